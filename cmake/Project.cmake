@@ -20,3 +20,22 @@ function(vhy_add_gtest name)
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                        PROPERTIES ENVIRONMENT "VHY_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
+
+# vhy_link_if_targets(target PUBLIC|PRIVATE dep1 dep2 ...)
+# Links each named library that exists as a target of the build.
+function(vhy_link_if_targets target scope)
+  foreach(dep ${ARGN})
+    if(TARGET ${dep})
+      target_link_libraries(${target} ${scope} ${dep})
+    endif()
+  endforeach()
+endfunction()
+
+# vhy_glob_tests(name LIBS ...): one test program from every tests/*.cpp of the current folder.
+function(vhy_glob_tests name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(sources)
+    vhy_add_gtest(${name} SOURCES ${sources} LIBS ${T_LIBS})
+  endif()
+endfunction()
