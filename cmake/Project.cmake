@@ -14,7 +14,8 @@ endfunction()
 function(vhy_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  vhy_link_if_targets(${name} PRIVATE ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
@@ -22,8 +23,13 @@ function(vhy_add_gtest name)
 endfunction()
 
 # vhy_link_if_targets(target PUBLIC|PRIVATE dep1 dep2 ...)
-# Links each named library that exists as a target of the build.
+# Links each named library that exists as a target of the build once the whole tree has been
+# read, so the order of the folders does not matter.
 function(vhy_link_if_targets target scope)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vhy_link_existing ${target} ${scope} ${ARGN})
+endfunction()
+
+function(_vhy_link_existing target scope)
   foreach(dep ${ARGN})
     if(TARGET ${dep})
       target_link_libraries(${target} ${scope} ${dep})
