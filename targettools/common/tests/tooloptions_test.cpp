@@ -1,0 +1,298 @@
+// The tools' command line: modes, options, defaults, field widths and usage texts.
+#include "common/tooloptions.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Fields = std::map<std::string, std::string>;
+
+std::string Join(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        text += "[" + word + "]";
+    }
+    return text;
+}
+
+// Every value of the record as text, so a case can state what it changes and the rest is checked too.
+Fields Snapshot(const ToolOptions& o) {
+    return {
+        {"mode", std::to_string(static_cast<int>(o.mode))},
+        {"exe", o.executablePath},
+        {"base", o.executableBaseName},
+        {"args", Join(o.arguments)},
+        {"argc", std::to_string(o.argumentCount)},
+        {"arglen", std::to_string(o.argumentLength)},
+        {"prio", std::to_string(o.priority)},
+        {"priotext", o.priorityText},
+        {"cpu", o.cpu},
+        {"server", o.server},
+        {"context", std::to_string(o.context)},
+        {"contexttext", o.contextText},
+        {"port", std::to_string(o.port)},
+        {"ip", o.ip},
+    };
+}
+
+int Parse(ToolKind tool, const std::vector<std::string>& words) {
+    ResetToolOptions(tool);
+    std::vector<const char*> argv{"tool"};
+    for (const std::string& word : words) {
+        argv.push_back(word.c_str());
+    }
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+struct ParseCase {
+    const char* what;
+    ToolKind tool;
+    std::vector<std::string> words;
+    int result;
+    Fields changed; // fields that differ from the defaults
+};
+
+const std::string k127(127, 'h');
+const std::string k128(128, 'h');
+const std::string k259(259, 'p');
+const std::string k260(260, 'p');
+const std::string k257Blank = std::string(128, 'p') + " " + std::string(128, 'p'); // 259 with its quotes
+const std::string k258Blank = std::string(128, 'p') + " " + std::string(129, 'p'); // 260 with its quotes
+
+const ParseCase kParseCases[] = {
+    {"no words", ToolKind::Task, {}, 1, {}},
+    {"reset without server value", ToolKind::Task, {"-R", "-server"}, 1, {{"mode", "0"}}},
+    {"load",
+     ToolKind::Task,
+     {"-L", "-server", "ts@host", "-cpu", "ppc", "-exe", "/tgt/bin/app.out"},
+     1,
+     {{"mode", "1"},
+      {"server", "ts@host"},
+      {"cpu", "ppc"},
+      {"exe", "/tgt/bin/app.out"},
+      {"base", "app.out"}}},
+    {"unload", ToolKind::Task, {"-U", "-exe", "app.out"}, 1, {{"mode", "2"}, {"exe", "app.out"}}},
+    {"path with a blank is quoted, base name from the last backslash",
+     ToolKind::Task,
+     {"-X", "-exe", "C:\\my dir\\app.out"},
+     1,
+     {{"mode", "3"}, {"exe", "\"C:\\my dir\\app.out\""}, {"base", "app.out"}}},
+    {"kill with numbers taken as leading numbers",
+     ToolKind::Task,
+     {"-K", "-context", "12abc", "-port", "70000", "-ip", "127.0.0.1", "-prio", "x9"},
+     1,
+     {{"mode", "4"}, {"context", "12"}, {"port", "70000"}, {"ip", "127.0.0.1"}, {"prio", "0"}}},
+    {"procpilot keeps priority and context as text",
+     ToolKind::Rtp,
+     {"-X", "-prio", "50", "-context", "0x1f2e3d"},
+     1,
+     {{"mode", "3"}, {"priotext", "50"}, {"contexttext", "0x1f2e3d"}}},
+    {"later value replaces an earlier one",
+     ToolKind::Task,
+     {"-R", "-server", "a", "-server", "b"},
+     1,
+     {{"mode", "0"}, {"server", "b"}}},
+    {"second -exe appends to the first",
+     ToolKind::Task,
+     {"-L", "-exe", "/x/a", "-exe", "/y/b"},
+     1,
+     {{"mode", "1"}, {"exe", "/x/a/y/b"}, {"base", "b"}}},
+    {"-args takes every following word",
+     ToolKind::Rtp,
+     {"-X", "-args", "a1", "two words", "-exe", "path"},
+     1,
+     {{"mode", "3"}, {"args", "[a1][\"two words\"][-exe][path]"}, {"argc", "4"}, {"arglen", "25"}}},
+    {"eleventh argument is counted, not stored",
+     ToolKind::Task,
+     {"-X", "-args", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+     1,
+     {{"mode", "3"}, {"args", "[0][1][2][3][4][5][6][7][8][9]"}, {"argc", "11"}, {"arglen", "20"}}},
+    {"unknown mode word given last is ignored", ToolKind::Task, {"-Q"}, 1, {}},
+    {"unknown mode word followed by a word", ToolKind::Task, {"-Q", "-R"}, 0, {}},
+    {"mode words are case-sensitive", ToolKind::Task, {"-r", "-server"}, 0, {}},
+    {"unknown option word given last is ignored", ToolKind::Task, {"-R", "-bogus"}, 1, {{"mode", "0"}}},
+    {"unknown option word followed by a word", ToolKind::Task, {"-R", "-bogus", "x"}, 0, {{"mode", "0"}}},
+    {"value where an option word is expected",
+     ToolKind::Task,
+     {"-R", "-server", "s", "t", "u"},
+     0,
+     {{"mode", "0"}, {"server", "s"}}},
+    {"procpilot has no load mode, given last", ToolKind::Rtp, {"-L"}, 1, {}},
+    {"procpilot has no load mode, followed by a word", ToolKind::Rtp, {"-L", "-server"}, 0, {}},
+    {"procpilot has no unload mode", ToolKind::Rtp, {"-U", "-exe", "a"}, 0, {}},
+    {"ip of 127 characters is stored", ToolKind::Task, {"-K", "-ip", k127}, 1, {{"mode", "4"}, {"ip", k127}}},
+    {"ip of 128 characters is ignored",
+     ToolKind::Task,
+     {"-K", "-ip", "h", "-ip", k128},
+     1,
+     {{"mode", "4"}, {"ip", "h"}}},
+    {"path of 259 characters fits", ToolKind::Task, {"-L", "-exe", k259}, 1, {{"mode", "1"}, {"exe", k259}}},
+    {"path of 260 characters rejects the line even when last",
+     ToolKind::Task,
+     {"-L", "-exe", k260},
+     0,
+     {{"mode", "1"}}},
+    {"quoted path of 259 characters fits",
+     ToolKind::Task,
+     {"-L", "-exe", k257Blank},
+     1,
+     {{"mode", "1"}, {"exe", "\"" + k257Blank + "\""}}},
+    {"quoted path of 260 characters is rejected",
+     ToolKind::Task,
+     {"-L", "-exe", k258Blank, "-cpu", "ppc"},
+     0,
+     {{"mode", "1"}}},
+    {"appended path that passes the field is rejected",
+     ToolKind::Task,
+     {"-L", "-exe", k259, "-exe", "/x"},
+     0,
+     {{"mode", "1"}, {"exe", k259}}},
+    {"server name of 260 characters is rejected",
+     ToolKind::Task,
+     {"-R", "-server", k260},
+     0,
+     {{"mode", "0"}}},
+    {"argument of 260 characters is rejected",
+     ToolKind::Rtp,
+     {"-X", "-args", "a", k260},
+     0,
+     {{"mode", "3"}, {"args", "[a]"}, {"argc", "1"}, {"arglen", "2"}}},
+    {"procpilot priority of 3 characters fits",
+     ToolKind::Rtp,
+     {"-X", "-prio", "255"},
+     1,
+     {{"mode", "3"}, {"priotext", "255"}}},
+    {"procpilot priority of 4 characters is rejected",
+     ToolKind::Rtp,
+     {"-X", "-prio", "1000"},
+     0,
+     {{"mode", "3"}}},
+    {"procpilot context of 11 characters fits",
+     ToolKind::Rtp,
+     {"-K", "-context", "0x123456789"},
+     1,
+     {{"mode", "4"}, {"contexttext", "0x123456789"}}},
+    {"procpilot context of 12 characters is rejected",
+     ToolKind::Rtp,
+     {"-K", "-context", "0x1234567890"},
+     0,
+     {{"mode", "4"}}},
+};
+
+TEST(ToolCommandLine, ParsesArgumentLists) {
+    for (const ParseCase& c : kParseCases) {
+        const int result = Parse(c.tool, c.words);
+        Fields expected = Snapshot(ToolOptions{});
+        for (const auto& [key, value] : c.changed) {
+            ASSERT_TRUE(expected.count(key)) << key;
+            expected[key] = value;
+        }
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(Snapshot(g_toolOptions), expected) << c.what;
+    }
+}
+
+TEST(ToolCommandLine, DefaultsBeforeAnyWord) {
+    ResetToolOptions(ToolKind::Rtp);
+    EXPECT_EQ(g_toolOptions.tool, ToolKind::Rtp);
+    EXPECT_EQ(g_toolOptions.mode, ToolMode::None);
+    EXPECT_EQ(g_toolOptions.currentOption, ToolOption::None);
+    EXPECT_EQ(g_toolOptions.priority, 100);
+    EXPECT_EQ(g_toolOptions.priorityText, "100");
+    EXPECT_EQ(g_toolOptions.context, -1);
+    EXPECT_EQ(g_toolOptions.port, 0);
+}
+
+TEST(ToolCommandLine, WordFunctionsReportTheirState) {
+    ResetToolOptions(ToolKind::Task);
+    EXPECT_EQ(StoreOptionValue("x"), -1); // no current option yet
+    EXPECT_EQ(ParseModeWord("-K"), 1);
+    EXPECT_EQ(g_toolOptions.mode, ToolMode::Kill);
+    EXPECT_EQ(ParseModeWord("-Z"), -1);
+    EXPECT_EQ(g_toolOptions.mode, ToolMode::Kill);
+    EXPECT_EQ(ParseOptionWord("-args"), 2);
+    EXPECT_EQ(g_toolOptions.currentOption, ToolOption::Args);
+    EXPECT_EQ(StoreOptionValue("a"), 2);
+    EXPECT_EQ(ParseOptionWord("-port"), 2);
+    EXPECT_EQ(StoreOptionValue("7"), 1);
+    EXPECT_EQ(ParseOptionWord("-nope"), -1);
+    EXPECT_EQ(g_toolOptions.currentOption, ToolOption::None);
+    EXPECT_EQ(StoreRtpOptionValue("x"), -1);
+}
+
+TEST(ToolCommandLine, ExecutableBaseName) {
+    const struct {
+        const char* path;
+        const char* base;
+    } cases[] = {
+        {"/a/b/app.out", "app.out"}, {"C:\\x\\app.out", "app.out"}, {"d/e\\f", "e\\f"}, {"dir/", ""},
+        {"plain", "kept"},
+    };
+    for (const auto& c : cases) {
+        ResetToolOptions();
+        g_toolOptions.executableBaseName = "kept";
+        StoreExecutableBaseName(c.path);
+        EXPECT_EQ(g_toolOptions.executableBaseName, c.base) << c.path;
+    }
+}
+
+TEST(ToolCommandLine, AppendQuoted) {
+    const struct {
+        const char* field;
+        const char* word;
+        std::size_t width;
+        bool fits;
+        const char* result;
+    } cases[] = {
+        {"", "plain", 260, true, "plain"}, {"x", "a b", 260, true, "x\"a b\""}, {"", "abc", 4, true, "abc"},
+        {"", "abcd", 4, false, ""},        {"ab", "c d", 8, true, "ab\"c d\""}, {"ab", "c d", 7, false, "ab"},
+    };
+    for (const auto& c : cases) {
+        std::string field = c.field;
+        EXPECT_EQ(AppendQuoted(c.word, field, c.width), c.fits) << c.word;
+        EXPECT_EQ(field, c.result) << c.word;
+    }
+}
+
+TEST(ToolCommandLine, UsageTexts) {
+    testing::internal::CaptureStdout();
+    PrintUsage();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Usage: taskpilot -L -server targetServer -cpu cpu -exe executable\n"
+              "       taskpilot -U -server targetServer -exe executable\n"
+              "       taskpilot -X -server targetServer -cpu cpu -exe executable\n"
+              "       taskpilot -K -server targetServer -context contextId [-port port -ip ip]\n"
+              "       taskpilot -R -server targetServer\n");
+    testing::internal::CaptureStdout();
+    PrintRtpUsage();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Usage: procpilot -X -server targetServer -cpu cpu -exe executable -args a1 a2 ..\n"
+              "       procpilot -K -server targetServer -context contextId [-port port -ip ip]\n"
+              "       procpilot -R -server targetServer\n");
+}
+
+TEST(ToolCommandLine, LeadingNumber) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"42", 42},
+        {"-7x", -7},
+        {"+5", 5},
+        {"x1", 0},
+        {"", 0},
+        {" 12", 12},
+        {"2147483647", 2147483647},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
+    }
+}
+
+} // namespace

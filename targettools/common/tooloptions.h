@@ -1,0 +1,83 @@
+// The command line of taskpilot and procpilot: a mode word, then option words each followed by its
+// value. The parsed values live in one process-wide record, g_toolOptions, that the operations read.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Which program parses: taskpilot knows all five modes and keeps priority and context as numbers;
+// procpilot knows Execute, Kill and Reset and keeps them as text.
+enum class ToolKind { Task, Rtp };
+
+enum class ToolMode { None = -1, Reset = 0, Load = 1, Unload = 2, Execute = 3, Kill = 4 };
+
+enum class ToolOption {
+    None = -1,
+    Exe = 0,
+    Args = 1,
+    Prio = 2,
+    Cpu = 3,
+    Server = 4,
+    Context = 5,
+    Port = 6,
+    Ip = 7
+};
+
+// Field widths, terminating zero included: a text field holds at most width - 1 characters.
+constexpr std::size_t kToolPathWidth = 260; // executable path and base name, each argument, cpu, server
+constexpr std::size_t kToolIpWidth = 128;
+constexpr std::size_t kToolPriorityWidth = 4; // procpilot's priority text
+constexpr std::size_t kToolContextWidth = 12; // procpilot's context text
+constexpr int kToolArgumentSlots = 10;
+
+struct ToolOptions {
+    ToolKind tool = ToolKind::Task;
+    ToolMode mode = ToolMode::None;
+    ToolOption currentOption = ToolOption::None;
+    std::string executablePath; // in double quotes when it holds a blank
+    std::string executableBaseName;
+    std::vector<std::string> arguments; // the stored arguments, at most kToolArgumentSlots
+    int argumentCount = 0;              // every -args word counted, also those beyond the slots
+    int argumentLength = 0;             // procpilot: sum of every stored argument's length + 1
+    int priority = 100;                 // taskpilot
+    std::string priorityText = "100";   // procpilot
+    std::string cpu;
+    std::string server;
+    int context = -1;        // taskpilot
+    std::string contextText; // procpilot
+    int port = 0;
+    std::string ip; // dotted quad or host name; empty when not given
+};
+
+extern ToolOptions g_toolOptions;
+
+// Puts the record back to its defaults for the given program.
+void ResetToolOptions(ToolKind tool = ToolKind::Task);
+
+// Parses every word after the program name into g_toolOptions: 1 when the walk reaches the end, 0 when
+// a word is rejected. A value too long for its field rejects the command line wherever it stands
+// (except an -ip text, which is then ignored).
+int ParseCommandLine(int argc, const char* const* argv);
+
+// 1 and the mode set for a mode word of this program, -1 otherwise (the mode is left as it was).
+int ParseModeWord(const char* word);
+// Sets the current option to the word's option (None when it is no option word); 2 or -1.
+int ParseOptionWord(const char* word);
+// Store the word as the current option's value: 2 after -args, 1 after any other option, -1 without a
+// current option, -2 when the value does not fit its field (nothing is stored).
+int StoreOptionValue(const char* word);    // taskpilot
+int StoreRtpOptionValue(const char* word); // procpilot
+// Keeps the text after the last '/' (or, with none, after the last '\') as the base name; a path with
+// neither leaves the base name as it was.
+void StoreExecutableBaseName(const char* path);
+// Appends the word to the field, in double quotes when it holds a blank; false, and nothing appended,
+// when the field would pass width - 1 characters.
+bool AppendQuoted(const char* word, std::string& field, std::size_t width = kToolPathWidth);
+
+void PrintUsage();    // taskpilot
+void PrintRtpUsage(); // procpilot
+
+// The leading decimal number of a text (leading white space, optional sign, then digits), 0 when there is
+// none; values beyond int are clamped.
+int LeadingNumber(const char* text);
