@@ -26,7 +26,10 @@ endfunction()
 # Links each named library that exists as a target of the build once the whole tree has been
 # read, so the order of the folders does not matter.
 function(vhy_link_if_targets target scope)
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vhy_link_existing ${target} ${scope} ${ARGN})
+  # A deferred call expands variables only when it runs, so the arguments are fixed here.
+  string(JOIN " " deps ${ARGN})
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _vhy_link_existing ${target} ${scope} ${deps})")
 endfunction()
 
 function(_vhy_link_existing target scope)
