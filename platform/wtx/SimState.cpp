@@ -1,0 +1,318 @@
+#include "SimState.h"
+
+#include "wtx/wtxsim.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <set>
+#include <string_view>
+
+namespace wtxsim {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::array kCallNames = {
+    "wtxInitialize",       "wtxTerminate",        "wtxToolAttach",    "wtxToolDetach",
+    "wtxTargetAttach",     "wtxTimeoutSet",       "wtxResultFree",    "wtxTargetReset",
+    "wtxTargetCpuTypeGet", "wtxTargetHasFppGet",  "wtxObjModuleLoad", "wtxObjModuleFindId",
+    "wtxObjModuleUnload",  "wtxObjModuleInfoGet", "wtxSymFind",       "wtxMemAlloc",
+    "wtxMemWrite",         "wtxMemFree",          "wtxContextCreate", "wtxContextResume",
+    "wtxContextSuspend",   "wtxContextKill",      "wtxInfoQ",         "wtxRegistryEntryUpdate",
+};
+
+std::string ToHex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return hex;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads one JSON object field by field; every key must be read, so a misspelt key is an error.
+class ObjectReader {
+public:
+    ObjectReader(const json& object, std::string where) : object_(object), where_(std::move(where)) {
+        if (!object_.is_object())
+            Fail(where_, "expected an object");
+    }
+
+    [[noreturn]] static void Fail(const std::string& where, const std::string& what) {
+        throw StateError((where.empty() ? std::string("(document)") : where) + ": " + what);
+    }
+
+    std::string Where(const std::string& key) const { return where_.empty() ? key : where_ + "/" + key; }
+
+    // Reads key into out when present; a required key must be present.
+    template <class T>
+    void Field(const std::string& key, T& out, bool required = false) {
+        read_.insert(key);
+        auto it = object_.find(key);
+        if (it == object_.end()) {
+            if (required)
+                Fail(Where(key), "missing");
+            return;
+        }
+        Read(*it, Where(key), out);
+    }
+
+    // Reads an array of objects, each with its own reader function.
+    template <class T, class F>
+    void List(const std::string& key, std::vector<T>& out, F&& readItem) {
+        read_.insert(key);
+        auto it = object_.find(key);
+        if (it == object_.end())
+            return;
+        if (!it->is_array())
+            Fail(Where(key), "expected an array");
+        out.clear();
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            ObjectReader item((*it)[i], Where(key) + "/" + std::to_string(i));
+            readItem(item, out.emplace_back());
+            item.Done();
+        }
+    }
+
+    // Reads an object of objects keyed by name.
+    template <class T, class F>
+    void Map(const std::string& key, std::map<std::string, T>& out, F&& readItem) {
+        read_.insert(key);
+        auto it = object_.find(key);
+        if (it == object_.end())
+            return;
+        if (!it->is_object())
+            Fail(Where(key), "expected an object");
+        out.clear();
+        for (const auto& [name, value] : it->items()) {
+            ObjectReader item(value, Where(key) + "/" + name);
+            readItem(item, out[name]);
+            item.Done();
+        }
+    }
+
+    void Done() const {
+        for (const auto& [key, value] : object_.items())
+            if (!read_.contains(key))
+                Fail(Where(key), "unknown key");
+    }
+
+private:
+    static void Read(const json& value, const std::string& where, std::string& out) {
+        if (!value.is_string())
+            Fail(where, "expected a string");
+        out = value.get<std::string>();
+    }
+    static void Read(const json& value, const std::string& where, bool& out) {
+        if (!value.is_boolean())
+            Fail(where, "expected true or false");
+        out = value.get<bool>();
+    }
+    template <class N>
+    requires std::is_integral_v<N>
+    static void Read(const json& value, const std::string& where, N& out) {
+        bool fits = false;
+        if (value.is_number_unsigned()) {
+            fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<N>::max());
+        } else if (value.is_number_integer()) {
+            auto v = value.get<std::int64_t>();
+            fits = v >= static_cast<std::int64_t>(std::numeric_limits<N>::min()) &&
+                   (v < 0 || static_cast<std::uint64_t>(v) <=
+                                 static_cast<std::uint64_t>(std::numeric_limits<N>::max()));
+        }
+        if (!fits)
+            Fail(where, std::is_signed_v<N> ? "expected an integer" : "expected a 32-bit unsigned integer");
+        out = value.get<N>();
+    }
+    template <class N>
+    static void Read(const json& value, const std::string& where, std::optional<N>& out) {
+        Read(value, where, out.emplace());
+    }
+    static void Read(const json& value, const std::string& where, std::vector<std::string>& out) {
+        if (!value.is_array())
+            Fail(where, "expected an array of strings");
+        out.clear();
+        for (std::size_t i = 0; i < value.size(); ++i)
+            Read(value[i], where + "/" + std::to_string(i), out.emplace_back());
+    }
+    static void Read(const json& value, const std::string& where, std::vector<std::uint32_t>& out) {
+        if (!value.is_array())
+            Fail(where, "expected an array of integers");
+        out.clear();
+        for (std::size_t i = 0; i < value.size(); ++i)
+            Read(value[i], where + "/" + std::to_string(i), out.emplace_back());
+    }
+    static void Read(const json& value, const std::string& where, SymbolMap& out) {
+        if (!value.is_object())
+            Fail(where, "expected an object of symbol addresses");
+        out.clear();
+        for (const auto& [name, address] : value.items())
+            Read(address, where + "/" + name, out[name]);
+    }
+
+    const json& object_;
+    std::string where_;
+    std::set<std::string> read_;
+};
+
+void ReadBlock(ObjectReader& r, Block& block) {
+    std::uint32_t size = 0;
+    std::string hex;
+    r.Field("addr", block.addr, true);
+    r.Field("size", size, true);
+    r.Field("data", hex);
+    if (!hex.empty() && hex.size() != 2 * std::size_t{size})
+        ObjectReader::Fail(r.Where("data"), "expected " + std::to_string(size) + " bytes in hexadecimal");
+    block.data.assign(size, '\0');
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            ObjectReader::Fail(r.Where("data"), "not hexadecimal");
+        block.data[i / 2] = static_cast<char>(high * 16 + low);
+    }
+}
+
+void ReadModule(ObjectReader& r, Module& m) {
+    r.Field("id", m.id, true);
+    r.Field("name", m.name, true);
+    r.Field("path", m.path);
+    r.Field("loadFlags", m.loadFlags);
+    r.Field("base", m.base);
+    r.Field("size", m.size);
+    r.Field("symbols", m.symbols);
+    r.Field("undefined", m.undefined);
+}
+
+void ReadTask(ObjectReader& r, Task& t) {
+    r.Field("id", t.id, true);
+    r.Field("name", t.name);
+    r.Field("priority", t.priority);
+    r.Field("options", t.options);
+    r.Field("stackSize", t.stackSize);
+    r.Field("entry", t.entry);
+    r.Field("argv", t.argv);
+    r.Field("args", t.args);
+    r.Field("state", t.state);
+    if (t.state != "created" && t.state != "running" && t.state != "suspended")
+        ObjectReader::Fail(r.Where("state"), "expected \"created\", \"running\" or \"suspended\"");
+}
+
+void ReadServer(ObjectReader& r, Server& s) {
+    r.Field("cpu", s.cpu);
+    r.Field("fpp", s.fpp);
+    r.Field("resets", s.resets);
+    r.Field("nextAddress", s.nextAddress);
+    r.Field("memoryEnd", s.memoryEnd);
+    r.List("modules", s.modules, ReadModule);
+    r.List("memory", s.memory, ReadBlock);
+    r.List("tasks", s.tasks, ReadTask);
+}
+
+void ReadFailure(ObjectReader& r, Failure& f) {
+    r.Field("call", f.call, true);
+    r.Field("after", f.after);
+    r.Field("times", f.times);
+    r.Field("message", f.message);
+    if (!IsCallName(f.call))
+        ObjectReader::Fail(r.Where("call"), "no call named \"" + f.call + "\"");
+}
+
+} // namespace
+
+bool IsCallName(const std::string& name) {
+    return std::find(kCallNames.begin(), kCallNames.end(), name) != kCallNames.end();
+}
+
+SimState FromJson(const json& document) {
+    SimState state;
+    ObjectReader r(document, "");
+    r.Map("servers", state.servers, ReadServer);
+    r.Map("files", state.files, [](ObjectReader& f, ObjectFile& file) {
+        f.Field("size", file.size);
+        f.Field("symbols", file.symbols);
+        f.Field("undefined", file.undefined);
+    });
+    r.List("registry", state.registry, [](ObjectReader& e, RegistryEntry& entry) {
+        e.Field("name", entry.name, true);
+        e.Field("type", entry.type, true);
+        e.Field("key", entry.key);
+    });
+    r.Field("registryHost", state.registryHost);
+    r.List("failures", state.failures, ReadFailure);
+    r.Field("faults", state.faults);
+    r.Field("log", state.log);
+    r.Done();
+    return state;
+}
+
+json ToJson(const SimState& state) {
+    json doc = json::object();
+    json& servers = doc["servers"] = json::object();
+    for (const auto& [name, s] : state.servers) {
+        json modules = json::array(), memory = json::array(), tasks = json::array();
+        for (const Module& m : s.modules)
+            modules.push_back({{"id", m.id},
+                               {"name", m.name},
+                               {"path", m.path},
+                               {"loadFlags", m.loadFlags},
+                               {"base", m.base},
+                               {"size", m.size},
+                               {"symbols", m.symbols},
+                               {"undefined", m.undefined}});
+        for (const Block& b : s.memory)
+            memory.push_back({{"addr", b.addr}, {"size", b.data.size()}, {"data", ToHex(b.data)}});
+        for (const Task& t : s.tasks)
+            tasks.push_back({{"id", t.id},
+                             {"name", t.name},
+                             {"priority", t.priority},
+                             {"options", t.options},
+                             {"stackSize", t.stackSize},
+                             {"entry", t.entry},
+                             {"argv", t.argv},
+                             {"args", t.args},
+                             {"state", t.state}});
+        servers[name] = {{"cpu", s.cpu},
+                         {"fpp", s.fpp},
+                         {"resets", s.resets},
+                         {"nextAddress", s.nextAddress},
+                         {"memoryEnd", s.memoryEnd},
+                         {"modules", modules},
+                         {"memory", memory},
+                         {"tasks", tasks}};
+    }
+    json& files = doc["files"] = json::object();
+    for (const auto& [path, f] : state.files)
+        files[path] = {{"size", f.size}, {"symbols", f.symbols}, {"undefined", f.undefined}};
+    json& registry = doc["registry"] = json::array();
+    for (const RegistryEntry& e : state.registry)
+        registry.push_back({{"name", e.name}, {"type", e.type}, {"key", e.key}});
+    if (!state.registryHost.empty())
+        doc["registryHost"] = state.registryHost;
+    json& failures = doc["failures"] = json::array();
+    for (const Failure& f : state.failures) {
+        json item = {{"call", f.call}, {"after", f.after}, {"message", f.message}};
+        if (f.times)
+            item["times"] = *f.times;
+        failures.push_back(item);
+    }
+    doc["faults"] = state.faults;
+    if (state.log)
+        doc["log"] = *state.log;
+    return doc;
+}
+
+} // namespace wtxsim

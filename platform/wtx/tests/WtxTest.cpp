@@ -1,0 +1,462 @@
+#include "wtx/wtx.h"
+#include "wtx/wtxsim.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+const json kWorld = json::parse(R"({
+  "servers": { "tgt": { "cpu": 91, "fpp": true } },
+  "files": {
+    "/prj/app.out": { "size": 256, "symbols": { "rtsMain": 16, "main": 32 }, "undefined": [ "a", "b" ] },
+    "/prj/my dir/lib.o": { "symbols": { "main": 0 } }
+  },
+  "registry": [
+    { "name": "dfw1", "type": "dfwserver", "key": "dfwserver.miport;1;hostip;127.0.0.1" },
+    { "name": "tgt", "type": "tgtsvr", "key": "" },
+    { "name": "dfw2", "type": "dfwserver", "key": "dfwserver.miport;2" }
+  ]
+})");
+
+class WtxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("WTXSIM_STATE");
+        Start(kWorld);
+    }
+    void TearDown() override {
+        if (h != nullptr)
+            wtxTerminate(h);
+        EXPECT_EQ(wtxsim::OpenSessions(), 0u);
+    }
+
+    void Start(const json& world) {
+        wtxsim::Reset(world);
+        ASSERT_EQ(wtxInitialize(&h), kWtxOk);
+        ASSERT_EQ(wtxToolAttach(h, "tgt", "VeskelHY"), kWtxOk);
+    }
+
+    WtxLoadResult* Load(const char* path) {
+        WtxModuleFile file;
+        file.path = path;
+        file.loadFlags = 6;
+        return wtxObjModuleLoad(h, 0, &file, 0);
+    }
+
+    json Server() { return wtxsim::State()["servers"]["tgt"]; }
+
+    HWTX h = nullptr;
+};
+
+std::vector<std::string> Names(const WtxSymbolName* list) {
+    std::vector<std::string> names;
+    for (; list != nullptr; list = list->next)
+        names.push_back(list->name);
+    return names;
+}
+
+TEST_F(WtxTest, AttachNeedsAKnownServerAndTargetCallsNeedAnAttachedOne) {
+    EXPECT_EQ(wtxToolAttach(h, "nosuch", "VeskelHY"), kWtxError);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrNoServer);
+    EXPECT_STREQ(wtxErrMsgGet(h), "no target server named 'nosuch'");
+    EXPECT_EQ(wtxTargetCpuTypeGet(h), 91);
+    EXPECT_EQ(wtxTargetHasFppGet(h), 1);
+    EXPECT_EQ(wtxToolDetach(h), kWtxOk);
+    EXPECT_EQ(wtxTargetCpuTypeGet(h), -1);
+    EXPECT_EQ(wtxTargetReset(h), kWtxError);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrNoServer);
+}
+
+TEST_F(WtxTest, ATerminatedHandleIsRefused) {
+    HWTX other = nullptr;
+    ASSERT_EQ(wtxInitialize(&other), kWtxOk);
+    EXPECT_EQ(wtxsim::OpenSessions(), 2u);
+    EXPECT_EQ(wtxTerminate(other), kWtxOk);
+    EXPECT_EQ(wtxToolAttach(other, "tgt", "VeskelHY"), kWtxError);
+    EXPECT_EQ(wtxErrGet(nullptr), kWtxErrBadHandle);
+}
+
+TEST_F(WtxTest, LoadedModuleIsFoundDescribedSearchedAndUnloaded) {
+    WtxLoadResult* load = Load("/prj/app.out");
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(Names(load->undefinedSymbols), (std::vector<std::string>{"a", "b"}));
+    WtxModuleId id = wtxObjModuleFindId(h, 0, "app.out");
+    EXPECT_EQ(id, load->moduleId);
+    EXPECT_NE(id, 0u);
+
+    WtxModuleInfo* info = wtxObjModuleInfoGet(h, 0, id);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->name, "app.out");
+    EXPECT_STREQ(info->path, "/prj/app.out");
+    EXPECT_EQ(info->textAddr, load->textAddr);
+
+    WtxSymbolQuery query;
+    query.name = "main";
+    query.moduleId = id;
+    query.moduleName = "app.out";
+    WtxSymbol* symbol = wtxSymFind(h, &query);
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->value, load->textAddr + 32);
+    query.name = "nosuch";
+    EXPECT_EQ(wtxSymFind(h, &query), nullptr);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrNoSymbol);
+
+    EXPECT_EQ(wtxsim::OpenResults(), 3u);
+    for (void* result : {static_cast<void*>(load), static_cast<void*>(info), static_cast<void*>(symbol)})
+        EXPECT_EQ(wtxResultFree(h, result), kWtxOk);
+    EXPECT_EQ(wtxsim::OpenResults(), 0u);
+    EXPECT_EQ(wtxResultFree(h, symbol), kWtxError);
+
+    EXPECT_EQ(wtxObjModuleUnload(h, 0, 2, id), kWtxOk);
+    EXPECT_EQ(wtxObjModuleFindId(h, 0, "app.out"), kWtxNoId);
+    EXPECT_EQ(wtxObjModuleUnload(h, 0, 2, id), kWtxError);
+    EXPECT_EQ(wtxObjModuleInfoGet(h, 0, id), nullptr);
+}
+
+TEST_F(WtxTest, LoadTakesAQuotedPathAndRefusesAnUnknownOne) {
+    WtxLoadResult* load = Load("\"/prj/my dir/lib.o\"");
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->undefinedSymbols, nullptr);
+    wtxResultFree(h, load);
+    EXPECT_NE(wtxObjModuleFindId(h, 0, "lib.o"), kWtxNoId);
+
+    EXPECT_EQ(Load("/prj/none.out"), nullptr);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrNoFile);
+    EXPECT_STREQ(wtxErrMsgGet(h), "cannot open object file '/prj/none.out'");
+}
+
+TEST_F(WtxTest, MemoryIsWrittenOnlyInsideAllocatedBlocks) {
+    WtxTargetAddr a = wtxMemAlloc(h, 0, 4);
+    ASSERT_NE(a, 0u);
+    EXPECT_EQ(wtxMemWrite(h, 0, "abc", a, 4, 2), 4u);
+    EXPECT_EQ(Server()["memory"][0]["data"], "61626300");
+    EXPECT_EQ(wtxMemWrite(h, 0, "abcde", a, 5, 2), 0u);
+    EXPECT_EQ(wtxMemWrite(h, 0, "abc", a + 4, 3, 2), 0u);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrNoMemory);
+
+    EXPECT_EQ(wtxMemFree(h, 0, a), kWtxOk);
+    EXPECT_EQ(wtxMemWrite(h, 0, "abc", a, 4, 2), 0u);
+    EXPECT_EQ(wtxsim::State()["faults"].size(), 0u);
+    EXPECT_EQ(wtxMemFree(h, 0, a), kWtxError);
+    EXPECT_EQ(wtxsim::State()["faults"].size(), 1u);
+}
+
+TEST_F(WtxTest, AllocationStopsAtTheEndOfTargetMemory) {
+    json world = kWorld;
+    world["servers"]["tgt"]["nextAddress"] = 4096;
+    world["servers"]["tgt"]["memoryEnd"] = 4096 + 64;
+    wtxTerminate(h);
+    Start(world);
+    EXPECT_EQ(wtxMemAlloc(h, 0, 60), 4096u);
+    EXPECT_EQ(wtxMemAlloc(h, 0, 1), 0u);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrNoMemory);
+}
+
+// A started task with one argument in target memory.
+struct TaskFixture : WtxTest {
+    void SetUp() override {
+        WtxTest::SetUp();
+        arg = wtxMemAlloc(h, 0, 3);
+        ASSERT_EQ(wtxMemWrite(h, 0, "hi", arg, 3, 2), 3u);
+        WtxContextDesc desc;
+        desc.name = "app.out";
+        desc.priority = 100;
+        desc.options = 1;
+        desc.stackSize = 0x10000;
+        desc.entry = 0x1234;
+        desc.argc = 1;
+        desc.argv = &arg;
+        ref.contextId = wtxContextCreate(h, &desc);
+        ASSERT_NE(ref.contextId, kWtxNoId);
+    }
+    WtxTargetAddr arg = 0;
+    WtxContextRef ref;
+};
+
+TEST_F(TaskFixture, TaskReadsItsArgumentsWhenFirstResumedAndEndsWhenKilled) {
+    EXPECT_EQ(Server()["tasks"][0]["state"], "created");
+    EXPECT_EQ(wtxContextResume(h, &ref), kWtxOk);
+    EXPECT_EQ(Server()["tasks"][0]["args"], json::array({"hi"}));
+    EXPECT_EQ(Server()["tasks"][0]["state"], "running");
+    EXPECT_EQ(wtxContextSuspend(h, &ref), kWtxOk);
+    EXPECT_EQ(Server()["tasks"][0]["state"], "suspended");
+    EXPECT_EQ(wtxContextKill(h, &ref, 0), kWtxOk);
+    EXPECT_EQ(Server()["tasks"].size(), 0u);
+    for (auto call : {wtxContextResume, wtxContextSuspend})
+        EXPECT_EQ(call(h, &ref), kWtxError);
+    EXPECT_EQ(wtxContextKill(h, &ref, 0), kWtxError);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrNoContext);
+    // Once the task is gone its argument may be freed.
+    EXPECT_EQ(wtxMemFree(h, 0, arg), kWtxOk);
+    EXPECT_EQ(wtxsim::State()["faults"].size(), 0u);
+}
+
+TEST_F(TaskFixture, FreeingArgumentsOfALivingTaskIsAFault) {
+    EXPECT_EQ(wtxMemFree(h, 0, arg), kWtxOk);
+    EXPECT_EQ(wtxContextResume(h, &ref), kWtxOk);
+    json faults = wtxsim::State()["faults"];
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_NE(faults[0].get<std::string>().find("may still read its argument"), std::string::npos);
+    EXPECT_NE(faults[1].get<std::string>().find("read an argument from unallocated memory"),
+              std::string::npos);
+}
+
+TEST_F(WtxTest, ContextCreationRefusesBadDescriptions) {
+    WtxTargetAddr argv[1] = {0};
+    struct Case {
+        const char* what;
+        std::function<void(WtxContextDesc&)> change;
+    } cases[] = {
+        {"priority", [](WtxContextDesc& d) { d.priority = 256; }},
+        {"type", [](WtxContextDesc& d) { d.contextType = 1; }},
+        {"name", [](WtxContextDesc& d) { d.name = nullptr; }},
+        {"entry", [](WtxContextDesc& d) { d.entry = 0; }},
+        {"argc", [&](WtxContextDesc& d) { d.argc = 11, d.argv = argv; }},
+        {"argv", [](WtxContextDesc& d) { d.argc = 1; }},
+    };
+    for (const Case& c : cases) {
+        WtxContextDesc desc;
+        desc.name = "t";
+        desc.entry = 16;
+        c.change(desc);
+        EXPECT_EQ(wtxContextCreate(h, &desc), kWtxNoId) << c.what;
+        EXPECT_EQ(wtxErrGet(h), kWtxErrBadArgument) << c.what;
+    }
+}
+
+TEST_F(WtxTest, ResetEmptiesTheTarget) {
+    wtxResultFree(h, Load("/prj/app.out"));
+    wtxMemAlloc(h, 0, 8);
+    EXPECT_EQ(wtxTargetReset(h), kWtxOk);
+    json server = Server();
+    EXPECT_EQ(server["resets"], 1);
+    EXPECT_TRUE(server["modules"].empty());
+    EXPECT_TRUE(server["memory"].empty());
+}
+
+TEST_F(WtxTest, RegistryListsEntriesByPatternAndUpdatesKeys) {
+    wtxToolDetach(h); // the registry needs no target server
+    WtxRegistryEntry* list = wtxInfoQ(h, ".*", "dfwserver", ".*");
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> names;
+    for (WtxRegistryEntry* e = list; e != nullptr; e = e->next)
+        names.push_back(std::string(e->name) + "=" + e->key);
+    EXPECT_EQ(names, (std::vector<std::string>{"dfw1=dfwserver.miport;1;hostip;127.0.0.1",
+                                               "dfw2=dfwserver.miport;2"}));
+    EXPECT_EQ(wtxResultFree(h, list), kWtxOk);
+    EXPECT_EQ(wtxInfoQ(h, ".*", "nosuch", ".*"), nullptr);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrNoEntry);
+    EXPECT_EQ(wtxInfoQ(h, "(", ".*", ".*"), nullptr);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrBadArgument);
+
+    EXPECT_NE(wtxRegistryEntryUpdate(h, "dfw2", "k;v", nullptr), 0);
+    EXPECT_EQ(wtxsim::State()["registry"][2]["key"], "k;v");
+    EXPECT_EQ(wtxRegistryEntryUpdate(h, "nosuch", "k;v", nullptr), 0);
+}
+
+TEST_F(WtxTest, RegistryUpdateMustReachTheServedRegistryHost) {
+    json world = kWorld;
+    world["registryHost"] = "reghost";
+    wtxTerminate(h);
+    Start(world);
+    EXPECT_EQ(wtxRegistryEntryUpdate(h, "dfw1", "x", "otherhost"), 0);
+    EXPECT_NE(wtxRegistryEntryUpdate(h, "dfw1", "x", "reghost"), 0);
+    EXPECT_NE(wtxRegistryEntryUpdate(h, "dfw1", "y", ""), 0);
+}
+
+// Every call that can fail gives its failure value when the state asks for a failure.
+TEST_F(WtxTest, EveryCallCanBeMadeToFail) {
+    WtxModuleFile file;
+    file.path = "/prj/app.out";
+    WtxSymbolQuery query;
+    query.name = "main";
+    // A null result is a failure; any other is given back at once.
+    auto none = [&](void* result) { return result == nullptr || (wtxResultFree(h, result), false); };
+    WtxContextRef ref;
+    auto task = [&] {
+        WtxContextDesc desc;
+        desc.name = "t";
+        desc.entry = 16;
+        ref.contextId = wtxContextCreate(h, &desc);
+        return &ref;
+    };
+    auto module = [&] { return wtxObjModuleFindId(h, 0, "app.out"); };
+    struct Case {
+        const char* call;
+        std::function<bool()> failed; // runs the call; true when it gave its failure value
+    } cases[] = {
+        {"wtxToolAttach", [&] { return wtxToolAttach(h, "tgt", "x") == kWtxError; }},
+        {"wtxTargetAttach", [&] { return wtxTargetAttach(h) == kWtxError; }},
+        {"wtxTimeoutSet", [&] { return wtxTimeoutSet(h, 5) == kWtxError; }},
+        {"wtxTargetCpuTypeGet", [&] { return wtxTargetCpuTypeGet(h) == -1; }},
+        {"wtxTargetHasFppGet", [&] { return wtxTargetHasFppGet(h) == 0; }},
+        {"wtxObjModuleLoad", [&] { return none(wtxObjModuleLoad(h, 0, &file, 0)); }},
+        {"wtxObjModuleFindId", [&] { return module() == kWtxNoId; }},
+        {"wtxObjModuleInfoGet", [&] { return none(wtxObjModuleInfoGet(h, 0, module())); }},
+        {"wtxSymFind", [&] { return none(wtxSymFind(h, &query)); }},
+        {"wtxObjModuleUnload", [&] { return wtxObjModuleUnload(h, 0, 2, module()) == kWtxError; }},
+        {"wtxMemAlloc", [&] { return wtxMemAlloc(h, 0, 8) == 0; }},
+        {"wtxMemWrite", [&] { return wtxMemWrite(h, 0, "x", wtxMemAlloc(h, 0, 8), 2, 2) == 0; }},
+        {"wtxMemFree", [&] { return wtxMemFree(h, 0, wtxMemAlloc(h, 0, 8)) == kWtxError; }},
+        {"wtxContextCreate", [&] { return task()->contextId == kWtxNoId; }},
+        {"wtxContextResume", [&] { return wtxContextResume(h, task()) == kWtxError; }},
+        {"wtxContextSuspend", [&] { return wtxContextSuspend(h, task()) == kWtxError; }},
+        {"wtxContextKill", [&] { return wtxContextKill(h, task(), 0) == kWtxError; }},
+        {"wtxInfoQ", [&] { return none(wtxInfoQ(h, ".*", "dfwserver", ".*")); }},
+        {"wtxRegistryEntryUpdate", [&] { return wtxRegistryEntryUpdate(h, "dfw1", "k", nullptr) == 0; }},
+        {"wtxResultFree", [&] { return wtxResultFree(h, wtxInfoQ(h, ".*", ".*", ".*")) == kWtxError; }},
+        {"wtxTargetReset", [&] { return wtxTargetReset(h) == kWtxError; }},
+        {"wtxToolDetach", [&] { return wtxToolDetach(h) == kWtxError; }}, // last: it leaves no server
+    };
+    for (const Case& c : cases) {
+        // Every run loads the module again, so the module calls have one to work on.
+        json world = wtxsim::State();
+        world["failures"] =
+            json::array({{{"call", c.call}, {"after", 1}, {"times", 1}, {"message", "boom"}}});
+        wtxsim::Reset(world);
+        // The first run succeeds (after: 1), the second fails (times: 1), the third succeeds.
+        for (bool fails : {false, true, false}) {
+            if (std::string(c.call) != "wtxObjModuleLoad" && std::string(c.call) != "wtxResultFree")
+                wtxResultFree(h, wtxObjModuleLoad(h, 0, &file, 0));
+            EXPECT_EQ(c.failed(), fails) << c.call;
+            if (fails) {
+                EXPECT_EQ(wtxErrGet(h), kWtxErrInjected) << c.call;
+                EXPECT_STREQ(wtxErrMsgGet(h), "boom") << c.call;
+            }
+        }
+    }
+    EXPECT_EQ(wtxsim::OpenResults(), 0u);
+}
+
+TEST_F(WtxTest, InitializeAndTerminateCanBeMadeToFail) {
+    wtxTerminate(h);
+    h = nullptr;
+    wtxsim::Reset({{"failures", {{{"call", "wtxInitialize"}}, {{"call", "wtxTerminate"}, {"times", 1}}}}});
+    HWTX other = nullptr;
+    EXPECT_EQ(wtxInitialize(&other), kWtxError);
+    EXPECT_STREQ(wtxErrMsgGet(nullptr), "wtxInitialize failed");
+    json world = wtxsim::State();
+    world["failures"].erase(0);
+    wtxsim::Reset(world);
+    ASSERT_EQ(wtxInitialize(&other), kWtxOk);
+    EXPECT_EQ(wtxTerminate(other), kWtxError);
+    EXPECT_EQ(wtxsim::OpenSessions(), 0u); // the session ended all the same
+}
+
+TEST_F(WtxTest, LogRecordsCallsWhenAsked) {
+    json world = kWorld;
+    world["log"] = json::array();
+    wtxTerminate(h);
+    Start(world);
+    wtxTimeoutSet(h, 7);
+    EXPECT_EQ(wtxsim::State()["log"],
+              json::array({"wtxInitialize", "wtxToolAttach tgt VeskelHY", "wtxTimeoutSet 7"}));
+}
+
+TEST(WtxState, MalformedDocumentsNameTheKeyAtFault) {
+    struct Case {
+        const char* document;
+        const char* message;
+    } cases[] = {
+        {R"({"server": {}})", "server: unknown key"},
+        {R"({"servers": {"t": {"cpu": "ppc"}}})", "servers/t/cpu: expected an integer"},
+        {R"({"servers": {"t": {"nextAddress": -1}}})",
+         "servers/t/nextAddress: expected a 32-bit unsigned integer"},
+        {R"({"servers": {"t": {"nextAddress": 4294967296}}})",
+         "servers/t/nextAddress: expected a 32-bit unsigned integer"},
+        {R"({"servers": {"t": {"modules": [{"name": "m"}]}}})", "servers/t/modules/0/id: missing"},
+        {R"({"servers": {"t": {"tasks": [{"id": 1, "state": "gone"}]}}})",
+         "servers/t/tasks/0/state: expected \"created\", \"running\" or \"suspended\""},
+        {R"({"servers": {"t": {"memory": [{"addr": 1, "size": 2, "data": "zz00"}]}}})",
+         "servers/t/memory/0/data: not hexadecimal"},
+        {R"({"servers": {"t": {"memory": [{"addr": 1, "size": 2, "data": "00"}]}}})",
+         "servers/t/memory/0/data: expected 2 bytes in hexadecimal"},
+        {R"({"files": {"/a": {"symbols": {"main": "x"}}}})",
+         "files//a/symbols/main: expected a 32-bit unsigned integer"},
+        {R"({"registry": [{"name": "x"}]})", "registry/0/type: missing"},
+        {R"({"failures": [{"call": "wtxNothing"}]})", "failures/0/call: no call named \"wtxNothing\""},
+        {R"([])", "(document): expected an object"},
+    };
+    for (const Case& c : cases) {
+        try {
+            wtxsim::Reset(json::parse(c.document));
+            ADD_FAILURE() << "accepted " << c.document;
+        } catch (const wtxsim::StateError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.document;
+        }
+    }
+}
+
+// The state file: read by wtxInitialize, written back after each call.
+class WtxStateFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = std::filesystem::temp_directory_path() / ("wtxsim-" + std::to_string(getpid()) + ".json");
+        setenv("WTXSIM_STATE", path.c_str(), 1);
+        wtxsim::Reset(json::object());
+    }
+    void TearDown() override {
+        unsetenv("WTXSIM_STATE");
+        std::filesystem::remove(path);
+    }
+    void Write(const std::string& text) { std::ofstream(path) << text; }
+    json Read() { return json::parse(std::ifstream(path)); }
+
+    std::filesystem::path path;
+};
+
+TEST_F(WtxStateFile, ChangesPersistAcrossSessions) {
+    Write(kWorld.dump());
+    HWTX h = nullptr;
+    ASSERT_EQ(wtxInitialize(&h), kWtxOk);
+    ASSERT_EQ(wtxToolAttach(h, "tgt", "VeskelHY"), kWtxOk);
+    WtxModuleFile file;
+    file.path = "/prj/app.out";
+    wtxResultFree(h, wtxObjModuleLoad(h, 0, &file, 0));
+    wtxTerminate(h);
+    EXPECT_EQ(Read()["servers"]["tgt"]["modules"][0]["name"], "app.out");
+
+    wtxsim::Reset(json::object()); // forget the process's copy: the next session reads the file
+    ASSERT_EQ(wtxInitialize(&h), kWtxOk);
+    ASSERT_EQ(wtxToolAttach(h, "tgt", "VeskelHY"), kWtxOk);
+    EXPECT_NE(wtxObjModuleFindId(h, 0, "app.out"), kWtxNoId);
+    wtxTerminate(h);
+}
+
+TEST_F(WtxStateFile, MissingOrMalformedFileFailsInitializeWithItsReason) {
+    struct Case {
+        const char* content; // null: no file
+        const char* message;
+    } cases[] = {
+        {nullptr, "cannot read the target-server state file"},
+        {"{ not json", "is not JSON"},
+        {R"({"servers": {"t": {"cpu": true}}})", "is malformed: servers/t/cpu: expected an integer"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(path);
+        if (c.content)
+            Write(c.content);
+        HWTX h = nullptr;
+        EXPECT_EQ(wtxInitialize(&h), kWtxError);
+        EXPECT_EQ(wtxErrGet(nullptr), kWtxErrState);
+        EXPECT_NE(std::string(wtxErrMsgGet(nullptr)).find(c.message), std::string::npos)
+            << wtxErrMsgGet(nullptr);
+        EXPECT_NE(std::string(wtxErrMsgGet(nullptr)).find(path.string()), std::string::npos);
+        if (c.content) {
+            std::ifstream in(path);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content); // never overwritten
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,5 @@
+#include "TaskPilot.h"
+
+int main(int argc, char** argv) {
+    return TaskPilotMain(argc, argv);
+}
