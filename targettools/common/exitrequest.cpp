@@ -127,15 +127,16 @@ int BuildExitRequest(char* frame, std::size_t frameSize) {
     return FrameMessage(text, buffer.position, frame, frameSize);
 }
 
-void SendExitRequest() {
+bool SendExitRequest() {
     if (g_controlSocket == INVALID_SOCKET) {
-        return;
+        return false;
     }
     char frame[kFrameSize];
     const int length = BuildExitRequest(frame, sizeof frame);
-    if (length > 0) {
-        send(g_controlSocket, frame, length, 0);
+    const bool sent = length > 0 && send(g_controlSocket, frame, length, 0) == length;
+    if (sent) {
         std::this_thread::sleep_for(std::chrono::milliseconds(g_exitRequestWaitMs));
     }
     closesocket(g_controlSocket);
+    return sent;
 }

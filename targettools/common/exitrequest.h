@@ -1,6 +1,6 @@
 // The exit request to a running application's control port: one "commandDaemon" message with the
-// command "exit", framed as four decimal digits of its length and the text. Every failure is silent;
-// the caller learns only whether the connection was made.
+// command "exit", framed as four decimal digits of its length and the text. The caller learns whether
+// the connection was made and whether the request went out.
 //
 // Calling order: ConnectControlPort; only when it gives 1, SendExitRequest.
 #pragma once
@@ -21,8 +21,9 @@ int ParseDottedQuad(const char* text, unsigned char address[4]);
 int ResolveHostAddress(const char* text, unsigned char address[4]);
 // 1 when connected to g_toolOptions' port (low 16 bits) on its -ip host; no attempt for a port <= 0.
 int ConnectControlPort();
-// Sends the exit request on the control socket, waits, and closes it.
-void SendExitRequest();
+// Sends the exit request on the control socket, waits, and closes it: true when the whole request
+// went out (callers that report nothing may ignore it).
+bool SendExitRequest();
 
 // Frames text as "%04d%s" into frame (frameSize bytes, the terminating zero included): the framed
 // length, or -1 when the text needs more than four digits of length or does not fit.

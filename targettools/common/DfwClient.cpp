@@ -1,0 +1,370 @@
+#include "common/DfwClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+constexpr std::string_view kDone = "^done";
+
+// A prompt line: "(gdb)", perhaps followed by blanks.
+bool IsPrompt(std::string_view line) {
+    constexpr std::string_view prompt = "(gdb)";
+    if (line.substr(0, prompt.size()) != prompt)
+        return false;
+    return line.find_first_not_of(' ', prompt.size()) == std::string_view::npos;
+}
+
+// The tokens of a text split at any of the separators; empty tokens are left out. Each token is
+// given with its position in the text.
+struct Token {
+    std::size_t pos;
+    std::string_view text;
+};
+
+std::vector<Token> Tokenize(std::string_view text, std::string_view separators) {
+    std::vector<Token> tokens;
+    std::size_t pos = 0;
+    while ((pos = text.find_first_not_of(separators, pos)) != std::string_view::npos) {
+        std::size_t end = text.find_first_of(separators, pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        tokens.push_back({pos, text.substr(pos, end - pos)});
+        pos = end;
+    }
+    return tokens;
+}
+
+// The key token that follows the first token equal to the name.
+std::optional<Token> FindKeyValue(std::string_view keyText, std::string_view name) {
+    std::vector<Token> tokens = Tokenize(keyText, ";");
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        if (tokens[i].text == name)
+            return i + 1 < tokens.size() ? std::optional<Token>(tokens[i + 1]) : std::nullopt;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string_view> FindDone(std::string_view reply) {
+    std::size_t pos = reply.find(kDone);
+    if (pos == std::string_view::npos)
+        return std::nullopt;
+    return reply.substr(pos + kDone.size());
+}
+
+std::optional<std::string> ExtractQuotedValue(std::string_view reply, std::string_view pattern) {
+    std::size_t pos = reply.find(pattern);
+    if (pos == std::string_view::npos || pos + pattern.size() >= reply.size())
+        return std::nullopt;
+    std::string_view rest = reply.substr(pos + pattern.size() + 1);
+    return std::string(rest.substr(0, rest.find('"')));
+}
+
+std::optional<std::string> ExtractThreadId(std::string_view reply) {
+    return ExtractQuotedValue(reply, ",thread-id=");
+}
+
+std::optional<std::string> ExtractNumber(std::string_view reply) {
+    return ExtractQuotedValue(reply, "number=");
+}
+
+std::optional<std::string> ExtractSecondAttribute(std::string_view reply) {
+    constexpr std::string_view pattern = "Attributes=";
+    std::size_t pos = reply.find(pattern);
+    if (pos == std::string_view::npos || pos + pattern.size() >= reply.size())
+        return std::nullopt;
+    std::vector<Token> tokens = Tokenize(reply.substr(pos + pattern.size() + 1), "\",");
+    if (tokens.size() < 2)
+        return std::nullopt;
+    return std::string(tokens[1].text);
+}
+
+std::string RtpInfoCommand(const std::string& threadId) {
+    return "-wrs-info-retrieve -t -n Core/ObjTypeList/Rtp "
+           "default:QueryResults/ExecutionContextInfo/Attributes/* -id " +
+           threadId + " \n";
+}
+
+DfwClient::DfwClient(DfwTimeouts timeouts, std::ostream& out) : timeouts_(timeouts), out_(out) {}
+
+DfwClient::~DfwClient() {
+    Close();
+}
+
+void DfwClient::Print(const std::string& line) {
+    out_ << line << std::endl;
+}
+
+void DfwClient::Close() {
+    if (socket_ >= 0)
+        close(socket_);
+    socket_ = -1;
+    fragment_.clear();
+    carry_.clear();
+    reply_.clear();
+    replyComplete_ = false;
+}
+
+int DfwClient::Connect(DfwOwner& owner) {
+    HWTX handle = nullptr;
+    if (wtxInitialize(&handle) != kWtxOk) {
+        wtxErrGet(handle);
+        const char* message = wtxErrMsgGet(handle);
+        Print(std::string("vxworks error: ") + (message ? message : ""));
+        Close();
+        wtxTerminate(handle);
+        return -1;
+    }
+    WtxRegistryEntry* entries = wtxInfoQ(handle, ".*", "dfwserver", ".*");
+    int result = -1;
+    for (WtxRegistryEntry* entry = entries; entry && result != 0; entry = entry->next) {
+        std::string greeting;
+        if (ConnectEntry(handle, *entry) &&
+            ReadUntilPrompt(timeouts_.greetingMs, greeting) == ReadEnd::Prompt && SelectTarget(owner) == 0)
+            result = 0;
+        else
+            Close();
+    }
+    if (entries)
+        wtxResultFree(handle, entries);
+    wtxTerminate(handle);
+    return result;
+}
+
+bool DfwClient::ConnectEntry(HWTX handle, const WtxRegistryEntry& entry) {
+    std::string_view key = entry.key ? entry.key : "";
+    std::optional<std::string> port = GetKeyValue(key, "dfwserver.miport");
+    if (!port) {
+        Print("Error: can not decode the DFW server port number");
+        return false;
+    }
+    std::optional<Token> hostList = FindKeyValue(key, "hostip");
+    if (!hostList) {
+        Print("Error: can not decode the DFW server host IP address");
+        return false;
+    }
+    std::vector<std::string> addresses = SplitCommaList(hostList->text);
+    std::size_t working = 0;
+    for (; working < addresses.size(); ++working) {
+        sockaddr_in addr{};
+        if (!OpenSocket(addresses[working], *port, addr)) {
+            Print("Cannot setup DFW client socket on host: " + addresses[working] + " port: " + *port);
+            continue;
+        }
+        if (connect(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+            break;
+        Close();
+    }
+    if (working == addresses.size())
+        return false;
+    if (working > 0) {
+        // Put the working interface first, so that the next client tries it first.
+        std::string list = addresses[working];
+        for (std::size_t i = 0; i < working; ++i)
+            list += "," + addresses[i];
+        std::string newKey(key);
+        newKey.replace(hostList->pos, list.size(), list);
+        if (wtxRegistryEntryUpdate(handle, entry.name, newKey.c_str(), std::getenv("WIND_REGISTRY")) == 0)
+            Print("Error: failed to update registry key host interfaces");
+    }
+    return true;
+}
+
+bool DfwClient::OpenSocket(const std::string& address, const std::string& portText, sockaddr_in& to) {
+    Close();
+    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) {
+        Print("Error: failed to create a DFW client socket.");
+        return false;
+    }
+    to = sockaddr_in{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = inet_addr(address.c_str());
+    to.sin_port = htons(static_cast<std::uint16_t>(std::strtol(portText.c_str(), nullptr, 10)));
+    int one = 1;
+    setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    return true;
+}
+
+std::optional<std::string> DfwClient::GetKeyValue(std::string_view keyText, std::string_view name) {
+    std::optional<Token> value = FindKeyValue(keyText, name);
+    if (!value)
+        return std::nullopt;
+    return std::string(value->text);
+}
+
+std::vector<std::string> DfwClient::SplitCommaList(std::string_view text) {
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    for (std::size_t comma; (comma = text.find(',', pos)) != std::string_view::npos; pos = comma + 1)
+        parts.emplace_back(text.substr(pos, comma - pos));
+    parts.emplace_back(text.substr(pos));
+    return parts;
+}
+
+int DfwClient::Send(const std::string& text) {
+    // One command is one line: a line end inside the text would start a second command whose
+    // reply would then be taken for the reply of the next.
+    if (socket_ < 0 || text.empty() || text.find_first_of("\r\n") != text.size() - 1)
+        return -1;
+    ssize_t sent = send(socket_, text.data(), text.size(), MSG_NOSIGNAL);
+    return sent == static_cast<ssize_t>(text.size()) ? 0 : -1;
+}
+
+std::string DfwClient::ReadReply() {
+    std::string reply;
+    ReadUntilPrompt(timeouts_.replyMs, reply);
+    return reply;
+}
+
+DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, std::string& reply) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    reply_.clear();
+    replyComplete_ = false;
+    ReadEnd end = ReadEnd::Prompt;
+    if (!carry_.empty()) {
+        std::string piece;
+        piece.swap(carry_);
+        ProcessPiece(piece);
+    }
+    while (!replyComplete_) {
+        if (socket_ < 0) {
+            end = ReadEnd::Failed;
+            break;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{socket_, POLLIN, 0};
+        int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            end = ReadEnd::TimedOut;
+            break;
+        }
+        char buffer[1024];
+        ssize_t n = ready > 0 ? recv(socket_, buffer, sizeof buffer, 0) : -1;
+        if (n <= 0) {
+            end = n == 0 ? ReadEnd::Closed : ReadEnd::Failed;
+            break;
+        }
+        ProcessPiece(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    reply.swap(reply_);
+    reply_.clear();
+    replyComplete_ = false;
+    if (end != ReadEnd::Prompt) {
+        static constexpr const char* kWhy[] = {"", "Error: timed out waiting for the DFW server",
+                                               "Error: the DFW server closed the connection",
+                                               "Error: failed to read from the DFW server"};
+        Print(kWhy[static_cast<int>(end)]);
+        Close();
+    }
+    return end;
+}
+
+// Splits a received piece into lines. A piece that begins with a line end completes the pending
+// fragment with a blank. What follows the prompt that ends the reply is kept for the next read.
+void DfwClient::ProcessPiece(std::string_view piece) {
+    if (!piece.empty() && piece.front() == '\n' && !fragment_.empty())
+        AddReplyPiece(" ", true);
+    std::size_t pos = 0;
+    while (pos < piece.size() && !replyComplete_) {
+        std::size_t end = piece.find('\n', pos);
+        if (end == std::string_view::npos) {
+            AddReplyPiece(piece.substr(pos), false);
+            return;
+        }
+        if (end > pos)
+            AddReplyPiece(piece.substr(pos, end - pos), true);
+        pos = end + 1;
+    }
+    std::size_t rest = piece.find_first_not_of('\n', pos);
+    if (rest != std::string_view::npos)
+        carry_.assign(piece.substr(rest));
+}
+
+void DfwClient::AddReplyPiece(std::string_view piece, bool complete) {
+    if (!complete) {
+        fragment_.append(piece);
+    } else if (!fragment_.empty()) {
+        fragment_.append(piece);
+        std::string line;
+        line.swap(fragment_);
+        AppendReplyLine(line);
+    } else {
+        AppendReplyLine(piece);
+    }
+}
+
+void DfwClient::AppendReplyLine(std::string_view line) {
+    if (line.empty() || line.front() == '=' || line.front() == '*')
+        return;
+    reply_.append(line);
+    if (IsPrompt(line))
+        replyComplete_ = true;
+}
+
+int DfwClient::SelectTarget(DfwOwner& owner) {
+    if (owner.serverName.empty() && owner.serverRequired)
+        return 1;
+    if (Send("-target-select wrs-remote-dfw " + owner.serverName + " \n") != 0)
+        return 1;
+    std::string reply = ReadReply();
+    if (!FindDone(reply))
+        return 1;
+    if (std::optional<std::string> thread = ExtractThreadId(reply))
+        owner.mainThreadId = *thread;
+    if (SelectThread(owner.mainThreadId) != 0) {
+        Print("Error in thread-select while connecting to server:" + owner.serverName);
+        return 1;
+    }
+    return 0;
+}
+
+int DfwClient::SelectThread(const std::string& threadId) {
+    if (Send("-thread-select " + threadId + " \n") != 0)
+        return 1;
+    return FindDone(ReadReply()) ? 0 : 1;
+}
+
+std::optional<std::string> DfwClient::GetRtpId(const std::string& threadId) {
+    std::string command = RtpInfoCommand(threadId);
+    if (Send(command) != 0)
+        return std::nullopt;
+    std::string reply = ReadReply();
+    std::optional<std::string_view> rest = FindDone(reply);
+    if (!rest) {
+        Print("Error in execution of command: " + command);
+        return std::nullopt;
+    }
+    return ExtractSecondAttribute(*rest);
+}
+
+int DfwClient::WaitForRtp(const std::string& threadId) {
+    const std::string command = RtpInfoCommand(threadId);
+    const std::string listed = "i=[Attributes=[\"" + threadId + "\",";
+    for (int attempt = 0; attempt < timeouts_.rtpPolls; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeouts_.rtpPollIntervalMs));
+        if (Send(command) != 0)
+            return -1;
+        std::string reply = ReadReply();
+        if (!FindDone(reply))
+            return -1;
+        if (reply.find(listed) != std::string::npos)
+            return 0;
+    }
+    Print("Error: the RTP of thread " + threadId + " was not listed after " +
+          std::to_string(timeouts_.rtpPolls) + " attempts");
+    return -1;
+}

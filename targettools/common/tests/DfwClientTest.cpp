@@ -1,0 +1,371 @@
+#include "common/DfwClient.h"
+
+#include "testing/DfwSim.h"
+#include "wtx/wtxsim.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using dfwsim::Reply;
+using Lines = std::vector<std::string>;
+
+constexpr DfwTimeouts kFast{300, 300, 4, 5};
+
+Lines SplitLines(const std::string& text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+nlohmann::json Entry(const std::string& name, const std::string& key) {
+    return {{"name", name}, {"type", "dfwserver"}, {"key", key}};
+}
+
+std::string Key(const std::string& hostip, std::uint16_t port) {
+    return "dfwserver.version;1.0;dfwserver.miport;" + std::to_string(port) + ";hostip;" + hostip +
+           ";hostname;build";
+}
+
+class DfwClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { unsetenv("WTXSIM_STATE"); }
+
+    // Starts the server and registers it as the only debugger-framework server.
+    void Start(dfwsim::Script script = dfwsim::WorkingScript(), const std::string& hostip = "127.0.0.1") {
+        server_ = std::make_unique<dfwsim::Server>(std::move(script));
+        wtxsim::Reset({{"registry", {Entry("dfw", Key(hostip, server_->Port()))}}});
+    }
+    // Starts the server with the given rule and connects to it.
+    void Connected(const std::string& prefix, std::vector<Reply> replies) {
+        dfwsim::Script script = dfwsim::WorkingScript();
+        dfwsim::SetRule(script, prefix, std::move(replies));
+        Start(script);
+        ASSERT_EQ(client_.Connect(owner_), 0) << out_.str();
+        out_.str("");
+    }
+    Lines Commands() const { return server_->Commands(); }
+    Lines Output() const { return SplitLines(out_.str()); }
+
+    std::unique_ptr<dfwsim::Server> server_;
+    std::ostringstream out_;
+    DfwClient client_{kFast, out_};
+    DfwOwner owner_{"ts", "", true};
+};
+
+TEST_F(DfwClientTest, ConnectsAttachesAndSelectsTheMainThread) {
+    Start();
+    ASSERT_EQ(client_.Connect(owner_), 0);
+    EXPECT_TRUE(client_.IsConnected());
+    EXPECT_EQ(owner_.mainThreadId, "1");
+    EXPECT_EQ(Commands(), (Lines{"-target-select wrs-remote-dfw ts \n", "-thread-select 1 \n"}));
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(wtxsim::OpenSessions(), 0u);
+    EXPECT_EQ(wtxsim::OpenResults(), 0u);
+}
+
+TEST_F(DfwClientTest, ConnectFailures) {
+    const struct {
+        const char* name;
+        Reply greeting;
+        const char* prefix;
+        Reply reply;
+        Lines output;
+    } cases[] = {
+        {"target-select refused",
+         dfwsim::Greeting(),
+         "-target-select",
+         dfwsim::Error("no target server"),
+         {}},
+        {"thread-select refused",
+         dfwsim::Greeting(),
+         "-thread-select",
+         dfwsim::Error("no thread"),
+         {"Error in thread-select while connecting to server:ts"}},
+        {"greeting ends early",
+         Reply{{"~\"hello\"\n(gd"}, 0, true},
+         "-none",
+         dfwsim::Done(),
+         {"Error: the DFW server closed the connection"}},
+        {"greeting never ends",
+         Reply{{"~\"hello\"\n"}, 0, false},
+         "-none",
+         dfwsim::Done(),
+         {"Error: timed out waiting for the DFW server"}},
+        {"target-select unanswered",
+         dfwsim::Greeting(),
+         "-target-select",
+         dfwsim::Silence(),
+         {"Error: timed out waiting for the DFW server"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dfwsim::Script script = dfwsim::WorkingScript();
+        script.greeting = c.greeting;
+        dfwsim::SetRule(script, c.prefix, {c.reply});
+        Start(script);
+        out_.str("");
+        auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(client_.Connect(owner_), -1);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+        EXPECT_FALSE(client_.IsConnected());
+        EXPECT_EQ(Output(), c.output);
+        EXPECT_EQ(wtxsim::OpenSessions(), 0u);
+        EXPECT_EQ(wtxsim::OpenResults(), 0u);
+    }
+}
+
+TEST_F(DfwClientTest, GreetingPromptSplitAcrossReads) {
+    dfwsim::Script script = dfwsim::WorkingScript();
+    script.greeting = Reply{{"~\"hello\"\n", "(gd", "b)\n"}, 20, false};
+    Start(script);
+    EXPECT_EQ(client_.Connect(owner_), 0) << out_.str();
+}
+
+TEST_F(DfwClientTest, EmptyServerName) {
+    Start();
+    owner_.serverName = "";
+    EXPECT_EQ(client_.Connect(owner_), -1);
+    EXPECT_EQ(Commands(), Lines{});
+    owner_.serverRequired = false; // procpilot sends the command regardless
+    EXPECT_EQ(client_.Connect(owner_), 0);
+    EXPECT_EQ(Commands()[0], "-target-select wrs-remote-dfw  \n");
+}
+
+TEST_F(DfwClientTest, TriesRegistryEntriesInTurn) {
+    server_ = std::make_unique<dfwsim::Server>(dfwsim::WorkingScript());
+    const std::string port = std::to_string(server_->Port());
+    wtxsim::Reset({{"registry",
+                    {Entry("noport", "hostip;127.0.0.1"), Entry("nohost", "dfwserver.miport;" + port),
+                     Entry("good", Key("127.0.0.1", server_->Port())), Entry("unused", "")}}});
+    EXPECT_EQ(client_.Connect(owner_), 0);
+    EXPECT_EQ(Output(), (Lines{"Error: can not decode the DFW server port number",
+                               "Error: can not decode the DFW server host IP address"}));
+    EXPECT_EQ(server_->Connections(), 1);
+}
+
+TEST_F(DfwClientTest, WorkingInterfaceGoesFirstInTheRegistry) {
+    server_ = std::make_unique<dfwsim::Server>(dfwsim::WorkingScript());
+    const std::string key = Key("127.0.0.3,127.0.0.2,127.0.0.1,127.0.0.4", server_->Port());
+    // The registry lives on "reghost"; WIND_REGISTRY names the host the update goes to.
+    const struct {
+        const char* registry;
+        std::string key;
+        Lines output;
+    } cases[] = {
+        {"reghost", Key("127.0.0.1,127.0.0.3,127.0.0.2,127.0.0.4", server_->Port()), {}},
+        {"elsewhere", key, {"Error: failed to update registry key host interfaces"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.registry);
+        setenv("WIND_REGISTRY", c.registry, 1);
+        wtxsim::Reset({{"registry", {Entry("dfw", key)}}, {"registryHost", "reghost"}});
+        out_.str("");
+        ASSERT_EQ(client_.Connect(owner_), 0) << out_.str();
+        EXPECT_EQ(wtxsim::State()["registry"][0]["key"], c.key);
+        EXPECT_EQ(Output(), c.output);
+        client_.Close();
+    }
+    unsetenv("WIND_REGISTRY");
+}
+
+TEST_F(DfwClientTest, RegistryUpdateFailureStillConnects) {
+    server_ = std::make_unique<dfwsim::Server>(dfwsim::WorkingScript());
+    wtxsim::Reset({{"registry", {Entry("dfw", Key("127.0.0.2,127.0.0.1", server_->Port()))}},
+                   {"failures", {{{"call", "wtxRegistryEntryUpdate"}}}}});
+    EXPECT_EQ(client_.Connect(owner_), 0);
+    EXPECT_EQ(Output(), Lines{"Error: failed to update registry key host interfaces"});
+}
+
+TEST_F(DfwClientTest, NoReachableServer) {
+    Start(dfwsim::WorkingScript(), "127.0.0.2,,127.0.0.3");
+    EXPECT_EQ(client_.Connect(owner_), -1);
+    EXPECT_EQ(server_->Connections(), 0);
+    wtxsim::Reset({{"registry", nlohmann::json::array()}});
+    EXPECT_EQ(client_.Connect(owner_), -1);
+    EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(DfwClientTest, TargetServerLibraryFails) {
+    wtxsim::Reset({{"failures", {{{"call", "wtxInitialize"}, {"message", "no licence"}}}}});
+    EXPECT_EQ(client_.Connect(owner_), -1);
+    Lines output = Output();
+    ASSERT_EQ(output.size(), 1u);
+    EXPECT_EQ(output[0].rfind("vxworks error: ", 0), 0u) << output[0];
+    EXPECT_NE(output[0].find("no licence"), std::string::npos) << output[0];
+    EXPECT_EQ(wtxsim::OpenSessions(), 0u);
+}
+
+// How the pieces of a reply make up the reply text.
+TEST_F(DfwClientTest, ReplyIsReadUpToItsPrompt) {
+    const struct {
+        const char* name;
+        Reply reply;
+        std::string text;
+    } cases[] = {
+        {"one piece", dfwsim::Done(",x=\"1\""), "^done,x=\"1\"(gdb)"},
+        {"line split and completed by a line end",
+         Reply{{"~\"first\"\n~\"sec", "\n=thread-created,id=\"3\"\n^done\n(gdb)\n"}, 20, false},
+         "~\"first\"~\"sec ^done(gdb)"},
+        {"equal lines then the same text unfinished",
+         Reply{{"~\"a\"\n~\"a\"\n~\"a\"", "\n(gdb)\n"}, 20, false}, "~\"a\"~\"a\"~\"a\" (gdb)"},
+        {"prompt split", Reply{{"^done\n(g", "db", ")\n"}, 20, false}, "^done(gdb)"},
+        {"delayed second half", Reply{{"^done,thread-id=\"7\"\n", "(gdb)\n"}, 100, false},
+         "^done,thread-id=\"7\"(gdb)"},
+        {"records dropped, blank lines vanish", Reply{{"*stopped\n\n\n^running\n=x\n(gdb) \n"}, 0, false},
+         "^running(gdb) "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connected("-probe", {c.reply});
+        ASSERT_EQ(client_.Send("-probe \n"), 0);
+        EXPECT_EQ(client_.ReadReply(), c.text);
+        EXPECT_TRUE(client_.IsConnected());
+        EXPECT_EQ(out_.str(), "");
+        client_.Close();
+    }
+}
+
+TEST_F(DfwClientTest, DataAfterThePromptBelongsToTheNextReply) {
+    Connected("-two", {Reply{{"^done,a=\"1\"\n(gdb)\n\n^error,msg=\"late\"\n(gd", "b)\n"}, 20, false}});
+    ASSERT_EQ(client_.Send("-two \n"), 0);
+    EXPECT_EQ(client_.ReadReply(), "^done,a=\"1\"(gdb)");
+    EXPECT_EQ(client_.ReadReply(), "^error,msg=\"late\"(gdb)");
+}
+
+TEST_F(DfwClientTest, UnfinishedReplyEndsInTimeAndClosesTheConnection) {
+    const struct {
+        const char* name;
+        Reply reply;
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"silence", dfwsim::Silence(), "", "Error: timed out waiting for the DFW server"},
+        {"no prompt", Reply{{"^done\n"}, 0, false}, "^done", "Error: timed out waiting for the DFW server"},
+        {"early close", dfwsim::CloseConnection(), "", "Error: the DFW server closed the connection"},
+        {"close after a line", Reply{{"^done\n"}, 0, true}, "^done",
+         "Error: the DFW server closed the connection"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connected("-probe", {c.reply});
+        ASSERT_EQ(client_.Send("-probe \n"), 0);
+        auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(client_.ReadReply(), c.text);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+        EXPECT_EQ(Output(), Lines{c.line});
+        EXPECT_FALSE(client_.IsConnected());
+        EXPECT_EQ(client_.Send("-thread-select 1 \n"), -1);
+    }
+}
+
+TEST_F(DfwClientTest, SendTakesOneCommandLine) {
+    Connected("-probe", {dfwsim::Done()});
+    EXPECT_EQ(client_.Send("-thread-select 1 \n-exec-continue \n"), -1);
+    EXPECT_EQ(client_.Send("-thread-select 1"), -1);
+    EXPECT_EQ(client_.Send("-thread-select 1\r \n"), -1);
+    EXPECT_EQ(client_.Send(""), -1);
+    EXPECT_EQ(client_.Send("-probe \n"), 0);
+    EXPECT_EQ(client_.ReadReply(), "^done(gdb)");
+    EXPECT_EQ(Commands().back(), "-probe \n");
+}
+
+TEST_F(DfwClientTest, SelectThread) {
+    Connected("-thread-select", {dfwsim::Done(), dfwsim::Done(), dfwsim::Error("Invalid thread id")});
+    EXPECT_EQ(client_.SelectThread("12"), 0);
+    EXPECT_EQ(client_.SelectThread("13"), 1);
+    EXPECT_EQ(Commands().back(), "-thread-select 13 \n");
+    EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(DfwClientTest, GetRtpId) {
+    const std::string listing = ",results=[i=[Attributes=[\"5\",\"0x7f00\",\"/a.vxe\"]]]";
+    Connected("-wrs-info-retrieve",
+              {dfwsim::Done(listing), dfwsim::Done(",results=[]"), dfwsim::Error("Unknown object")});
+    EXPECT_EQ(client_.GetRtpId("5"), "0x7f00");
+    EXPECT_EQ(Commands().back(), "-wrs-info-retrieve -t -n Core/ObjTypeList/Rtp "
+                                 "default:QueryResults/ExecutionContextInfo/Attributes/* -id 5 \n");
+    EXPECT_EQ(client_.GetRtpId("5"), std::nullopt);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(client_.GetRtpId("5"), std::nullopt);
+    EXPECT_EQ(out_.str(), "Error in execution of command: " + RtpInfoCommand("5") + "\n");
+}
+
+TEST_F(DfwClientTest, WaitForRtpPollsUntilListed) {
+    Connected("-wrs-info-retrieve",
+              {dfwsim::Done(",results=[]"), dfwsim::Done(",results=[i=[Attributes=[\"55\",\"0x1\"]]]"),
+               dfwsim::Done(",results=[i=[Attributes=[\"5\",\"0x1\"]]]")});
+    EXPECT_EQ(client_.WaitForRtp("5"), 0);
+    EXPECT_EQ(Commands().size(), 5u); // target-select, thread-select and three listings
+    EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(DfwClientTest, WaitForRtpGivesUp) {
+    Connected("-wrs-info-retrieve", {dfwsim::Done(",results=[]")});
+    EXPECT_EQ(client_.WaitForRtp("5"), -1);
+    EXPECT_EQ(Commands().size(), 2u + kFast.rtpPolls);
+    EXPECT_EQ(Output(), Lines{"Error: the RTP of thread 5 was not listed after 4 attempts"});
+
+    Connected("-wrs-info-retrieve", {dfwsim::Done(",results=[]"), dfwsim::Error("gone")});
+    EXPECT_EQ(client_.WaitForRtp("5"), -1);
+    EXPECT_EQ(Commands().size(), 4u);
+}
+
+TEST(DfwReplyParsing, ExtractQuotedValue) {
+    const struct {
+        std::string reply, pattern;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"^done,thread-id=\"17\",x=\"2\"", ",thread-id=", "17"},
+        {"^done,bkpt={number=\"3\",line=\"9\"}", "number=", "3"},
+        {"^done,thread-id=\"123456789012345678\"", ",thread-id=", "123456789012345678"},
+        {"^done,thread-id=\"17", ",thread-id=", "17"},
+        {"^done,thread-id=", ",thread-id=", std::nullopt},
+        {"^done,thread-id=\"", ",thread-id=", ""},
+        {"^done", ",thread-id=", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExtractQuotedValue(c.reply, c.pattern), c.value) << c.reply;
+    EXPECT_EQ(ExtractThreadId("^done,thread-id=\"4\""), "4");
+    EXPECT_EQ(ExtractNumber("bkpt={number=\"8\"}"), "8");
+}
+
+TEST(DfwReplyParsing, ExtractSecondAttributeAndFindDone) {
+    const struct {
+        std::string reply;
+        std::optional<std::string> value;
+    } cases[] = {
+        {",i=[Attributes=[\"5\",\"0x2a5c0\",\"/a.vxe\"]]", "0x2a5c0"},
+        {",i=[Attributes=[\"5\",,\"0x9\"]]", "0x9"},
+        {",i=[Attributes=[\"5\"]", "]"},
+        {",i=[Attributes=[\"5", std::nullopt},
+        {",i=[Attributes=", std::nullopt},
+        {"nothing", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExtractSecondAttribute(c.reply), c.value) << c.reply;
+    EXPECT_EQ(FindDone("x^done,a(gdb)"), std::optional<std::string_view>(",a(gdb)"));
+    EXPECT_EQ(FindDone("^error,msg=\"x\""), std::nullopt);
+}
+
+TEST(DfwReplyParsing, KeyValuesAndCommaLists) {
+    const std::string key = "dfwserver.miport;4321;hostip;10.0.0.1,10.0.0.2;;empty;";
+    EXPECT_EQ(DfwClient::GetKeyValue(key, "dfwserver.miport"), "4321");
+    EXPECT_EQ(DfwClient::GetKeyValue(key, "hostip"), "10.0.0.1,10.0.0.2");
+    EXPECT_EQ(DfwClient::GetKeyValue(key, "4321"), "hostip"); // any token may match
+    EXPECT_EQ(DfwClient::GetKeyValue(key, "empty"), std::nullopt);
+    EXPECT_EQ(DfwClient::GetKeyValue(key, "miport"), std::nullopt);
+    EXPECT_EQ(DfwClient::GetKeyValue("", "hostip"), std::nullopt);
+    EXPECT_EQ(DfwClient::SplitCommaList("a,b"), (Lines{"a", "b"}));
+    EXPECT_EQ(DfwClient::SplitCommaList(",a,,"), (Lines{"", "a", "", ""}));
+    EXPECT_EQ(DfwClient::SplitCommaList(""), (Lines{""}));
+}
+
+} // namespace

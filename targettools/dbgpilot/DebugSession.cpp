@@ -1,0 +1,228 @@
+#include "DebugSession.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+namespace {
+
+void Print(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+// A location without the server's breakpoint number ("number@") in front.
+std::string_view PlainLocation(std::string_view location) {
+    std::size_t at = location.find('@');
+    return at == std::string_view::npos ? location : location.substr(at + 1);
+}
+
+// Sends the insert command for a location; the location with the server's number in front, the
+// location unchanged when the server gave no number, or nothing when the server refused it.
+std::optional<std::string> InsertBreakpoint(DfwClient& client, std::string_view location) {
+    std::string plain(PlainLocation(location));
+    if (client.Send("-wrs-break-insert -stop-triggered-context " + plain + " \n") != 0)
+        return std::nullopt;
+    std::string reply = client.ReadReply();
+    if (!FindDone(reply))
+        return std::nullopt;
+    if (std::optional<std::string> number = ExtractNumber(reply))
+        return *number + "@" + plain;
+    return plain;
+}
+
+// Connects, spawns the component stopped, inserts the stored breakpoints and lets it run.
+bool BuildInitFile(DebugSession& s) {
+    if (s.client.Connect(s.owner) != 0)
+        return false;
+    std::string command = "-wrs-tos-object-create RTP rtpSpawn -- " + s.componentPath +
+                          " 100 0x10000 0x11 0x0 0x0 0x0 0x0 false " + RtpArgumentText(s.arguments) + " \n";
+    if (s.client.Send(command) != 0) {
+        Print("Error in sending RTP creation command");
+        return false;
+    }
+    std::string reply = s.client.ReadReply();
+    if (!FindDone(reply)) {
+        Print("Error in creation of RTP");
+        return false;
+    }
+    std::optional<std::string> thread = ExtractThreadId(reply);
+    if (!thread) {
+        Print("Error in getting the thread id");
+        return false;
+    }
+    if (s.client.WaitForRtp(*thread) != 0) {
+        Print("Error in RTP context creation");
+        return false;
+    }
+    s.rtpThreadId = *thread;
+    if (std::optional<std::string> rtp = s.client.GetRtpId(s.rtpThreadId))
+        s.rtpId = *rtp;
+    else
+        Print("Error in getting the RTP id");
+    if (s.client.SelectThread(s.rtpThreadId) != 0) {
+        Print("Error in thread-select during RTP creation");
+        return false;
+    }
+    for (auto& [id, location] : s.breakpoints)
+        location = InsertBreakpoint(s.client, location).value_or(std::string(PlainLocation(location)));
+    if (s.client.Send("-exec-continue \n") != 0) {
+        Print("Error in sending command: exec-continue");
+        return true;
+    }
+    if (s.client.ReadReply().rfind("^running", 0) != 0) {
+        Print("Error in exec-continue");
+        return false;
+    }
+    return true;
+}
+
+bool DeleteRtp(DebugSession& s) {
+    if (s.owner.mainThreadId.empty() || s.rtpId.empty())
+        return false;
+    if (s.client.SelectThread(s.owner.mainThreadId) != 0) {
+        s.client.Close();
+        return false;
+    }
+    if (s.client.Send("-wrs-tos-object-delete -n " + s.rtpId + " rtpDelete --" + " \n") != 0) {
+        Print("Error in sending the RTP delete command");
+    } else {
+        std::string reply = s.client.ReadReply();
+        if (FindDone(reply)) {
+            s.rtpId.clear();
+            s.rtpThreadId.clear();
+            s.owner.mainThreadId.clear();
+            s.client.Close();
+            return true;
+        }
+        Print("Error in RTP deletion");
+        if (std::optional<std::string> message = ExtractQuotedValue(reply, "message="))
+            Print("Error: " + *message);
+    }
+    s.client.Close();
+    return false;
+}
+
+// One "bkpt=" record of a breakpoint listing.
+struct ListedBreakpoint {
+    std::optional<std::string> file, line, number, threadId;
+};
+
+std::vector<ListedBreakpoint> ListedBreakpoints(std::string_view reply) {
+    constexpr std::string_view marker = "bkpt=";
+    std::vector<ListedBreakpoint> records;
+    for (std::size_t pos = reply.find(marker); pos != std::string_view::npos;) {
+        std::size_t next = reply.find(marker, pos + marker.size());
+        std::string_view record = reply.substr(pos + marker.size(), next - pos - marker.size());
+        records.push_back({ExtractQuotedValue(record, "file="), ExtractQuotedValue(record, "line="),
+                           ExtractQuotedValue(record, "number="), ExtractQuotedValue(record, "thread-id=")});
+        pos = next;
+    }
+    return records;
+}
+
+// The listed record whose "file:line" (or "file:line-1") is exactly the stored location.
+std::optional<ListedBreakpoint> FindListed(DfwClient& client, std::string_view location) {
+    if (client.Send("-break-list -v \n") != 0)
+        return std::nullopt;
+    std::string reply = client.ReadReply();
+    if (!FindDone(reply))
+        return std::nullopt;
+    std::string_view plain = PlainLocation(location);
+    bool backslashes = location.find('\\') != std::string_view::npos;
+    for (const ListedBreakpoint& b : ListedBreakpoints(reply)) {
+        if (!b.file || !b.line || !b.number)
+            continue;
+        std::string file = *b.file;
+        if (backslashes)
+            std::replace(file.begin(), file.end(), '/', '\\');
+        long line = std::strtol(b.line->c_str(), nullptr, 10);
+        if (plain == file + ":" + *b.line || plain == file + ":" + std::to_string(line - 1))
+            return b;
+    }
+    return std::nullopt;
+}
+
+void DeleteBreakpoint(DfwClient& client, const std::string& number) {
+    if (client.Send("-break-delete " + number + " \n") == 0)
+        client.ReadReply();
+}
+
+} // namespace
+
+std::string RtpArgumentText(const std::string& arguments) {
+    std::string text;
+    if (arguments.empty())
+        return text;
+    bool quoted = false;
+    for (char c : " " + arguments) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ' ' && !quoted)
+            text += " -a ";
+        else
+            text += c;
+    }
+    return text;
+}
+
+bool Start_WorkBench(DebugSession& session) {
+    if (BuildInitFile(session))
+        return true;
+    session.client.Close();
+    return false;
+}
+
+bool End_WorkBench(DebugSession& session) {
+    return DeleteRtp(session);
+}
+
+unsigned AddBreakpoint(DebugSession& s, const std::string& file, int line) {
+    std::string location;
+    if (s.state == DebugSessionState::Started) {
+        std::optional<std::string> inserted = InsertBreakpoint(s.client, file + ":" + std::to_string(line));
+        if (!inserted)
+            return 0;
+        location = *inserted;
+    } else {
+        std::size_t slash = file.rfind('/');
+        location = (slash == std::string::npos ? file : file.substr(slash + 1)) + ":" + std::to_string(line);
+        RemoveBreakpointByLocation(s, location);
+    }
+    s.breakpoints[s.nextBreakpointId] = location;
+    return s.nextBreakpointId++;
+}
+
+int RemoveBreakpoint(DebugSession& s, unsigned id) {
+    auto it = s.breakpoints.find(id);
+    if (it == s.breakpoints.end())
+        return 2;
+    if (s.state == DebugSessionState::Started) {
+        const std::string& location = it->second;
+        std::optional<ListedBreakpoint> listed = FindListed(s.client, location);
+        if (listed) {
+            if (listed->threadId)
+                s.client.SelectThread(*listed->threadId);
+            DeleteBreakpoint(s.client, *listed->number);
+            if (listed->threadId)
+                s.client.SelectThread(s.rtpThreadId);
+        } else if (std::size_t at = location.find('@'); at != std::string::npos) {
+            DeleteBreakpoint(s.client, location.substr(0, at));
+        }
+    }
+    s.breakpoints.erase(it);
+    return 0;
+}
+
+void RemoveBreakpointByLocation(DebugSession& s, const std::string& location) {
+    for (auto it = s.breakpoints.begin(); it != s.breakpoints.end(); ++it)
+        if (it->second == location) {
+            s.breakpoints.erase(it);
+            return;
+        }
+}
+
+void ClearBreakpoints(DebugSession& s) {
+    s.breakpoints.clear();
+}

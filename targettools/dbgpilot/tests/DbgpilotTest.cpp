@@ -1,0 +1,379 @@
+// dbgpilot.so loaded as the host loads it, run against the simulated debugger-framework server.
+#include "dbgpilot/dbgpilot.h"
+
+#include "testing/DfwSim.h"
+#include "wtx/wtxsim.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const kExports[] = {"tcGetDllCapabilities",  "tcCreateDebugSession", "tcDestroyDebugSession",
+                                "tcInitializeDebugger",  "tcCleanupDebugger",    "tcStartDebugger",
+                                "tcStopDebugger",        "tcSetCallback",        "tcSetSearchPath",
+                                "tcSetBreakpointInFile", "tcSetBreakpointAtFnc", "tcClearBreakpoint",
+                                "tcSetDllTrace"};
+
+std::string LibraryPath() {
+    const char* dir = std::getenv("VHY_BIN_DIR");
+    return std::string(dir ? dir : ".") + "/dbgpilot.so";
+}
+
+// The exports, resolved by name from the loaded library.
+struct Api {
+    decltype(&tcGetDllCapabilities) getDllCapabilities;
+    decltype(&tcCreateDebugSession) createDebugSession;
+    decltype(&tcDestroyDebugSession) destroyDebugSession;
+    decltype(&tcInitializeDebugger) initializeDebugger;
+    decltype(&tcCleanupDebugger) cleanupDebugger;
+    decltype(&tcStartDebugger) startDebugger;
+    decltype(&tcStopDebugger) stopDebugger;
+    decltype(&tcSetCallback) setCallback;
+    decltype(&tcSetSearchPath) setSearchPath;
+    decltype(&tcSetBreakpointInFile) setBreakpointInFile;
+    decltype(&tcSetBreakpointAtFnc) setBreakpointAtFnc;
+    decltype(&tcClearBreakpoint) clearBreakpoint;
+    decltype(&tcSetDllTrace) setDllTrace;
+};
+
+void* g_library = nullptr;
+Api g_api{};
+
+// What a file descriptor receives while the capture lives.
+class FdCapture {
+public:
+    explicit FdCapture(int fd) : fd_(fd) {
+        std::fflush(nullptr);
+        char name[] = "/tmp/dbgpilot-capture-XXXXXX";
+        file_ = mkstemp(name);
+        unlink(name);
+        saved_ = dup(fd_);
+        dup2(file_, fd_);
+    }
+    ~FdCapture() { Text(); }
+    std::string Text() {
+        if (saved_ >= 0) {
+            std::fflush(nullptr);
+            dup2(saved_, fd_);
+            close(saved_);
+            saved_ = -1;
+            lseek(file_, 0, SEEK_SET);
+            char buffer[4096];
+            for (ssize_t n; (n = read(file_, buffer, sizeof buffer)) > 0;)
+                text_.append(buffer, n);
+            close(file_);
+        }
+        return text_;
+    }
+
+private:
+    int fd_, file_, saved_;
+    std::string text_;
+};
+
+Lines SplitLines(const std::string& text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class Dbgpilot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        g_library = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(g_library, nullptr) << dlerror();
+        void** slot = reinterpret_cast<void**>(&g_api);
+        for (const char* name : kExports)
+            *slot++ = dlsym(g_library, name);
+    }
+
+    void SetUp() override {
+        ASSERT_NE(g_library, nullptr);
+        unsetenv("WTXSIM_STATE");
+    }
+
+    // Starts the server with the given rules over the working script and registers it.
+    void Serve(std::vector<dfwsim::Rule> rules = {}) {
+        dfwsim::Script script = dfwsim::WorkingScript();
+        for (auto& rule : rules)
+            dfwsim::SetRule(script, rule.prefix, rule.replies);
+        server_ = std::make_unique<dfwsim::Server>(script);
+        wtxsim::Reset(
+            {{"registry",
+              {{{"name", "dfw"},
+                {"type", "dfwserver"},
+                {"key", "dfwserver.miport;" + std::to_string(server_->Port()) + ";hostip;127.0.0.1"}}}}});
+    }
+    DebugSession* NewSession(const char* path = "/tgt/app.vxe") {
+        DebugSession* s = g_api.createDebugSession("ts", nullptr, "", nullptr, 0);
+        EXPECT_NE(s, nullptr);
+        EXPECT_EQ(g_api.initializeDebugger(s, path), 0);
+        return s;
+    }
+    // The commands the server received since the last call.
+    Lines NewCommands() {
+        Lines all = server_->Commands();
+        Lines fresh(all.begin() + std::min(seen_, all.size()), all.end());
+        seen_ = all.size();
+        return fresh;
+    }
+
+    std::unique_ptr<dfwsim::Server> server_;
+    std::size_t seen_ = 0;
+};
+
+const std::string kRtpInfo2 = "-wrs-info-retrieve -t -n Core/ObjTypeList/Rtp "
+                              "default:QueryResults/ExecutionContextInfo/Attributes/* -id 2 \n";
+const std::string kCreate =
+    "-wrs-tos-object-create RTP rtpSpawn -- /tgt/app.vxe 100 0x10000 0x11 0x0 0x0 0x0 0x0 false ";
+
+TEST_F(Dbgpilot, ExportsTheThirteenFunctionsAndNothingElse) {
+    const void* const* slot = reinterpret_cast<const void* const*>(&g_api);
+    for (const char* name : kExports)
+        EXPECT_NE(*slot++, nullptr) << name;
+
+    FILE* nm = popen(("nm -D --defined-only " + LibraryPath()).c_str(), "r");
+    ASSERT_NE(nm, nullptr);
+    std::set<std::string> defined;
+    char line[1024];
+    while (std::fgets(line, sizeof line, nm)) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        fields >> address >> type >> name;
+        if (name.empty()) // a symbol without an address column
+            name = type;
+        defined.insert(name);
+    }
+    ASSERT_EQ(pclose(nm), 0);
+    EXPECT_EQ(defined, std::set<std::string>(std::begin(kExports), std::end(kExports)));
+}
+
+TEST_F(Dbgpilot, SessionFromCreationToDestruction) {
+    Serve({{"-break-list",
+            {dfwsim::Done(",BreakpointTable={body=[bkpt={number=\"3\",file=\"/src/b.c\",line=\"5\","
+                          "thread-id=\"2\"}]}")}}});
+    DebugSession* s = NewSession();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(g_api.setCallback(s, nullptr, nullptr), 0);
+
+    // Before the start breakpoints are kept by base name and line + 1.
+    EXPECT_EQ(g_api.setBreakpointInFile(s, "src/sub/a.c", 9), 1u);
+    EXPECT_EQ(g_api.setBreakpointInFile(s, "c.c", 20), 2u);
+    EXPECT_EQ(g_api.setBreakpointInFile(s, "other/c.c", 20), 3u); // replaces breakpoint 2
+
+    FdCapture out(1);
+    EXPECT_EQ(g_api.startDebugger(s, "one \"two three\""), 0);
+    EXPECT_EQ(NewCommands(),
+              (Lines{"-target-select wrs-remote-dfw ts \n", "-thread-select 1 \n",
+                     kCreate + " -a one -a \"two three\" \n", kRtpInfo2, kRtpInfo2, "-thread-select 2 \n",
+                     "-wrs-break-insert -stop-triggered-context a.c:10 \n",
+                     "-wrs-break-insert -stop-triggered-context c.c:21 \n", "-exec-continue \n"}));
+
+    // While started they are sent at once with the whole file name.
+    EXPECT_EQ(g_api.setBreakpointInFile(s, "/src/b.c", 4), 4u);
+    EXPECT_EQ(NewCommands(), Lines{"-wrs-break-insert -stop-triggered-context /src/b.c:5 \n"});
+    EXPECT_EQ(g_api.clearBreakpoint(s, 4), 0);
+    EXPECT_EQ(NewCommands(), (Lines{"-break-list -v \n", "-thread-select 2 \n", "-break-delete 3 \n",
+                                    "-thread-select 2 \n"}));
+    // The server no longer lists breakpoint 1 ("1@a.c:10"): its own number is deleted.
+    EXPECT_EQ(g_api.clearBreakpoint(s, 1), 0);
+    EXPECT_EQ(NewCommands(), (Lines{"-break-list -v \n", "-break-delete 1 \n"}));
+
+    EXPECT_EQ(g_api.stopDebugger(s), 0);
+    EXPECT_EQ(NewCommands(),
+              (Lines{"-thread-select 1 \n", "-wrs-tos-object-delete -n 0x2a5c0 rtpDelete -- \n"}));
+    EXPECT_EQ(g_api.cleanupDebugger(s), 0);
+    EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+    EXPECT_EQ(NewCommands(), Lines{});
+    EXPECT_EQ(out.Text(), "");
+}
+
+TEST_F(Dbgpilot, ArgumentsOfTheCreationCommand) {
+    const struct {
+        const char* arguments;
+        std::string tail;
+    } cases[] = {
+        {nullptr, " \n"},
+        {"", " \n"},
+        {"a b", " -a a -a b \n"},
+        {"a  \"b c\"", " -a a -a  -a \"b c\" \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments ? c.arguments : "(null)");
+        Serve();
+        DebugSession* s = NewSession();
+        EXPECT_EQ(g_api.startDebugger(s, c.arguments), 0);
+        EXPECT_EQ(server_->Commands().at(2), kCreate + c.tail);
+        EXPECT_EQ(g_api.destroyDebugSession(s), 0); // a started session is stopped first
+        EXPECT_EQ(server_->Commands().back(), "-wrs-tos-object-delete -n 0x2a5c0 rtpDelete -- \n");
+    }
+}
+
+TEST_F(Dbgpilot, StartFailures) {
+    const struct {
+        const char* name;
+        dfwsim::Rule rule;
+        Lines output;
+        std::string lastCommand;
+    } cases[] = {
+        {"no server attached", {"-target-select", {dfwsim::Error("no target server")}}, {}, "-target-select"},
+        {"creation refused",
+         {"-wrs-tos-object-create", {dfwsim::Error("no such file")}},
+         {"Error in creation of RTP"},
+         "-wrs-tos-object-create"},
+        {"creation without thread",
+         {"-wrs-tos-object-create", {dfwsim::Done()}},
+         {"Error in getting the thread id"},
+         "-wrs-tos-object-create"},
+        {"thread not selectable",
+         {"-thread-select", {dfwsim::Done(), dfwsim::Error("bad thread")}},
+         {"Error in thread-select during RTP creation"},
+         "-thread-select 2"},
+        {"not running",
+         {"-exec-continue", {dfwsim::Error("cannot run")}},
+         {"Error in exec-continue"},
+         "-exec-continue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve({c.rule});
+        DebugSession* s = NewSession();
+        FdCapture out(1);
+        EXPECT_EQ(g_api.startDebugger(s, nullptr), 2);
+        EXPECT_EQ(SplitLines(out.Text()), c.output);
+        EXPECT_EQ(server_->Commands().back().rfind(c.lastCommand, 0), 0u) << server_->Commands().back();
+        EXPECT_EQ(g_api.stopDebugger(s), 2); // never started: no RTP id
+        EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+    }
+}
+
+TEST_F(Dbgpilot, StopFailures) {
+    const struct {
+        const char* name;
+        dfwsim::Reply reply;
+        Lines output;
+    } cases[] = {
+        {"refused with message",
+         dfwsim::Reply{{"^error,message=\"RTP busy\"\n(gdb)\n"}},
+         {"Error in RTP deletion", "Error: RTP busy"}},
+        {"refused", dfwsim::Error("RTP busy"), {"Error in RTP deletion"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve({{"-wrs-tos-object-delete", {c.reply}}});
+        DebugSession* s = NewSession();
+        ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
+        FdCapture out(1);
+        EXPECT_EQ(g_api.stopDebugger(s), 2);
+        EXPECT_EQ(SplitLines(out.Text()), c.output);
+        std::size_t sent = server_->Commands().size();
+        EXPECT_EQ(g_api.destroyDebugSession(s), 0); // stopped: only cleaned up
+        EXPECT_EQ(server_->Commands().size(), sent);
+    }
+}
+
+TEST_F(Dbgpilot, ClearingMatchesFileAndLineExactly) {
+    Serve(
+        {{"-break-list",
+          {dfwsim::Done(",BreakpointTable={body=[bkpt={number=\"7\",file=\"a.c\",line=\"1\",thread-id=\"2\"},"
+                        "bkpt={number=\"8\",file=\"a.c\",line=\"11\"}]}")}}});
+    DebugSession* s = NewSession();
+    EXPECT_EQ(g_api.setBreakpointInFile(s, "a.c", 9), 1u); // a.c:10
+    ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
+    NewCommands();
+    // The stored "1@a.c:10" contains "a.c:1" but is not it; the record one line on is the match.
+    EXPECT_EQ(g_api.clearBreakpoint(s, 1), 0);
+    EXPECT_EQ(NewCommands(), (Lines{"-break-list -v \n", "-break-delete 8 \n"}));
+    EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+}
+
+TEST_F(Dbgpilot, RefusedBreakpointWhileStarted) {
+    Serve({{"-wrs-break-insert", {dfwsim::Error("no such line")}}});
+    DebugSession* s = NewSession();
+    ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
+    EXPECT_EQ(g_api.setBreakpointInFile(s, "a.c", 3), 0u);
+    FdCapture err(2);
+    EXPECT_EQ(g_api.clearBreakpoint(s, 1), 2); // nothing was stored
+    EXPECT_EQ(err.Text(), "workbenchinterface: RemoveBreakpoint: unable to find breakpoint\n");
+    EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+}
+
+TEST_F(Dbgpilot, ArgumentErrors) {
+    DllCapabilities caps;
+    std::fill(std::begin(caps.words), std::end(caps.words), 9);
+    EXPECT_EQ(g_api.getDllCapabilities(&caps), 0);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(caps.words[i], (i == 1 || i == 6 || i == 7) ? 1 : 0) << i;
+
+    DebugSession* s = g_api.createDebugSession("ts", nullptr, "", nullptr, 0);
+    ASSERT_NE(s, nullptr);
+    const struct {
+        const char* name;
+        std::function<long()> call;
+        long result;
+        const char* message;
+    } cases[] = {
+        {"capabilities", [] { return g_api.getDllCapabilities(nullptr); }, 2,
+         "tcGetDllCapabilities: missing capability structure\n"},
+        {"create without server",
+         [] { return (long)(g_api.createDebugSession(nullptr, nullptr, "", nullptr, 0) != nullptr); }, 0,
+         "workbenchinterface: missing necessary parameters\n"},
+        {"create without third",
+         [] { return (long)(g_api.createDebugSession("ts", nullptr, nullptr, nullptr, 0) != nullptr); }, 0,
+         "workbenchinterface: missing necessary parameters\n"},
+        {"destroy", [] { return g_api.destroyDebugSession(nullptr); }, 2,
+         "tcDestroySession: invalid handle\n"},
+        {"initialise", [] { return g_api.initializeDebugger(nullptr, "a"); }, 2,
+         "tcInitializeDebugger: invalid session handle\n"},
+        {"initialise without path", [s] { return g_api.initializeDebugger(s, nullptr); }, 2,
+         "tcInitializeDebugger: missiong component name\n"},
+        {"clean up", [] { return g_api.cleanupDebugger(nullptr); }, 2,
+         "tcCleanupDebugger: invalid session handle\n"},
+        {"start", [] { return g_api.startDebugger(nullptr, nullptr); }, 2,
+         "tcStartDebugger: invalid session handle\n"},
+        {"stop", [] { return g_api.stopDebugger(nullptr); }, 2, "tcStopDebugger: invalid session handle\n"},
+        {"callback", [] { return g_api.setCallback(nullptr, nullptr, nullptr); }, 2,
+         "tcSetCallback: missing session handle\n"},
+        {"search path", [s] { return g_api.setSearchPath(s, "/src"); }, 1,
+         "tcSetSearchPath: Not supported\n"},
+        {"breakpoint without session", [] { return (long)g_api.setBreakpointInFile(nullptr, "a.c", 1); }, 2,
+         "tcSetBreakpointInFile: invalid session handle or file/line no\n"},
+        {"breakpoint without file", [s] { return (long)g_api.setBreakpointInFile(s, nullptr, 1); }, 2,
+         "tcSetBreakpointInFile: invalid session handle or file/line no\n"},
+        {"breakpoint on line 0", [s] { return (long)g_api.setBreakpointInFile(s, "a.c", 0); }, 2,
+         "tcSetBreakpointInFile: invalid session handle or file/line no\n"},
+        {"breakpoint at function", [s] { return g_api.setBreakpointAtFnc(s, "main"); }, 0,
+         "tcSetBreakpointInFile: Not Supported\n"},
+        {"clear without session", [] { return g_api.clearBreakpoint(nullptr, 1); }, 2,
+         "tcClearBreakpoint: invalid session handle\n"},
+        {"clear id 0", [s] { return g_api.clearBreakpoint(s, 0); }, 2,
+         "tcClearBreakpoint: invalid breakpoint id\n"},
+        {"clear unknown id", [s] { return g_api.clearBreakpoint(s, 5); }, 2,
+         "workbenchinterface: RemoveBreakpoint: unable to find breakpoint\n"},
+        {"trace", [] { return g_api.setDllTrace(1); }, 0, ""},
+    };
+    for (const auto& c : cases) {
+        FdCapture err(2);
+        EXPECT_EQ(c.call(), c.result) << c.name;
+        EXPECT_EQ(err.Text(), c.message) << c.name;
+    }
+    EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+// procpilot run as a program against the simulated target server and debugger-framework server.
+#include "procpilot/RtpControl.h"
+
+#include "common/exitrequest.h"
+#include "common/tooloptions.h"
+#include "testing/DfwSim.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using nlohmann::json;
+
+Lines SplitLines(const std::string& text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Runs procpilot with the words and extra environment; its standard output.
+std::string RunProcpilot(const Lines& words, const std::vector<std::pair<std::string, std::string>>& env,
+                         int* status = nullptr) {
+    const char* dir = std::getenv("VHY_BIN_DIR");
+    std::string program = std::string(dir ? dir : ".") + "/procpilot";
+    int out[2];
+    if (pipe(out) != 0)
+        return "pipe failed";
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv{program.data()};
+        for (const std::string& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    close(out[0]);
+    int result = 0;
+    waitpid(pid, &result, 0);
+    if (status)
+        *status = result;
+    return text;
+}
+
+// A loopback socket bound but not listening: connecting to its port is refused.
+struct RefusingPort {
+    RefusingPort() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = std::to_string(ntohs(addr.sin_port));
+    }
+    ~RefusingPort() { close(fd); }
+    int fd;
+    std::string port;
+};
+
+class Procpilot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/procpilot-state-XXXXXX";
+        int fd = mkstemp(name);
+        close(fd);
+        stateFile_ = name;
+        state_ = {{"servers", {{"ts", json::object()}}}, {"registry", json::array()}, {"log", json::array()}};
+    }
+    void TearDown() override { std::remove(stateFile_.c_str()); }
+
+    // Starts the server with the rules over the working script and registers it.
+    void Serve(std::vector<dfwsim::Rule> rules = {}) {
+        dfwsim::Script script = dfwsim::WorkingScript();
+        for (auto& rule : rules)
+            dfwsim::SetRule(script, rule.prefix, rule.replies);
+        server_ = std::make_unique<dfwsim::Server>(script);
+        state_["registry"] = {
+            {{"name", "dfw"},
+             {"type", "dfwserver"},
+             {"key", "dfwserver.miport;" + std::to_string(server_->Port()) + ";hostip;127.0.0.1"}}};
+    }
+    Lines Run(const Lines& words, std::vector<std::pair<std::string, std::string>> env = {}) {
+        std::ofstream(stateFile_) << state_.dump();
+        env.emplace_back("WTXSIM_STATE", stateFile_);
+        int status = -1;
+        Lines output = SplitLines(RunProcpilot(words, env, &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return output;
+    }
+    json State() const { return json::parse(std::ifstream(stateFile_)); }
+
+    std::string stateFile_;
+    json state_;
+    std::unique_ptr<dfwsim::Server> server_;
+};
+
+const std::string kRtpInfo2 = "-wrs-info-retrieve -t -n Core/ObjTypeList/Rtp "
+                              "default:QueryResults/ExecutionContextInfo/Attributes/* -id 2 \n";
+
+TEST(ProcpilotPaths, TargetPath) {
+    const struct {
+        std::string path, cpu, target;
+    } cases[] = {
+        {"D:\\apps\\traffic\\ctl.vxe", "SIMNT", "/D/apps/traffic/ctl.vxe"},
+        {"D:\\apps\\traffic\\ctl.vxe", "simNT", "/D/apps/traffic/ctl.vxe"},
+        {"D:\\apps\\traffic\\ctl.vxe", "ppc", "D:/apps/traffic/ctl.vxe"},
+        {"\\host\\ctl.vxe", "simnt", "/host/ctl.vxe"},
+        {"xhost/ctl.vxe", "simnt", "/host/ctl.vxe"},
+        {"C", "simnt", "/"},
+        {"", "simnt", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToTargetPath(c.path, c.cpu), c.target) << c.path << " " << c.cpu;
+}
+
+TEST(ProcpilotPaths, CreationCommand) {
+    const struct {
+        std::vector<const char*> words;
+        std::string command;
+    } cases[] = {
+        {{"-X", "-exe", "D:\\a\\b.vxe", "-cpu", "simnt"},
+         "-wrs-tos-object-create RTP rtpSpawn -- /D/a/b.vxe 100 0x10000 0x11 0x0 0x0 0x0 0x0 false  \n"},
+        {{"-X", "-exe", "/t/b.vxe", "-prio", "55", "-args", "one", "two words"},
+         "-wrs-tos-object-create RTP rtpSpawn -- /t/b.vxe 55 0x10000 0x11 0x0 0x0 0x0 0x0 false "
+         " -a one -a \"two words\" \n"},
+    };
+    for (const auto& c : cases) {
+        ResetToolOptions(ToolKind::Rtp);
+        std::vector<const char*> argv{"procpilot"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        ASSERT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data()), 1);
+        EXPECT_EQ(RtpCreateCommand(), c.command);
+    }
+}
+
+TEST_F(Procpilot, ExecuteSpawnsRunsAndReportsTheRtp) {
+    Serve();
+    Lines output = Run({"-X", "-server", "ts", "-cpu", "ppc", "-exe", "/tgt/app.vxe", "-args", "fast"});
+    EXPECT_EQ(output, Lines{"::Ok:: -passback -context 0x2a5c0"});
+    EXPECT_EQ(
+        server_->Commands(),
+        (Lines{"-target-select wrs-remote-dfw ts \n", "-thread-select 1 \n",
+               "-wrs-tos-object-create RTP rtpSpawn -- /tgt/app.vxe 100 0x10000 0x11 0x0 0x0 0x0 0x0 false "
+               " -a fast \n",
+               kRtpInfo2, "-thread-select 2 \n", "-exec-continue \n", "-thread-select 1 \n", kRtpInfo2}));
+}
+
+TEST_F(Procpilot, ExecuteFailures) {
+    const struct {
+        const char* name;
+        std::vector<dfwsim::Rule> rules;
+        Lines output;
+    } cases[] = {
+        {"no server", {{"-target-select", {dfwsim::Error("no target server")}}}, {}},
+        {"creation refused",
+         {{"-wrs-tos-object-create", {dfwsim::Error("no such file")}}},
+         {"Error in creation of RTP", "Error: msg=\"no such file\""}},
+        {"creation refused briefly",
+         {{"-wrs-tos-object-create", {dfwsim::Reply{{"^error\n(gdb)\n"}}}}},
+         {"Error in creation of RTP"}},
+        {"no thread id", {{"-wrs-tos-object-create", {dfwsim::Done()}}}, {"Error in getting the thread id"}},
+        {"no listing", {{"-wrs-info-retrieve", {dfwsim::Error("busy")}}}, {"Error in RTP context creation"}},
+        {"thread not selectable",
+         {{"-thread-select", {dfwsim::Done(), dfwsim::Error("bad thread")}}},
+         {"Error in thread-select during RTP creation"}},
+        {"not running", {{"-exec-continue", {dfwsim::Error("cannot run")}}}, {"Error in exec-continue"}},
+        {"main thread gone",
+         {{"-thread-select", {dfwsim::Done(), dfwsim::Done(), dfwsim::Error("bad thread")}}},
+         {"Error in thread-select to mainthread"}},
+        {"no RTP id",
+         {{"-wrs-info-retrieve",
+           {dfwsim::Done(",results=[i=[Attributes=[\"2\",\"0x1\"]]]"), dfwsim::Error("gone")}}},
+         {"Error in execution of command: -wrs-info-retrieve -t -n Core/ObjTypeList/Rtp "
+          "default:QueryResults/ExecutionContextInfo/Attributes/* -id 2 ",
+          "", "Error in getting the RTP id"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.rules);
+        EXPECT_EQ(Run({"-X", "-server", "ts", "-exe", "/tgt/app.vxe"}), c.output);
+    }
+}
+
+TEST_F(Procpilot, ExecuteWithoutDebuggerFramework) {
+    EXPECT_EQ(Run({"-X", "-server", "ts", "-exe", "/tgt/app.vxe"}), Lines{});
+}
+
+TEST_F(Procpilot, KillDeletesTheRtpWhenTheApplicationDoesNotListen) {
+    const struct {
+        const char* name;
+        dfwsim::Reply reply;
+        Lines output;
+    } cases[] = {
+        {"deleted", dfwsim::Done(), {"::Ok::"}},
+        {"refused with message",
+         dfwsim::Reply{{"^error,message=\"RTP not found\"\n(gdb)\n"}},
+         {"Error in RTP deletion", "Error: RTP not found"}},
+        {"refused", dfwsim::Error("RTP not found"), {"Error in RTP deletion"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve({{"-wrs-tos-object-delete", {c.reply}}});
+        // Port 1 on loopback refuses the connection.
+        EXPECT_EQ(Run({"-K", "-server", "ts", "-context", "0x2a5c0", "-port", "1", "-ip", "127.0.0.1"}),
+                  c.output);
+        EXPECT_EQ(server_->Commands().back(), "-wrs-tos-object-delete -n 0x2a5c0 rtpDelete -- \n");
+    }
+    Serve();
+    EXPECT_EQ(Run({"-K", "-server", "ts"}), Lines{"::Ok::"}); // without -context: an empty id
+    EXPECT_EQ(server_->Commands().back(), "-wrs-tos-object-delete -n  rtpDelete -- \n");
+}
+
+TEST_F(Procpilot, KillAsksTheApplicationToExit) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::string received;
+    std::thread application([&] {
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1)
+            return;
+        int fd = accept(listener, nullptr, nullptr);
+        char buffer[256];
+        for (ssize_t n; poll(&(p = pollfd{fd, POLLIN, 0}), 1, 5000) == 1 &&
+                        (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            received.append(buffer, n);
+        close(fd);
+    });
+    Serve();
+    Lines output = Run({"-K", "-server", "ts", "-context", "0x2a5c0", "-port",
+                        std::to_string(ntohs(addr.sin_port)), "-ip", "127.0.0.1"});
+    application.join();
+    close(listener);
+    EXPECT_EQ(output, Lines{"::Ok::"});
+    EXPECT_EQ(received, "0043FUNC_commandDaemon INT -1 STR 0  STR 4 exit");
+    EXPECT_EQ(server_->Commands(), (Lines{"-target-select wrs-remote-dfw ts \n", "-thread-select 1 \n"}));
+}
+
+TEST_F(Procpilot, Reset) {
+    EXPECT_EQ(Run({"-R", "-server", "ts"}, {{"VESKELHY_TORNADO_TIMEOUT", "5"}}), Lines{"::Ok::"});
+    json state = State();
+    EXPECT_EQ(state["servers"]["ts"]["resets"], 1);
+    for (const auto& call : state["log"])
+        EXPECT_EQ(call.dump().find("wtxTimeoutSet"), std::string::npos) << call.dump();
+
+    EXPECT_EQ(Run({"-R", "-server", "other"}), Lines{"Unable to attach to target server other"});
+    state_["failures"] = {{{"call", "wtxTargetReset"}}};
+    EXPECT_EQ(Run({"-R", "-server", "ts"}), Lines{"Unable to reset target."});
+    state_["failures"] = {{{"call", "wtxInitialize"}, {"message", "no registry"}}};
+    Lines output = Run({"-R", "-server", "ts"});
+    ASSERT_EQ(output.size(), 1u);
+    EXPECT_EQ(output[0].rfind("Tornado error: ", 0), 0u) << output[0];
+}
+
+TEST_F(Procpilot, Usage) {
+    const Lines usage{"Usage: procpilot -X -server targetServer -cpu cpu -exe executable -args a1 a2 ..",
+                      "       procpilot -K -server targetServer -context contextId [-port port -ip ip]",
+                      "       procpilot -R -server targetServer"};
+    EXPECT_EQ(Run({}), usage);
+    EXPECT_EQ(Run({"-L", "-server", "ts"}), usage);
+}
+
+} // namespace
+
+namespace {
+
+// The exit request on a control socket whose far end is open or already gone.
+TEST(ProcpilotExitRequest, ReportsWhetherTheRequestWentOut) {
+    const int saved = g_exitRequestWaitMs;
+    g_exitRequestWaitMs = 0;
+    for (bool peerOpen : {true, false}) {
+        SCOPED_TRACE(peerOpen ? "peer open" : "peer gone");
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        if (!peerOpen)
+            close(pair[1]);
+        g_controlSocket = static_cast<SOCKET>(pair[0]);
+        EXPECT_EQ(SendExitRequest(), peerOpen);
+        if (peerOpen) {
+            char buffer[64] = {};
+            EXPECT_EQ(recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT), 47);
+            EXPECT_EQ(std::string(buffer), "0043FUNC_commandDaemon INT -1 STR 0  STR 4 exit");
+            EXPECT_EQ(recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT), 0); // closed after sending
+            close(pair[1]);
+        }
+    }
+    g_exitRequestWaitMs = saved;
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+#include "testing/DfwSim.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace dfwsim {
+
+namespace {
+
+constexpr const char* kPrompt = "(gdb)\n";
+
+Reply OnePiece(std::string text) {
+    Reply reply;
+    reply.pieces.push_back(std::move(text));
+    return reply;
+}
+
+Reply ReplyFromJson(const nlohmann::json& json) {
+    if (json.is_string())
+        return OnePiece(json.get<std::string>());
+    Reply reply;
+    reply.pieces = json.value("pieces", std::vector<std::string>{});
+    reply.pauseMs = json.value("pauseMs", 0);
+    reply.close = json.value("close", false);
+    return reply;
+}
+
+} // namespace
+
+Reply Done(const std::string& results) {
+    return OnePiece("^done" + results + "\n" + kPrompt);
+}
+Reply Error(const std::string& message) {
+    return OnePiece("^error,msg=\"" + message + "\"\n" + kPrompt);
+}
+Reply Running() {
+    return OnePiece(std::string("^running\n") + kPrompt);
+}
+Reply Silence() {
+    return Reply{};
+}
+
+Reply CloseConnection() {
+    Reply reply;
+    reply.close = true;
+    return reply;
+}
+
+Reply Greeting() {
+    return OnePiece(std::string("~\"Debugger framework server (simulated)\\n\"\n") + kPrompt);
+}
+
+Script WorkingScript() {
+    Script script;
+    script.greeting = Greeting();
+    script.fallback = Error("Undefined command");
+    const std::string rtp = ",results=[i=[Attributes=[\"2\",\"0x2a5c0\",\"/tgt/app.vxe\"]]]";
+    auto breakpoint = [](int n) {
+        return Done(",bkpt={number=\"" + std::to_string(n) + "\",type=\"breakpoint\",disp=\"keep\"}");
+    };
+    script.rules = {
+        {"-target-select", {Done(",thread-id=\"1\"")}},
+        {"-thread-select", {Done()}},
+        {"-wrs-tos-object-create", {Done(",thread-id=\"2\"")}},
+        {"-wrs-info-retrieve", {Done(rtp)}},
+        {"-exec-continue", {Running()}},
+        {"-wrs-break-insert", {breakpoint(1), breakpoint(2), breakpoint(3), breakpoint(4), breakpoint(5)}},
+        {"-break-list", {Done(",BreakpointTable={nr_rows=\"0\",body=[]}")}},
+        {"-break-delete", {Done()}},
+        {"-wrs-tos-object-delete", {Done()}},
+    };
+    return script;
+}
+
+void SetRule(Script& script, const std::string& prefix, std::vector<Reply> replies) {
+    auto it = std::find_if(script.rules.begin(), script.rules.end(),
+                           [&](const Rule& rule) { return rule.prefix == prefix; });
+    if (it != script.rules.end())
+        it->replies = std::move(replies);
+    else
+        script.rules.insert(script.rules.begin(), Rule{prefix, std::move(replies)});
+}
+
+Script ScriptFromJson(const nlohmann::json& json) {
+    Script script = WorkingScript();
+    if (json.contains("greeting"))
+        script.greeting = ReplyFromJson(json["greeting"]);
+    if (json.contains("fallback"))
+        script.fallback = ReplyFromJson(json["fallback"]);
+    if (json.contains("rules")) {
+        const auto& rules = json["rules"];
+        for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
+            std::vector<Reply> replies;
+            for (const auto& reply : it->at("replies"))
+                replies.push_back(ReplyFromJson(reply));
+            if (replies.empty())
+                throw std::runtime_error("rule without replies: " + it->at("prefix").get<std::string>());
+            SetRule(script, it->at("prefix").get<std::string>(), std::move(replies));
+        }
+    }
+    return script;
+}
+
+Server::Server(Script script, const std::string& address, std::uint16_t port) : script_(std::move(script)) {
+    hits_.assign(script_.rules.size(), 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
+        throw std::runtime_error("not an IPv4 address: " + address);
+    if ((ntohl(addr.sin_addr.s_addr) >> 24) != 127)
+        throw std::runtime_error("the simulated server listens on loopback addresses only: " + address);
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    socklen_t len = sizeof addr;
+    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listenFd_, 8) != 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        pipe2(wakeFds_, O_CLOEXEC) != 0) {
+        int error = errno;
+        if (listenFd_ >= 0)
+            close(listenFd_);
+        throw std::runtime_error("cannot listen on " + address + ": " + std::to_string(error));
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Run(); });
+}
+
+Server::~Server() {
+    Stop();
+    close(listenFd_);
+    close(wakeFds_[0]);
+    close(wakeFds_[1]);
+}
+
+void Server::Stop() {
+    if (!thread_.joinable())
+        return;
+    char byte = 0;
+    (void)!write(wakeFds_[1], &byte, 1);
+    thread_.join();
+}
+
+std::vector<std::string> Server::Commands() const {
+    std::lock_guard lock(mutex_);
+    return commands_;
+}
+
+int Server::Connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+void Server::OnCommand(std::function<void(const std::string&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+// Waits until fd is readable; false when the server is stopping.
+bool Server::WaitReadable(int fd) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+    while (poll(fds, 2, -1) < 0)
+        if (errno != EINTR)
+            return false;
+    return fds[1].revents == 0;
+}
+
+bool Server::Pause(int ms) {
+    if (ms <= 0)
+        return true;
+    pollfd wake{wakeFds_[0], POLLIN, 0};
+    return poll(&wake, 1, ms) == 0;
+}
+
+void Server::Run() {
+    while (WaitReadable(listenFd_)) {
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        {
+            std::lock_guard lock(mutex_);
+            ++connections_;
+        }
+        Serve(fd);
+        close(fd);
+    }
+}
+
+const Reply& Server::Answer(const std::string& command) {
+    std::function<void(const std::string&)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back(command);
+        observer = observer_;
+    }
+    if (observer)
+        observer(command);
+    for (std::size_t i = 0; i < script_.rules.size(); ++i) {
+        const Rule& rule = script_.rules[i];
+        if (command.compare(0, rule.prefix.size(), rule.prefix) == 0 && !rule.replies.empty())
+            return rule.replies[std::min(hits_[i]++, rule.replies.size() - 1)];
+    }
+    return script_.fallback;
+}
+
+// Writes the reply's pieces; false when the connection is to end.
+bool Server::Write(int fd, const Reply& reply) {
+    for (const std::string& piece : reply.pieces) {
+        if (!Pause(reply.pauseMs))
+            return false;
+        if (send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(piece.size()))
+            return false;
+    }
+    return !reply.close;
+}
+
+void Server::Serve(int fd) {
+    if (!Write(fd, script_.greeting))
+        return;
+    std::string received;
+    char buffer[4096];
+    while (WaitReadable(fd)) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return;
+        received.append(buffer, static_cast<std::size_t>(n));
+        std::size_t end;
+        while ((end = received.find('\n')) != std::string::npos) {
+            std::string command = received.substr(0, end + 1);
+            received.erase(0, end + 1);
+            if (!Write(fd, Answer(command)))
+                return;
+        }
+    }
+}
+
+} // namespace dfwsim

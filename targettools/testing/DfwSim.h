@@ -1,0 +1,97 @@
+// A simulated debugger-framework server for tests and manual runs.
+//
+// It listens on a loopback address, greets every connection, answers each command line from a
+// rule table and records every command it receives. The rules decide how a reply travels: in
+// one write or in several pieces with pauses between them, not at all (silence), or followed by
+// the end of the connection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace dfwsim {
+
+// What the server writes for one command (or on connecting).
+struct Reply {
+    std::vector<std::string> pieces; // written one after another; none at all is silence
+    int pauseMs = 0;                 // wait before each piece
+    bool close = false;              // end the connection after the pieces
+};
+
+// Commands that begin with the prefix get the rule's replies in turn; the last one repeats.
+struct Rule {
+    std::string prefix;
+    std::vector<Reply> replies;
+};
+
+struct Script {
+    Reply greeting;
+    std::vector<Rule> rules; // the first matching rule answers
+    Reply fallback;          // for a command that no rule matches
+};
+
+// The usual replies, each ending with the "(gdb)" prompt.
+Reply Done(const std::string& results = "");
+Reply Error(const std::string& message);
+Reply Running();
+Reply Silence();
+Reply CloseConnection();
+
+// The greeting of a server that is ready for commands.
+Reply Greeting();
+
+// A server that does what a client asks: attach, thread selection, RTP creation with thread
+// id "2" and RTP id "0x2a5c0", continue, breakpoints numbered 1, 2, 3 ..., RTP deletion.
+Script WorkingScript();
+
+// Replaces (or adds in front) the rule of the prefix.
+void SetRule(Script& script, const std::string& prefix, std::vector<Reply> replies);
+
+// Script from JSON: {"greeting": R, "rules": [{"prefix": P, "replies": [R, ...]}], "fallback": R}
+// where a reply R is either a string (one piece) or {"pieces": [...], "pauseMs": N, "close": B}.
+// Missing members keep those of the working script; "rules" are put in front of its rules.
+Script ScriptFromJson(const nlohmann::json& json);
+
+class Server {
+public:
+    // Listens on address:port (0 picks a free port); throws std::runtime_error on failure.
+    explicit Server(Script script, const std::string& address = "127.0.0.1", std::uint16_t port = 0);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    // Every command line received so far, each with its line end.
+    std::vector<std::string> Commands() const;
+    int Connections() const;
+    // Called with each command as it arrives (from the server's thread).
+    void OnCommand(std::function<void(const std::string&)> observer);
+    void Stop();
+
+private:
+    void Run();
+    void Serve(int fd);
+    const Reply& Answer(const std::string& command);
+    bool Write(int fd, const Reply& reply);
+    bool Pause(int ms);
+    bool WaitReadable(int fd);
+
+    Script script_;
+    std::vector<std::size_t> hits_;
+    int listenFd_ = -1;
+    int wakeFds_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<std::string> commands_;
+    std::function<void(const std::string&)> observer_;
+    int connections_ = 0;
+    std::thread thread_;
+};
+
+} // namespace dfwsim

@@ -1,0 +1,71 @@
+// dfwsim: runs the simulated debugger-framework server until it is interrupted, printing every
+// command it receives.
+//
+//   dfwsim [--script FILE.json] [--address 127.0.0.x] [--port N]
+//
+// The script (see ScriptFromJson in DfwSim.h) adds rules in front of those of a server that does
+// what a client asks. For procpilot or dbgpilot to find the server, give the simulated target
+// server (WTXSIM_STATE) a registry entry of type "dfwserver" with the key
+// "dfwserver.miport;PORT;hostip;127.0.0.1".
+#include "testing/DfwSim.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+int Usage() {
+    std::cerr << "Usage: dfwsim [--script FILE.json] [--address 127.0.0.x] [--port N]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string scriptFile;
+    std::string address = "127.0.0.1";
+    long port = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (i + 1 >= argc)
+            return Usage();
+        if (word == "--script")
+            scriptFile = argv[++i];
+        else if (word == "--address")
+            address = argv[++i];
+        else if (word == "--port")
+            port = std::strtol(argv[++i], nullptr, 10);
+        else
+            return Usage();
+    }
+    if (port < 0 || port > 65535)
+        return Usage();
+    try {
+        dfwsim::Script script = dfwsim::WorkingScript();
+        if (!scriptFile.empty()) {
+            std::ifstream in(scriptFile);
+            if (!in)
+                throw std::runtime_error("cannot read " + scriptFile);
+            script = dfwsim::ScriptFromJson(nlohmann::json::parse(in));
+        }
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr); // the server's thread inherits the mask
+        dfwsim::Server server(std::move(script), address, static_cast<std::uint16_t>(port));
+        server.OnCommand([](const std::string& command) { std::cout << "< " << command << std::flush; });
+        std::cout << "dfwsim: listening on " << address << ":" << server.Port() << std::endl;
+        int signal = 0;
+        sigwait(&signals, &signal);
+        server.Stop();
+    } catch (const std::exception& e) {
+        std::cerr << "dfwsim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,78 @@
+// The dfwsim command: serves the script it is given and prints every command it receives.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Reads from fd until the text holds `until` or 5 s pass.
+std::string ReadUntil(int fd, const std::string& until, std::string text = {}) {
+    char buffer[512];
+    while (text.find(until) == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1)
+            break;
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, n);
+    }
+    return text;
+}
+
+TEST(DfwSimCommand, ServesAScriptAndPrintsCommands) {
+    const char* dir = std::getenv("VHY_BIN_DIR");
+    std::string program = std::string(dir ? dir : ".") + "/dfwsim";
+    char scriptName[] = "/tmp/dfwsim-script-XXXXXX";
+    close(mkstemp(scriptName));
+    std::ofstream(scriptName)
+        << R"({"rules": [{"prefix": "-hello", "replies": ["^done,hi=\"1\"\n(gdb)\n"]}]})";
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(program.c_str(), program.c_str(), "--script", scriptName, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string printed = ReadUntil(out[0], "\n");
+    const std::string banner = "dfwsim: listening on 127.0.0.1:";
+    ASSERT_EQ(printed.rfind(banner, 0), 0u) << printed;
+    int port = std::atoi(printed.c_str() + banner.size());
+
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_NE(ReadUntil(fd, "(gdb)\n").find("(gdb)\n"), std::string::npos);
+    const std::string command = "-hello there \n";
+    ASSERT_EQ(write(fd, command.data(), command.size()), static_cast<ssize_t>(command.size()));
+    EXPECT_EQ(ReadUntil(fd, "(gdb)\n"), "^done,hi=\"1\"\n(gdb)\n");
+    EXPECT_EQ(ReadUntil(out[0], "there \n", printed).substr(printed.size()), "< -hello there \n");
+    close(fd);
+
+    kill(pid, SIGTERM);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(out[0]);
+    std::remove(scriptName);
+}
+
+} // namespace
