@@ -90,6 +90,12 @@ int StoreExecutable(const char* word) {
     return kExpectOption;
 }
 
+// An optional minus sign and one or more decimal digits, nothing else.
+bool IsDecimalNumber(const char* text) {
+    text += *text == '-';
+    return *text != '\0' && std::strspn(text, "0123456789") == std::strlen(text);
+}
+
 int StoreValue(const char* word, bool rtp) {
     ToolOptions& options = g_toolOptions;
     switch (options.currentOption) {
@@ -110,6 +116,11 @@ int StoreValue(const char* word, bool rtp) {
     case ToolOption::Context:
         if (rtp) {
             return StoreText(word, options.contextText, kToolContextWidth);
+        }
+        // A context that is not a decimal number is refused: its leading number alone would make
+        // "abc" context 0.
+        if (!IsDecimalNumber(word)) {
+            return kRejected;
         }
         options.context = LeadingNumber(word);
         return kExpectOption;

@@ -68,20 +68,6 @@ TargetServerHandle Attach() {
     return AttachTargetServer(g_toolOptions.server, TimeoutSetting::FromEnvironment);
 }
 
-// A -context value must be a decimal number: its leading number alone would make "abc" context 0.
-// Option words stand at every second word after the mode word, up to "-args".
-bool ContextValuesAreNumbers(int argc, const char* const* argv) {
-    for (int i = 2; i + 1 < argc && std::strcmp(argv[i], "-args") != 0; i += 2) {
-        if (std::strcmp(argv[i], "-context") != 0)
-            continue;
-        const char* p = argv[i + 1];
-        p += *p == '-';
-        if (*p == '\0' || std::strspn(p, "0123456789") != std::strlen(p))
-            return false;
-    }
-    return true;
-}
-
 std::string LoadedLine(const WtxLoadResult& load) {
     std::string line = kOk;
     const WtxSymbolName* symbol = load.undefinedSymbols;
@@ -120,7 +106,7 @@ std::uint32_t TaskOptions(HWTX handle) {
 
 int TaskPilotMain(int argc, const char* const* argv) {
     ResetToolOptions(ToolKind::Task);
-    if (ParseCommandLine(argc, argv) == 1 && ContextValuesAreNumbers(argc, argv))
+    if (ParseCommandLine(argc, argv) == 1)
         RunMode();
     else
         PrintUsage();
