@@ -47,6 +47,7 @@ constexpr int kExpectOption = 1;
 constexpr int kExpectValue = 2;
 constexpr int kRejected = -1;
 constexpr int kValueTooLong = -2;
+constexpr int kNotANumber = -3;
 
 bool IsRtp() {
     return g_toolOptions.tool == ToolKind::Rtp;
@@ -120,7 +121,7 @@ int StoreValue(const char* word, bool rtp) {
         // A context that is not a decimal number is refused: its leading number alone would make
         // "abc" context 0.
         if (!IsDecimalNumber(word)) {
-            return kRejected;
+            return kNotANumber;
         }
         options.context = LeadingNumber(word);
         return kExpectOption;
@@ -169,8 +170,9 @@ int ParseCommandLine(int argc, const char* const* argv) {
             return 0;
         }
     }
-    // A rejected last word or a missing value is not detected here; a value that did not fit is.
-    return state == kValueTooLong ? 0 : 1;
+    // A rejected last word or a missing value is not detected here; a value that did not fit, and
+    // a context that is not a number, are.
+    return state == kValueTooLong || state == kNotANumber ? 0 : 1;
 }
 
 int ParseModeWord(const char* word) {
