@@ -1,0 +1,95 @@
+// The proxy classes of the host's interfaces, one class per interface and one member per row of
+// HostOperations.def. Each member makes one late-bound call: a property get through GetProperty,
+// a method through InvokeHelper with DISPATCH_METHOD and the parameter types of its arguments.
+#pragma once
+
+#include "afx/afx.h"
+
+#include <type_traits>
+
+namespace hostcall {
+
+template <class R>
+constexpr VARTYPE kResultType = VT_EMPTY;
+template <>
+constexpr VARTYPE kResultType<CString> = VT_BSTR;
+template <>
+constexpr VARTYPE kResultType<LPDISPATCH> = VT_DISPATCH;
+template <>
+constexpr VARTYPE kResultType<BOOL> = VT_BOOL;
+template <>
+constexpr VARTYPE kResultType<short> = VT_I2;
+
+template <class R>
+R Get(COleDispatchDriver& driver, DISPID dispid) {
+    R result{};
+    driver.GetProperty(dispid, kResultType<R>, &result);
+    return result;
+}
+
+// paramTypes is a VTS_ list, or nullptr for a method without arguments.
+template <class R, class ParamTypes, class... Args>
+R Method(COleDispatchDriver& driver, DISPID dispid, ParamTypes paramTypes, Args... args) {
+    if constexpr (std::is_void_v<R>) {
+        driver.InvokeHelper(dispid, DISPATCH_METHOD, VT_EMPTY, nullptr, paramTypes, args...);
+    } else {
+        R result{};
+        driver.InvokeHelper(dispid, DISPATCH_METHOD, kResultType<R>, &result, paramTypes, args...);
+        return result;
+    }
+}
+
+} // namespace hostcall
+
+// The C++ type of each result kind of the table.
+#define HOST_RESULT_STRING CString
+#define HOST_RESULT_OBJECT LPDISPATCH
+#define HOST_RESULT_BOOL BOOL
+#define HOST_RESULT_SHORT short
+#define HOST_RESULT_VOID void
+
+// One member per call form (call kind and arguments).
+#define HOST_MEMBER_GET_NONE(Operation, Dispid, R)                                                           \
+    R Operation() {                                                                                          \
+        return hostcall::Get<R>(*this, Dispid);                                                              \
+    }
+#define HOST_MEMBER_METHOD_NONE(Operation, Dispid, R)                                                        \
+    R Operation() {                                                                                          \
+        return hostcall::Method<R>(*this, Dispid, nullptr);                                                  \
+    }
+#define HOST_MEMBER_METHOD_I2(Operation, Dispid, R)                                                          \
+    R Operation(short index) {                                                                               \
+        static const BYTE params[] = VTS_I2;                                                                 \
+        return hostcall::Method<R>(*this, Dispid, params, index);                                            \
+    }
+#define HOST_MEMBER_METHOD_STR(Operation, Dispid, R)                                                         \
+    R Operation(LPCTSTR text) {                                                                              \
+        static const BYTE params[] = VTS_BSTR;                                                               \
+        return hostcall::Method<R>(*this, Dispid, params, text);                                             \
+    }
+#define HOST_MEMBER_METHOD_DISP(Operation, Dispid, R)                                                        \
+    R Operation(LPDISPATCH object) {                                                                         \
+        static const BYTE params[] = VTS_DISPATCH;                                                           \
+        return hostcall::Method<R>(*this, Dispid, params, object);                                           \
+    }
+#define HOST_MEMBER_METHOD_STR3(Operation, Dispid, R)                                                        \
+    R Operation(LPCTSTR text1, LPCTSTR text2, LPCTSTR text3) {                                               \
+        static const BYTE params[] = VTS_BSTR VTS_BSTR VTS_BSTR;                                             \
+        return hostcall::Method<R>(*this, Dispid, params, text1, text2, text3);                              \
+    }
+
+#define HOST_PROXY(Proxy)                                                                                    \
+    class Proxy : public COleDispatchDriver {                                                                \
+    public:                                                                                                  \
+        using COleDispatchDriver::COleDispatchDriver;
+#define HOST_OP(Proxy, Operation, Call, Dispid, Args, Result)                                                \
+    HOST_MEMBER_##Call##_##Args(Operation, Dispid, HOST_RESULT_##Result)
+#define HOST_PROXY_END(Proxy)                                                                                \
+    }                                                                                                        \
+    ;
+
+#include "HostOperations.def"
+
+#undef HOST_PROXY
+#undef HOST_OP
+#undef HOST_PROXY_END

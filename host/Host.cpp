@@ -1,0 +1,85 @@
+#include "ModelLoader.h"
+#include "SettingsStore.h"
+#include "SimHost.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace simhost {
+
+namespace {
+
+std::string ReadModelFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf()))
+        throw ModelError(file.string() + ": cannot be read");
+    return text.str();
+}
+
+} // namespace
+
+Host::Host(const std::filesystem::path& modelFile, std::filesystem::path storeFile)
+    : Host(ReadModelFile(modelFile), modelFile.string(), std::move(storeFile)) {}
+
+Host::Host(std::string_view text, const std::string& name, std::filesystem::path storeFile)
+    : types_(HostTypeTable::Standard()), settings_(std::make_unique<SettingsStore>(std::move(storeFile))) {
+    ModelLoader(*this, name).LoadFile(text);
+}
+
+std::unique_ptr<Host> Host::FromText(std::string_view text, std::string name,
+                                     std::filesystem::path storeFile) {
+    return std::unique_ptr<Host>(new Host(text, name, std::move(storeFile)));
+}
+
+Host::~Host() = default;
+
+IDispatch* Host::Application() const {
+    return application_;
+}
+
+HostObject* Host::Find(std::string_view id) const {
+    auto it = byId_.find(std::string(id));
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+void Host::SetProperty(std::string_view id, std::string_view key, const std::string& jsonValue) {
+    HostObject* object = Find(id);
+    if (!object)
+        throw ModelError("no object has the id \"" + std::string(id) + "\"");
+    nlohmann::json value;
+    try {
+        value = nlohmann::json::parse(jsonValue);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw ModelError("object \"" + std::string(id) + "\", key \"" + std::string(key) +
+                         "\": not JSON: " + e.what());
+    }
+    ModelLoader(*this, "").LoadProperty(*object, key, value);
+}
+
+HostObject& Host::NewObject(const HostType& type, std::string id) {
+    auto& object = objects_.emplace_back(std::make_unique<HostObject>(*this, type, id));
+    byId_.emplace(std::move(id), object.get());
+    return *object;
+}
+
+HostObject& Host::NewCollection(std::vector<HostObject*> items) {
+    std::string id;
+    do {
+        id = "computed." + std::to_string(++computedCount_);
+    } while (byId_.contains(id));
+    HostObject& collection = NewObject(*types_->Find("Collection"), id);
+    collection.MutableItems() = std::move(items);
+    return collection;
+}
+
+std::vector<std::string> Host::Leaks() const {
+    std::vector<std::string> leaks;
+    for (const auto& object : objects_)
+        if (object->References() > 0)
+            leaks.push_back(object->Id() + " (" + object->Type().name +
+                            "): " + std::to_string(object->References()) + " references");
+    return leaks;
+}
+
+} // namespace simhost

@@ -1,0 +1,283 @@
+#include "SettingsStore.h"
+#include "SimHost.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace simhost {
+
+namespace {
+
+VARTYPE ArgType(HostArgKind args) {
+    switch (args) {
+    case HostArgKind::kI2:
+        return VT_I2;
+    case HostArgKind::kDISP:
+        return VT_DISPATCH;
+    default:
+        return VT_BSTR;
+    }
+}
+
+HostValue FromVariant(const VARIANT& v) {
+    switch (v.vt) {
+    case VT_I2:
+        return v.iVal;
+    case VT_BSTR:
+        return v.bstrVal ? std::string(v.bstrVal, SysStringLen(v.bstrVal)) : std::string();
+    case VT_DISPATCH:
+        return dynamic_cast<HostObject*>(v.pdispVal);
+    default:
+        return {};
+    }
+}
+
+HostValue DefaultValue(HostResultKind result) {
+    switch (result) {
+    case HostResultKind::kSTRING:
+        return std::string();
+    case HostResultKind::kOBJECT:
+        return static_cast<HostObject*>(nullptr);
+    case HostResultKind::kBOOL:
+        return false;
+    case HostResultKind::kSHORT:
+        return short{0};
+    case HostResultKind::kVOID:
+        break;
+    }
+    return {};
+}
+
+// Whether a value is of the kind the result asks for.
+bool Fits(const HostValue& value, HostResultKind result) {
+    return value.index() == DefaultValue(result).index();
+}
+
+void ToVariant(const HostValue& value, VARIANT* out) {
+    VariantInit(out);
+    if (auto* text = std::get_if<std::string>(&value)) {
+        out->vt = VT_BSTR;
+        out->bstrVal = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
+    } else if (auto* flag = std::get_if<bool>(&value)) {
+        out->vt = VT_BOOL;
+        out->boolVal = *flag ? VARIANT_TRUE : VARIANT_FALSE;
+    } else if (auto* number = std::get_if<short>(&value)) {
+        out->vt = VT_I2;
+        out->iVal = *number;
+    } else if (auto* object = std::get_if<HostObject*>(&value)) {
+        out->vt = VT_DISPATCH;
+        out->pdispVal = *object;
+        if (*object)
+            (*object)->AddRef();
+    }
+}
+
+HRESULT Report(const Failure& failure, EXCEPINFO* excepInfo) {
+    switch (failure.kind) {
+    case Failure::Kind::kMissing:
+        return DISP_E_MEMBERNOTFOUND;
+    case Failure::Kind::kCode:
+        return failure.code;
+    case Failure::Kind::kReported:
+        break;
+    }
+    if (excepInfo) {
+        std::memset(excepInfo, 0, sizeof *excepInfo);
+        excepInfo->bstrDescription = SysAllocString(failure.description.c_str());
+        excepInfo->bstrSource = SysAllocString(failure.source.c_str());
+        excepInfo->bstrHelpFile =
+            failure.helpFile.empty() ? nullptr : SysAllocString(failure.helpFile.c_str());
+        excepInfo->dwHelpContext = failure.helpContext;
+        excepInfo->scode = failure.code;
+    }
+    return DISP_E_EXCEPTION;
+}
+
+std::string Describe(const HostObject& object, DISPID dispid) {
+    return object.Id() + " (" + object.Type().name + "), DISPID " + std::to_string(dispid);
+}
+
+} // namespace
+
+HostObject::HostObject(Host& host, const HostType& type, std::string id)
+    : host_(host), type_(type), id_(std::move(id)) {}
+
+HRESULT HostObject::QueryInterface(REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG HostObject::AddRef() {
+    ++host_.liveRefs_;
+    return ++refs_;
+}
+
+ULONG HostObject::Release() {
+    if (refs_ == 0) {
+        host_.AddProblem(id_ + " (" + type_.name + ") released more often than it was handed out");
+        return 0;
+    }
+    --host_.liveRefs_;
+    return --refs_;
+}
+
+const HostValue* HostObject::FindAt(DISPID dispid) const {
+    auto it = values_.find(dispid);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+const HostValue* HostObject::Find(std::string_view key) const {
+    auto it = type_.keys.find(std::string(key));
+    return it == type_.keys.end() ? nullptr : FindAt(it->second);
+}
+
+std::string HostObject::Name() const {
+    const HostValue* name = FindAt(type_.nameDispid);
+    const std::string* text = name ? std::get_if<std::string>(name) : nullptr;
+    return text ? *text : std::string();
+}
+
+HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO* excepInfo, UINT* argErr) {
+    std::vector<CallRecord>& calls = host_.calls_;
+    const std::size_t record = calls.size();
+    const OperationSlot* slot = type_.Slot(member);
+    calls.push_back({this, member, flags, slot ? slot->op : nullptr, {}, S_OK, {}});
+    auto finish = [&](HRESULT hr) {
+        calls[record].hr = hr;
+        return hr;
+    };
+
+    if (flags & ~(DISPATCH_METHOD | DISPATCH_PROPERTYGET)) {
+        host_.AddProblem("the model was written: " + Describe(*this, member) + ", call flags " +
+                         std::to_string(flags));
+        return finish(DISP_E_MEMBERNOTFOUND);
+    }
+    if (!slot || host_.Lacks(member))
+        return finish(DISP_E_MEMBERNOTFOUND);
+    const HostOperation& op = *slot->op;
+    if (flags != HostCallFlags(op.call)) {
+        host_.AddProblem(std::string(op.operation) + " called with the wrong call kind on " +
+                         Describe(*this, member));
+        return finish(DISP_E_MEMBERNOTFOUND);
+    }
+
+    const UINT count = params ? params->cArgs : 0;
+    if (count != static_cast<UINT>(HostArgCount(op.args)) || (params && params->cNamedArgs)) {
+        host_.AddProblem(std::string(op.operation) + " called with " + std::to_string(count) +
+                         " arguments on " + Describe(*this, member));
+        return finish(DISP_E_BADPARAMCOUNT);
+    }
+    std::vector<HostValue> args;
+    args.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+        const VARIANT& arg = params->rgvarg[count - 1 - i];
+        if (arg.vt != ArgType(op.args)) {
+            host_.AddProblem(std::string(op.operation) + " argument " + std::to_string(i + 1) +
+                             " has the variant type " + std::to_string(arg.vt) + " on " +
+                             Describe(*this, member));
+            if (argErr)
+                *argErr = count - 1 - i;
+            return finish(DISP_E_TYPEMISMATCH);
+        }
+        args.push_back(FromVariant(arg));
+    }
+    calls[record].args = args;
+
+    if (auto failure = failures_.find(member); failure != failures_.end())
+        return finish(Report(failure->second, excepInfo));
+
+    HostValue value;
+    try {
+        value = Answer(*slot, args);
+    } catch (const HostFault& fault) {
+        if (fault.description.empty())
+            return finish(fault.code);
+        Failure reported;
+        reported.kind = Failure::Kind::kReported;
+        reported.code = fault.code;
+        reported.description = fault.description;
+        return finish(Report(reported, excepInfo));
+    } catch (const std::exception& e) {
+        host_.AddProblem("the host failed to answer " + Describe(*this, member) + ": " + e.what());
+        return finish(E_UNEXPECTED);
+    }
+    if (op.result != HostResultKind::kVOID && !Fits(value, op.result)) {
+        host_.AddProblem(HostOperationName(op) + " gave a value of the wrong kind on " +
+                         Describe(*this, member));
+        return finish(E_UNEXPECTED);
+    }
+    calls[record].result = value;
+    if (result)
+        ToVariant(value, result);
+    return finish(S_OK);
+}
+
+HostValue HostObject::Answer(const OperationSlot& slot, const std::vector<HostValue>& args) {
+    const HostOperation& op = *slot.op;
+    if (slot.computed)
+        return (*slot.computed)(ComputedCall{host_, *this, op, args});
+    auto text = [&](std::size_t i) -> const std::string& { return std::get<std::string>(args[i]); };
+    const HostValue* stored = FindAt(op.dispid);
+    const bool strings = type_.kind == ObjectKind::kStringCollection;
+    const std::size_t size = strings ? strings_.size() : items_.size();
+
+    switch (slot.builtin) {
+    case Builtin::kNone:
+        break;
+    case Builtin::kIsClass:
+        return type_.IsA(text(0));
+    case Builtin::kTypeName:
+        return type_.name;
+    case Builtin::kUniqueId:
+        return stored ? *stored : HostValue(id_);
+    case Builtin::kCount:
+        return static_cast<short>(std::min<std::size_t>(size, 32767));
+    case Builtin::kGetAt: {
+        const short index = std::get<short>(args[0]);
+        if (index < 1 || static_cast<std::size_t>(index) > size) {
+            host_.AddProblem(std::string(op.operation) + "(" + std::to_string(index) + ") out of range on " +
+                             id_ + " (" + std::to_string(size) + " elements)");
+            throw HostFault{DISP_E_BADINDEX, {}};
+        }
+        if (op.result == HostResultKind::kSTRING)
+            return strings_[index - 1];
+        return items_[index - 1];
+    }
+    case Builtin::kFindFirst:
+        for (std::size_t i = 0; i < items_.size() && i < 32767; ++i)
+            if (items_[i] && items_[i]->Name() == text(0))
+                return static_cast<short>(i + 1);
+        return short{0};
+    case Builtin::kExists: {
+        HostObject* wanted = std::get<HostObject*>(args[0]);
+        return wanted && std::find(items_.begin(), items_.end(), wanted) != items_.end();
+    }
+    case Builtin::kReadSetting:
+        return host_.settings_->Read(Name(), text(0), text(1), text(2));
+    case Builtin::kWriteSetting:
+        return host_.settings_->Write(Name(), text(0), text(1), text(2));
+    case Builtin::kOpenUrl:
+        host_.urls_.push_back(text(0));
+        return stored ? *stored : HostValue(true);
+    case Builtin::kParent:
+        return stored ? *stored : Parentage(slot);
+    }
+    return stored ? *stored : DefaultValue(op.result);
+}
+
+HostValue HostObject::Parentage(const OperationSlot& slot) const {
+    for (HostObject* p = parent_; p; p = p->parent_)
+        if (slot.parentKind.empty() || p->type_.IsA(slot.parentKind))
+            return p;
+    return static_cast<HostObject*>(nullptr);
+}
+
+} // namespace simhost

@@ -1,0 +1,168 @@
+// The simulated host: a model read from a JSON file (see README.md), served to the add-in through
+// late-bound calls answered by DISPID from the operations table and the host types table.
+//
+//   simhost::Host host("model.json", "settings.json");
+//   addin.ShowDialog(host.Application());
+//   EXPECT_THAT(host.Problems(), IsEmpty());  // no put, no bad index, no bad call
+//   EXPECT_THAT(host.Leaks(), IsEmpty());     // every reference handed out was released
+#pragma once
+
+#include "HostTypeTable.h"
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#pragma GCC visibility push(default)
+
+namespace simhost {
+
+class SettingsStore;
+
+// A model file that cannot be loaded. The message names the file, the object id and the key.
+class ModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How a call of one operation of one object fails on purpose.
+struct Failure {
+    enum class Kind { kMissing, kReported, kCode };
+    Kind kind = Kind::kMissing;
+    HRESULT code = E_FAIL; // the reported error code, or the code Invoke returns
+    std::string description;
+    std::string source;
+    std::string helpFile;
+    DWORD helpContext = 0;
+};
+
+// A failure that a computed operation reports: thrown, it becomes DISP_E_EXCEPTION with the
+// description as exception information (or, with an empty description, the plain code).
+struct HostFault {
+    HRESULT code = E_FAIL;
+    std::string description;
+};
+
+// One call that reached the host.
+struct CallRecord {
+    const HostObject* object;
+    DISPID dispid;
+    WORD flags;
+    const HostOperation* op;     // null when the object has no such member
+    std::vector<HostValue> args; // in call order
+    HRESULT hr = S_OK;
+    HostValue result;
+};
+
+class HostObject final : public IDispatch {
+public:
+    HostObject(Host& host, const HostType& type, std::string id);
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* excepInfo, UINT* argErr) override;
+
+    const std::string& Id() const { return id_; }
+    const HostType& Type() const { return type_; }
+    Host& OwnerHost() const { return host_; }
+    // The element this object is nested in within the model file (collections skipped), or null.
+    HostObject* Parent() const { return parent_; }
+    // The value the model gives for an operation (a key as in the model file, or a DISPID), or null.
+    const HostValue* Find(std::string_view key) const;
+    const HostValue* FindAt(DISPID dispid) const;
+    // The elements of a collection, the texts of a string collection.
+    const std::vector<HostObject*>& Items() const { return items_; }
+    const std::vector<std::string>& Strings() const { return strings_; }
+    // References handed out and not yet released.
+    ULONG References() const { return refs_; }
+
+    // The model's content; set by the loader and Host::SetProperty.
+    void SetValue(DISPID dispid, HostValue value) { values_[dispid] = std::move(value); }
+    void SetFailure(DISPID dispid, Failure failure) { failures_[dispid] = std::move(failure); }
+    void SetParent(HostObject* parent) { parent_ = parent; }
+    std::vector<HostObject*>& MutableItems() { return items_; }
+    std::vector<std::string>& MutableStrings() { return strings_; }
+
+private:
+    HostValue Answer(const OperationSlot& slot, const std::vector<HostValue>& args);
+    HostValue Parentage(const OperationSlot& slot) const;
+    std::string Name() const;
+
+    Host& host_;
+    const HostType& type_;
+    std::string id_;
+    HostObject* parent_ = nullptr;
+    std::unordered_map<DISPID, HostValue> values_;
+    std::unordered_map<DISPID, Failure> failures_;
+    std::vector<HostObject*> items_;
+    std::vector<std::string> strings_;
+    ULONG refs_ = 0;
+};
+
+class Host {
+public:
+    // Loads the model file; settings are read from and written to storeFile (none: kept in memory).
+    // Throws ModelError for a model or store file that cannot be loaded.
+    explicit Host(const std::filesystem::path& modelFile, std::filesystem::path storeFile = {});
+    // The same from the text of a model file; `name` stands for the file in messages.
+    static std::unique_ptr<Host> FromText(std::string_view text, std::string name = "<model>",
+                                          std::filesystem::path storeFile = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The host application object; borrowed, no reference is added.
+    IDispatch* Application() const;
+    HostObject* Find(std::string_view id) const;
+    const HostTypeTable& Types() const { return *types_; }
+    // Replaces one value of the model, as the model file would give it (key and value forms of
+    // README.md); throws ModelError.
+    void SetProperty(std::string_view id, std::string_view key, const std::string& jsonValue);
+
+    // A new collection of the given elements, owned by the host (for computed operations).
+    HostObject& NewCollection(std::vector<HostObject*> items);
+
+    // The audit.
+    const std::vector<CallRecord>& Calls() const { return calls_; }
+    void ClearCalls() { calls_.clear(); }
+    // Calls the add-in should never make: property puts, indexes out of range, unknown call kinds,
+    // arguments of the wrong number or type, releases of references never handed out.
+    const std::vector<std::string>& Problems() const { return problems_; }
+    // Objects that still hold references handed out ("id: n references").
+    std::vector<std::string> Leaks() const;
+    ULONG LiveReferences() const { return liveRefs_; }
+    // URLs the add-in asked the host to open, in order.
+    const std::vector<std::string>& OpenedUrls() const { return urls_; }
+    bool Lacks(DISPID dispid) const { return lacks_.contains(dispid); }
+
+private:
+    friend class HostObject;
+    friend class ModelLoader;
+    Host(std::string_view text, const std::string& name, std::filesystem::path storeFile);
+
+    HostObject& NewObject(const HostType& type, std::string id);
+    void AddProblem(std::string problem) { problems_.push_back(std::move(problem)); }
+
+    std::unique_ptr<HostTypeTable> types_;
+    std::vector<std::unique_ptr<HostObject>> objects_;
+    std::unordered_map<std::string, HostObject*> byId_;
+    HostObject* application_ = nullptr;
+    std::unordered_set<DISPID> lacks_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::vector<CallRecord> calls_;
+    std::vector<std::string> problems_;
+    std::vector<std::string> urls_;
+    ULONG liveRefs_ = 0;
+    std::size_t computedCount_ = 0;
+};
+
+} // namespace simhost
+
+#pragma GCC visibility pop

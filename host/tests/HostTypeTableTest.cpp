@@ -1,0 +1,156 @@
+#include "HostTypeTable.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace simhost;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr HostOperation kRows[] = {
+    {"ThingProxy", "GetName", HostCallKind::kGET, 5260, HostArgKind::kNONE, HostResultKind::kSTRING},
+    {"ThingProxy", "GetDocumentation", HostCallKind::kGET, 5630, HostArgKind::kNONE, HostResultKind::kSTRING},
+    {"ThingProxy", "GetParentBox", HostCallKind::kGET, 6000, HostArgKind::kNONE, HostResultKind::kOBJECT},
+    {"PictureProxy", "GetName", HostCallKind::kGET, 5260, HostArgKind::kNONE, HostResultKind::kSTRING},
+    {"PictureProxy", "GetDocumentation", HostCallKind::kGET, 5453, HostArgKind::kNONE,
+     HostResultKind::kSTRING},
+    {"ClashProxy", "GetLabel", HostCallKind::kGET, 5260, HostArgKind::kNONE, HostResultKind::kSTRING},
+    {"CountedProxy", "GetName", HostCallKind::kMETHOD, 5260, HostArgKind::kNONE, HostResultKind::kSTRING},
+    {"ThingCollectionProxy", "GetAt", HostCallKind::kMETHOD, 7030, HostArgKind::kI2, HostResultKind::kOBJECT},
+    {"ThingCollectionProxy", "FindFirst", HostCallKind::kMETHOD, 7031, HostArgKind::kSTR,
+     HostResultKind::kSHORT},
+    {"WordCollectionProxy", "Count", HostCallKind::kGET, 5070, HostArgKind::kNONE, HostResultKind::kSHORT},
+    {"WordCollectionProxy", "GetAt", HostCallKind::kMETHOD, 7100, HostArgKind::kI2, HostResultKind::kSTRING},
+    {"CollectionProxy", "Count", HostCallKind::kGET, 5030, HostArgKind::kNONE, HostResultKind::kSHORT},
+};
+
+HostTypeTable Table(std::vector<HostTypeRow> types, std::vector<StringListRow> strings = {},
+                    std::map<std::string, ComputedOperation> computed = {}) {
+    return HostTypeTable(types, strings, kRows, std::move(computed));
+}
+
+TEST(HostTypeTable, TheStandardTableHoldsTogetherAndAnswersEveryRow) {
+    std::unique_ptr<HostTypeTable> table = HostTypeTable::Standard();
+    std::set<std::string> answered;
+    for (const HostType& type : table->All())
+        for (const auto& [key, dispid] : type.keys)
+            answered.insert(key);
+    for (const HostOperation& op : HostOperations())
+        EXPECT_TRUE(answered.contains(HostOperationName(op)))
+            << "no host type answers " << HostOperationName(op);
+}
+
+TEST(HostTypeTable, TypesAnswerTheDispidsOfTheirInterfaces) {
+    HostTypeTable table =
+        Table({{"Thing", "Box Item", "ThingProxy"}, {"Picture", "", "PictureProxy ThingProxy"}});
+    const HostType& thing = *table.Find("Thing");
+    ASSERT_NE(thing.Slot(5630), nullptr);
+    EXPECT_EQ(thing.Slot(5630)->op->operation, "GetDocumentation");
+    EXPECT_EQ(thing.Slot(5453), nullptr);
+    EXPECT_TRUE(thing.IsA("Thing") && thing.IsA("Box") && thing.IsA("Item"));
+    EXPECT_FALSE(thing.IsA("Picture"));
+    EXPECT_EQ(thing.KeyDispid("GetDocumentation"), 5630);
+    EXPECT_EQ(thing.KeyDispid("ThingProxy::GetDocumentation"), 5630);
+    EXPECT_EQ(thing.Slot(6000)->builtin, Builtin::kParent);
+    EXPECT_EQ(thing.Slot(6000)->parentKind, "Box");
+
+    // One name at two DISPIDs: only the qualified keys name it.
+    const HostType& picture = *table.Find("Picture");
+    EXPECT_EQ(picture.KeyDispid("PictureProxy::GetDocumentation"), 5453);
+    EXPECT_EQ(picture.KeyDispid("ThingProxy::GetDocumentation"), 5630);
+    EXPECT_EQ(picture.KeyDispid("GetName"), 5260);
+    try {
+        picture.KeyDispid("GetDocumentation");
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_THAT(e.what(), HasSubstr("PictureProxy::GetDocumentation"));
+    }
+    EXPECT_THROW(picture.KeyDispid("GetColour"), std::invalid_argument);
+}
+
+TEST(HostTypeTable, AWildcardCoversTheProxiesNoTypeNames) {
+    HostTypeTable table = Table({{"Collection", "", "CollectionProxy *CollectionProxy"},
+                                 {"StringCollection", "", "WordCollectionProxy"}},
+                                {{"ThingProxy", "GetParentBox"}});
+    const HostType& collection = *table.Find("Collection");
+    EXPECT_EQ(collection.kind, ObjectKind::kCollection);
+    EXPECT_EQ(table.Find("StringCollection")->kind, ObjectKind::kStringCollection);
+    EXPECT_EQ(collection.Slot(7030)->builtin, Builtin::kGetAt);
+    EXPECT_EQ(collection.Slot(7031)->builtin, Builtin::kFindFirst);
+    EXPECT_EQ(collection.Slot(5030)->builtin, Builtin::kCount);
+    EXPECT_EQ(collection.Slot(5070), nullptr);
+    EXPECT_EQ(collection.Slot(7100), nullptr);
+}
+
+TEST(HostTypeTable, ComputedOperationsAreFoundUnderEveryRowOfTheirDispid) {
+    HostTypeTable table =
+        Table({{"Picture", "", "PictureProxy ThingProxy"}}, {},
+              {{"ThingProxy::GetName", [](const ComputedCall&) { return HostValue("x"); }}});
+    EXPECT_NE(table.Find("Picture")->Slot(5260)->computed, nullptr);
+    EXPECT_EQ(table.Find("Picture")->Slot(5630)->computed, nullptr);
+}
+
+struct BadTable {
+    const char* name;
+    std::vector<HostTypeRow> types;
+    std::vector<StringListRow> strings;
+    std::string computed;
+    std::vector<std::string> fragments;
+};
+
+class BadTypeTable : public ::testing::TestWithParam<BadTable> {};
+
+TEST_P(BadTypeTable, IsRefusedAtStart) {
+    const BadTable& bad = GetParam();
+    std::map<std::string, ComputedOperation> computed;
+    if (!bad.computed.empty())
+        computed[bad.computed] = [](const ComputedCall&) { return HostValue(); };
+    try {
+        Table(bad.types, bad.strings, computed);
+        FAIL() << "accepted";
+    } catch (const HostTableError& e) {
+        for (const std::string& fragment : bad.fragments)
+            EXPECT_THAT(e.what(), HasSubstr(fragment));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadTypeTable,
+    ::testing::Values(
+        BadTable{"OneDispidTwoOperations",
+                 {{"Thing", "", "ThingProxy ClashProxy"}},
+                 {},
+                 "",
+                 {"Thing", "5260", "ThingProxy::GetName", "ClashProxy::GetLabel"}},
+        BadTable{"OneDispidTwoCallKinds",
+                 {{"Thing", "", "ThingProxy CountedProxy"}},
+                 {},
+                 "",
+                 {"Thing", "5260", "CountedProxy::GetName"}},
+        BadTable{"UnknownProxy", {{"Thing", "", "ThingProxy GadgetProxy"}}, {}, "", {"Thing", "GadgetProxy"}},
+        BadTable{"TypeTwice",
+                 {{"Thing", "", "ThingProxy"}, {"Thing", "", "PictureProxy"}},
+                 {},
+                 "",
+                 {"Thing", "twice"}},
+        BadTable{"UnknownStringList",
+                 {{"Thing", "", "ThingProxy"}},
+                 {{"ThingProxy", "GetWords"}},
+                 "",
+                 {"ThingProxy::GetWords"}},
+        BadTable{"StringListOfText",
+                 {{"Thing", "", "ThingProxy"}},
+                 {{"ThingProxy", "GetName"}},
+                 "",
+                 {"ThingProxy::GetName", "object"}},
+        BadTable{"UnknownComputed",
+                 {{"Thing", "", "ThingProxy"}},
+                 {},
+                 "ThingProxy::GetColour",
+                 {"ThingProxy::GetColour"}}),
+    [](const ::testing::TestParamInfo<BadTable>& info) { return std::string(info.param.name); });
+
+} // namespace

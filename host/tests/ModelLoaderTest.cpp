@@ -1,0 +1,243 @@
+#include "HostTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace simhost;
+using namespace simhost::testing;
+using ::testing::HasSubstr;
+
+namespace {
+
+// A model file whose model object (id "model") has the given keys.
+std::string WithModel(const std::string& modelKeys) {
+    return R"({"application": {"type": "Application", "GetCurrentModel": {"id": "model", "type": "Model")" +
+           std::string(modelKeys.empty() ? "" : ", ") + modelKeys + "}}}";
+}
+
+struct BadFile {
+    const char* name;
+    std::string text;
+    std::vector<std::string> fragments; // all in the message
+};
+
+class BadModelFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadModelFile, IsRefusedWithFileObjectAndKey) {
+    const BadFile& bad = GetParam();
+    try {
+        Host::FromText(bad.text, "fixture.json");
+        FAIL() << "loaded";
+    } catch (const ModelError& e) {
+        const std::string message = e.what();
+        EXPECT_THAT(message, ::testing::StartsWith("fixture.json: "));
+        for (const std::string& fragment : bad.fragments)
+            EXPECT_THAT(message, HasSubstr(fragment));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadModelFile,
+    ::testing::Values(
+        BadFile{"NotJson", R"({"application": )", {"not JSON"}},
+        BadFile{"NotAnObject", "[1, 2]", {"one JSON object"}},
+        BadFile{"NoApplication", "{}", {"key \"application\"", "missing"}},
+        BadFile{"UnknownRootKey",
+                R"({"models": {}, "application": {"type": "Application"}})",
+                {"key \"models\"", "unknown key"}},
+        BadFile{"UnknownKey",
+                WithModel(R"("GetColour": "red")"),
+                {"object \"model\"", "key \"GetColour\"", "unknown key"}},
+        BadFile{"TextExpected",
+                WithModel(R"("GetName": 5)"),
+                {"object \"model\"", "key \"GetName\"", "expected a text, not a number"}},
+        BadFile{"BoolExpected",
+                WithModel(R"("IsOwnedByModel": "yes")"),
+                {"key \"IsOwnedByModel\"", "expected true or false, not a text"}},
+        BadFile{"ObjectExpected",
+                WithModel(R"("GetName": "m", "GetExternalDocuments": 1.5)"),
+                {"key \"GetExternalDocuments\"", "expected an object"}},
+        BadFile{"ShortTooLarge",
+                WithModel(R"("GetAllClasses": [{"id": "e", "value": 32768}])"),
+                {"object \"e\"", "key \"value\"", "32768 is out of the range of a short"}},
+        BadFile{"ShortTooSmall",
+                WithModel(R"("GetAllClasses": [{"id": "e", "value": -32769}])"),
+                {"object \"e\"", "key \"value\"", "-32769 is out of the range of a short"}},
+        BadFile{"ShortNotWhole",
+                WithModel(R"("GetAllClasses": [{"id": "e", "value": 2.5}])"),
+                {"object \"e\"", "key \"value\"", "expected a short"}},
+        BadFile{
+            "DanglingId",
+            WithModel(R"("GetFirstRootLogicalPackage": "nowhere")"),
+            {"object \"model\"", "key \"GetFirstRootLogicalPackage\"", "no object has the id \"nowhere\""}},
+        BadFile{"DanglingIdInCollection",
+                WithModel(R"("GetAllClasses": ["model", "nowhere"])"),
+                {"object \"model.GetAllClasses\"", "key \"GetAllClasses\"", "\"nowhere\""}},
+        BadFile{
+            "DuplicateId",
+            WithModel(
+                R"("GetAllClasses": [{"id": "twin", "type": "Property"}, {"id": "twin", "type": "Property"}])"),
+            {"object \"twin\"", "key \"id\"", "duplicate id"}},
+        BadFile{"UnknownType",
+                WithModel(R"("GetAllClasses": [{"id": "g", "type": "Gizmo"}])"),
+                {"object \"g\"", "key \"type\"", "unknown host type \"Gizmo\""}},
+        BadFile{"MissingType",
+                WithModel(R"("GetAllClasses": [{"id": "g", "GetName": "x"}])"),
+                {"object \"g\"", "key \"type\"", "missing"}},
+        BadFile{"IdNotText",
+                WithModel(R"("GetAllClasses": [{"id": 7, "type": "Property"}])"),
+                {"object \"model.GetAllClasses.1\"", "key \"id\"", "expected a non-empty text"}},
+        BadFile{"AnsweredByHost",
+                WithModel(R"("GetTypeName": "Gizmo")"),
+                {"object \"model\"", "key \"GetTypeName\"", "answers this operation itself"}},
+        BadFile{"EnumerationKey",
+                WithModel(R"("GetAllClasses": [{"id": "e", "value": 1, "GetName": "x"}])"),
+                {"object \"e\"", "key \"GetName\"", "unknown key"}},
+        BadFile{"StringItemNotText",
+                WithModel(R"("GetAllClasses": [{"id": "a", "type": "AddIn", "GetToolNames": ["C++", 4]}])"),
+                {"object \"a.GetToolNames\"", "key \"GetToolNames\"", "element 2: expected a text"}},
+        BadFile{"ItemNotObject",
+                WithModel(R"("GetAllClasses": [true])"),
+                {"object \"model.GetAllClasses\"", "element 1: expected an id or an object"}},
+        BadFile{"FailureUnknownOperation",
+                WithModel(R"("fail": {"GetColour": "missing"})"),
+                {"object \"model\"", "key \"fail.GetColour\"", "unknown key"}},
+        BadFile{"FailureUnknownForm",
+                WithModel(R"("fail": {"GetName": "sometimes"})"),
+                {"object \"model\"", "key \"fail.GetName\"", "expected \"missing\""}},
+        BadFile{"FailureWithoutDescriptionOrCode",
+                WithModel(R"("fail": {"GetName": {"source": "Host"}})"),
+                {"key \"fail.GetName\"", "a description"}},
+        BadFile{"FailureBadCode",
+                WithModel(R"("fail": {"GetName": {"code": "0xZZ"}})"),
+                {"key \"fail.GetName.code\"", "expected an error code"}},
+        BadFile{"FailureSuccessCode",
+                WithModel(R"("fail": {"GetName": {"code": 0}})"),
+                {"key \"fail.GetName.code\"", "negative"}},
+        BadFile{"LacksNotDispids",
+                R"({"host": {"lacks": ["GetName"]}, "application": {"type": "Application"}})",
+                {"object \"host\"", "key \"lacks\"", "expected a DISPID"}},
+        BadFile{"ApplicationOfOtherType",
+                R"({"application": {"type": "Model"}})",
+                {"object \"application\"", "key \"type\"", "type Application"}}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST(ModelFile, UnreadableFileIsRefusedByName) {
+    try {
+        Host host("/nonexistent/model.json");
+        FAIL() << "loaded";
+    } catch (const ModelError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("/nonexistent/model.json"));
+    }
+}
+
+class LoadedModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host_ = Host::FromText(WithModel(R"(
+            "ModelProxy::GetName": "Junction",
+            "IsOwnedByModel": true,
+            "GetRootComponentPackage": null,
+            "GetSecondRootLogicalPackage": "model",
+            "GetFirstRootLogicalPackage": {"type": "LogicalPackage", "GetName": "Logical View",
+                "GetSubPackages": [{"id": "sub", "type": "LogicalPackage", "GetName": "Control",
+                    "GetClasses": [{"id": "lamp", "type": "Class", "GetName": "Lamp"},
+                                   {"id": "stray", "type": "Class", "GetParentPackage": null}]}]},
+            "GetAllClasses": ["lamp", {"id": "pump", "type": "Class", "GetUniqueId": "U-1"}],
+            "GetAllCapsules": {"type": "Collection", "id": "caps", "items": ["sub"]},
+            "GetExternalDocuments": {"value": -3, "text": "Implementation"})"));
+    }
+    HostObject& Object(const char* id) {
+        HostObject* object = host_->Find(id);
+        EXPECT_NE(object, nullptr) << id;
+        return *object;
+    }
+    // The object an operation gives, released at once (the host keeps its objects).
+    HostObject* ObjectAt(IDispatch* object, DISPID dispid, WORD flags = DISPATCH_PROPERTYGET) {
+        Reply reply;
+        Invoke(object, dispid, flags, {}, reply);
+        EXPECT_EQ(reply.hr, S_OK);
+        IDispatch* result = reply.Take();
+        if (result)
+            result->Release();
+        return dynamic_cast<HostObject*>(result);
+    }
+    std::string TextAt(IDispatch* object, DISPID dispid, WORD flags = DISPATCH_PROPERTYGET) {
+        Reply reply;
+        Invoke(object, dispid, flags, {}, reply);
+        EXPECT_EQ(reply.hr, S_OK);
+        return reply.Text();
+    }
+    std::unique_ptr<Host> host_;
+};
+
+TEST_F(LoadedModel, ValuesAreServedByTheirResultKinds) {
+    HostObject& model = Object("model");
+    EXPECT_EQ(ObjectAt(host_->Application(), 5057), &model);
+    EXPECT_EQ(TextAt(&model, 5260), "Junction");
+    Reply owned;
+    Method(&model, 7578, {}, owned);
+    EXPECT_EQ(owned.value.vt, VT_BOOL);
+    EXPECT_EQ(owned.value.boolVal, VARIANT_TRUE);
+    Reply control;
+    Method(&model, 7579, {}, control); // not given: false
+    EXPECT_EQ(control.value.boolVal, VARIANT_FALSE);
+    EXPECT_EQ(ObjectAt(&model, 6335), nullptr);
+    EXPECT_EQ(ObjectAt(&model, 6334), &model);
+    EXPECT_EQ(ObjectAt(&model, 6341), nullptr); // not given: no object
+    EXPECT_EQ(TextAt(&model, 5630), "");
+
+    HostObject* enumeration = ObjectAt(&model, 5633);
+    ASSERT_NE(enumeration, nullptr);
+    EXPECT_EQ(enumeration->Type().name, "EnumValue");
+    Reply value;
+    Get(enumeration, 0, value);
+    EXPECT_EQ(value.value.vt, VT_I2);
+    EXPECT_EQ(value.value.iVal, -3);
+    EXPECT_EQ(TextAt(enumeration, 7737), "Implementation");
+}
+
+TEST_F(LoadedModel, OneElementIsAlwaysOnePointer) {
+    HostObject& model = Object("model");
+    HostObject* classes = ObjectAt(&model, 8539, DISPATCH_METHOD);
+    ASSERT_NE(classes, nullptr);
+    EXPECT_EQ(classes, ObjectAt(&model, 8539, DISPATCH_METHOD));
+    ASSERT_EQ(classes->Items().size(), 2u);
+    EXPECT_EQ(classes->Items()[0], &Object("lamp"));
+    EXPECT_EQ(classes->Items()[1], &Object("pump"));
+    EXPECT_EQ(Object("caps").Items(), std::vector<HostObject*>{&Object("sub")});
+    EXPECT_EQ(ObjectAt(&model, 8557, DISPATCH_METHOD), &Object("caps"));
+}
+
+TEST_F(LoadedModel, UniqueIdIsTheIdUnlessGiven) {
+    EXPECT_EQ(TextAt(&Object("lamp"), 7291, DISPATCH_METHOD), "lamp");
+    EXPECT_EQ(TextAt(&Object("pump"), 7291, DISPATCH_METHOD), "U-1");
+    // Objects without an id are named by where they stand.
+    HostObject* root = host_->Find("model.GetFirstRootLogicalPackage");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(TextAt(root, 7291, DISPATCH_METHOD), "model.GetFirstRootLogicalPackage");
+    EXPECT_NE(host_->Find("model.GetExternalDocuments"), nullptr);
+}
+
+TEST_F(LoadedModel, ParentsFollowFromNestingUnlessGiven) {
+    HostObject& sub = Object("sub");
+    HostObject* root = host_->Find("model.GetFirstRootLogicalPackage");
+    const DISPID classParent = Object("lamp").Type().KeyDispid("GetParentPackage");
+    const DISPID packageParent = sub.Type().KeyDispid("GetParentPackage");
+    EXPECT_EQ(ObjectAt(&Object("lamp"), classParent), &sub);
+    EXPECT_EQ(ObjectAt(&sub, packageParent), root);
+    EXPECT_EQ(ObjectAt(root, packageParent), nullptr); // the model is not a package
+    EXPECT_EQ(ObjectAt(&Object("stray"), classParent), nullptr);
+}
+
+TEST_F(LoadedModel, SetPropertyReplacesAValueAsTheFileWould) {
+    host_->SetProperty("model", "GetName", R"("Crossing")");
+    EXPECT_EQ(TextAt(&Object("model"), 5260), "Crossing");
+    host_->SetProperty("model", "GetRootDeploymentPackage", R"("sub")");
+    EXPECT_EQ(ObjectAt(&Object("model"), 6341), &Object("sub"));
+    EXPECT_THROW(host_->SetProperty("model", "GetName", "7"), ModelError);
+    EXPECT_THROW(host_->SetProperty("model", "GetRootDeploymentPackage", R"("nowhere")"), ModelError);
+    EXPECT_THROW(host_->SetProperty("nobody", "GetName", R"("x")"), ModelError);
+}
+
+} // namespace
