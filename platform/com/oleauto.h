@@ -47,6 +47,8 @@ constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003u);
 constexpr HRESULT DISP_E_PARAMNOTFOUND = static_cast<HRESULT>(0x80020004u);
 constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
 constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006u);
+constexpr HRESULT DISP_E_NONAMEDARGS = static_cast<HRESULT>(0x80020007u);
+constexpr HRESULT DISP_E_BADVARTYPE = static_cast<HRESULT>(0x80020008u);
 constexpr HRESULT DISP_E_EXCEPTION = static_cast<HRESULT>(0x80020009u);
 constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000Au);
 constexpr HRESULT DISP_E_BADINDEX = static_cast<HRESULT>(0x8002000Bu);
@@ -126,7 +128,10 @@ HRESULT VariantClear(VARIANT* v);
 // Deep copy: a string is duplicated, an object gains a reference.
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 // Converts among VT_EMPTY, VT_I2, VT_I4, VT_R4, VT_BOOL and VT_BSTR (decimal text); VT_DISPATCH
-// converts only to itself. DISP_E_TYPEMISMATCH or DISP_E_OVERFLOW when it cannot.
+// converts only to itself. DISP_E_TYPEMISMATCH or DISP_E_OVERFLOW when it cannot. A bool becomes
+// "-1"/"0" as text, or "True"/"False" with VARIANT_ALPHABOOL; text becomes a bool from "True"/"False"
+// (any case) or a number. dest may be src.
+constexpr WORD VARIANT_ALPHABOOL = 0x02;
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, WORD flags, VARTYPE vt);
 
 // Call kinds.
@@ -135,6 +140,7 @@ constexpr WORD DISPATCH_PROPERTYGET = 2;
 constexpr WORD DISPATCH_PROPERTYPUT = 4;
 constexpr DISPID DISPID_VALUE = 0;
 constexpr DISPID DISPID_UNKNOWN = -1;
+constexpr DISPID DISPID_PROPERTYPUT = -3;
 
 // Arguments of a call, in reverse order: rgvarg[cArgs - 1] is the first argument.
 struct DISPPARAMS {

@@ -1,0 +1,83 @@
+#include "win/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ =
+            fs::temp_directory_path() / ("vhy-registry-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        file_ = folder_ / "nested" / "classes.json";
+        setenv("VHY_CLASS_REGISTRY", file_.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("VHY_CLASS_REGISTRY");
+        fs::remove_all(folder_);
+    }
+    fs::path folder_;
+    fs::path file_;
+};
+
+const ClassRegistration kPublisher{"{11111111-2222-3333-4444-555555555555}", "Lib.Publisher",
+                                   "/opt/a b/lib.so"};
+const ClassRegistration kOther{"{AAAAAAAA-2222-3333-4444-555555555555}", "Lib.Other", "/opt/other.so"};
+
+TEST_F(RegistryTest, RoundTrip) {
+    EXPECT_EQ(ClassRegistryPath(), file_.string());
+    ASSERT_EQ(ReadClassRegistry(), std::vector<ClassRegistration>{});
+    std::string error;
+    EXPECT_FALSE(FindClassByProgId("Lib.Publisher", &error));
+    EXPECT_NE(error.find("Lib.Publisher"), std::string::npos);
+
+    ASSERT_TRUE(RegisterClassServer(kPublisher));
+    ASSERT_TRUE(RegisterClassServer(kOther));
+    EXPECT_EQ(FindClassByProgId("Lib.Publisher"), kPublisher);
+
+    // Registering again replaces the entry of the same class or ProgID.
+    ClassRegistration moved = kPublisher;
+    moved.server = "/elsewhere/lib.so";
+    ASSERT_TRUE(RegisterClassServer(moved));
+    EXPECT_EQ(ReadClassRegistry(), (std::vector<ClassRegistration>{kOther, moved}));
+
+    ASSERT_TRUE(UnregisterClassServer(kPublisher.clsid));
+    EXPECT_FALSE(FindClassByProgId("Lib.Publisher"));
+    EXPECT_EQ(FindClassByProgId("Lib.Other"), kOther);
+    EXPECT_TRUE(UnregisterClassServer(kPublisher.clsid));
+    EXPECT_FALSE(fs::exists(file_.string() + "." + std::to_string(::getpid()) + ".tmp"));
+}
+
+TEST_F(RegistryTest, DamagedFileFailsEveryCall) {
+    fs::create_directories(file_.parent_path());
+    std::ofstream(file_) << "{\"classes\": [ {\"clsid\": 1} ]";
+    std::string error;
+    EXPECT_FALSE(ReadClassRegistry(&error));
+    EXPECT_NE(error.find(file_.string()), std::string::npos) << error;
+    EXPECT_FALSE(RegisterClassServer(kPublisher, &error));
+    EXPECT_FALSE(UnregisterClassServer(kPublisher.clsid, &error));
+    EXPECT_FALSE(FindClassByProgId("Lib.Publisher", &error));
+}
+
+TEST_F(RegistryTest, DefaultPathFollowsTheConfigFolder) {
+    unsetenv("VHY_CLASS_REGISTRY");
+    const char* before = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = before ? before : "";
+    setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+    EXPECT_EQ(ClassRegistryPath(), (folder_ / "veskelhy" / "classes.json").string());
+    if (before) {
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+} // namespace
