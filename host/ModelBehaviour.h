@@ -1,7 +1,7 @@
 // What the simulated host computes for the model beyond the values of the model file: links that
-// follow from nesting or from a relation's ends, view defaults, GetViewOf, GetRelationsOf, and
-// the record of CopyToClipboard. The operations are registered with RegisterComputedOperation
-// when the host library is loaded; a value the model file gives always wins.
+// follow from nesting or from a relation's ends, qualified names, diagram and view defaults,
+// GetViewOf, GetRelationsOf, and the record of CopyToClipboard. The operations are registered with
+// RegisterComputedOperation when the host library is loaded; a value the model file gives always wins.
 #pragma once
 
 #include "SimHost.h"

@@ -1,6 +1,6 @@
-// Links the host derives instead of reading them from the model file: owners that follow from
-// nesting, the typed ends of relations, whether a link is there, and the relations of a component
-// package. The model's value always wins.
+// What the host derives instead of reading it from the model file: owners that follow from nesting,
+// the typed ends of relations, whether a link is there, qualified names, and the relations of a
+// component package. The model's value always wins.
 #include "ModelBehaviour.h"
 
 #include <algorithm>
@@ -56,7 +56,8 @@ struct DerivedLink {
     std::string_view types;
 };
 
-constexpr std::string_view kRelationClients = "Classifier Component ComponentPackage LogicalPackage AnalysisStateVertex";
+constexpr std::string_view kRelationClients =
+    "Classifier Component ComponentPackage LogicalPackage AnalysisStateVertex";
 
 constexpr DerivedLink kLinks[] = {
     {"RoleProxy", "GetCollaboration", "", "Collaboration"},
@@ -84,7 +85,8 @@ constexpr DerivedLink kLinks[] = {
     {"RealizeRelationProxy", "GetSupplierElement", "RelationProxy::GetSupplier", ""},
     {"AnalysisStateTransitionProxy", "HasClient", "RelationProxy::GetClient", ""},
     {"AnalysisStateTransitionProxy", "HasSupplier", "RelationProxy::GetSupplier", ""},
-    {"LogicalPackageProxy", "HasAssignedComponentPackage", "LogicalPackageProxy::GetAssignedComponentPackage", ""},
+    {"LogicalPackageProxy", "HasAssignedComponentPackage", "LogicalPackageProxy::GetAssignedComponentPackage",
+     ""},
 };
 
 ComputedOperation Derive(const DerivedLink& link) {
@@ -124,8 +126,9 @@ HostValue RelationsOf(const ComputedCall& call) {
     auto involves = [&](HostObject& relation) {
         for (DISPID end : {kClient, kSupplier}) {
             HostObject* element = LinkOf(call.host, relation, end);
-            if (element && (element == package || (element->Type().name == "Component" &&
-                                                   LinkOf(call.host, *element, kComponentPackage) == package)))
+            if (element &&
+                (element == package || (element->Type().name == "Component" &&
+                                        LinkOf(call.host, *element, kComponentPackage) == package)))
                 return true;
         }
         return false;
@@ -145,7 +148,8 @@ HostValue RelationsOf(const ComputedCall& call) {
                 dispids.push_back(dispid);
         std::sort(dispids.begin(), dispids.end());
         for (DISPID dispid : dispids)
-            if (const HostValue* value = object.FindAt(dispid); value && std::holds_alternative<HostObject*>(*value))
+            if (const HostValue* value = object.FindAt(dispid);
+                value && std::holds_alternative<HostObject*>(*value))
                 children.push_back(std::get<HostObject*>(*value));
         children.insert(children.end(), object.Items().begin(), object.Items().end());
 
@@ -163,10 +167,39 @@ HostValue RelationsOf(const ComputedCall& call) {
     return &call.host.NewCollection(std::move(relations));
 }
 
+// The qualified name: that of the nearest named element the object is nested in (diagrams and the
+// model itself are no part of it), "::" and the object's name; a root package's is its name.
+std::string QualifiedName(Host& host, const HostObject& object) {
+    static const DISPID kName = Dispid("ModelElementProxy", "GetName");
+    static const DISPID kQualifiedName = Dispid("ModelElementProxy", "GetQualifiedName");
+    auto text = [](const HostObject& o, DISPID dispid) -> const std::string* {
+        const HostValue* value = o.FindAt(dispid);
+        return value ? std::get_if<std::string>(value) : nullptr;
+    };
+    if (const std::string* given = text(object, kQualifiedName))
+        return *given;
+    const std::string* name = text(object, kName);
+    for (const HostObject* p = object.Parent(); p; p = p->Parent()) {
+        const HostType& type = p->Type();
+        if (!type.Slot(kQualifiedName) || type.IsA("Diagram") || type.IsA("Model"))
+            continue;
+        if (const std::string* owner = text(*p, kName); !owner || owner->empty())
+            continue;
+        const std::string prefix = QualifiedName(host, *p);
+        return prefix.empty() ? (name ? *name : "") : prefix + "::" + (name ? *name : "");
+    }
+    return name ? *name : "";
+}
+
 const bool kRegistered = [] {
     for (const DerivedLink& link : kLinks)
         RegisterComputedOperation(link.proxy, link.operation, Derive(link));
     RegisterComputedOperation("ComponentPackageProxy", "GetRelationsOf", RelationsOf);
+    for (const HostOperation& op : HostOperations())
+        if (op.operation == "GetQualifiedName")
+            RegisterComputedOperation(op.proxy, op.operation, [](const ComputedCall& call) -> HostValue {
+                return QualifiedName(call.host, call.self);
+            });
     return true;
 }();
 

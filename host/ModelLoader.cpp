@@ -8,14 +8,10 @@ using nlohmann::json;
 
 namespace {
 
-// The operation name of a key ("ClassProxy::GetName" -> "GetName"), for derived ids.
-std::string_view OperationOf(std::string_view key) {
-    std::size_t sep = key.rfind("::");
-    return sep == std::string_view::npos ? key : key.substr(sep + 2);
-}
-
+// The id of an unnamed object a key of its owner holds: the whole key, so that
+// "StateProxy::GetTransitions" and "StateVertexProxy::GetTransitions" stay apart.
 std::string ChildId(const HostObject& owner, std::string_view key) {
-    return owner.Id() + "." + std::string(OperationOf(key));
+    return owner.Id() + "." + std::string(key);
 }
 
 const char* KindName(const json& value) {

@@ -241,3 +241,19 @@ TEST_F(LoadedModel, SetPropertyReplacesAValueAsTheFileWould) {
 }
 
 } // namespace
+
+namespace {
+
+// One object may hold two unnamed collections under one operation name of two proxies.
+TEST(ModelFile, UnnamedCollectionsOfTwoProxiesKeepTheirOwnIds) {
+    auto host = Host::FromText(WithModel(R"(
+        "GetFirstRootLogicalPackage": {"id": "pkg", "type": "LogicalPackage",
+            "GetClasses": [{"id": "c", "type": "Class",
+                "GetStateMachine": {"id": "sm", "type": "StateMachine",
+                    "GetTopState": {"id": "top", "type": "CompositeState",
+                        "StateProxy::GetTransitions": [], "StateVertexProxy::GetTransitions": []}}}]})"));
+    EXPECT_NE(host->Find("top.StateProxy::GetTransitions"), nullptr);
+    EXPECT_NE(host->Find("top.StateVertexProxy::GetTransitions"), nullptr);
+}
+
+} // namespace
