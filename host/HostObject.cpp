@@ -3,8 +3,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace simhost {
+
+namespace {
+
+// The host gives no unique id of its own to states and other state vertices, transitions, roles,
+// ports, connectors, signals and collaborations: the add-in composes their names.
+bool HasHostUniqueId(std::string_view type) {
+    static const std::set<std::string_view> kWithout = {
+        "CompositeState", "LocalState", "JunctionPoint", "ChoicePoint", "InitialPoint", "FinalState",
+        "Transition", "CapsuleRole", "Port", "Connector", "ClassifierRole", "AssociationRole",
+        "Signal", "Collaboration"};
+    return !kWithout.contains(type);
+}
+
+} // namespace
 
 namespace {
 
@@ -237,7 +252,9 @@ HostValue HostObject::Answer(const OperationSlot& slot, const std::vector<HostVa
     case Builtin::kTypeName:
         return type_.name;
     case Builtin::kUniqueId:
-        return stored ? *stored : HostValue(id_);
+        if (stored)
+            return *stored;
+        return HostValue(HasHostUniqueId(type_.name) ? id_ : std::string());
     case Builtin::kCount:
         return static_cast<short>(std::min<std::size_t>(size, 32767));
     case Builtin::kGetAt: {

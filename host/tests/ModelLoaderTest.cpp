@@ -254,6 +254,12 @@ TEST(ModelFile, UnnamedCollectionsOfTwoProxiesKeepTheirOwnIds) {
                         "StateProxy::GetTransitions": [], "StateVertexProxy::GetTransitions": []}}}]})"));
     EXPECT_NE(host->Find("top.StateProxy::GetTransitions"), nullptr);
     EXPECT_NE(host->Find("top.StateVertexProxy::GetTransitions"), nullptr);
+    // States have no host id of their own; classes do.
+    for (auto [id, expected] : {std::pair{"top", ""}, std::pair{"c", "c"}}) {
+        Reply reply;
+        Invoke(host->Find(id), 7291, DISPATCH_METHOD, {}, reply);
+        EXPECT_EQ(reply.Text(), expected) << id;
+    }
 }
 
 } // namespace
