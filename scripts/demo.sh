@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 mkdir -p out
-export VHY_REGISTRY="$PWD/out/registry.json"
+export VHY_CLASS_REGISTRY="$PWD/out/registry.json"
 bin=build/bin
 "$bin/hostsim" register
 # The sample model names its file documents relative to its own folder.

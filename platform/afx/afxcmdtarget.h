@@ -144,6 +144,24 @@ struct AfxDispatchType<LPCTSTR> {
 // argument's place in DISPPARAMS.
 HRESULT AfxDispatchArgument(DISPPARAMS* params, UINT index, VARTYPE vt, VARIANT& converted, UINT* argErr);
 
+// The converted arguments of one call, cleared when the call is over (also when the member throws).
+template <std::size_t N>
+struct AfxDispatchArguments {
+    AfxDispatchArguments() {
+        for (VARIANT& value : values) {
+            VariantInit(&value);
+        }
+    }
+    ~AfxDispatchArguments() {
+        for (VARIANT& value : values) {
+            VariantClear(&value);
+        }
+    }
+    AfxDispatchArguments(const AfxDispatchArguments&) = delete;
+    AfxDispatchArguments& operator=(const AfxDispatchArguments&) = delete;
+    VARIANT values[N + 1];
+};
+
 // Converts each argument to its parameter's type, calls the member and stores its result.
 template <class Class, class R, class... Args>
 struct AfxDispatchMember {
@@ -153,20 +171,14 @@ struct AfxDispatchMember {
             return DISP_E_BADPARAMCOUNT;
         }
         constexpr VARTYPE types[] = {AfxDispatchType<Args>::vt..., VT_EMPTY};
-        VARIANT converted[sizeof...(Args) + 1];
-        for (UINT i = 0; i < sizeof...(Args); ++i) {
-            VariantInit(&converted[i]);
-        }
+        AfxDispatchArguments<sizeof...(Args)> converted;
         HRESULT hr = S_OK;
         for (UINT i = 0; i < sizeof...(Args) && SUCCEEDED(hr); ++i) {
-            hr = AfxDispatchArgument(params, i, types[i], converted[i], argErr);
+            hr = AfxDispatchArgument(params, i, types[i], converted.values[i], argErr);
         }
         if (SUCCEEDED(hr)) {
-            hr = Call<Member>(static_cast<Class*>(target), converted, result,
+            hr = Call<Member>(static_cast<Class*>(target), converted.values, result,
                               std::index_sequence_for<Args...>{});
-        }
-        for (UINT i = 0; i < sizeof...(Args); ++i) {
-            VariantClear(&converted[i]);
         }
         return hr;
     }

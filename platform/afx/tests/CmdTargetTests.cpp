@@ -40,7 +40,7 @@ public:
     }
     short Scale(short factor) { return static_cast<short>(factor * 2); }
     void Label(LPCTSTR text) { label = text; }
-    void Fail() { AfxThrowOleDispatchException(7, "The shape cannot fail here"); }
+    void Fail(LPDISPATCH) { AfxThrowOleDispatchException(7, "The shape cannot fail here"); }
     LPDISPATCH Self() { return GetIDispatch(FALSE); }
 
     static inline int live = 0;
@@ -57,7 +57,7 @@ BEGIN_DISPATCH_MAP(CShape, CCmdTarget)
 DISP_FUNCTION(CShape, "Draw", Draw, VT_EMPTY, VTS_DISPATCH)
 DISP_FUNCTION(CShape, "Scale", Scale, VT_I2, VTS_I2)
 DISP_FUNCTION(CShape, "Label", Label, VT_EMPTY, VTS_BSTR)
-DISP_FUNCTION(CShape, "Fail", Fail, VT_EMPTY, VTS_NONE)
+DISP_FUNCTION(CShape, "Fail", Fail, VT_EMPTY, VTS_DISPATCH)
 DISP_FUNCTION_ID(CShape, "Self", 40, Self, VT_DISPATCH, VTS_NONE)
 END_DISPATCH_MAP()
 
@@ -176,8 +176,10 @@ TEST(CCmdTarget, RefusesCallsItCannotMake) {
 TEST(CCmdTarget, ExceptionsBecomeExceptionInformation) {
     CShape* shape = new CShape;
     IDispatch* dispatch = shape->GetIDispatch(FALSE);
-    Call failed = Invoke(dispatch, 4, {});
+    Canvas canvas;
+    Call failed = Invoke(dispatch, 4, {Object(&canvas)});
     EXPECT_EQ(failed.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(canvas.refs, 1u); // the argument's reference is given back all the same
     EXPECT_EQ(failed.excep.wCode, 7);
     EXPECT_STREQ(failed.excep.bstrDescription, "The shape cannot fail here");
     SysFreeString(failed.excep.bstrDescription);

@@ -55,7 +55,7 @@ TEST(SystemDefaultLanguage, ComesFromTheFirstLocaleVariableThatIsSet) {
         {nullptr, nullptr, "hi_IN", 0x39},
         {nullptr, "ja_JP.eucJP", "de_DE", 0x11},
         {"ru_RU.KOI8-R", "ja_JP", "de_DE", 0x19},
-        {"", "", "pl_PL", 0x15},         // empty variables count as unset
+        {"", "", "pl_PL", 0x15}, // empty variables count as unset
         {nullptr, nullptr, "C", LANG_INVARIANT},
         {nullptr, nullptr, "C.UTF-8", LANG_INVARIANT},
         {nullptr, nullptr, "POSIX", LANG_INVARIANT},

@@ -1,0 +1,132 @@
+#include "core/ElementPublisher.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/Helpers.h"
+#include "core/MainDialog.h"
+#include "core/PageFile.h"
+#include "hostmodel/HostProxies.h"
+#include "resources/ResourceIds.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+CString OutputFolderOf(const CMainDialog* dialog) {
+    return dialog ? dialog->GetOutputFolder() : CString();
+}
+
+void CreateFolderQuietly(const CString& folder) {
+    std::error_code ignored;
+    fs::create_directory(static_cast<LPCTSTR>(folder), ignored);
+}
+} // namespace
+
+ElementPublisher::ElementPublisher(LPDISPATCH element) : m_element(element), m_mainDialog(GetMainDialog()) {
+    m_element->AddRef();
+}
+
+ElementPublisher::~ElementPublisher() {
+    m_element->Release();
+}
+
+void ElementPublisher::CreateFolders() const {
+    const CString output = OutputFolderOf(m_mainDialog);
+    const CString contentsFile = LoadResString(IDS_CONTENTS_FILE);
+    for (int slash = m_folder.Find('/'); slash >= 0; slash = m_folder.Find('/', slash + 1)) {
+        const CString level = output + m_folder.Left(slash + 1);
+        CreateFolderQuietly(level);
+        const fs::path stale = static_cast<LPCTSTR>(level + contentsFile);
+        std::error_code ignored;
+        if (fs::is_regular_file(stale, ignored))
+            fs::remove(stale, ignored);
+    }
+}
+
+CString ElementPublisher::FullOutputPath(const CString& path) const {
+    const CString output = OutputFolderOf(m_mainDialog);
+    CString site = path;
+    NormalizePath(site, FALSE);
+    if (site.GetLength() >= output.GetLength() && site.Left(output.GetLength()) == output)
+        site = site.Mid(output.GetLength());
+    site.MakeLower();
+    for (int slash = site.Find('/'); slash >= 0; slash = site.Find('/', slash + 1))
+        CreateFolderQuietly(output + site.Left(slash + 1));
+    return output + site;
+}
+
+BOOL ElementPublisher::OpenPageFile(CPageFile& file, const CString& path, BOOL append) const {
+    const UINT flags = append ? CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite
+                              : CFile::modeCreate | CFile::modeWrite;
+    const BOOL opened = file.Open(FullOutputPath(path), flags, nullptr);
+    if (append && opened)
+        file.SetAppend();
+    return opened;
+}
+
+void ElementPublisher::PrependFolder(const CString& text) {
+    CString level = text;
+    NormalizePath(level, TRUE);
+    level.MakeLower();
+    if (level.IsEmpty() || level[level.GetLength() - 1] != '/')
+        level += "/";
+    m_folder = level + m_folder;
+}
+
+CString ElementPublisher::GetParentFolder() const {
+    const CString withoutLast = m_folder.Left(m_folder.GetLength() > 0 ? m_folder.GetLength() - 1 : 0);
+    const int slash = withoutLast.ReverseFind('/');
+    return slash >= 0 ? withoutLast.Left(slash + 1) : CString();
+}
+
+CString ElementPublisher::RelativePath(const CString& target, const CString& base) {
+    CString to = target;
+    CString from = base;
+    to.MakeLower();
+    from.MakeLower();
+    NormalizePath(to, FALSE);
+    if (to == from)
+        return CString();
+    int common = 0;
+    for (int i = 0; i < to.GetLength() && i < from.GetLength() && to[i] == from[i]; ++i) {
+        if (to[i] == '/')
+            common = i + 1;
+    }
+    CString result;
+    for (int i = common; i < from.GetLength(); ++i) {
+        if (from[i] == '/')
+            result += "../";
+    }
+    return result + to.Mid(common);
+}
+
+CString ElementPublisher::PathNameOf(const CString& text) {
+    CString name = text;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const char c = name[i];
+        if (c == '/' || c == '\\' || c == '\0')
+            name.SetAt(i, '_');
+    }
+    CString bare = name;
+    bare.Remove(' ');
+    if (bare == "." || bare == "..")
+        name.Replace('.', '_');
+    return name;
+}
+
+void ElementPublisher::ReadNames() {
+    ModelElementProxy element;
+    element.AttachDispatch(m_element, FALSE);
+    m_name = element.GetName();
+    m_uniqueName = UniqueNameOf(m_element);
+}
+
+void ElementPublisher::SetFileBase(LPCTSTR prefix) {
+    m_fileBase = PathNameOf(CString(prefix) + m_uniqueName);
+    m_fileBase.MakeLower();
+}
+
+void ElementPublisher::TakePlaceOf(const ElementPublisher& owner) {
+    PrependFolder(owner.GetFolder());
+    m_publishState = owner.GetPublishState();
+}

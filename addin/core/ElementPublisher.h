@@ -1,0 +1,186 @@
+// The base of every element publisher: the element's identity in the generated site and the
+// site-path services that every writer uses.
+//
+// Site paths are relative to the output folder (the folder of the root page), lower case, with
+// '/' separators; a folder ends with '/'; the output folder itself is the empty folder.
+#pragma once
+
+#include "afx/afx.h"
+
+class CMainDialog;
+class CPageFile;
+
+// The check state of a package in the package tree, and the publish state of a publisher.
+enum SelectionState {
+    Unselected = 0,
+    Selected = 1,
+    SelectedPartly = 2,
+    UnselectedPartly = 3,
+};
+
+class ElementPublisher {
+public:
+    // Takes a counted reference to the element, which must not be null.
+    explicit ElementPublisher(LPDISPATCH element);
+    virtual ~ElementPublisher();
+
+    ElementPublisher(const ElementPublisher&) = delete;
+    ElementPublisher& operator=(const ElementPublisher&) = delete;
+
+    // Writes the element's pages and files; 0 when the run is to stop.
+    virtual BOOL Publish() = 0;
+    // The number of progress steps that Publish reports.
+    virtual int GetStepCount() { return 0; }
+
+    CString GetName() const { return m_name; }
+    CString GetUniqueName() const { return m_uniqueName; }
+    CString GetFolder() const { return m_folder; }
+    CString GetFileBase() const { return m_fileBase; }
+    // Borrowed: no reference is taken.
+    LPDISPATCH GetElement() const { return m_element; }
+
+    void SetPublishState(SelectionState state) { m_publishState = state; }
+    SelectionState GetPublishState() const { return m_publishState; }
+    // Whether the element's pages are written and linked.
+    BOOL IsPublished() const { return m_publishState == Selected || m_publishState == SelectedPartly; }
+
+    // Site paths.
+    // Creates the levels of the element's folder under the output folder, each without a stale
+    // contents file.
+    void CreateFolders() const;
+    // The full path of a site path, after creating the missing folders on the way. Only the
+    // site-relative part is lower-cased; the output folder keeps its case.
+    CString FullOutputPath(const CString& path) const;
+    // Opens a page file on a site path, replacing the file or, with append, extending it.
+    BOOL OpenPageFile(CPageFile& file, const CString& path, BOOL append) const;
+    // Puts a folder level (or several) in front of the element's folder.
+    void PrependFolder(const CString& text);
+    // The element's folder without its last level.
+    CString GetParentFolder() const;
+    // The relative link from the base folder to the target path.
+    static CString RelativePath(const CString& target, const CString& base);
+    // A model text made fit to stand as one folder or file name: separators and NUL become '_',
+    // and so do the dots of a name that is "." or ".." once its blanks are gone. Other texts come
+    // out unchanged.
+    static CString PathNameOf(const CString& text);
+
+    // Unique names.
+    // The unique name of an element: the host's unique id, or a name composed from the element's
+    // containers for the kinds without one.
+    static CString UniqueNameOf(LPDISPATCH element);
+
+    // Contents records and documentation files.
+    // One contents record, six lines, without its final "\n".
+    static CString FormatContentsEntry(const CString& label, const CString& icon, const CString& page,
+                                       const CString& documentation, BOOL hasChildren,
+                                       const CString& childFolder);
+    static void WriteLine(CPageFile& file, const CString& text);
+    static void WriteChildrenOpen(CPageFile& file);
+    static void WriteChildrenClose(CPageFile& file);
+    // Writes a documentation text file, or nothing when the text is blank.
+    void WriteTextFile(const CString& text, const CString& path) const;
+
+    // ---- Page skeleton and text fragments (PageSkeleton.cpp) ----
+    // Every fragment gives new text and writes nothing; callers write it as one line.
+    static void WritePageHead(CPageFile& file);
+    static void WritePageFoot(CPageFile& file);
+    static CString FontText(const CString& text, const CString& face, int size);
+    static CString Paragraph(const CString& text);
+    static CString BoldText(const CString& text);
+    static CString HeadingParagraph(const CString& text);
+    static CString SmallBoldText(const CString& text);
+    static CString SmallText(const CString& text);
+    static CString LabelledTextBlock(const CString& label, const CString& text);
+    // Empty for an empty text.
+    static CString DocumentationBlock(const CString& text);
+    // The page title: the stereotype (or the kind word), the name as given (already escaped) and the
+    // language in braces; a language of one blank leaves the braces out, an empty one reads "Analysis".
+    static CString TitleText(const CString& name, const CString& stereotype, const CString& language,
+                             UINT kindWordId);
+    static CString NameOrNotNamed(const CString& name);
+    static CString LoadEscapedString(UINT id);
+    // '<', '>' and '&' as entities; everything else unchanged.
+    static CString EscapeHtml(const CString& text);
+    // EscapeHtml, and "<BR>" after every newline.
+    static CString EscapeWithBreaks(const CString& text);
+    // Every blank as "&nbsp;", every tab as four.
+    static CString HardNbsp(const CString& text);
+    static CString EscapeAndNbsp(const CString& text);
+    // The first blank of a run stays breakable; the rest of the run and tabs become hard spaces.
+    static CString SoftNbsp(const CString& text);
+    // A value fit to stand between the quotation marks of an attribute: '&', '"', '<' and '>' as
+    // entities.
+    static CString EscapeAttribute(const CString& text);
+
+    // ---- Tables and list tables (Tables.cpp) ----
+    // The cell builders do not escape: they take escaped text or finished markup.
+    static CString WrapCell(const CString& text);
+    static CString WrapRow(const CString& text);
+    static CString ValueCell(const CString& text);
+    static CString EmptyCell();
+    static CString LabelCell(const CString& text);
+    static CString FourCellRow(const CString& label1, const CString& value1, const CString& label2,
+                               const CString& value2);
+    static CString LabelValueRow(const CString& label, const CString& value);
+    static CString TableOpen();
+    static CString TableClose();
+    static CString WrapTable(const CString& rows);
+    static CString YesNoText(BOOL flag);
+    // The items four cells to a row behind the escaped title; nothing at all for no items.
+    static void WriteListTable(CPageFile& file, const CStringList& items, const CString& title);
+
+    // ---- Links and link tables (Links.cpp) ----
+    // A base folder of null stands for the publisher's own folder.
+    static CString TargetedLink(const CString& text, const CString& href, const CString& target);
+    static CString PlainLink(const CString& text, const CString& href);
+    CString ElementPageLink(LPDISPATCH element, const CString& pagePath, LPCTSTR baseFolder) const;
+    static CString IconImageTag(const CString& iconPath);
+    static CString HeadingLabelText(const CString& label, const CString& firstName,
+                                    const CString& secondName);
+    CString GetPageStem() const { return m_folder + m_fileBase; }
+    // The site folder of the file being written.
+    CString CurrentPageFolder(const CPageFile& file) const;
+    // The href when the element or diagram has documentation that is not blank, else empty.
+    static CString DocumentationLink(LPDISPATCH element, const CString& href);
+    // A link to a class, capsule, protocol or use case when its pages are written, else its name.
+    CString ClassifierLink(LPDISPATCH element, LPCTSTR baseFolder) const;
+    void WritePackageLinkTable(CPageFile& file, LPDISPATCH packages, const CString& title) const;
+    void WriteClassifierLinkTable(CPageFile& file, LPDISPATCH classifiers, const CString& title) const;
+    void WriteInterfaceLinkTable(CPageFile& file, LPDISPATCH classifiers, const CString& title) const;
+    static CString StripTypeDecorations(const CString& typeText);
+    // The escaped type text with the class, capsule or protocol of the running model that it names
+    // linked; LinkTypeTextIn looks in the given model.
+    CString LinkTypeText(const CString& typeText, LPCTSTR baseFolder) const;
+    CString LinkTypeTextIn(LPDISPATCH model, const CString& typeText, LPCTSTR baseFolder) const;
+
+    // ---- External documents (ExternalDocuments.cpp) ----
+    // The site path of a file document's copy below "documents/"; empty when the path has a ".."
+    // component, such a document is neither copied nor linked anywhere but at its own path.
+    static CString ExternalDocumentTarget(LPDISPATCH document);
+    // Copies a file document to its target unless something is there already.
+    void CopyExternalDocument(LPDISPATCH document) const;
+    void WriteExternalDocumentEntries(CPageFile& file, LPDISPATCH element, const CString& baseFolder) const;
+    void WriteExternalDocumentsSection(CPageFile& file, LPDISPATCH element) const;
+    static CString FileNameOfPath(const CString& path);
+
+    // ---- Property settings tables (PropertyTables.cpp) ----
+    // One table per shown tool, in the order of the tool names; language null when there is none.
+    // Always 1.
+    static int WritePropertySettings(CPageFile& file, LPCTSTR language, LPDISPATCH element, BOOL withHeading);
+
+protected:
+    // Identity of an element kind: name and unique name read from the host.
+    void ReadNames();
+    // The file base: the kind's prefix and the unique name, lower case.
+    void SetFileBase(LPCTSTR prefix);
+    // Lives where the owner lives: its folder in front, its publish state.
+    void TakePlaceOf(const ElementPublisher& owner);
+
+    CString m_name;
+    CString m_uniqueName;
+    CString m_folder;
+    CString m_fileBase;
+    LPDISPATCH m_element;
+    CMainDialog* m_mainDialog;
+    SelectionState m_publishState = Unselected;
+};

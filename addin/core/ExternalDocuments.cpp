@@ -1,0 +1,150 @@
+// External documents of elements and diagrams: URLs are linked as they are; files are copied into
+// the site below "documents/", mirroring their drive and path, and linked there.
+#include "core/ElementPublisher.h"
+
+#include "core/Helpers.h"
+#include "core/HostCollections.h"
+#include "core/PageFile.h"
+#include "resources/ResourceIds.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kDocumentsFolder[] = "documents/";
+constexpr char kIconFolder[] = "webviewer/";
+constexpr char kUrlIcon[] = "url.gif";
+constexpr char kFileIcon[] = "doc.gif";
+
+// The external documents of an element or a diagram (a counted reference, or null).
+LPDISPATCH ExternalDocumentsOf(LPDISPATCH element) {
+    ModelElementProxy proxy;
+    proxy.AttachDispatch(element, FALSE);
+    if (element != nullptr && proxy.IsClass("Diagram"))
+        return Ask<DiagramProxy>(element, &DiagramProxy::GetExternalDocuments);
+    return proxy.GetExternalDocuments();
+}
+
+// Whether a path holds the component "..", with either separator.
+bool LeavesItsFolder(const CString& path) {
+    CString normal = path;
+    NormalizePath(normal, FALSE);
+    for (int start = 0; start <= normal.GetLength();) {
+        int end = normal.Find('/', start);
+        if (end < 0)
+            end = normal.GetLength();
+        if (normal.Mid(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+CString ElementPublisher::FileNameOfPath(const CString& path) {
+    CString normal = path;
+    NormalizePath(normal, FALSE);
+    return normal.Mid(normal.ReverseFind('/') + 1);
+}
+
+CString ElementPublisher::ExternalDocumentTarget(LPDISPATCH document) {
+    const CString path = Ask<ExternalDocumentProxy>(document, &ExternalDocumentProxy::GetPath);
+    const int drive = path.Find(':');
+    CString target;
+    if (drive >= 0) {
+        target = kDocumentsFolder + path.Left(drive) + path.Mid(drive + 1);
+    } else {
+        // Relative, network and drive-less absolute paths stay below the documents folder as well.
+        CString rest = path;
+        rest.TrimLeft("/\\");
+        target = kDocumentsFolder + rest;
+    }
+    target.MakeLower();
+    return LeavesItsFolder(target) ? CString() : target;
+}
+
+void ElementPublisher::CopyExternalDocument(LPDISPATCH document) const {
+    const CString target = ExternalDocumentTarget(document);
+    if (target.IsEmpty())
+        return;
+    const fs::path copy = static_cast<LPCTSTR>(FullOutputPath(target));
+    std::error_code error;
+    // Nothing, not even a dangling link, is ever replaced; a failed copy goes unreported.
+    if (fs::symlink_status(copy, error).type() != fs::file_type::not_found)
+        return;
+    const CString source = Ask<ExternalDocumentProxy>(document, &ExternalDocumentProxy::GetPath);
+    fs::copy_file(static_cast<LPCTSTR>(source), copy, fs::copy_options::overwrite_existing, error);
+}
+
+namespace {
+
+// What a document shows (unescaped) and where it links, seen from the base folder.
+struct DocumentLink {
+    CString label;
+    CString href;
+    BOOL isUrl;
+};
+
+// Calls each(DocumentLink) for every external document of an element or diagram, in collection
+// order; a file is copied before its call.
+template <class Each>
+void ForEachDocument(const ElementPublisher& publisher, LPDISPATCH element, const CString& baseFolder,
+                     Each each) {
+    const HostRef documents(element ? ExternalDocumentsOf(element) : nullptr);
+    ForEachElement<ExternalDocumentCollectionProxy>(documents.get(), [&](LPDISPATCH document) {
+        ExternalDocumentProxy proxy;
+        proxy.AttachDispatch(document, FALSE);
+        if (proxy.IsUrl()) {
+            const CString url = proxy.GetUrl();
+            each(DocumentLink{url, url, TRUE});
+            return;
+        }
+        publisher.CopyExternalDocument(document);
+        const CString path = proxy.GetPath();
+        const CString target = ElementPublisher::ExternalDocumentTarget(document);
+        // A path that would leave the documents folder is linked where it is.
+        each(DocumentLink{ElementPublisher::FileNameOfPath(path),
+                          target.IsEmpty() ? path : ElementPublisher::RelativePath(target, baseFolder),
+                          FALSE});
+    });
+}
+
+} // namespace
+
+void ElementPublisher::WriteExternalDocumentEntries(CPageFile& file, LPDISPATCH element,
+                                                    const CString& baseFolder) const {
+    ForEachDocument(*this, element, baseFolder, [&](const DocumentLink& document) {
+        const CString icon =
+            RelativePath(CString(kIconFolder) + (document.isUrl ? kUrlIcon : kFileIcon), baseFolder);
+        WriteLine(file,
+                  FormatContentsEntry(document.label, icon, document.href, CString(), FALSE, CString()));
+    });
+}
+
+void ElementPublisher::WriteExternalDocumentsSection(CPageFile& file, LPDISPATCH element) const {
+    CStringList cells;
+    ForEachDocument(*this, element, m_folder, [&](const DocumentLink& document) {
+        cells.AddTail(ValueCell(PlainLink(EscapeAndNbsp(document.label), document.href)));
+    });
+    if (cells.IsEmpty())
+        return;
+    WriteLine(file, SmallBoldText(LoadEscapedString(IDS_EXTERNAL_DOCUMENTS)));
+    WriteLine(file, TableOpen());
+    CString row;
+    int inRow = 0;
+    for (POSITION pos = cells.GetHeadPosition(); pos;) {
+        row += cells.GetNext(pos);
+        if (++inRow == 2) {
+            WriteLine(file, WrapRow(row));
+            row.Empty();
+            inRow = 0;
+        }
+    }
+    if (inRow != 0)
+        WriteLine(file, WrapRow(cells.GetCount() == 1 ? row : row + EmptyCell()));
+    WriteLine(file, TableClose());
+}

@@ -1,0 +1,15 @@
+// The site's frame files: the root page that leads into the viewer, and the viewer's files copied
+// from the add-in's install folder.
+#pragma once
+
+#include "afx/afx.h"
+
+// Writes the root page at path: a script that moves on to the viewer's "root.html". FALSE when the
+// file cannot be created.
+BOOL WriteRootPage(LPCTSTR path);
+
+// Copies the viewer's files from the source folder (ending with '/') into the output folder (ending
+// with '/'): every "*.gif" into "webviewer/" under its name in lower case, "intro.html" into
+// "webviewer/", and the frame pages and the browser archive into the output folder itself. Existing
+// files are replaced; a file that cannot be copied is skipped.
+void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder);

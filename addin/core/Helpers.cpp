@@ -1,0 +1,60 @@
+#include "core/Helpers.h"
+
+#include "ui/messagebox.h"
+#include "win/resource.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+CString LoadResString(UINT id) {
+    const auto text = LoadStringResource(AfxGetResourceHandle(), id);
+    return text ? CString(*text) : CString();
+}
+
+CString IntToString(int value) {
+    CString text;
+    text.Format("%d", value);
+    return text;
+}
+
+int StringToInt(LPCTSTR text) {
+    if (!text) {
+        return 0;
+    }
+    const long value = std::strtol(text, nullptr, 10);
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
+void ShowWarning(UINT captionId, UINT textId) {
+    MessageBox(nullptr, LoadResString(textId), LoadResString(captionId), MB_OK | MB_ICONWARNING);
+}
+
+BOOL AttachIfNotNull(LPDISPATCH object, COleDispatchDriver& proxy, BOOL autoRelease) {
+    if (!object) {
+        return FALSE;
+    }
+    proxy.AttachDispatch(object, autoRelease);
+    return TRUE;
+}
+
+// Text is UTF-8 here: no byte of a multibyte character is below 0x80, so a '\' byte always stands
+// for itself.
+void NormalizePath(CString& path, BOOL dropBlanks) {
+    std::string normal;
+    normal.reserve(path.GetLength());
+    for (const char* c = path; *c; ++c) {
+        if (*c == '\\') {
+            normal += '/';
+        } else if (!(dropBlanks && *c == ' ')) {
+            normal += *c;
+        }
+    }
+    path = CString(std::string_view(normal));
+}
+
+CString TrimmedCopy(LPCTSTR text) {
+    CString copy(text);
+    copy.Trim();
+    return copy;
+}

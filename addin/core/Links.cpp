@@ -1,0 +1,196 @@
+// Links between the site's pages: link and icon markup, page stems and folders, links to the pages
+// of classifiers and packages when they are written, the link tables and the linking of type names.
+#include "core/ElementPublisher.h"
+
+#include "core/Helpers.h"
+#include "core/HostCollections.h"
+#include "core/MainDialog.h"
+#include "core/PageFile.h"
+#include "core/VHYXOInterface.h"
+#include "hostmodel/HostProxies.h"
+#include "publishers/CapsulePublisher.h"
+#include "publishers/ClassPublisher.h"
+#include "publishers/LogicalPackagePublisher.h"
+#include "publishers/ProtocolPublisher.h"
+#include "publishers/UseCasePublisher.h"
+#include "resources/ResourceIds.h"
+
+#include <memory>
+
+namespace {
+
+constexpr char kContentsFrame[] = "contents_frame";
+
+struct ClassifierKind {
+    LPCTSTR typeName;
+    std::unique_ptr<ElementPublisher> (*make)(LPDISPATCH element);
+};
+
+template <class Publisher>
+std::unique_ptr<ElementPublisher> Make(LPDISPATCH element) {
+    return std::make_unique<Publisher>(element);
+}
+
+// The classifier kinds that have pages, in the order their type names are compared.
+const ClassifierKind kClassifierKinds[] = {
+    {"Class", Make<ClassPublisher>},
+    {"Capsule", Make<CapsulePublisher>},
+    {"Protocol", Make<ProtocolPublisher>},
+    {"UseCase", Make<UseCasePublisher>},
+};
+
+CString LowerCase(const CString& text) {
+    CString lower = text;
+    lower.MakeLower();
+    return lower;
+}
+
+// Whether the host object is of the named type or one of its subtypes.
+BOOL IsKindOf(LPDISPATCH object, LPCTSTR typeName) {
+    ModelElementProxy element;
+    element.AttachDispatch(object, FALSE);
+    return element.IsClass(typeName);
+}
+
+} // namespace
+
+CString ElementPublisher::TargetedLink(const CString& text, const CString& href, const CString& target) {
+    CString path = LowerCase(href);
+    NormalizePath(path, FALSE);
+    CString link;
+    link.Format("<a href=\"%s\" target=\"%s\">%s</a>", static_cast<LPCTSTR>(EscapeAttribute(path)),
+                static_cast<LPCTSTR>(target),
+                static_cast<LPCTSTR>(text.IsEmpty() ? LoadEscapedString(IDS_NOT_NAMED) : text));
+    return link;
+}
+
+CString ElementPublisher::PlainLink(const CString& text, const CString& href) {
+    CString link;
+    link.Format("<a href=\"%s\">%s</a>", static_cast<LPCTSTR>(EscapeAttribute(LowerCase(href))),
+                static_cast<LPCTSTR>(text.IsEmpty() ? LoadEscapedString(IDS_NOT_NAMED) : text));
+    return link;
+}
+
+CString ElementPublisher::ElementPageLink(LPDISPATCH element, const CString& pagePath,
+                                          LPCTSTR baseFolder) const {
+    if (element == nullptr)
+        return LoadEscapedString(IDS_NOT_ASSIGNED);
+    const CString href = RelativePath(pagePath, baseFolder ? CString(baseFolder) : m_folder);
+    const CString name = Ask<ModelElementProxy>(element, &ModelElementProxy::GetName);
+    return TargetedLink(EscapeAndNbsp(name), href, kContentsFrame);
+}
+
+CString ElementPublisher::IconImageTag(const CString& iconPath) {
+    return "<IMG SRC=\"" + EscapeAttribute(LowerCase(iconPath)) + "\"BORDER=0>";
+}
+
+CString ElementPublisher::HeadingLabelText(const CString& label, const CString& firstName,
+                                           const CString& secondName) {
+    CString text = label + ": " + firstName;
+    if (!secondName.IsEmpty())
+        text += " / " + secondName;
+    return text;
+}
+
+CString ElementPublisher::CurrentPageFolder(const CPageFile& file) const {
+    CString path = file.GetFilePath();
+    NormalizePath(path, FALSE);
+    const CString folder = path.Left(path.ReverseFind('/') + 1);
+    const int outputLength = m_mainDialog ? m_mainDialog->GetOutputFolder().GetLength() : 0;
+    return folder.Mid(outputLength < folder.GetLength() ? outputLength : folder.GetLength());
+}
+
+CString ElementPublisher::DocumentationLink(LPDISPATCH element, const CString& href) {
+    if (element == nullptr)
+        return CString();
+    const CString documentation = IsKindOf(element, "Diagram")
+                                      ? Ask<DiagramProxy>(element, &DiagramProxy::GetDocumentation)
+                                      : Ask<ModelElementProxy>(element, &ModelElementProxy::GetDocumentation);
+    return TrimmedCopy(documentation).IsEmpty() ? CString() : href;
+}
+
+CString ElementPublisher::ClassifierLink(LPDISPATCH element, LPCTSTR baseFolder) const {
+    if (element == nullptr)
+        return LoadEscapedString(IDS_NOT_DEFINED);
+    const CString typeName = Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
+    for (const ClassifierKind& kind : kClassifierKinds) {
+        if (typeName == kind.typeName) {
+            const std::unique_ptr<ElementPublisher> publisher = kind.make(element);
+            return publisher->IsPublished()
+                       ? ElementPageLink(element, publisher->GetPageStem() + ".htm", baseFolder)
+                       : EscapeHtml(publisher->GetName());
+        }
+    }
+    return EscapeHtml(Ask<ModelElementProxy>(element, &ModelElementProxy::GetName));
+}
+
+void ElementPublisher::WritePackageLinkTable(CPageFile& file, LPDISPATCH packages,
+                                             const CString& title) const {
+    CStringList items;
+    ForEachElement<LogicalPackageCollectionProxy>(packages, [&](LPDISPATCH package) {
+        const LogicalPackagePublisher publisher(package);
+        items.AddTail(publisher.IsPublished()
+                          ? ElementPageLink(package, publisher.GetPageStem() + ".htm", nullptr)
+                          : EscapeHtml(Ask<LogicalPackageProxy>(package, &LogicalPackageProxy::GetName)));
+    });
+    WriteListTable(file, items, title);
+}
+
+void ElementPublisher::WriteClassifierLinkTable(CPageFile& file, LPDISPATCH classifiers,
+                                                const CString& title) const {
+    CStringList items;
+    ForEachElement<ClassifierCollectionProxy>(
+        classifiers, [&](LPDISPATCH classifier) { items.AddTail(ClassifierLink(classifier, nullptr)); });
+    WriteListTable(file, items, title);
+}
+
+void ElementPublisher::WriteInterfaceLinkTable(CPageFile& file, LPDISPATCH classifiers,
+                                               const CString& title) const {
+    CStringList items;
+    ForEachElement<ClassifierCollectionProxy>(classifiers, [&](LPDISPATCH classifier) {
+        if (Ask<ModelElementProxy>(classifier, &ModelElementProxy::GetTypeName) == "Class" &&
+            Ask<ClassProxy>(classifier, &ClassProxy::GetStereotypeName) == "Interface")
+            items.AddTail(ClassifierLink(classifier, nullptr));
+    });
+    WriteListTable(file, items, title);
+}
+
+CString ElementPublisher::StripTypeDecorations(const CString& typeText) {
+    CString name = typeText;
+    for (const char decoration : {' ', '&', '*'})
+        name.Remove(decoration);
+    return name;
+}
+
+namespace {
+// The element of that name in a collection of the model (its first), or null; a counted reference.
+template <class Collection>
+LPDISPATCH FindNamed(LPDISPATCH collection, const CString& name) {
+    Collection elements(collection, TRUE);
+    const short index = elements.FindFirst(name);
+    return index > 0 ? elements.GetAt(index) : nullptr;
+}
+} // namespace
+
+CString ElementPublisher::LinkTypeText(const CString& typeText, LPCTSTR baseFolder) const {
+    VHYXOInterface* addIn = GetAddInInterface();
+    return LinkTypeTextIn(addIn ? static_cast<LPDISPATCH>(*addIn->GetModel()) : nullptr, typeText,
+                          baseFolder);
+}
+
+CString ElementPublisher::LinkTypeTextIn(LPDISPATCH model, const CString& typeText,
+                                         LPCTSTR baseFolder) const {
+    const CString name = StripTypeDecorations(typeText);
+    ModelProxy proxy;
+    proxy.AttachDispatch(model, FALSE);
+    HostRef found(FindNamed<ClassCollectionProxy>(proxy.GetAllClasses(), name));
+    if (!found)
+        found.Reset(FindNamed<CapsuleCollectionProxy>(proxy.GetAllCapsules(), name));
+    if (!found)
+        found.Reset(FindNamed<ProtocolCollectionProxy>(proxy.GetAllProtocols(), name));
+    const int at = found ? typeText.Find(name) : -1;
+    if (at < 0)
+        return EscapeAndNbsp(typeText);
+    return EscapeAndNbsp(typeText.Left(at)) + ClassifierLink(found.get(), baseFolder) +
+           EscapeAndNbsp(typeText.Mid(at + name.GetLength()));
+}

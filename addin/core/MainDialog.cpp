@@ -1,0 +1,287 @@
+// The main dialog: settings, package tree, View, browse, Diagram Options and closing. The publish
+// run and the services it gives the publishers are in PublishRun.cpp.
+#include "core/MainDialog.h"
+
+#include "core/DiagramOptionsDialog.h"
+#include "core/ElementPublisher.h"
+#include "core/Helpers.h"
+#include "core/HostCollections.h"
+#include "core/ModelCaches.h"
+#include "core/VHYXOInterface.h"
+#include "publishers/ComponentPackagePublisher.h"
+#include "publishers/DeploymentPackagePublisher.h"
+#include "publishers/LogicalPackagePublisher.h"
+#include "resources/ResourceIds.h"
+
+#include <climits>
+#include <filesystem>
+#include <iterator>
+
+namespace {
+
+CMainDialog* g_mainDialog = nullptr;
+
+BOOL FileExists(const CString& path) {
+    std::error_code ignored;
+    return !path.IsEmpty() && std::filesystem::is_regular_file(static_cast<LPCTSTR>(path), ignored);
+}
+
+AddInProxy* AddInEntry() {
+    VHYXOInterface* addIn = GetAddInInterface();
+    return addIn ? addIn->GetAddIn() : nullptr;
+}
+
+} // namespace
+
+// Both kinds of tables below: the numeric settings in the order they are read and written, and
+// the three package kinds of the tree.
+const CMainDialog::NumericSetting CMainDialog::kNumericSettings[3] = {
+    {IDS_SETTING_LEVEL_OF_DETAIL, &CMainDialog::m_detailLevel, 2, 2}, // Full
+    {IDS_SETTING_DIAGRAM_TYPE, &CMainDialog::m_diagramType, 2, 3},    // PNG
+    {IDS_SETTING_PRINT_INHERITED, &CMainDialog::m_printInherited, 1, 1},
+};
+
+namespace {
+
+template <class Publisher, class Proxy, class Collection>
+struct PackageKindOf {
+    static ElementPublisher* Create(LPDISPATCH package) { return new Publisher(package); }
+    static LPDISPATCH SubPackages(LPDISPATCH package) { return Ask<Proxy>(package, &Proxy::GetSubPackages); }
+    static void ForEach(LPDISPATCH collection, const std::function<void(LPDISPATCH)>& each) {
+        ForEachElement<Collection>(collection, each);
+    }
+};
+using LogicalKind = PackageKindOf<LogicalPackagePublisher, LogicalPackageProxy, LogicalPackageCollectionProxy>;
+using ComponentKind =
+    PackageKindOf<ComponentPackagePublisher, ComponentPackageProxy, ComponentPackageCollectionProxy>;
+using DeploymentKind =
+    PackageKindOf<DeploymentPackagePublisher, DeploymentPackageProxy, DeploymentPackageCollectionProxy>;
+
+} // namespace
+
+const CMainDialog::PackageKind CMainDialog::kLogicalPackages = {LogicalKind::Create, LogicalKind::SubPackages,
+                                                                LogicalKind::ForEach};
+const CMainDialog::PackageKind CMainDialog::kComponentPackages = {ComponentKind::Create, ComponentKind::SubPackages,
+                                                                  ComponentKind::ForEach};
+const CMainDialog::PackageKind CMainDialog::kDeploymentPackages = {
+    DeploymentKind::Create, DeploymentKind::SubPackages, DeploymentKind::ForEach};
+
+CMainDialog* GetMainDialog() {
+    return g_mainDialog;
+}
+
+CMainDialog::CMainDialog(CWnd* parent) : CHelpDialog(IDD_MAIN_DIALOG, parent) {
+    g_mainDialog = this;
+}
+
+CMainDialog::~CMainDialog() {
+    [[maybe_unused]] CWaitCursor wait;
+    for (POSITION pos = m_packagePublishers.GetHeadPosition(); pos;) {
+        delete static_cast<ElementPublisher*>(m_packagePublishers.GetNext(pos));
+    }
+    m_packagePublishers.RemoveAll();
+    ClearModelCaches();
+    if (g_mainDialog == this) {
+        g_mainDialog = nullptr;
+    }
+}
+
+BOOL CMainDialog::OnInitDialog() {
+    CHelpDialog::OnInitDialog();
+    if (HICON icon = LoadIcon(AfxGetResourceHandle(), IDI_ADDIN)) {
+        SetIcon(icon, ICON_BIG);
+    }
+    m_packageTree.SetStateImageList();
+    if (AddInProxy* addIn = AddInEntry()) {
+        SetHelpFile(addIn->GetHelpFile());
+    }
+    LoadSettings();
+    FillPackageTree();
+    m_elapsedText.Format(LoadResString(IDS_ELAPSED_TIME), 0, 0, 0);
+    UpdateData(FALSE);
+    OnRootFileNameUpdate();
+    return TRUE;
+}
+
+void CMainDialog::DoDataExchange(CDataExchange* pDX) {
+    CHelpDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_VIEW, m_viewButton);
+    DDX_Control(pDX, IDOK, m_publishButton);
+    DDX_Control(pDX, IDC_PACKAGE_TREE, m_packageTree);
+    DDX_Text(pDX, IDC_ROOT_FILE_NAME, m_rootFileName);
+    DDX_Check(pDX, IDC_PRINT_INHERITED, m_printInherited);
+    DDX_Radio(pDX, IDC_DETAIL_BASIC, m_detailLevel);
+    DDX_Text(pDX, IDC_ELAPSED, m_elapsedText);
+}
+
+BOOL CMainDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    static constexpr struct {
+        int id;
+        WORD code;
+        void (CMainDialog::*handler)();
+    } kCommands[] = {
+        {IDC_VIEW, BN_CLICKED, &CMainDialog::OnView},
+        {IDC_DIAGRAM_OPTIONS, BN_CLICKED, &CMainDialog::OnDiagramOptions},
+        {IDC_BROWSE, BN_CLICKED, &CMainDialog::OnBrowse},
+        {IDC_ROOT_FILE_NAME, EN_CHANGE, &CMainDialog::OnRootFileNameUpdate},
+    };
+    for (const auto& command : kCommands) {
+        if (LOWORD(wParam) == command.id && HIWORD(wParam) == command.code) {
+            (this->*command.handler)();
+            return TRUE;
+        }
+    }
+    return CHelpDialog::OnCommand(wParam, lParam);
+}
+
+// ---- Settings ----
+
+// A stored number is taken when it lies in 0 to max; anything else (text that is no number, a
+// number out of range) is taken as 0.
+static int CheckedSetting(const CString& stored, int maxValue) {
+    const int value = StringToInt(stored);
+    return value >= 0 && value <= maxValue ? value : 0;
+}
+
+void CMainDialog::LoadSettings() {
+    AddInProxy* addIn = AddInEntry();
+    const CString section = LoadResString(IDS_SETTINGS_SECTION);
+    const auto read = [&](UINT key, const CString& defaultText) {
+        return addIn ? addIn->ReadSetting(section, LoadResString(key), defaultText) : CString();
+    };
+    for (const NumericSetting& setting : kNumericSettings) {
+        this->*setting.field = CheckedSetting(read(setting.key, IntToString(setting.defaultValue)), setting.maxValue);
+    }
+    m_rootFileName = read(IDS_SETTING_ROOT_FILE_NAME, "");
+}
+
+void CMainDialog::SaveSettings() {
+    AddInProxy* addIn = AddInEntry();
+    if (!addIn) {
+        return;
+    }
+    const CString section = LoadResString(IDS_SETTINGS_SECTION);
+    for (const NumericSetting& setting : kNumericSettings) {
+        addIn->WriteSetting(section, LoadResString(setting.key), IntToString(this->*setting.field));
+    }
+    addIn->WriteSetting(section, LoadResString(IDS_SETTING_ROOT_FILE_NAME), m_rootFileName);
+}
+
+// ---- The package tree ----
+
+void CMainDialog::FillPackageTree() {
+    [[maybe_unused]] CWaitCursor wait;
+    ModelProxy* model = GetAddInInterface() ? GetAddInInterface()->GetModel() : nullptr;
+    if (!model || !model->m_lpDispatch) {
+        return;
+    }
+    {
+        const HostRef first(model->GetFirstRootLogicalPackage());
+        AddLogicalPackageItem(TVI_ROOT, first.get());
+    }
+    {
+        const HostRef second(model->GetSecondRootLogicalPackage());
+        AddLogicalPackageItem(TVI_ROOT, second.get());
+    }
+    {
+        const HostRef components(model->GetRootComponentPackage());
+        AddComponentPackageItem(TVI_ROOT, components.get());
+    }
+    const HostRef deployment(model->GetRootDeploymentPackage());
+    AddDeploymentPackageItem(TVI_ROOT, deployment.get());
+}
+
+void CMainDialog::AddLogicalPackageItem(HTREEITEM parent, LPDISPATCH package) {
+    AddPackageItem(parent, package, kLogicalPackages);
+}
+
+void CMainDialog::AddComponentPackageItem(HTREEITEM parent, LPDISPATCH package) {
+    AddPackageItem(parent, package, kComponentPackages);
+}
+
+void CMainDialog::AddDeploymentPackageItem(HTREEITEM parent, LPDISPATCH package) {
+    AddPackageItem(parent, package, kDeploymentPackages);
+}
+
+void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const PackageKind& kind) {
+    if (!package) {
+        return;
+    }
+    ElementPublisher* publisher = IsPackageLoaded(package) ? kind.createPublisher(package) : nullptr;
+    const CString name = Ask<ModelElementProxy>(package, &ModelElementProxy::GetName);
+    HTREEITEM item = InsertPackageItem(parent, publisher, name);
+    const HostRef subPackages(kind.subPackages(package));
+    kind.forEachSubPackage(subPackages.get(), [&](LPDISPATCH sub) { AddPackageItem(item, sub, kind); });
+}
+
+HTREEITEM CMainDialog::InsertPackageItem(HTREEITEM parent, ElementPublisher* publisher, const CString& name) {
+    CString text = name;
+    if (!publisher) {
+        text.Format(LoadResString(IDS_UNLOADED_PACKAGE), static_cast<LPCTSTR>(name));
+    }
+    TVINSERTSTRUCT insert;
+    insert.hParent = parent;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(text));
+    insert.item.lParam = reinterpret_cast<LPARAM>(publisher);
+    HTREEITEM item = m_packageTree.InsertItem(&insert, publisher != nullptr);
+    if (publisher) {
+        m_packagePublishers.AddTail(publisher);
+    }
+    return item;
+}
+
+BOOL CMainDialog::IsPackageLoaded(LPDISPATCH package) {
+    try {
+        return Ask<ControlledUnitProxy>(package, &ControlledUnitProxy::IsLoaded);
+    } catch (CException* error) {
+        error->Delete();
+        return FALSE;
+    }
+}
+
+// ---- Buttons ----
+
+void CMainDialog::OnRootFileNameUpdate() {
+    UpdateData(TRUE);
+    m_viewButton.EnableWindow(FileExists(m_rootFileName));
+}
+
+void CMainDialog::OnView() {
+    if (!FileExists(m_rootFileName)) {
+        return;
+    }
+    VHYXOInterface* addIn = GetAddInInterface();
+    const CString url = LoadResString(IDS_FILE_URL_PREFIX) + m_rootFileName;
+    if (!addIn || !addIn->GetApplication()->OpenUrl(url)) {
+        ShowWarning(IDS_MAIN_DIALOG_CAPTION, IDS_COULD_NOT_OPEN_URL);
+    }
+}
+
+void CMainDialog::OnBrowse() {
+    const CString extension = LoadResString(IDS_ROOT_FILE_DEFAULT_EXTENSION);
+    const CString filter = LoadResString(IDS_ROOT_FILE_FILTER);
+    const CString title = LoadResString(IDS_ROOT_FILE_DIALOG_TITLE);
+    CFileDialog dialog(FALSE, extension, nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, filter,
+                       this);
+    dialog.m_ofn.lpstrTitle = title;
+    if (dialog.DoModal() == IDOK && !dialog.GetPathName().IsEmpty()) {
+        m_rootFileName = dialog.GetPathName();
+        UpdateData(FALSE);
+        OnRootFileNameUpdate();
+    }
+}
+
+void CMainDialog::OnDiagramOptions() {
+    CDiagramOptionsDialog options(nullptr);
+    options.m_diagramType = m_diagramType;
+    options.DoModal();
+    m_diagramType = options.m_diagramType;
+}
+
+void CMainDialog::OnCancel() {
+    UpdateData(TRUE);
+    SaveSettings();
+    CHelpDialog::OnCancel();
+}

@@ -1,0 +1,175 @@
+#include "core/ModelCaches.h"
+
+#include "core/ElementPublisher.h"
+#include "core/Helpers.h"
+#include "core/HostCollections.h"
+#include "core/MainDialog.h"
+#include "core/UniqueNames.h"
+#include "core/VHYXOInterface.h"
+#include "publishers/ModelPublisher.h"
+#include "resources/ResourceIds.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Class unique name to the components it is assigned to, each holding a counted reference.
+std::unordered_map<CString, std::unique_ptr<CPtrList>> g_componentMap;
+
+using ToolList = std::vector<CString>;
+struct ToolNameLists {
+    ToolList common;
+    std::unordered_map<CString, ToolList> languages; // by language add-in name
+
+    bool IsEmpty() const { return common.empty() && languages.empty(); }
+};
+ToolNameLists g_toolLists;
+
+void FreeComponentMap() {
+    for (auto& [name, components] : g_componentMap) {
+        for (POSITION pos = components->GetHeadPosition(); pos;)
+            static_cast<LPDISPATCH>(components->GetNext(pos))->Release();
+    }
+    g_componentMap.clear();
+}
+
+void FreeToolLists() {
+    g_toolLists = ToolNameLists();
+}
+
+BOOL ContinueRun() {
+    CMainDialog* dialog = GetMainDialog();
+    return dialog ? dialog->ContinuePublishing() : TRUE;
+}
+
+void ShowStatus(const CString& text) {
+    if (CMainDialog* dialog = GetMainDialog())
+        dialog->SetStatus(text, FALSE);
+}
+
+// Adds the component to the lists of all classes assigned to it.
+void AddAssignedClasses(LPDISPATCH component) {
+    const HostRef classes(Ask<ComponentProxy>(component, &ComponentProxy::GetAssignedClasses));
+    ForEachElement<ClassCollectionProxy>(classes.get(), [component](LPDISPATCH assigned) {
+        std::unique_ptr<CPtrList>& components = g_componentMap[MakeUniqueName(assigned, FALSE)];
+        if (!components)
+            components = std::make_unique<CPtrList>();
+        component->AddRef();
+        components->AddTail(component);
+        ContinueRun();
+    });
+}
+
+LPDISPATCH RunningModel() {
+    VHYXOInterface* addIn = GetAddInInterface();
+    return addIn ? static_cast<LPDISPATCH>(*addIn->GetModel()) : nullptr;
+}
+
+LPDISPATCH RunningApplication() {
+    VHYXOInterface* addIn = GetAddInInterface();
+    return addIn ? static_cast<LPDISPATCH>(*addIn->GetApplication()) : nullptr;
+}
+
+} // namespace
+
+void BuildComponentMapOf(LPDISPATCH model) {
+    BOOL running = ContinueRun();
+    if (running && g_componentMap.empty()) {
+        CMainDialog* dialog = GetMainDialog();
+        const CString kept = dialog ? dialog->GetStatusText() : CString();
+        ShowStatus(LoadResString(IDS_CREATING_COMPONENT_LIST));
+        running = ContinueRun();
+        if (running) {
+            const HostRef components(Ask<ModelProxy>(model, &ModelProxy::GetAllComponents));
+            ComponentCollectionProxy all;
+            all.AttachDispatch(components.get(), FALSE);
+            const short count = Ask<CollectionProxy>(components.get(), &CollectionProxy::Count);
+            for (short index = 1; index <= count && running; ++index) {
+                const HostRef component(all.GetAt(index));
+                AddAssignedClasses(component.get());
+                running = ContinueRun();
+            }
+        }
+        ShowStatus(kept);
+    }
+    // A cancelled or partial map is never used.
+    if (!running)
+        FreeComponentMap();
+}
+
+void BuildComponentMap() {
+    BuildComponentMapOf(RunningModel());
+}
+
+const CPtrList* GetAssignedComponents(const CString& classUniqueName) {
+    if (g_componentMap.empty())
+        BuildComponentMap();
+    const auto found = g_componentMap.find(classUniqueName);
+    return found != g_componentMap.end() ? found->second.get() : nullptr;
+}
+
+void BuildToolNameListsOf(LPDISPATCH application) {
+    if (!g_toolLists.IsEmpty())
+        return;
+    const HostRef manager(Ask<ApplicationProxy>(application, &ApplicationProxy::GetAddInManager));
+    const HostRef addIns(Ask<AddInManagerProxy>(manager.get(), &AddInManagerProxy::GetAddIns));
+    ForEachElement<AddInCollectionProxy>(addIns.get(), [](LPDISPATCH addIn) {
+        AddInProxy proxy;
+        proxy.AttachDispatch(addIn, FALSE);
+        ToolList* list = &g_toolLists.common;
+        if (proxy.IsLanguageAddIn()) {
+            list = &g_toolLists.languages[proxy.GetName()];
+            list->clear(); // a later add-in of the same name replaces the list
+        }
+        const HostRef tools(proxy.GetToolNames());
+        ForEachString(tools.get(), [list](const CString& tool) {
+            const CString mapped = MapToolName(tool);
+            if (std::find(list->begin(), list->end(), mapped) == list->end())
+                list->push_back(mapped);
+        });
+    });
+}
+
+void BuildToolNameLists() {
+    BuildToolNameListsOf(RunningApplication());
+}
+
+// Every add-in's name maps to itself, so no map is kept.
+CString MapToolName(const CString& name) {
+    return name;
+}
+
+CString FilterCommonTool(const CString& tool) {
+    BuildToolNameLists();
+    const ToolList& common = g_toolLists.common;
+    return std::find(common.begin(), common.end(), tool) != common.end() ? tool : CString();
+}
+
+CString FilterLanguageTool(const CString& addInName, const CString& tool) {
+    BuildToolNameLists();
+    const auto found = g_toolLists.languages.find(addInName);
+    if (found == g_toolLists.languages.end())
+        return CString();
+    const ToolList& tools = found->second;
+    return std::find(tools.begin(), tools.end(), tool) != tools.end() ? tool : CString();
+}
+
+void ClearModelCaches() {
+    FreeComponentMap();
+    FreeToolLists();
+}
+
+ElementPublisher* GetLinkedDiagram(LPDISPATCH noteView, DiagramProxy& diagram) {
+    LPDISPATCH linked = Ask<NoteViewProxy>(noteView, &NoteViewProxy::GetLinkedDiagram);
+    if (linked == nullptr)
+        return nullptr;
+    diagram.AttachDispatch(linked, TRUE);
+    const HostRef owner(diagram.GetParent());
+    if (!owner)
+        return nullptr;
+    auto publisher = std::make_unique<ModelPublisher>(owner.get());
+    return publisher->IsPublished() ? publisher.release() : nullptr;
+}

@@ -1,0 +1,25 @@
+// The language and character set of every page, and the font face of every text fragment.
+#pragma once
+
+#include "afx/afx.h"
+
+// The one font face of the site's text.
+inline constexpr char kFontFace[] = "Verdana, Arial, Helvetica, Geneva, sans-serif";
+
+// One row of the language table: a primary language id, its HTML language code and charset.
+struct LanguageCharset {
+    int id;
+    LPCTSTR code;
+    LPCTSTR charset;
+};
+
+// The rows in the order they are searched (the first row of an id wins), ended by the row of id -1.
+extern const LanguageCharset LanguageCharsetTable[45];
+
+// The code and charset of the first row of the primary language id; FALSE, leaving both as they
+// are, when no row has it.
+BOOL FindLanguageCharset(int primaryLanguage, CString& code, CString& charset);
+
+// The page language and charset of the system default language, looked up once and then kept for
+// the life of the library; TRUE when there is a language, else FALSE with both texts empty.
+BOOL GetPageLanguage(CString& language, CString& charset);

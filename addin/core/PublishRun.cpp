@@ -1,0 +1,282 @@
+// The publish run of the main dialog (the Publish button) and the run's services to the
+// publishers: status, progress steps, the continue flag and the lookup of the tree's publishers.
+#include "core/MainDialog.h"
+
+#include "core/ElementPublisher.h"
+#include "core/FrameFiles.h"
+#include "core/Helpers.h"
+#include "core/ProgressDialog.h"
+#include "core/VHYXOInterface.h"
+#include "publishers/ModelPublisher.h"
+#include "resources/ResourceIds.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The system's text of a missing member: a package failing with it means an older host.
+constexpr char kMemberNotFound[] = "Member not found.";
+constexpr UINT kMaxErrorMessage = 256;
+
+// Shown once per load of the add-in.
+BOOL g_oldHostWarningShown = FALSE;
+
+BOOL EndsWithNoCase(const CString& text, LPCTSTR ending) {
+    const CString tail(ending);
+    return text.GetLength() >= tail.GetLength() && text.Right(tail.GetLength()).CompareNoCase(tail) == 0;
+}
+
+BOOL FolderExists(const CString& path) {
+    std::error_code ignored;
+    return fs::is_directory(static_cast<LPCTSTR>(path), ignored);
+}
+
+// Whether the folder holds any entry besides "." and "..".
+BOOL FolderHoldsEntries(const CString& folder) {
+    CFileFind find;
+    for (BOOL more = find.FindFile(folder + "*.*"); more;) {
+        more = find.FindNextFile();
+        if (!find.IsDots())
+            return TRUE;
+    }
+    return FALSE;
+}
+
+ElementPublisher* PublisherOf(const CTreeCtrl& tree, HTREEITEM item) {
+    return reinterpret_cast<ElementPublisher*>(tree.GetItemData(item));
+}
+
+// An error of the class library inside one publisher: an older host's missing member brings up the
+// old-host warning once per load (and nothing after that), any other error its standard box.
+void ReportPublishError(HWND owner, CException* error) {
+    char message[kMaxErrorMessage] = "";
+    error->GetErrorMessage(message, kMaxErrorMessage);
+    if (CString(message).Find(kMemberNotFound) < 0) {
+        error->ReportError();
+    } else if (!g_oldHostWarningShown) {
+        MessageBox(owner, LoadResString(IDS_OLD_HOST), LoadResString(IDS_PUBLISHING_HTML), MB_OK | MB_ICONWARNING);
+        g_oldHostWarningShown = TRUE;
+    }
+    error->Delete();
+}
+
+} // namespace
+
+// ---- Services for the publishers ----
+
+BOOL CMainDialog::SetStatus(LPCTSTR text, BOOL step) {
+    if (m_running && step)
+        ++m_progressPosition;
+    if (m_progressDialog == nullptr) {
+        if (m_running && text != nullptr)
+            m_statusText = text;
+        return m_running;
+    }
+    m_running = m_progressDialog->UpdateStatus(text, step);
+    m_statusText = m_progressDialog->GetStatusText();
+    m_elapsedText = m_progressDialog->GetElapsedText();
+    if (m_hWnd)
+        SetDlgItemText(IDC_ELAPSED, m_elapsedText);
+    return m_running;
+}
+
+BOOL CMainDialog::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {
+    CString text;
+    text.Format(LoadResString(IDS_PUBLISHING_ELEMENT), static_cast<LPCTSTR>(LoadResString(kindWordId)), name);
+    return SetStatus(text, step);
+}
+
+BOOL CMainDialog::ContinuePublishing() {
+    return SetStatus(nullptr, FALSE);
+}
+
+void CMainDialog::StopPublishing() {
+    m_running = FALSE;
+    if (m_progressDialog)
+        m_progressDialog->Stop();
+}
+
+ElementPublisher* CMainDialog::FindPublisher(LPCTSTR uniqueName) const {
+    void* publisher = nullptr;
+    return m_publisherMap.Lookup(uniqueName, publisher) ? static_cast<ElementPublisher*>(publisher) : nullptr;
+}
+
+// ---- The run ----
+
+void CMainDialog::OnOK() {
+    {
+        [[maybe_unused]] CWaitCursor wait;
+        UpdateData(TRUE);
+        SaveSettings();
+    }
+    if (!ValidatePublish())
+        return;
+
+    EnableWindow(FALSE);
+    CProgressDialog progress;
+    m_progressDialog = &progress;
+    m_running = TRUE;
+    m_progressPosition = 0;
+    progress.Create(IDD_PROGRESS, this);
+
+    try {
+        if (PrepareRun()) {
+            if (m_diagramType != 0) {
+                // The image converter comes with the diagram pictures; until then diagrams are not drawn.
+                SetStatus(LoadResString(IDS_INITIALIZING_IMAGE_CONVERTER), FALSE);
+            }
+            progress.SetFocus();
+            if (ContinuePublishing() && GetAddInInterface() != nullptr) {
+                try {
+                    ModelPublisher model(GetAddInInterface()->GetModel()->m_lpDispatch);
+                    model.Publish();
+                } catch (CException* e) {
+                    ReportPublishError(m_hWnd, e);
+                }
+            }
+            PublishTree(m_packageTree.GetRootItem());
+            WriteFrameFiles();
+        }
+    } catch (CException* e) {
+        // A host error outside the guarded calls: reported, and the run ends here.
+        e->ReportError();
+        e->Delete();
+    }
+
+    progress.DestroyWindow();
+    m_progressDialog = nullptr;
+    EnableWindow(TRUE);
+    // The fields go into the controls first, so that the root file name as the run took it stays.
+    m_elapsedText = progress.GetElapsedText();
+    UpdateData(FALSE);
+    OnRootFileNameUpdate();
+    SetFocus();
+}
+
+BOOL CMainDialog::ValidatePublish() {
+    const CString caption = LoadResString(IDS_MAIN_DIALOG_CAPTION);
+    const auto warn = [&](UINT textId) {
+        MessageBox(m_hWnd, LoadResString(textId), caption, MB_OK | MB_ICONWARNING);
+        return FALSE;
+    };
+    if (TrimmedCopy(m_rootFileName).IsEmpty())
+        return warn(IDS_NO_ROOT_FILE_NAME);
+    if (!EndsWithNoCase(m_rootFileName, ".htm") && !EndsWithNoCase(m_rootFileName, ".html"))
+        return warn(IDS_ROOT_FILE_EXTENSION);
+    CPtrList selected;
+    m_packageTree.GetSelectedItems(selected);
+    if (selected.IsEmpty())
+        return warn(IDS_NOTHING_SELECTED);
+
+    NormalizePath(m_rootFileName, FALSE);
+    if (m_rootFileName.Find('/') < 0) {
+        // A bare file name lies in the current folder.
+        std::error_code failed;
+        const fs::path current = fs::current_path(failed);
+        if (!failed)
+            m_rootFileName = CString(current.c_str()) + "/" + m_rootFileName;
+    }
+    m_outputFolder = m_rootFileName.Left(m_rootFileName.ReverseFind('/') + 1);
+
+    const CString question = LoadResString(IDS_PUBLISHING_HTML);
+    if (FolderHoldsEntries(m_outputFolder) &&
+        MessageBox(m_hWnd, LoadResString(IDS_FILES_FOUND), question, MB_YESNO) != IDYES)
+        return FALSE;
+
+    for (int slash = m_rootFileName.Find('/'); slash >= 0; slash = m_rootFileName.Find('/', slash + 1)) {
+        if (FolderExists(m_rootFileName.Left(slash + 1)))
+            continue;
+        CString text;
+        text.Format(LoadResString(IDS_CREATE_FOLDER),
+                    static_cast<LPCTSTR>(m_outputFolder.Left(m_outputFolder.GetLength() - 1)));
+        if (MessageBox(m_hWnd, text, question, MB_YESNO) != IDYES)
+            return FALSE;
+        for (; slash >= 0; slash = m_rootFileName.Find('/', slash + 1)) {
+            std::error_code ignored;
+            fs::create_directory(static_cast<LPCTSTR>(m_rootFileName.Left(slash + 1)), ignored);
+        }
+        break;
+    }
+    return TRUE;
+}
+
+BOOL CMainDialog::PrepareRun() {
+    [[maybe_unused]] CWaitCursor wait;
+    CPtrList selected;
+    m_packageTree.GetSelectedItems(selected);
+    m_publisherMap.RemoveAll();
+
+    long long total = 0;
+    for (POSITION pos = selected.GetHeadPosition(); pos;) {
+        ElementPublisher* publisher = PublisherOf(m_packageTree, static_cast<HTREEITEM>(selected.GetNext(pos)));
+        if (publisher == nullptr)
+            continue;
+        try {
+            total += publisher->GetStepCount();
+        } catch (CException* e) {
+            e->ReportError();
+            e->Delete();
+        }
+    }
+    // Two steps of the run's own: the folders and the mapping of the tree.
+    if (m_progressDialog)
+        m_progressDialog->SetStepCount(static_cast<int>(std::clamp<long long>(total + 2, 0, INT_MAX)));
+
+    if (SetStatus(LoadResString(IDS_CREATING_DIRECTORIES), TRUE)) {
+        std::error_code ignored;
+        const fs::path contents = static_cast<LPCTSTR>(m_outputFolder + LoadResString(IDS_CONTENTS_FILE));
+        if (fs::is_regular_file(contents, ignored))
+            fs::remove(contents, ignored);
+        for (POSITION pos = selected.GetHeadPosition(); pos;) {
+            if (ElementPublisher* publisher =
+                    PublisherOf(m_packageTree, static_cast<HTREEITEM>(selected.GetNext(pos))))
+                publisher->CreateFolders();
+        }
+        if (SetStatus(nullptr, TRUE))
+            BuildKeyMap(m_packageTree.GetRootItem());
+    }
+    return ContinuePublishing();
+}
+
+void CMainDialog::BuildKeyMap(HTREEITEM item) {
+    for (; item != nullptr; item = m_packageTree.GetNextSiblingItem(item)) {
+        if (m_packageTree.ItemHasChildren(item))
+            BuildKeyMap(m_packageTree.GetChildItem(item));
+        if (ElementPublisher* publisher = PublisherOf(m_packageTree, item)) {
+            publisher->SetPublishState(m_packageTree.GetItemSelection(item));
+            m_publisherMap.SetAt(publisher->GetUniqueName(), publisher);
+        }
+    }
+}
+
+void CMainDialog::PublishTree(HTREEITEM item) {
+    for (; item != nullptr && ContinuePublishing(); item = m_packageTree.GetNextSiblingItem(item)) {
+        if (m_packageTree.GetItemSelection(item) == Unselected)
+            continue;
+        if (m_packageTree.ItemHasChildren(item))
+            PublishTree(m_packageTree.GetChildItem(item));
+        ElementPublisher* publisher = PublisherOf(m_packageTree, item);
+        if (publisher == nullptr || !ContinuePublishing())
+            continue;
+        try {
+            publisher->Publish();
+        } catch (CException* e) {
+            ReportPublishError(m_hWnd, e);
+        }
+    }
+}
+
+void CMainDialog::WriteFrameFiles() {
+    WriteRootPage(m_rootFileName);
+    VHYXOInterface* addIn = GetAddInInterface();
+    if (addIn == nullptr || addIn->GetAddIn()->m_lpDispatch == nullptr)
+        return; // no install folder to copy the viewer from
+    CString source = addIn->GetAddIn()->GetInstallDirectory() + "/files/";
+    NormalizePath(source, FALSE);
+    CopyViewerFiles(source, m_outputFolder);
+}

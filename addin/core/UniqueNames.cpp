@@ -1,0 +1,127 @@
+#include "core/UniqueNames.h"
+
+#include <cstdint>
+
+#include "core/ElementPublisher.h"
+#include "core/HostObjects.h"
+#include "hostmodel/HostProxies.h"
+
+namespace {
+CString NameOf(LPDISPATCH element) {
+    return Ask<ModelElementProxy>(element, &ModelElementProxy::GetName);
+}
+
+CString ContainerName(const HostRef& container) {
+    return MakeUniqueName(container.get(), FALSE);
+}
+
+// The names of the vertex and its enclosing states up to the machine's top state, then the
+// machine's unique name.
+CString StateVertexName(LPDISPATCH vertex, BOOL) {
+    const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
+    const HostRef top(machine.get() ? Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetTopState)
+                                    : nullptr);
+    CString names;
+    HostRef enclosing;
+    for (LPDISPATCH current = vertex; current != nullptr && current != top.get();) {
+        names += NameOf(current);
+        enclosing.Reset(Ask<StateVertexProxy>(current, &StateVertexProxy::GetParentState));
+        current = enclosing.get();
+    }
+    return names + ContainerName(machine);
+}
+
+CString TransitionName(LPDISPATCH transition, BOOL) {
+    HostRef container(Ask<TransitionProxy>(transition, &TransitionProxy::GetSource));
+    if (!container.get())
+        container.Reset(Ask<TransitionProxy>(transition, &TransitionProxy::GetOwner));
+    return NameOf(transition) + ContainerName(container);
+}
+
+CString CapsuleRoleName(LPDISPATCH role, BOOL) {
+    HostRef container(Ask<RoleProxy>(role, &RoleProxy::GetCollaboration));
+    if (container.get() &&
+        Ask<CollaborationProxy>(container.get(), &CollaborationProxy::GetTypeName) == "CapsuleStructure")
+        container.Reset(Ask<CollaborationProxy>(container.get(), &CollaborationProxy::GetOwnerClassifier));
+    return NameOf(role) + ContainerName(container);
+}
+
+// Name followed by the unique name of the one container that the operation gives.
+template <class P, auto GetContainer>
+CString NameInContainer(LPDISPATCH element, BOOL) {
+    const HostRef container(Ask<P>(element, GetContainer));
+    return NameOf(element) + ContainerName(container);
+}
+
+CString SignalName(LPDISPATCH signal, BOOL outSignal) {
+    return CString(outSignal ? "out" : "in") +
+           NameInContainer<SignalProxy, &SignalProxy::GetProtocol>(signal, FALSE);
+}
+
+CString CollaborationName(LPDISPATCH collaboration, BOOL) {
+    HostRef container(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerPackage));
+    if (!container.get())
+        container.Reset(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerClassifier));
+    return NameOf(collaboration) + ContainerName(container);
+}
+
+struct ComposedKind {
+    const char* typeName;
+    CString (*compose)(LPDISPATCH element, BOOL outSignal);
+};
+
+// The kinds to which the host gives no unique id; the first matching type name decides.
+const ComposedKind kComposedKinds[] = {
+    {"CompositeState", StateVertexName},
+    {"JunctionPoint", StateVertexName},
+    {"ChoicePoint", StateVertexName},
+    {"InitialPoint", StateVertexName},
+    {"FinalState", StateVertexName},
+    {"Transition", TransitionName},
+    {"CapsuleRole", CapsuleRoleName},
+    {"Port", NameInContainer<RoleProxy, &RoleProxy::GetClassifier>},
+    {"Connector", NameInContainer<ConnectorProxy, &ConnectorProxy::GetCollaboration>},
+    {"ClassifierRole", NameInContainer<RoleProxy, &RoleProxy::GetCollaboration>},
+    {"AssociationRole", NameInContainer<AssociationRoleProxy, &AssociationRoleProxy::GetCollaboration>},
+    {"Signal", SignalName},
+    {"Collaboration", CollaborationName},
+};
+} // namespace
+
+CString MakeUniqueName(LPDISPATCH element, BOOL outSignal) {
+    if (element == nullptr)
+        return CString();
+    try {
+        ElementProxy proxy;
+        proxy.AttachDispatch(element, FALSE);
+        const CString id = proxy.GetUniqueId();
+        if (!id.IsEmpty())
+            return id;
+        const CString typeName = proxy.GetTypeName();
+        for (const ComposedKind& kind : kComposedKinds) {
+            if (typeName == kind.typeName)
+                return kind.compose(element, outSignal);
+        }
+        return CString();
+    } catch (COleDispatchException* e) {
+        e->Delete();
+        CString fallback;
+        fallback.Format("_g%ld", static_cast<long>(reinterpret_cast<std::intptr_t>(element)));
+        return fallback;
+    }
+}
+
+CString ElementPublisher::UniqueNameOf(LPDISPATCH element) {
+    return MakeUniqueName(element, FALSE);
+}
+
+BOOL HasBothEnds(AssociationProxy& association) {
+    try {
+        const HostRef end1(association.GetEnd1());
+        const HostRef end2(association.GetEnd2());
+        return end1.get() != nullptr && end2.get() != nullptr;
+    } catch (COleDispatchException* e) {
+        e->Delete();
+        return FALSE;
+    }
+}

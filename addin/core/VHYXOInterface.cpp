@@ -1,0 +1,87 @@
+#include "core/VHYXOInterface.h"
+
+#include "core/Helpers.h"
+#include "core/MainDialog.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+
+VHYXOInterface* g_addInInterface = nullptr;
+
+// Names the object for the length of its ShowDialog, then the one named before.
+class RunningInterface {
+public:
+    explicit RunningInterface(VHYXOInterface* object) : m_previous(g_addInInterface) {
+        g_addInInterface = object;
+    }
+    ~RunningInterface() { g_addInInterface = m_previous; }
+    RunningInterface(const RunningInterface&) = delete;
+    RunningInterface& operator=(const RunningInterface&) = delete;
+
+private:
+    VHYXOInterface* m_previous;
+};
+
+} // namespace
+
+VHYXOInterface* GetAddInInterface() {
+    return g_addInInterface;
+}
+
+IMPLEMENT_OLECREATE(VHYXOInterface, "VHYPlexivo.VHYXOInterface", 0x41CE5908, 0x503D, 0x4755, 0x89, 0xD7, 0xDF,
+                    0x68, 0xC8, 0xE0, 0x34, 0x73)
+
+BEGIN_DISPATCH_MAP(VHYXOInterface, CCmdTarget)
+DISP_FUNCTION(VHYXOInterface, "ShowDialog", ShowDialog, VT_EMPTY, VTS_DISPATCH)
+END_DISPATCH_MAP()
+
+BEGIN_INTERFACE_MAP(VHYXOInterface, CCmdTarget)
+INTERFACE_PART(VHYXOInterface, VHYXOInterface::guid, Dispatch)
+END_INTERFACE_MAP()
+
+VHYXOInterface::VHYXOInterface() {
+    EnableAutomation();
+    AfxOleLockApp();
+}
+
+VHYXOInterface::~VHYXOInterface() {
+    if (g_addInInterface == this) {
+        g_addInInterface = nullptr;
+    }
+    AfxOleUnlockApp();
+}
+
+BOOL VHYXOInterface::AttachHost(LPDISPATCH application) {
+    if (!application) {
+        return FALSE;
+    }
+    if (!m_application.m_lpDispatch) {
+        application->AddRef();
+        m_application.AttachDispatch(application, TRUE);
+    }
+    m_model.AttachDispatch(m_application.GetCurrentModel(), TRUE);
+    m_addInName = LoadResString(IDS_ADDIN_NAME);
+
+    AddInManagerProxy manager(m_application.GetAddInManager(), TRUE);
+    AddInCollectionProxy addIns(manager.GetAddIns(), TRUE);
+    CollectionProxy collection;
+    collection.AttachDispatch(addIns, FALSE);
+    const int count = collection.Count();
+    for (int index = 1; index <= count; ++index) {
+        AddInProxy addIn(addIns.GetAt(static_cast<short>(index)), TRUE);
+        if (addIn.GetName() == m_addInName) {
+            m_addIn.AttachDispatch(addIns.GetAt(static_cast<short>(index)), TRUE);
+            break;
+        }
+    }
+    return TRUE;
+}
+
+void VHYXOInterface::ShowDialog(LPDISPATCH application) {
+    RunningInterface running(this);
+    if (!AttachHost(application)) {
+        return;
+    }
+    CMainDialog dialog(nullptr);
+    dialog.DoModal();
+}

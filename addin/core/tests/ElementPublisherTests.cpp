@@ -1,0 +1,189 @@
+#include "core/ElementPublisher.h"
+
+#include "core/PageFile.h"
+#include "core/tests/TestRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A publisher whose folder a test sets; its pages are never published here.
+class SitePublisher : public ElementPublisher {
+public:
+    SitePublisher(LPDISPATCH element, const CString& folder) : ElementPublisher(element) {
+        m_folder = folder;
+    }
+    BOOL Publish() override {
+        ADD_FAILURE() << "not published in these tests";
+        return FALSE;
+    }
+};
+
+class ElementPublisherTest : public ::testing::Test {
+protected:
+    ElementPublisherTest() : host(TinyModel()) {}
+
+    ScratchFolder scratch;
+    TestRun run{scratch.Folder()};
+    std::unique_ptr<simhost::Host> host;
+    LPDISPATCH element = host->Find("class");
+};
+
+TEST_F(ElementPublisherTest, HoldsOneReferenceToItsElementForItsLife) {
+    const ULONG before = host->LiveReferences();
+    {
+        SitePublisher publisher(element, "");
+        EXPECT_EQ(host->LiveReferences(), before + 1);
+        EXPECT_EQ(publisher.GetElement(), element);
+    }
+    EXPECT_EQ(host->LiveReferences(), before);
+}
+
+TEST_F(ElementPublisherTest, StartsEmptyAndUnselectedWithTheRunsDialog) {
+    SitePublisher publisher(element, "");
+    EXPECT_TRUE(publisher.GetName().IsEmpty());
+    EXPECT_TRUE(publisher.GetUniqueName().IsEmpty());
+    EXPECT_TRUE(publisher.GetFileBase().IsEmpty());
+    EXPECT_EQ(publisher.GetPublishState(), Unselected);
+    EXPECT_EQ(publisher.GetStepCount(), 0);
+}
+
+TEST_F(ElementPublisherTest, IsPublishedOnlyWhenSelectedOrSelectedPartly) {
+    SitePublisher publisher(element, "");
+    const std::pair<SelectionState, BOOL> cases[] = {
+        {Unselected, FALSE}, {Selected, TRUE}, {SelectedPartly, TRUE}, {UnselectedPartly, FALSE}};
+    for (const auto& [state, published] : cases) {
+        publisher.SetPublishState(state);
+        EXPECT_EQ(publisher.GetPublishState(), state);
+        EXPECT_EQ(publisher.IsPublished(), published) << "state " << state;
+    }
+}
+
+TEST_F(ElementPublisherTest, RelativePathBetweenSitePaths) {
+    struct Case {
+        const char* target;
+        const char* base;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"root/logpkg1/class7.htm", "root/logpkg1/", "class7.htm"},
+        {"root/x.htm", "root/logpkg1/", "../x.htm"},
+        {"root/logpkg1/logpkg2/", "root/logpkg1/", "logpkg2/"},
+        {"root/logpkg1/", "root/logpkg1/", ""},
+        {"root/logpkg1/class7.htm", "", "root/logpkg1/class7.htm"},
+        {"other/page.htm", "root/logpkg1/", "../../other/page.htm"},
+        {"Root\\LogPkg1\\Class7.HTM", "ROOT/", "logpkg1/class7.htm"},
+        {"rootx/page.htm", "root/", "../rootx/page.htm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ElementPublisher::RelativePath(c.target, c.base), c.expected)
+            << c.target << " from " << c.base;
+}
+
+TEST_F(ElementPublisherTest, ParentFolderDropsTheLastLevel) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/b/c/", "a/b/"}, {"a/", ""}, {"", ""}, {"logicalview/logpkg7/", "logicalview/"}};
+    for (const auto& [folder, parent] : cases)
+        EXPECT_EQ(SitePublisher(element, folder).GetParentFolder(), parent) << folder;
+}
+
+TEST_F(ElementPublisherTest, PrependFolderNormalisesTheLevel) {
+    struct Case {
+        const char* folder;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"logpkg5/", "My Package", "mypackage/logpkg5/"},
+        {"logpkg5/", "Top\\Sub/", "top/sub/logpkg5/"},
+        {"", "Logical  View", "logicalview/"},
+        {"logpkg5/", "", "/logpkg5/"},
+    };
+    for (const Case& c : cases) {
+        SitePublisher publisher(element, c.folder);
+        publisher.PrependFolder(c.text);
+        EXPECT_EQ(publisher.GetFolder(), c.expected) << c.text;
+    }
+}
+
+TEST_F(ElementPublisherTest, FullOutputPathLowerCasesTheSitePathAndCreatesItsFolders) {
+    SitePublisher publisher(element, "");
+    EXPECT_EQ(publisher.FullOutputPath("Logpkg1\\Class2.htm"),
+              CString((scratch.Folder() + "logpkg1/class2.htm").c_str()));
+    EXPECT_TRUE(fs::is_directory(scratch / "logpkg1"));
+    EXPECT_FALSE(fs::exists(scratch / "logpkg1/class2.htm"));
+}
+
+TEST_F(ElementPublisherTest, FullOutputPathKeepsTheCaseOfTheOutputFolder) {
+    fs::create_directory(scratch / "My Site");
+    TestRun siteRun(scratch.Folder() + "My Site/");
+    SitePublisher publisher(element, "");
+    const std::string expected = scratch.Folder() + "My Site/logpkg1/class2.htm";
+
+    EXPECT_EQ(publisher.FullOutputPath("LogPkg1/Class2.htm"), CString(expected.c_str()));
+    // A full path under the output folder is taken as the site path it holds.
+    EXPECT_EQ(publisher.FullOutputPath((scratch.Folder() + "My Site/LogPkg1/Class2.htm").c_str()),
+              CString(expected.c_str()));
+    EXPECT_TRUE(fs::is_directory(scratch / "My Site/logpkg1"));
+    EXPECT_FALSE(fs::exists(scratch / "my site"));
+
+    CPageFile file;
+    publisher.OpenPageFile(file, "LogPkg1/Class2.htm", FALSE);
+    ElementPublisher::WriteLine(file, "page");
+    file.Close();
+    EXPECT_EQ(ReadFile(expected), "page\n");
+}
+
+TEST_F(ElementPublisherTest, OpenPageFileReplacesOrExtends) {
+    SitePublisher publisher(element, "pkg/");
+    for (const BOOL append : {FALSE, TRUE}) {
+        WriteFile(scratch / "old.txt", "old\n");
+        CPageFile file;
+        EXPECT_TRUE(publisher.OpenPageFile(file, "old.txt", append));
+        ElementPublisher::WriteLine(file, "new");
+        file.Close();
+        EXPECT_EQ(ReadFile(scratch / "old.txt"), append ? "old\nnew\n" : "new\n");
+    }
+}
+
+TEST_F(ElementPublisherTest, CreateFoldersMakesEveryLevelWithoutStaleContentsFiles) {
+    fs::create_directories(scratch / "a/b");
+    WriteFile(scratch / "a/contents.cnt", "stale\n");
+    WriteFile(scratch / "a/b/contents.cnt", "stale\n");
+    WriteFile(scratch / "a/page.htm", "kept\n");
+    WriteFile(scratch / "contents.cnt", "not a level of the folder\n");
+
+    SitePublisher(element, "a/b/").CreateFolders();
+    SitePublisher(element, "x/y/").CreateFolders();
+
+    EXPECT_TRUE(fs::is_directory(scratch / "a/b"));
+    EXPECT_FALSE(fs::exists(scratch / "a/contents.cnt"));
+    EXPECT_FALSE(fs::exists(scratch / "a/b/contents.cnt"));
+    EXPECT_TRUE(fs::exists(scratch / "a/page.htm"));
+    EXPECT_TRUE(fs::exists(scratch / "contents.cnt"));
+    EXPECT_TRUE(fs::is_directory(scratch / "x/y"));
+}
+
+TEST(PathNameOf, ReplacesWhatWouldChangeThePath) {
+    const std::pair<CString, const char*> cases[] = {
+        {"Logical View", "Logical View"},
+        {"3A1F2B0C", "3A1F2B0C"},
+        {"a.b..c", "a.b..c"},
+        {"...", "..."},
+        {"a/b", "a_b"},
+        {"a\\b", "a_b"},
+        {"/etc", "_etc"},
+        {"../../x", ".._.._x"},
+        {".", "_"},
+        {"..", "__"},
+        {" . . ", " _ _ "},
+        {CString("a\0b", 3), "a_b"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(ElementPublisher::PathNameOf(text), expected) << text;
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "core/ElementPublisher.h"
+
+#include "core/PageFile.h"
+#include "core/tests/PageTestAids.h"
+#include "core/tests/TestRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::IsEmpty;
+
+// "<SRC>" stands for a folder of source documents that the test makes.
+constexpr const char* kModel = R"({"application": {"type": "Application", "GetCurrentModel": {
+  "id": "model", "type": "Model", "GetName": "M",
+  "GetFirstRootLogicalPackage": {"id": "LV", "type": "LogicalPackage", "GetName": "Logical View",
+    "IsRootPackage": true,
+    "GetClasses": [
+      {"id": "C1", "type": "Class", "GetName": "A", "GetExternalDocuments": [
+        {"id": "url", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "HTTP://Example.org/A B"},
+        {"id": "file", "type": "ExternalDocument", "GetPath": "<SRC>/Spec.DOC"},
+        {"id": "dots", "type": "ExternalDocument", "GetPath": "<SRC>/../Escape.doc"}]},
+      {"id": "C2", "type": "Class", "GetName": "B", "GetExternalDocuments": [
+        {"id": "only", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "http://x.org/"}]},
+      {"id": "C3", "type": "Class", "GetName": "C", "GetExternalDocuments": [
+        {"id": "probe", "type": "ExternalDocument", "GetPath": ""}]},
+      {"id": "C4", "type": "Class", "GetName": "D"}],
+    "GetClassDiagrams": [{"id": "D1", "type": "ClassDiagram", "GetName": "Main",
+      "DiagramProxy::GetExternalDocuments": [
+        {"id": "shared", "type": "ExternalDocument", "GetPath": "<SRC>/Spec.DOC"}]}]}}}})";
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string json = "\"";
+    for (const char c : text)
+        json += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
+    return json + "\"";
+}
+
+class ExternalDocumentsTest : public ::testing::Test {
+protected:
+    ExternalDocumentsTest() {
+        fs::create_directories(scratch / "src");
+        fs::create_directories(scratch / "site"); // the run makes the output folder
+        WriteFile(scratch / "src/Spec.DOC", "the spec");
+        WriteFile(scratch / "Escape.doc", "outside");
+        std::string model = kModel;
+        for (std::size_t at; (at = model.find("<SRC>")) != std::string::npos;)
+            model.replace(at, 5, source);
+        host = simhost::Host::FromText(model);
+    }
+    ~ExternalDocumentsTest() override { EXPECT_THAT(host->Problems(), IsEmpty()); }
+
+    LPDISPATCH Find(const char* id) const { return host->Find(id); }
+    // The site path of the copy of <SRC>/Spec.DOC.
+    std::string SpecCopy() const { return Lower("documents" + source + "/spec.doc"); }
+    // Every file and folder below the site, as site paths.
+    std::vector<std::string> SiteEntries() const {
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(scratch / "site"))
+            entries.push_back(fs::relative(entry.path(), scratch / "site").string());
+        return entries;
+    }
+
+    ScratchFolder scratch;
+    const std::string source = (scratch / "src").string();
+    TestRun run{(scratch / "site/").string()};
+    std::unique_ptr<simhost::Host> host;
+};
+
+TEST_F(ExternalDocumentsTest, CopyTargetMirrorsDriveAndPathBelowDocuments) {
+    struct Case {
+        const char* path;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"E:\\Docs\\Spec.doc", "documents/e\\docs\\spec.doc"},
+        {"/home/User/Spec.doc", "documents/home/user/spec.doc"},
+        {"docs\\A.txt", "documents/docs\\a.txt"},
+        {"\\\\Server\\Share\\X.doc", "documents/server\\share\\x.doc"},
+        {"C:\\a\\..\\..\\b.doc", ""},
+        {"../x.doc", ""},
+        {"..:\\x.doc", ""},
+        {"C:\\a\\.\\b..doc", "documents/c\\a\\.\\b..doc"},
+    };
+    for (const Case& c : cases) {
+        host->SetProperty("probe", "GetPath", Quoted(c.path));
+        EXPECT_EQ(ElementPublisher::ExternalDocumentTarget(Find("probe")), c.target) << c.path;
+    }
+}
+
+TEST_F(ExternalDocumentsTest, FileNameIsThePartAfterTheLastSeparator) {
+    const std::pair<const char*, const char*> cases[] = {{"C:\\Docs\\Spec.doc", "Spec.doc"},
+                                                         {"a/b\\c.txt", "c.txt"},
+                                                         {"plain.txt", "plain.txt"},
+                                                         {"dir/", ""}};
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(ElementPublisher::FileNameOfPath(path), name) << path;
+}
+
+TEST_F(ExternalDocumentsTest, CopiesANewFileAndNeverReplacesOne) {
+    FolderPublisher publisher(Find("C1"), "logicalview/");
+    publisher.CopyExternalDocument(Find("file"));
+    const fs::path copy = scratch / "site" / SpecCopy();
+    EXPECT_EQ(ReadFile(copy), "the spec");
+
+    WriteFile(scratch / "src/Spec.DOC", "changed since");
+    publisher.CopyExternalDocument(Find("file"));
+    EXPECT_EQ(ReadFile(copy), "the spec");
+}
+
+TEST_F(ExternalDocumentsTest, NothingLandsOutsideTheDocumentsFolder) {
+    FolderPublisher publisher(Find("C3"), "logicalview/");
+    const char* const paths[] = {"rel\\Doc.txt", "../../Escape.doc", "..\\Escape.doc", "/Abs/Missing.doc",
+                                 "C:\\x\\..\\..\\..\\Escape.doc"};
+    for (const char* path : paths) {
+        host->SetProperty("probe", "GetPath", Quoted(path));
+        publisher.CopyExternalDocument(Find("probe"));
+    }
+    for (const std::string& entry : SiteEntries())
+        EXPECT_EQ(entry.rfind("documents", 0), 0u) << entry;
+    EXPECT_TRUE(fs::is_directory(scratch / "site/documents/rel"));
+    EXPECT_TRUE(fs::is_directory(scratch / "site/documents/abs"));
+    EXPECT_FALSE(fs::exists(scratch / "site/escape.doc"));
+}
+
+TEST_F(ExternalDocumentsTest, ContentsRecordsFollowCollectionOrder) {
+    FolderPublisher publisher(Find("C1"), "logicalview/");
+    CPageFile contents;
+    publisher.WriteExternalDocumentEntries(contents, Find("C1"), "logicalview/");
+    EXPECT_EQ(Written(contents),
+              "HTTP://Example.org/A B\n../webviewer/url.gif\nHTTP://Example.org/A B\n\n\n\n"
+              "Spec.DOC\n../webviewer/doc.gif\n../" +
+                  SpecCopy() +
+                  "\n\n\n\n"
+                  "Escape.doc\n../webviewer/doc.gif\n" +
+                  source + "/../Escape.doc\n\n\n\n");
+    EXPECT_EQ(ReadFile(scratch / "site" / SpecCopy()), "the spec");
+    // The path that leaves its folder is linked where it is and not copied.
+    EXPECT_FALSE(fs::exists(scratch / "site/documents" / Lower(source + "/../escape.doc")));
+}
+
+const std::string kSmall = "<font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" SIZE=2>";
+
+std::string Cell(const std::string& text) {
+    return "<TD>" + kSmall + text + "</font></TD>";
+}
+
+std::string Section(const std::string& rows) {
+    return kSmall + "<b>External&nbsp;Documents</b></font>\n<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=3>\n" +
+           rows + "</TABLE><BR>\n";
+}
+
+TEST_F(ExternalDocumentsTest, SectionPairsTheLinksIntoRows) {
+    struct Case {
+        const char* id;
+        const char* folder;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"C4", "logicalview/", ""},
+        {"C2", "logicalview/",
+         Section("<TR>" + Cell("<a href=\"http://x.org/\">http://x.org/</a>") + "</TR>\n")},
+        {"C1", "logicalview/",
+         Section("<TR>" + Cell("<a href=\"http://example.org/a b\">HTTP://Example.org/A&nbsp;B</a>") +
+                 Cell("<a href=\"../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n<TR>" +
+                 Cell("<a href=\"" + Lower(source) + "/../escape.doc\">Escape.doc</a>") + Cell("&nbsp;") +
+                 "</TR>\n")},
+        // A diagram's documents; the same file as the class's, copied once and linked from here.
+        {"D1", "logicalview/logpkg1/sub/",
+         Section("<TR>" + Cell("<a href=\"../../../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n")},
+    };
+    for (const Case& c : cases) {
+        FolderPublisher publisher(Find(c.id), c.folder);
+        CPageFile page;
+        publisher.WriteExternalDocumentsSection(page, Find(c.id));
+        EXPECT_EQ(Written(page), c.expected) << c.id;
+    }
+    EXPECT_EQ(ReadFile(scratch / "site" / SpecCopy()), "the spec");
+}
+
+} // namespace

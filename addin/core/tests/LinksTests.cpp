@@ -1,0 +1,209 @@
+#include "core/ElementPublisher.h"
+
+#include "core/PageFile.h"
+#include "core/tests/PageTestAids.h"
+#include "core/tests/TestRun.h"
+#include "publishers/LogicalPackagePublisher.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using ::testing::IsEmpty;
+
+// The package "Shown" is selected for publishing; "Hidden" is not.
+constexpr const char* kModel = R"({"application": {"type": "Application", "GetCurrentModel": {
+  "id": "model", "type": "Model", "GetName": "M",
+  "GetFirstRootLogicalPackage": {"id": "LV", "type": "LogicalPackage", "GetName": "Logical View",
+    "IsRootPackage": true,
+    "GetSubPackages": [
+      {"id": "SHOWN", "type": "LogicalPackage", "GetName": "Shown & Told",
+       "GetClasses": [
+         {"id": "C1", "type": "Class", "GetName": "Motor", "GetStereotypeName": "Interface",
+          "GetDocumentation": "Drives the belt.\n"},
+         {"id": "C3", "type": "Class", "GetName": "Plain Box", "GetDocumentation": " \n\t "}],
+       "GetCapsules": [{"id": "K1", "type": "Capsule", "GetName": "Belt", "GetStereotypeName": "Interface"}],
+       "GetProtocols": [{"id": "R1", "type": "Protocol", "GetName": "Control"}],
+       "GetUseCases": [{"id": "U1", "type": "UseCase", "GetName": "Start"}],
+       "GetClassDiagrams": [
+         {"id": "D1", "type": "ClassDiagram", "GetName": "Main", "DiagramProxy::GetDocumentation": "Overview"},
+         {"id": "D2", "type": "ClassDiagram", "GetName": "Empty", "ModelElementProxy::GetDocumentation": "x"}]},
+      {"id": "HIDDEN", "type": "LogicalPackage", "GetName": "Hidden <A&B>",
+       "GetClasses": [{"id": "C2", "type": "Class", "GetName": "Gear<T>", "GetStereotypeName": "Interface"}],
+       "GetCapsules": [{"id": "K2", "type": "Capsule", "GetName": "Arm"},
+                       {"id": "K3", "type": "Capsule", "GetName": "Motor"}],
+       "GetProtocols": [{"id": "R2", "type": "Protocol", "GetName": "Bus"}],
+       "GetUseCases": [{"id": "U2", "type": "UseCase", "GetName": "Stop"}]}]},
+  "GetAllClasses": ["C1", "C2", "C3"],
+  "GetAllCapsules": ["K1", "K2", "K3"],
+  "GetAllProtocols": ["R1", "R2"]}}})";
+
+class LinksTest : public ::testing::Test {
+protected:
+    LinksTest() : host(simhost::Host::FromText(kModel)), shown(host->Find("SHOWN")) {
+        shown.SetPublishState(Selected);
+        run.Map(shown);
+    }
+    ~LinksTest() override { EXPECT_THAT(host->Problems(), IsEmpty()); }
+
+    LPDISPATCH Find(const char* id) const { return host->Find(id); }
+    std::string Link(const std::string& href, const std::string& text) const {
+        return "<a href=\"" + href + "\" target=\"contents_frame\">" + text + "</a>";
+    }
+
+    std::unique_ptr<simhost::Host> host;
+    TestRun run;
+    LogicalPackagePublisher shown;
+    // Pages of the logical view's own folder link from here.
+    FolderPublisher top{host->Find("LV"), "logicalview/"};
+};
+
+TEST_F(LinksTest, LinkAndIconMarkup) {
+    struct Case {
+        CString actual;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ElementPublisher::TargetedLink("Motor", "Root\\LogPkg1\\Class7.HTM", "contents_frame"),
+         "<a href=\"root/logpkg1/class7.htm\" target=\"contents_frame\">Motor</a>"},
+        {ElementPublisher::TargetedLink("", "x.htm", "f"),
+         "<a href=\"x.htm\" target=\"f\">Not&nbsp;Named</a>"},
+        {ElementPublisher::PlainLink("Doc", "Docs\\A.DOC"), "<a href=\"docs\\a.doc\">Doc</a>"},
+        {ElementPublisher::PlainLink("", "a.htm"), "<a href=\"a.htm\">Not&nbsp;Named</a>"},
+        {ElementPublisher::PlainLink("U", "HTTP://h/p?a=1&b=\"2\"<>"),
+         "<a href=\"http://h/p?a=1&amp;b=&quot;2&quot;&lt;&gt;\">U</a>"},
+        {ElementPublisher::IconImageTag("WebViewer/Class.GIF"), "<IMG SRC=\"webviewer/class.gif\"BORDER=0>"},
+        {ElementPublisher::HeadingLabelText("Type", "A", ""), "Type: A"},
+        {ElementPublisher::HeadingLabelText("Type", "", "B"), "Type:  / B"},
+        {ElementPublisher::HeadingLabelText("Ends", "A", "B"), "Ends: A / B"},
+        {ElementPublisher::StripTypeDecorations("const Motor & **"), "constMotor"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected);
+}
+
+TEST_F(LinksTest, ElementPageLinkIsRelativeToTheBaseFolder) {
+    const CString page = "logicalview/logpkgshown/classc3.htm";
+    EXPECT_EQ((std::string)top.ElementPageLink(Find("C3"), page, nullptr),
+              Link("logpkgshown/classc3.htm", "Plain&nbsp;Box"));
+    EXPECT_EQ((std::string)top.ElementPageLink(Find("C3"), page, "logicalview/logpkgshown/"),
+              Link("classc3.htm", "Plain&nbsp;Box"));
+    EXPECT_EQ(
+        (std::string)top.ElementPageLink(Find("SHOWN"), "logicalview/logpkgshown/logpkgshown.htm", "other/"),
+        Link("../logicalview/logpkgshown/logpkgshown.htm", "Shown&nbsp;&amp;&nbsp;Told"));
+    EXPECT_EQ((std::string)top.ElementPageLink(nullptr, page, nullptr), "Not&nbsp;assigned");
+}
+
+TEST_F(LinksTest, ClassifierLinkForEachKindPublishedOrNot) {
+    struct Case {
+        const char* id;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"C1", Link("logpkgshown/classc1.htm", "Motor")},
+        {"K1", Link("logpkgshown/capsulek1.htm", "Belt")},
+        {"R1", Link("logpkgshown/protocolr1.htm", "Control")},
+        {"U1", Link("logpkgshown/ucu1.htm", "Start")},
+        {"C2", "Gear&lt;T&gt;"},
+        {"K2", "Arm"},
+        {"R2", "Bus"},
+        {"U2", "Stop"},
+        // A kind without pages of its own is named, never linked.
+        {"HIDDEN", "Hidden &lt;A&amp;B&gt;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(top.ClassifierLink(Find(c.id), nullptr)), c.expected) << c.id;
+    EXPECT_EQ((std::string)top.ClassifierLink(Find("C1"), "logicalview/logpkgshown/"),
+              Link("classc1.htm", "Motor"));
+    EXPECT_EQ(top.ClassifierLink(nullptr, nullptr), "Not&nbsp;Defined");
+}
+
+TEST_F(LinksTest, LinkTablesLinkWhatIsPublished) {
+    const std::string small = "<font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" SIZE=2>";
+    auto cell = [&](const std::string& text) { return "<TD>" + small + text + "</font></TD>"; };
+    auto table = [&](const std::string& title, const std::string& cells) {
+        return "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=3>\n<TR><TD>" + small + "<b>" + title +
+               "</b></font></TD>" + cells + "</TR>\n</TABLE><BR>\n";
+    };
+    struct Case {
+        void (ElementPublisher::*write)(CPageFile&, LPDISPATCH, const CString&) const;
+        const char* collection;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {&ElementPublisher::WritePackageLinkTable, "LV.GetSubPackages",
+         table("Packages", cell(Link("logpkgshown/logpkgshown.htm", "Shown&nbsp;&amp;&nbsp;Told")) +
+                               cell("Hidden &lt;A&amp;B&gt;"))},
+        {&ElementPublisher::WriteClassifierLinkTable, "SHOWN.GetClasses",
+         table("Packages", cell(Link("logpkgshown/classc1.htm", "Motor")) +
+                               cell(Link("logpkgshown/classc3.htm", "Plain&nbsp;Box")))},
+        {&ElementPublisher::WriteInterfaceLinkTable, "model.GetAllClasses",
+         table("Packages", cell(Link("logpkgshown/classc1.htm", "Motor")) + cell("Gear&lt;T&gt;"))},
+        // A capsule is no interface class, whatever its stereotype.
+        {&ElementPublisher::WriteInterfaceLinkTable, "SHOWN.GetCapsules", ""},
+        {&ElementPublisher::WritePackageLinkTable, "HIDDEN.GetClassDiagrams", ""},
+    };
+    for (const Case& c : cases) {
+        CPageFile page;
+        (top.*c.write)(page, Find(c.collection), "Packages");
+        EXPECT_EQ(Written(page), c.expected) << c.collection;
+    }
+}
+
+TEST_F(LinksTest, TypeTextLinksTheClassifierItNames) {
+    const std::string motor = Link("logpkgshown/classc1.htm", "Motor");
+    struct Case {
+        const char* type;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Motor", motor}, // a class before a capsule of the same name
+        {"Motor*", motor + "*"},
+        {"Motor *", motor + "&nbsp;*"},
+        {"&Motor", "&amp;" + motor},
+        {"Belt", Link("logpkgshown/capsulek1.htm", "Belt")},
+        {"Control &", Link("logpkgshown/protocolr1.htm", "Control") + "&nbsp;&amp;"},
+        {"Bus", "Bus"},
+        {"Gear<T>", "Gear&lt;T&gt;"},
+        {"Mo tor", "Mo&nbsp;tor"},
+        {"const Motor&", "const&nbsp;Motor&amp;"},
+        {"unsigned int", "unsigned&nbsp;int"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(top.LinkTypeTextIn(Find("model"), c.type, nullptr)), c.expected) << c.type;
+    // Without a running add-in there is no model to look in.
+    EXPECT_EQ(top.LinkTypeText("Motor *", nullptr), "Motor&nbsp;*");
+}
+
+TEST_F(LinksTest, DocumentationLinkOnlyForDocumentedElements) {
+    const struct {
+        const char* id;
+        const char* expected;
+    } cases[] = {
+        {"C1", "d.txt"},
+        {"C3", ""}, // blanks and line breaks only
+        {"D1", "d.txt"},
+        {"D2", ""}, // a diagram's documentation is its own
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ElementPublisher::DocumentationLink(Find(c.id), "d.txt"), c.expected) << c.id;
+    EXPECT_EQ(ElementPublisher::DocumentationLink(nullptr, "d.txt"), "");
+}
+
+TEST(CurrentPageFolder, IsTheSiteFolderOfTheFileBeingWritten) {
+    ScratchFolder scratch;
+    TestRun run{scratch.Folder()};
+    const auto host = TinyModel();
+    FolderPublisher publisher(host->Find("class"), "elsewhere/");
+    CPageFile page;
+    ASSERT_TRUE(publisher.OpenPageFile(page, "logicalview/logpkg1/class7.htm", FALSE));
+    EXPECT_EQ(publisher.CurrentPageFolder(page), "logicalview/logpkg1/");
+    CPageFile top;
+    ASSERT_TRUE(publisher.OpenPageFile(top, "index.htm", FALSE));
+    EXPECT_EQ(publisher.CurrentPageFolder(top), "");
+}
+
+} // namespace

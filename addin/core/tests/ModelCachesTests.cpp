@@ -1,0 +1,146 @@
+#include "core/ModelCaches.h"
+
+#include "core/ElementPublisher.h"
+#include "core/UniqueNames.h"
+#include "core/tests/PageTestAids.h"
+#include "core/tests/TestRun.h"
+#include "hostmodel/HostProxies.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr const char* kModel = R"({"application": {"type": "Application",
+  "GetAddInManager": {"type": "AddInManager", "GetAddIns": [
+    {"id": "cpp", "type": "AddIn", "GetName": "C++", "IsLanguageAddIn": true, "GetToolNames": ["C++ TargetRTS"]},
+    {"id": "deploy", "type": "AddIn", "GetName": "Deploy", "GetToolNames": ["Deployment", "Shared"]},
+    {"id": "docs", "type": "AddIn", "GetName": "Docs", "GetToolNames": ["Deployment", "Notes"]},
+    {"id": "cpp2", "type": "AddIn", "GetName": "C++", "IsLanguageAddIn": true,
+     "GetToolNames": ["C++ Generator", "Shared", "C++ Generator"]}]},
+  "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "M",
+    "GetFirstRootLogicalPackage": {"id": "LV", "type": "LogicalPackage", "GetName": "Logical View",
+      "IsRootPackage": true,
+      "GetClasses": [{"id": "C1", "type": "Class", "GetName": "Motor"},
+                     {"id": "C2", "type": "Class", "GetName": "Lamp"},
+                     {"id": "C3", "type": "Class", "GetName": "Spare"}],
+      "GetClassDiagrams": [{"id": "D1", "type": "ClassDiagram", "GetName": "Main", "GetParent": "LV",
+        "GetItemViews": [{"id": "N1", "type": "NoteView", "GetLinkedDiagram": "D1"},
+                         {"id": "N2", "type": "NoteView"}]}]},
+    "GetRootComponentPackage": {"id": "CV", "type": "ComponentPackage", "GetName": "Component View",
+      "GetComponents": [{"id": "M1", "type": "Component", "GetName": "Drive", "GetAssignedClasses": ["C1", "C2"]},
+                        {"id": "M2", "type": "Component", "GetName": "Io", "GetAssignedClasses": ["C1"]}]},
+    "GetAllComponents": ["M1", "M2"]}}})";
+
+constexpr DISPID kGetAllComponents = 8541;
+
+class ModelCachesTest : public ::testing::Test {
+protected:
+    ModelCachesTest() : host(simhost::Host::FromText(kModel)) {}
+    ~ModelCachesTest() override {
+        ClearModelCaches();
+        EXPECT_THAT(host->Problems(), IsEmpty());
+    }
+
+    LPDISPATCH Find(const char* id) const { return host->Find(id); }
+    // The ids of the components assigned to a class, or "none".
+    std::vector<std::string> Assigned(const char* classId) const {
+        const CPtrList* components = GetAssignedComponents(MakeUniqueName(Find(classId), FALSE));
+        if (components == nullptr)
+            return {"none"};
+        std::vector<std::string> ids;
+        for (POSITION pos = components->GetHeadPosition(); pos;)
+            ids.push_back(
+                static_cast<simhost::HostObject*>(static_cast<LPDISPATCH>(components->GetNext(pos)))->Id());
+        return ids;
+    }
+    long ComponentListCalls() const {
+        return std::count_if(host->Calls().begin(), host->Calls().end(), [](const simhost::CallRecord& call) {
+            return call.dispid == kGetAllComponents;
+        });
+    }
+
+    std::unique_ptr<simhost::Host> host;
+    TestRun run;
+};
+
+TEST_F(ModelCachesTest, ClassesListTheirComponentsInTheHostsOrder) {
+    run.SetStatus("Publishing Class Motor", FALSE);
+    const ULONG before = host->LiveReferences();
+    BuildComponentMapOf(Find("model"));
+    EXPECT_EQ(host->LiveReferences(), before + 3); // one per entry
+    EXPECT_THAT(Assigned("C1"), ElementsAre("M1", "M2"));
+    EXPECT_THAT(Assigned("C2"), ElementsAre("M1"));
+    EXPECT_THAT(Assigned("C3"), ElementsAre("none"));
+    EXPECT_EQ(run.GetStatusText(), "Publishing Class Motor");
+    EXPECT_EQ(run.GetProgressPosition(), 0);
+
+    BuildComponentMapOf(Find("model")); // filled: not built again
+    EXPECT_EQ(ComponentListCalls(), 1);
+    ClearModelCaches();
+    EXPECT_EQ(host->LiveReferences(), before);
+    EXPECT_THAT(Assigned("C1"), ElementsAre("none"));
+}
+
+TEST_F(ModelCachesTest, AStoppedRunDropsTheMapAndBuildsNone) {
+    const ULONG before = host->LiveReferences();
+    BuildComponentMapOf(Find("model"));
+    run.StopPublishing();
+    BuildComponentMapOf(Find("model"));
+    EXPECT_EQ(host->LiveReferences(), before);
+    EXPECT_THAT(Assigned("C1"), ElementsAre("none"));
+    EXPECT_EQ(ComponentListCalls(), 1);
+}
+
+TEST_F(ModelCachesTest, ToolListsKeepCommonAndLanguageToolsApart) {
+    BuildToolNameListsOf(host->Application());
+    struct Case {
+        CString actual;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {FilterCommonTool("Deployment"), "Deployment"},
+        {FilterCommonTool("Notes"), "Notes"},
+        {FilterCommonTool("Shared"), "Shared"},
+        {FilterCommonTool("C++ Generator"), ""},
+        {FilterCommonTool("deployment"), ""},
+        {FilterLanguageTool("C++", "C++ Generator"), "C++ Generator"},
+        {FilterLanguageTool("C++", "Shared"), "Shared"},
+        {FilterLanguageTool("C++", "C++ TargetRTS"), ""}, // the later add-in of the name replaced the list
+        {FilterLanguageTool("Docs", "Notes"), ""},        // not a language add-in
+        {FilterLanguageTool("Nobody", "Notes"), ""},
+        {MapToolName("Anything"), "Anything"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected);
+    ClearModelCaches();
+    EXPECT_EQ(FilterCommonTool("Deployment"), ""); // no add-in is running to fill them again
+}
+
+TEST_F(ModelCachesTest, NoteViewsLinkTheirDiagramOnlyAtFullDetail) {
+    const ULONG before = host->LiveReferences();
+    for (const int detail : {0, 1, 2}) {
+        TestRun levelRun("", detail);
+        DiagramProxy diagram;
+        ElementPublisher* publisher = GetLinkedDiagram(Find("N1"), diagram);
+        EXPECT_EQ(static_cast<LPDISPATCH>(diagram), Find("D1")) << detail;
+        EXPECT_EQ(publisher != nullptr, detail == 2) << detail;
+        if (publisher) {
+            EXPECT_EQ(publisher->GetElement(), Find("LV"));
+            delete publisher;
+        }
+    }
+    DiagramProxy none;
+    TestRun full("", 2);
+    EXPECT_EQ(GetLinkedDiagram(Find("N2"), none), nullptr);
+    EXPECT_EQ(static_cast<LPDISPATCH>(none), nullptr);
+    EXPECT_EQ(host->LiveReferences(), before);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "core/PageFile.h"
+
+#include "core/Helpers.h"
+#include "core/tests/TestRun.h"
+#include "resources/ResourceIds.h"
+#include "ui/uidriver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr UINT kReplace = CFile::modeCreate | CFile::modeWrite;
+constexpr UINT kExtend = CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite;
+
+void Put(CPageFile& file, const std::string& text) {
+    file.Write(text.data(), static_cast<UINT>(text.size()));
+}
+
+class PageFileTest : public ::testing::Test {
+protected:
+    CString PathOf(const std::string& name) const { return (scratch / name).c_str(); }
+    // Opens, writes and closes one file as the writers do.
+    void WritePage(CPageFile& file, const std::string& name, const std::string& text, bool append) {
+        file.Open(PathOf(name), append ? kExtend : kReplace);
+        if (append)
+            file.SetAppend();
+        Put(file, text);
+        file.Close();
+    }
+
+    // The sharing-violation warning comes next, once.
+    void ExpectWarning() {
+        ui.ExpectMessageBox(std::string(LoadResString(IDS_SHARING_VIOLATION)), IDOK,
+                            std::string(LoadResString(IDS_PUBLISHING_HTML)));
+    }
+    void TearDown() override {
+        EXPECT_THAT(ui.Failures(), IsEmpty());
+        for (const MessageBoxEvent& box : ui.MessageBoxes()) {
+            EXPECT_EQ(box.owner, nullptr);
+            EXPECT_EQ(box.type, MB_OK | MB_ICONWARNING);
+        }
+    }
+
+    ScratchFolder scratch;
+    TestRun run{scratch.Folder()};
+    ScriptedUiDriver ui;
+};
+
+struct WriteCase {
+    const char* name;
+    const char* before; // null: no file before
+    bool append;
+    const char* written;
+    const char* after;
+};
+
+class PageFileWriteTest : public PageFileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(PageFileWriteTest, CreatesReplacesOrExtendsTheFile) {
+    const WriteCase& c = GetParam();
+    if (c.before)
+        WriteFile(scratch / "page.htm", c.before);
+    CPageFile file;
+    WritePage(file, "page.htm", c.written, c.append);
+
+    ASSERT_TRUE(std::filesystem::exists(scratch / "page.htm"));
+    EXPECT_EQ(ReadFile(scratch / "page.htm"), c.after);
+    EXPECT_EQ(file.GetLength(), 0u);
+    EXPECT_TRUE(file.GetFilePath().IsEmpty());
+    EXPECT_TRUE(run.Running());
+    EXPECT_THAT(ui.MessageBoxes(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageFileWriteTest,
+    ::testing::Values(WriteCase{"NewFile", nullptr, false, "<HTML>\n", "<HTML>\n"},
+                      WriteCase{"ReplacesLongerFile", "old text that is longer\n", false, "new\n", "new\n"},
+                      WriteCase{"AppendsToFile", "line 1\n", true, "line 2\n", "line 1\nline 2\n"},
+                      WriteCase{"AppendCreatesMissingFile", nullptr, true, "line 1\n", "line 1\n"},
+                      WriteCase{"EmptyBufferCreatesEmptyFile", nullptr, false, "", ""},
+                      WriteCase{"EmptyBufferReplacesWithEmptyFile", "old\n", false, "", ""},
+                      WriteCase{"EmptyAppendLeavesFileUnchanged", "old\n", true, "", "old\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageFileTest, OpenOnlyRecordsThePath) {
+    CPageFile file;
+    EXPECT_TRUE(file.Open(PathOf("page.htm"), kReplace));
+    EXPECT_EQ(file.GetFilePath(), PathOf("page.htm"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "page.htm"));
+}
+
+TEST_F(PageFileTest, BytesWrittenWithoutPathGoAheadOfTheNextFile) {
+    CPageFile file;
+    Put(file, "early ");
+    file.Close(); // nothing recorded: the bytes stay
+    EXPECT_EQ(file.GetLength(), 6u);
+    WritePage(file, "page.htm", "own", false);
+    EXPECT_EQ(ReadFile(scratch / "page.htm"), "early own");
+}
+
+TEST_F(PageFileTest, OpeningAgainWritesThePendingFileFirst) {
+    CPageFile file;
+    file.Open(PathOf("first.htm"), kReplace);
+    Put(file, "first");
+    file.Open(PathOf("second.htm"), kReplace);
+    EXPECT_EQ(ReadFile(scratch / "first.htm"), "first");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "second.htm"));
+    Put(file, "second");
+    file.Close();
+    EXPECT_EQ(ReadFile(scratch / "second.htm"), "second");
+}
+
+TEST_F(PageFileTest, DestructorWritesTheRecordedFile) {
+    {
+        CPageFile file;
+        file.Open(PathOf("page.htm"), kReplace);
+        Put(file, "written at the end");
+    }
+    EXPECT_EQ(ReadFile(scratch / "page.htm"), "written at the end");
+}
+
+TEST_F(PageFileTest, FileThatCannotBeOpenedWarnsAndStopsTheRun) {
+    std::filesystem::create_directory(scratch / "busy.htm"); // a folder cannot be opened as a file
+    ExpectWarning();
+    CPageFile file;
+    WritePage(file, "good.htm", "good", false);
+    WritePage(file, "busy.htm", "lost", false);
+
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_FALSE(run.Running());
+    EXPECT_TRUE(std::filesystem::is_directory(scratch / "busy.htm"));
+    EXPECT_EQ(ReadFile(scratch / "good.htm"), "good");
+    EXPECT_TRUE(file.GetFilePath().IsEmpty());
+
+    // The failed file's bytes are gone: the next file holds only its own.
+    WritePage(file, "next.htm", "next", false);
+    EXPECT_EQ(ReadFile(scratch / "next.htm"), "next");
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+}
+
+TEST_F(PageFileTest, FileInMissingFolderWarns) {
+    ExpectWarning();
+    CPageFile file;
+    WritePage(file, "missing/page.htm", "text", false);
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_FALSE(run.Running());
+}
+
+TEST_F(PageFileTest, DestructorOfAFailingFileWarnsWithoutThrowing) {
+    std::filesystem::create_directory(scratch / "busy.htm");
+    ExpectWarning();
+    EXPECT_NO_THROW({
+        CPageFile file;
+        file.Open(PathOf("busy.htm"), kReplace);
+        Put(file, "lost");
+    });
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_FALSE(run.Running());
+}
+
+// Files may grow to a few bytes only while it lives: a longer write fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+TEST_F(PageFileTest, FailedWriteKeepsTheFormerFileAndStopsTheRun) {
+    ExpectWarning();
+    CPageFile file;
+    WritePage(file, "page.htm", "good page\n", false);
+    {
+        FileSizeLimit limit(64);
+        WritePage(file, "page.htm", std::string(1000, 'x'), false);
+    }
+    EXPECT_EQ(ReadFile(scratch / "page.htm"), "good page\n");
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_FALSE(run.Running());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / ""),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "nothing is left beside the page";
+
+    WritePage(file, "next.htm", "next", false);
+    EXPECT_EQ(ReadFile(scratch / "next.htm"), "next");
+}
+
+TEST_F(PageFileTest, FailedAppendLeavesTheFileAsItWas) {
+    ExpectWarning();
+    CPageFile file;
+    WritePage(file, "contents.cnt", "record\n", true);
+    {
+        FileSizeLimit limit(64);
+        WritePage(file, "contents.cnt", std::string(1000, 'x'), true);
+    }
+    EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "record\n");
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_FALSE(run.Running());
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "core/UniqueNames.h"
+
+#include "core/ElementPublisher.h"
+#include "core/tests/TestRun.h"
+#include "hostmodel/HostProxies.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using ::testing::IsEmpty;
+
+// Ids double as the host's unique ids; "GetUniqueId": "" marks the kinds without one.
+constexpr const char* kModel = R"({"application": {"type": "Application", "GetCurrentModel": {
+  "id": "model", "type": "Model", "GetName": "M",
+  "GetFirstRootLogicalPackage": {"id": "LV", "type": "LogicalPackage", "GetName": "Logical View",
+    "IsRootPackage": true,
+    "GetClasses": [
+      {"id": "old", "type": "Class", "GetName": "Old", "fail": {"GetUniqueId": "missing"}},
+      {"id": "A1b2", "type": "Class", "GetName": "Motor",
+       "GetAttributes": [{"id": "attr", "type": "Attribute", "GetName": "speed", "GetUniqueId": ""}],
+       "GetAssociations": [
+         {"id": "both", "type": "Association",
+          "GetEnd1": {"id": "end1", "type": "AssociationEnd"}, "GetEnd2": {"id": "end2", "type": "AssociationEnd"}},
+         {"id": "one", "type": "Association", "GetEnd1": {"id": "end3", "type": "AssociationEnd"}},
+         {"id": "failing", "type": "Association", "GetEnd2": {"id": "end4", "type": "AssociationEnd"},
+          "fail": {"GetEnd1": {"description": "The association is being edited."}}}],
+       "GetStateMachine": {"id": "SM", "type": "StateMachine",
+         "GetTopState": {"id": "top", "type": "CompositeState", "GetName": "Top", "GetUniqueId": "",
+           "GetStateMachine": "SM",
+           "StateProxy::GetTransitions": [
+             {"id": "t-init", "type": "Transition", "GetName": "init", "GetUniqueId": ""},
+             {"id": "t-go", "type": "Transition", "GetName": "go", "GetUniqueId": "", "GetSource": "running"},
+             {"id": "t-stop", "type": "Transition", "GetName": "stop", "GetUniqueId": "", "GetSource": "broken"}],
+           "GetSubstates": [
+             {"id": "running", "type": "CompositeState", "GetName": "Running", "GetUniqueId": "",
+              "GetStateMachine": "SM",
+              "GetSubstates": [
+                {"id": "fast", "type": "CompositeState", "GetName": "Fast", "GetUniqueId": "",
+                 "GetStateMachine": "SM"},
+                {"id": "choice", "type": "ChoicePoint", "GetName": "cp", "GetUniqueId": "",
+                 "GetStateMachine": "SM"}]},
+             {"id": "broken", "type": "CompositeState", "GetName": "Broken", "GetUniqueId": "",
+              "GetStateMachine": "SM", "fail": {"GetName": {"description": "The state is locked."}}}]}}}],
+    "GetCapsules": [
+      {"id": "CAP", "type": "Capsule", "GetName": "Belt",
+       "GetStructure": {"id": "struct", "type": "CapsuleStructure", "GetName": "Structure", "GetUniqueId": "",
+         "GetPorts": [{"id": "port", "type": "Port", "GetName": "ctrl", "GetUniqueId": "", "GetClassifier": "PRO"}],
+         "GetClassifierRoles": [
+           {"id": "role", "type": "CapsuleRole", "GetName": "r1", "GetUniqueId": "", "GetCollaboration": "struct"}]}}],
+    "GetProtocols": [
+      {"id": "PRO", "type": "Protocol", "GetName": "Control",
+       "GetInSignals": [{"id": "sig", "type": "Signal", "GetName": "start", "GetUniqueId": "", "GetProtocol": "PRO"}]}],
+    "GetUseCases": [
+      {"id": "UC1", "type": "UseCase", "GetName": "Buy",
+       "GetCollaborations": [
+         {"id": "collab", "type": "Collaboration", "GetName": "Handshake", "GetUniqueId": "",
+          "GetOwnerPackage": null,
+          "GetClassifierRoles": [
+            {"id": "crole", "type": "ClassifierRole", "GetName": "buyer", "GetUniqueId": "",
+             "GetCollaboration": "collab"}],
+          "GetAssociationRoles": [
+            {"id": "arole", "type": "AssociationRole", "GetName": "pays", "GetUniqueId": "",
+             "GetCollaboration": "collab"}],
+          "GetConnectors": [
+            {"id": "conn", "type": "Connector", "GetName": "wire", "GetUniqueId": "", "GetCollaboration": "collab"}]}]}],
+    "GetCollaborations": [{"id": "plan", "type": "Collaboration", "GetName": "Plan", "GetUniqueId": ""}]
+}}}})";
+
+class UniqueNamesTest : public ::testing::Test {
+protected:
+    UniqueNamesTest() : host(simhost::Host::FromText(kModel)) {}
+    ~UniqueNamesTest() override {
+        EXPECT_THAT(host->Problems(), IsEmpty());
+        EXPECT_THAT(host->Leaks(), IsEmpty());
+    }
+
+    LPDISPATCH Element(const char* id) const {
+        LPDISPATCH element = host->Find(id);
+        EXPECT_NE(element, nullptr) << id;
+        return element;
+    }
+    static std::string Fallback(LPDISPATCH element) {
+        return "_g" + std::to_string(static_cast<long>(reinterpret_cast<std::intptr_t>(element)));
+    }
+
+    std::unique_ptr<simhost::Host> host;
+};
+
+TEST_F(UniqueNamesTest, HostIdOrNameComposedFromTheContainers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"A1b2", "A1b2"}, // the host's id, unchanged
+        {"top", "SM"},    // the top state gives just the machine's name
+        {"running", "RunningSM"},
+        {"fast", "FastRunningSM"}, // up the state hierarchy, no separators
+        {"choice", "cpRunningSM"},
+        {"t-go", "goRunningSM"},    // the source vertex
+        {"t-init", "initSM"},       // no source: the owner
+        {"role", "r1CAP"},          // the capsule, not its structure
+        {"port", "ctrlPRO"},        // the classifier the port gives
+        {"collab", "HandshakeUC1"}, // no package: the owning use case
+        {"plan", "PlanLV"},         // the owning package
+        {"crole", "buyerHandshakeUC1"},
+        {"arole", "paysHandshakeUC1"},
+        {"conn", "wireHandshakeUC1"},
+        {"sig", "instartPRO"},
+        {"attr", ""}, // another kind without an id
+    };
+    for (const auto& [id, expected] : cases)
+        EXPECT_EQ(MakeUniqueName(Element(id), FALSE), expected) << id;
+}
+
+TEST_F(UniqueNamesTest, SignalNamesDifferOnlyByDirection) {
+    EXPECT_EQ(MakeUniqueName(Element("sig"), TRUE), "outstartPRO");
+    EXPECT_EQ(MakeUniqueName(Element("sig"), FALSE), "instartPRO");
+    EXPECT_EQ(ElementPublisher::UniqueNameOf(Element("sig")), "instartPRO");
+}
+
+TEST_F(UniqueNamesTest, NullElementHasNoName) {
+    EXPECT_TRUE(MakeUniqueName(nullptr, FALSE).IsEmpty());
+}
+
+TEST_F(UniqueNamesTest, HostErrorGivesThePointerName) {
+    LPDISPATCH broken = Element("broken");
+    EXPECT_EQ(std::string(MakeUniqueName(broken, FALSE)), Fallback(broken));
+    // Inside a container's name the container answers for itself and the rest goes on.
+    EXPECT_EQ(std::string(MakeUniqueName(Element("t-stop"), FALSE)), "stop" + Fallback(broken));
+}
+
+TEST_F(UniqueNamesTest, OtherFailuresPassToTheCaller) {
+    try {
+        MakeUniqueName(Element("old"), FALSE);
+        ADD_FAILURE() << "a missing member is not a host-reported error";
+    } catch (COleException* e) {
+        e->Delete();
+    }
+}
+
+TEST_F(UniqueNamesTest, HasBothEnds) {
+    const std::pair<const char*, BOOL> cases[] = {{"both", TRUE}, {"one", FALSE}, {"failing", FALSE}};
+    for (const auto& [id, expected] : cases) {
+        AssociationProxy association;
+        association.AttachDispatch(Element(id), FALSE);
+        EXPECT_EQ(HasBothEnds(association), expected) << id;
+    }
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+// Publisher of an analysis state machine's pages.
+#pragma once
+
+#include "hostmodel/HostProxies.h"
+#include "publishers/KindPublisher.h"
+
+class AnalysisStateMachinePublisher : public KindPublisher<AnalysisStateMachineProxy> {
+public:
+    explicit AnalysisStateMachinePublisher(LPDISPATCH element);
+    ~AnalysisStateMachinePublisher() override;
+
+    BOOL Publish() override;
+};

@@ -1,0 +1,13 @@
+// Publisher of a component package's pages.
+#pragma once
+
+#include "hostmodel/HostProxies.h"
+#include "publishers/KindPublisher.h"
+
+class ComponentPackagePublisher : public KindPublisher<ComponentPackageProxy> {
+public:
+    explicit ComponentPackagePublisher(LPDISPATCH element);
+    ~ComponentPackagePublisher() override;
+
+    BOOL Publish() override;
+};

@@ -1,0 +1,13 @@
+// Publisher of a logical package's pages.
+#pragma once
+
+#include "hostmodel/HostProxies.h"
+#include "publishers/KindPublisher.h"
+
+class LogicalPackagePublisher : public KindPublisher<LogicalPackageProxy> {
+public:
+    explicit LogicalPackagePublisher(LPDISPATCH element);
+    ~LogicalPackagePublisher() override;
+
+    BOOL Publish() override;
+};

@@ -1,0 +1,102 @@
+#include "publishers/ModelPublisher.h"
+
+#include "core/Helpers.h"
+#include "core/MainDialog.h"
+#include "core/PageFile.h"
+#include "publishers/ComponentPackagePublisher.h"
+#include "publishers/DeploymentPackagePublisher.h"
+#include "publishers/LogicalPackagePublisher.h"
+#include "resources/ResourceIds.h"
+
+#include <memory>
+
+namespace {
+
+// The four root packages in the order of the package tree, each with the publisher of its kind.
+using PackageOf = LPDISPATCH (ModelProxy::*)();
+using MakePublisher = std::unique_ptr<ElementPublisher> (*)(LPDISPATCH package);
+
+template <class Kind>
+std::unique_ptr<ElementPublisher> Make(LPDISPATCH package) {
+    return std::make_unique<Kind>(package);
+}
+
+struct RootPackage {
+    PackageOf packageOf;
+    MakePublisher make;
+};
+
+const RootPackage kRootPackages[] = {
+    {&ModelProxy::GetFirstRootLogicalPackage, &Make<LogicalPackagePublisher>},
+    {&ModelProxy::GetSecondRootLogicalPackage, &Make<LogicalPackagePublisher>},
+    {&ModelProxy::GetRootComponentPackage, &Make<ComponentPackagePublisher>},
+    {&ModelProxy::GetRootDeploymentPackage, &Make<DeploymentPackagePublisher>},
+};
+
+} // namespace
+
+ModelPublisher::ModelPublisher(LPDISPATCH element) : KindPublisher(element) {
+    m_name = m_proxy.GetName();
+    m_fileBase = "proj";
+    m_publishState = m_mainDialog && m_mainDialog->GetLevelOfDetail() > 1 ? Selected : Unselected;
+}
+
+ModelPublisher::~ModelPublisher() = default;
+
+BOOL ModelPublisher::Publish() {
+    const BOOL beyondBasic = m_mainDialog && m_mainDialog->GetLevelOfDetail() > 0;
+    const CString stem = GetPageStem();
+    const CString page = stem + ".htm";
+    const CString textFile = stem + ".txt";
+
+    // The top of the contents tree.
+    {
+        CPageFile contents;
+        OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+        WriteLine(contents, LoadResString(IDS_VIEW_DOCUMENTATION));
+        WriteLine(contents, FormatContentsEntry(LoadResString(IDS_MODEL),
+                                                RelativePath("webviewer/model.gif", m_folder),
+                                                RelativePath(page, m_folder),
+                                                DocumentationLink(m_element, RelativePath(textFile, m_folder)),
+                                                FALSE, CString()));
+        if (beyondBasic) {
+            WriteChildrenOpen(contents);
+            WriteExternalDocumentEntries(contents, m_element, m_folder);
+            WriteChildrenClose(contents);
+        }
+        contents.Close();
+    }
+
+    WriteTextFile(m_proxy.GetDocumentation(), textFile);
+
+    // The model page.
+    CPageFile file;
+    WritePageHead(file);
+    OpenPageFile(file, page, FALSE);
+    WriteLine(file, HeadingParagraph(LoadResString(IDS_MODEL)));
+    WriteLine(file, DocumentationBlock(m_proxy.GetDocumentation()));
+    if (beyondBasic) {
+        WriteExternalDocumentsSection(file, m_element);
+        WriteLine(file, WrapTable(FourCellRow(LoadEscapedString(IDS_OWNED_BY_MODEL),
+                                              EscapeAndNbsp(YesNoText(m_proxy.IsOwnedByModel())),
+                                              LoadEscapedString(IDS_UNDER_SOURCE_CONTROL),
+                                              EscapeAndNbsp(YesNoText(m_proxy.IsUnderSourceControl())))));
+        WriteLine(file, WrapTable(WrapRow(LabelCell(LoadEscapedString(IDS_FILE_NAME)) +
+                                          ValueCell(EscapeAndNbsp(m_proxy.GetFileName())))));
+        CStringList packages;
+        for (const RootPackage& root : kRootPackages) {
+            const HostRef package((m_proxy.*root.packageOf)());
+            if (!package)
+                continue;
+            const std::unique_ptr<ElementPublisher> publisher = root.make(package.get());
+            packages.AddTail(publisher->IsPublished()
+                                 ? ElementPageLink(package.get(), publisher->GetPageStem() + ".htm", m_folder)
+                                 : NameOrNotNamed(publisher->GetName()));
+        }
+        WriteListTable(file, packages, LoadResString(IDS_CONTAINED_PACKAGES));
+    }
+    WritePropertySettings(file, "*", m_element, FALSE);
+    WritePageFoot(file);
+    file.Close();
+    return TRUE;
+}

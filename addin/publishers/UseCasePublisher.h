@@ -1,0 +1,13 @@
+// Publisher of a use case's pages.
+#pragma once
+
+#include "hostmodel/HostProxies.h"
+#include "publishers/KindPublisher.h"
+
+class UseCasePublisher : public KindPublisher<UseCaseProxy> {
+public:
+    explicit UseCasePublisher(LPDISPATCH element);
+    ~UseCasePublisher() override;
+
+    BOOL Publish() override;
+};

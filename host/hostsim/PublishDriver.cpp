@@ -1,0 +1,262 @@
+#include "PublishDriver.h"
+
+#include "resources/ResourceIds.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The windows by their captions, and the tree's state images (check state + 1).
+constexpr char kMainCaption[] = "Orvane Veskel Halcyne Plexivo";
+constexpr char kProgressCaption[] = "Publishing HTML";
+constexpr char kDiagramOptionsCaption[] = "Diagram Options";
+constexpr UINT kUnselectedImage = 1;
+constexpr UINT kSelectedImage = 2;
+constexpr UINT kSelectedPartlyImage = 3;
+constexpr int kBarWidth = 30;
+
+constexpr std::array<const char*, 3> kDetails = {"basic", "intermediate", "full"};
+constexpr std::array<const char*, 4> kDiagrams = {"none", "bmp", "png", "jpeg"};
+
+template <std::size_t N>
+std::optional<int> IndexOf(const std::array<const char*, N>& words, const std::string& word) {
+    const auto found = std::find(words.begin(), words.end(), word);
+    return found == words.end() ? std::nullopt : std::optional<int>(static_cast<int>(found - words.begin()));
+}
+
+std::string LastPart(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+} // namespace
+
+std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>& arguments, std::string& error) {
+    PublishOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 < arguments.size())
+                return arguments[++i];
+            error = argument + " needs a value";
+            return std::nullopt;
+        };
+        if (argument == "--root") {
+            const auto root = value();
+            if (!root)
+                return std::nullopt;
+            options.root = *root;
+        } else if (argument == "--detail" || argument == "--diagrams") {
+            const auto word = value();
+            if (!word)
+                return std::nullopt;
+            const bool detail = argument == "--detail";
+            const auto index = detail ? IndexOf(kDetails, *word) : IndexOf(kDiagrams, *word);
+            if (!index) {
+                error = argument + " takes " + (detail ? "basic, intermediate or full" : "none, bmp, png or jpeg") +
+                        ", not \"" + *word + "\"";
+                return std::nullopt;
+            }
+            (detail ? options.detail : options.diagrams) = index;
+        } else if (argument == "--package") {
+            const auto name = value();
+            if (!name)
+                return std::nullopt;
+            options.packages.push_back(*name);
+        } else if (argument == "--inherited") {
+            options.inherited = true;
+        } else if (argument == "--yes") {
+            options.yes = true;
+        } else if (argument.starts_with("--") || !options.model.empty()) {
+            error = "unknown argument \"" + argument + "\"";
+            return std::nullopt;
+        } else {
+            options.model = argument;
+        }
+    }
+    if (options.model.empty() || options.root.empty()) {
+        error = "publish needs a model file and --root";
+        return std::nullopt;
+    }
+    return options;
+}
+
+PublishDriver::PublishDriver(PublishOptions options, std::FILE* out, std::FILE* err, std::FILE* in)
+    : options_(std::move(options)), out_(out), err_(err), in_(in), terminal_(isatty(fileno(out)) != 0),
+      previous_(SetUiDriver(this)) {
+    setup_.push_back([this](CWnd& main) {
+        ui::SetField(main, IDC_ROOT_FILE_NAME, options_.root);
+        return Step::Done;
+    });
+    if (options_.detail)
+        setup_.push_back([this](CWnd& main) {
+            ui::Click(main, IDC_DETAIL_BASIC + *options_.detail);
+            return Step::Done;
+        });
+    if (options_.inherited)
+        setup_.push_back([](CWnd& main) {
+            if (ui::IsChecked(main, IDC_PRINT_INHERITED))
+                return Step::Skip;
+            ui::Click(main, IDC_PRINT_INHERITED);
+            return Step::Done;
+        });
+    if (options_.diagrams)
+        setup_.push_back([](CWnd& main) {
+            ui::Click(main, IDC_DIAGRAM_OPTIONS);
+            return Step::Done;
+        });
+    if (!options_.packages.empty()) {
+        setup_.push_back([this](CWnd& main) { return ClearTree(main); });
+        for (const std::string& name : options_.packages)
+            setup_.push_back([this, name](CWnd& main) { return TickPackage(main, name); });
+    }
+}
+
+PublishDriver::~PublishDriver() {
+    SetUiDriver(previous_);
+}
+
+bool PublishDriver::OnIdle(CWnd& active, bool /*waiting*/) {
+    const std::string caption = ui::Caption(active);
+    if (caption == kProgressCaption) {
+        started_ = true;
+        ShowProgress(active);
+        return false;
+    }
+    if (caption == kDiagramOptionsCaption) {
+        ChooseDiagrams(active);
+        return true;
+    }
+    if (caption == kMainCaption && phase_ != Phase::Closed) {
+        ActOnMain(active);
+        return true;
+    }
+    return false;
+}
+
+void PublishDriver::ActOnMain(CWnd& main) {
+    if (phase_ == Phase::Publishing) {
+        // The run is over (or never started): the main dialog is back.
+        if (started_) {
+            if (terminal_)
+                std::fputc('\n', out_);
+            elapsed_ = ui::Text(main, IDC_ELAPSED).value_or("");
+            rootPage_ = ui::Text(main, IDC_ROOT_FILE_NAME).value_or("");
+        }
+        phase_ = Phase::Closed;
+        ui::Click(main, IDCANCEL);
+        return;
+    }
+    while (next_ < setup_.size()) {
+        const Step step = setup_[next_](main);
+        if (phase_ != Phase::Setup)
+            return; // the step gave up
+        if (step != Step::Again)
+            ++next_;
+        if (step != Step::Skip)
+            return;
+    }
+    phase_ = Phase::Publishing;
+    ui::Click(main, IDOK);
+}
+
+void PublishDriver::ChooseDiagrams(CWnd& options) {
+    const int radio = IDC_DIAGRAMS_NONE + options_.diagrams.value_or(0);
+    if (!ui::IsChecked(options, radio))
+        ui::Click(options, radio);
+    else
+        ui::Click(options, IDOK);
+}
+
+// Leaves every top-level package Unselected, and with it the whole tree.
+PublishDriver::Step PublishDriver::ClearTree(CWnd& main) {
+    for (const ui::TreeRow& row : ui::TreeRows(main, IDC_PACKAGE_TREE)) {
+        if (row.path.find('/') != std::string::npos || row.stateImage == kUnselectedImage)
+            continue;
+        // A click clears a chosen package's own tick; a double click then clears its sub-packages.
+        const bool chosen = row.stateImage == kSelectedImage || row.stateImage == kSelectedPartlyImage;
+        ui::ActOnTreeItem(main, IDC_PACKAGE_TREE, row.path,
+                          chosen ? ui::TreeAction::ClickStateIcon : ui::TreeAction::DoubleClickStateIcon);
+        return Step::Again;
+    }
+    return Step::Skip;
+}
+
+PublishDriver::Step PublishDriver::TickPackage(CWnd& main, const std::string& name) {
+    std::vector<std::string> matches;
+    for (const ui::TreeRow& row : ui::TreeRows(main, IDC_PACKAGE_TREE)) {
+        if (row.path == name) {
+            matches = {row.path};
+            break;
+        }
+        if (LastPart(row.path) == name)
+            matches.push_back(row.path);
+    }
+    if (matches.size() != 1) {
+        std::string problem = "no package \"" + name + "\" in the package tree";
+        if (!matches.empty()) {
+            problem = "the package name \"" + name + "\" is ambiguous; give its path:";
+            for (const std::string& match : matches)
+                problem += " \"" + match + "\"";
+        }
+        Stop(main, problem);
+        return Step::Done;
+    }
+    ui::ActOnTreeItem(main, IDC_PACKAGE_TREE, matches.front(), ui::TreeAction::ClickStateIcon);
+    return Step::Done;
+}
+
+void PublishDriver::Stop(CWnd& main, std::string problem) {
+    problem_ = std::move(problem);
+    phase_ = Phase::Closed;
+    ui::Click(main, IDCANCEL);
+}
+
+void PublishDriver::ShowProgress(CWnd& progress) {
+    const std::string status = ui::Text(progress, IDC_STATUS).value_or("");
+    const auto bar = ui::ProgressOf(progress, IDC_PROGRESS_BAR);
+    const int span = bar ? bar->upper - bar->lower : 0;
+    const int percent = span > 0 ? static_cast<int>((bar->position - bar->lower) * 100LL / span) : 0;
+    // A terminal redraws its line on every change; a log gets one line per status.
+    if (status == lastStatus_ && (!terminal_ || percent == lastPercent_))
+        return;
+    lastStatus_ = status;
+    lastPercent_ = percent;
+    const int filled = percent * kBarWidth / 100;
+    const std::string drawn = std::string(filled, '#') + std::string(kBarWidth - filled, '.');
+    std::fprintf(out_, terminal_ ? "\r\033[K[%s] %3d%% %.60s" : "[%s] %3d%% %s\n", drawn.c_str(), percent,
+                 status.c_str());
+    std::fflush(out_);
+}
+
+int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
+    const bool question = (box.type & MB_TYPEMASK) == MB_YESNO || (box.type & MB_TYPEMASK) == MB_YESNOCANCEL;
+    if (terminal_ && started_)
+        std::fputc('\n', out_); // off the progress line
+    lastStatus_.clear();
+    const int answer = question ? (options_.yes ? IDYES : AskOnTerminal(box)) : CancellingAnswer(box.type);
+    if (question && options_.yes) {
+        std::fprintf(err_, "%s: %s\nYes\n", box.caption.c_str(), box.text.c_str());
+    }
+    if (!question && !started_ && phase_ == Phase::Publishing) {
+        problem_ = box.text; // why the run does not start; told once the dialog has closed
+    } else if (!question) {
+        std::fprintf(err_, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+    } else if (answer != IDYES && !started_) {
+        problem_ = box.text;
+    }
+    return answer;
+}
+
+int PublishDriver::AskOnTerminal(const MessageBoxEvent& box) {
+    if (!in_ || !isatty(fileno(in_)))
+        return IDNO; // nobody to ask
+    std::fprintf(err_, "%s\n%s [y/N] ", box.caption.c_str(), box.text.c_str());
+    std::fflush(err_);
+    char line[64] = "";
+    if (!std::fgets(line, sizeof line, in_))
+        return IDNO;
+    return line[0] == 'y' || line[0] == 'Y' ? IDYES : IDNO;
+}

@@ -1,0 +1,75 @@
+// hostsim publish: the user at the main dialog. Types the root file name, chooses the level of
+// detail, the inherited items and the diagram format when they are given, ticks the named packages
+// (or leaves the tree as it comes up), presses Publish, answers the questions, shows the run's
+// progress on the terminal and presses Close.
+#pragma once
+
+#include "ui/uidriver.h"
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PublishOptions {
+    std::string model;
+    std::string root;
+    std::optional<int> detail;   // 0 basic, 1 intermediate, 2 full
+    std::optional<int> diagrams; // 0 none, 1 bmp, 2 png, 3 jpeg
+    bool inherited = false;
+    std::vector<std::string> packages; // paths in the tree ("Logical View/Lamps") or unique names
+    bool yes = false;                  // answer every question with Yes
+};
+
+// Reads the arguments after "publish"; nullopt (with the reason) for arguments that do not fit.
+std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>& arguments, std::string& error);
+
+class PublishDriver : public UiDriver {
+public:
+    // Progress goes to out, messages and questions to err; questions are read from in when it is a
+    // terminal.
+    PublishDriver(PublishOptions options, std::FILE* out, std::FILE* err, std::FILE* in);
+    ~PublishDriver() override;
+    PublishDriver(const PublishDriver&) = delete;
+    PublishDriver& operator=(const PublishDriver&) = delete;
+
+    int OnMessageBox(const MessageBoxEvent& box) override;
+    bool OnIdle(CWnd& active, bool waiting) override;
+
+    // After the dialog has closed: whether the run started, and else why not.
+    bool RunStarted() const { return started_; }
+    const std::string& Problem() const { return problem_; }
+    // What the main dialog showed after the run.
+    const std::string& ElapsedText() const { return elapsed_; }
+    const std::string& RootPage() const { return rootPage_; }
+
+private:
+    enum class Step { Skip, Done, Again }; // nothing to do here; acted and done; acted, more to do
+    using SetupStep = std::function<Step(CWnd& main)>;
+    enum class Phase { Setup, Publishing, Closed };
+
+    void ActOnMain(CWnd& main);
+    void ChooseDiagrams(CWnd& options);
+    void ShowProgress(CWnd& progress);
+    Step ClearTree(CWnd& main);
+    Step TickPackage(CWnd& main, const std::string& name);
+    void Stop(CWnd& main, std::string problem);
+    int AskOnTerminal(const MessageBoxEvent& box);
+
+    PublishOptions options_;
+    std::FILE* out_;
+    std::FILE* err_;
+    std::FILE* in_;
+    bool terminal_;
+    UiDriver* previous_;
+    std::vector<SetupStep> setup_;
+    std::size_t next_ = 0;
+    Phase phase_ = Phase::Setup;
+    bool started_ = false;
+    std::string problem_;
+    std::string lastStatus_;
+    int lastPercent_ = -1;
+    std::string elapsed_;
+    std::string rootPage_;
+};

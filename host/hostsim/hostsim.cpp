@@ -1,0 +1,228 @@
+// hostsim: the host's side of the add-in, from the command line.
+//
+//   hostsim register [LIBRARY]     registers the add-in's automation class (DllRegisterServer)
+//   hostsim unregister [LIBRARY]   removes it (DllUnregisterServer)
+//   hostsim show MODEL.json        creates "VHYPlexivo.VHYXOInterface" through the class registry and
+//                                  its class factory and calls ShowDialog with the host application
+//                                  of the model
+//   hostsim publish MODEL.json --root PATH.html [--detail basic|intermediate|full]
+//           [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]
+//                                  ShowDialog, with a user at the main dialog who publishes the
+//                                  model (PublishDriver.h)
+//
+// LIBRARY defaults to the add-in beside hostsim. Errors are plain messages with a non-zero exit.
+// The host keeps the add-ins' settings in the file named by VHY_HOST_SETTINGS (default:
+// "veskelhy/settings.json" under $XDG_CONFIG_HOME or $HOME/.config), and reports the add-in as
+// installed in the folder it is loaded from.
+#include "PublishDriver.h"
+#include "SimHost.h"
+#include "win/module.h"
+#include "win/registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr char kProgId[] = "VHYPlexivo.VHYXOInterface";
+constexpr DISPID kShowDialog = 1;
+constexpr char kAddInFile[] = "veskelhyplexivo.so";
+constexpr char kUsage[] = "usage: hostsim register [LIBRARY]\n"
+                          "       hostsim unregister [LIBRARY]\n"
+                          "       hostsim show MODEL.json\n"
+                          "       hostsim publish MODEL.json --root PATH.html [--detail basic|intermediate|full]\n"
+                          "               [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]\n";
+constexpr char kAddInName[] = "VeskelHY Plexivo";
+
+extern "C" {
+typedef HRESULT (*ServerFunction)();
+typedef HRESULT (*GetClassObjectFunction)(REFCLSID clsid, REFIID iid, void** object);
+}
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string Hex(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+// The system's text of a failure code, or the code itself.
+std::string Describe(HRESULT hr) {
+    const std::string text = SystemMessageText(hr);
+    return text.empty() ? Hex(hr) : text + " (" + Hex(hr) + ")";
+}
+
+std::string DefaultAddIn() {
+    const std::string program = ModuleFileName(nullptr);
+    return program.substr(0, program.rfind('/') + 1) + kAddInFile;
+}
+
+// A loaded library, unloaded at the end.
+class Library {
+public:
+    explicit Library(std::string path) : path_(std::move(path)), module_(LoadLibrary(path_.c_str())) {
+        if (!module_) {
+            throw Failure("cannot load the add-in \"" + path_ + "\": " + LastLoadError());
+        }
+    }
+    ~Library() { FreeLibrary(module_); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    template <typename Function>
+    Function Export(const char* name) const {
+        if (void* symbol = GetProcAddress(module_, name)) {
+            return reinterpret_cast<Function>(symbol);
+        }
+        throw Failure("\"" + path_ + "\" does not export " + name);
+    }
+
+private:
+    std::string path_;
+    HMODULE module_;
+};
+
+// Releases an interface pointer at the end.
+template <typename Interface>
+struct Held {
+    ~Held() {
+        if (pointer) {
+            pointer->Release();
+        }
+    }
+    Interface* pointer = nullptr;
+};
+
+void Register(const std::string& path, bool registering) {
+    Library library(path);
+    const char* function = registering ? "DllRegisterServer" : "DllUnregisterServer";
+    const HRESULT hr = library.Export<ServerFunction>(function)();
+    if (FAILED(hr)) {
+        throw Failure(std::string(function) + " of \"" + path + "\" failed: " + Describe(hr));
+    }
+    std::cout << (registering ? "registered " : "unregistered ") << path << '\n';
+}
+
+// The host's store of the add-ins' settings.
+std::filesystem::path SettingsFile() {
+    if (const char* file = std::getenv("VHY_HOST_SETTINGS"); file && *file)
+        return file;
+    std::filesystem::path folder;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        folder = config;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = std::filesystem::path(home) / ".config";
+    else
+        return {}; // nowhere to keep them: in memory only
+    std::error_code ignored;
+    std::filesystem::create_directories(folder / "veskelhy", ignored);
+    return folder / "veskelhy" / "settings.json";
+}
+
+// The host installed the add-in where it loads it from: its own entry reports that folder.
+void ReportInstallFolder(const std::string& server) {
+    const std::string folder = std::filesystem::path(server).parent_path().string();
+    simhost::RegisterComputedOperation("AddInProxy", "GetInstallDirectory",
+                                       [folder](const simhost::ComputedCall& call) -> simhost::HostValue {
+                                           const simhost::HostValue* name = call.self.Find("GetName");
+                                           if (name && *name == simhost::HostValue(std::string(kAddInName)))
+                                               return folder;
+                                           const simhost::HostValue* stored = call.self.FindAt(call.op.dispid);
+                                           return stored ? *stored : simhost::HostValue(std::string());
+                                       });
+}
+
+void Show(const std::string& modelFile) {
+    std::string error;
+    const auto entry = FindClassByProgId(kProgId, &error);
+    if (!entry) {
+        throw Failure(error + " (run \"hostsim register\" first)");
+    }
+    CLSID clsid;
+    if (!GuidFromString(entry->clsid, clsid)) {
+        throw Failure("the class registry gives \"" + entry->clsid + "\" as the class identifier of " +
+                      kProgId);
+    }
+    ReportInstallFolder(entry->server);
+    simhost::Host host(modelFile, SettingsFile()); // before the add-in, so that it outlives every reference
+    Library library(entry->server);
+
+    Held<IClassFactory> factory;
+    HRESULT hr = library.Export<GetClassObjectFunction>("DllGetClassObject")(
+        clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory.pointer));
+    if (FAILED(hr)) {
+        throw Failure("the add-in has no class factory for " + std::string(kProgId) + ": " + Describe(hr));
+    }
+    Held<IDispatch> object;
+    hr = factory.pointer->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object.pointer));
+    if (FAILED(hr)) {
+        throw Failure("cannot create " + std::string(kProgId) + ": " + Describe(hr));
+    }
+
+    VARIANT application;
+    application.vt = VT_DISPATCH;
+    application.pdispVal = host.Application();
+    DISPPARAMS params{&application, nullptr, 1, 0};
+    EXCEPINFO excep{};
+    hr = object.pointer->Invoke(kShowDialog, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, &excep, nullptr);
+    const std::string description = excep.bstrDescription ? excep.bstrDescription : "";
+    SysFreeString(excep.bstrDescription);
+    SysFreeString(excep.bstrSource);
+    SysFreeString(excep.bstrHelpFile);
+    if (FAILED(hr)) {
+        throw Failure("ShowDialog failed: " +
+                      (hr == DISP_E_EXCEPTION && !description.empty() ? description : Describe(hr)));
+    }
+}
+
+// Publishes as a user would; gives the exit code.
+int Publish(const std::vector<std::string>& arguments) {
+    std::string error;
+    const auto options = ParsePublishOptions(arguments, error);
+    if (!options) {
+        std::cerr << "hostsim: " << error << '\n' << kUsage;
+        return 2;
+    }
+    PublishDriver user(*options, stdout, stderr, stdin);
+    Show(options->model);
+    if (!user.RunStarted()) {
+        std::cerr << "hostsim: "
+                  << (user.Problem().empty() ? std::string("the run did not start") : user.Problem()) << '\n';
+        return 1;
+    }
+    std::cout << user.ElapsedText() << '\n' << "Root page: " << user.RootPage() << '\n';
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view verb = argc > 1 ? argv[1] : "";
+    try {
+        if ((verb == "register" || verb == "unregister") && argc <= 3) {
+            Register(argc == 3 ? argv[2] : DefaultAddIn(), verb == "register");
+        } else if (verb == "show" && argc == 3) {
+            Show(argv[2]);
+        } else if (verb == "publish" && argc > 2) {
+            return Publish(std::vector<std::string>(argv + 2, argv + argc));
+        } else {
+            std::cerr << kUsage;
+            return 2;
+        }
+    } catch (const Failure& e) {
+        std::cerr << "hostsim: " << e.what() << '\n';
+        return 1;
+    } catch (const simhost::ModelError& e) {
+        std::cerr << "hostsim: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,137 @@
+// hostsim as a user runs it: registration, then ShowDialog on a model through the class registry.
+#include "win/registry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string output; // standard output and error
+};
+
+constexpr char kModel[] = R"({"application": {"type": "Application",
+  "GetAddInManager": {"type": "AddInManager", "GetAddIns": [
+    {"id": "plexivo", "type": "AddIn", "GetName": "VeskelHY Plexivo"}]},
+  "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "Junction"}}})";
+
+class HostsimCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("VHY_BIN_DIR");
+        ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
+        bin_ = fs::canonical(bin);
+        std::string pattern = (fs::temp_directory_path() / "vhy-hostsim-XXXXXX").string();
+        folder_ = fs::canonical(mkdtemp(pattern.data()));
+        setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
+        model_ = Write("model.json", kModel);
+    }
+    void TearDown() override {
+        unsetenv("VHY_CLASS_REGISTRY");
+        fs::remove_all(folder_);
+    }
+
+    fs::path Write(const std::string& name, const std::string& text) const {
+        std::ofstream(folder_ / name) << text;
+        return folder_ / name;
+    }
+
+    Outcome Hostsim(const std::string& arguments) const {
+        const std::string command = "'" + (bin_ / "hostsim").string() + "' " + arguments + " 2>&1";
+        Outcome run{-1, {}};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) {
+            return run;
+        }
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
+            run.output.append(buffer, n);
+        }
+        const int status = pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+    fs::path bin_;
+    fs::path folder_;
+    fs::path model_;
+};
+
+TEST_F(HostsimCommand, RegisterShowUnregister) {
+    Outcome run = Hostsim("show " + Quoted(model_));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.output, HasSubstr("\"VHYPlexivo.VHYXOInterface\" is not registered"));
+
+    run = Hostsim("register");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto entry = FindClassByProgId("VHYPlexivo.VHYXOInterface");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->server, (bin_ / "veskelhyplexivo.so").string());
+    EXPECT_EQ(entry->clsid, "{41CE5908-503D-4755-89D7-DF68C8E03473}");
+
+    // A small model, and the sample model (the tests run in the source folder).
+    for (const fs::path& model : {model_, fs::canonical("../models/junction.json")}) {
+        run = Hostsim("show " + Quoted(model));
+        EXPECT_EQ(run.exitCode, 0) << model << ": " << run.output;
+        EXPECT_THAT(run.output, Not(HasSubstr("hostsim:"))) << model;
+    }
+
+    run = Hostsim("unregister");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(FindClassByProgId("VHYPlexivo.VHYXOInterface"));
+}
+
+TEST_F(HostsimCommand, ErrorsArePlainMessages) {
+    ASSERT_EQ(Hostsim("register").exitCode, 0);
+    const fs::path failing = Write("failing.json", R"({"application": {"type": "Application",
+        "GetAddInManager": {"type": "AddInManager", "GetAddIns": [],
+                            "fail": {"GetAddIns": {"description": "Add-ins unavailable"}}},
+        "GetCurrentModel": {"id": "model", "type": "Model"}}})");
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"show " + Quoted(folder_ / "none.json"), 1, (folder_ / "none.json").string()},
+        {"show " + Quoted(failing), 1, "hostsim: ShowDialog failed: Add-ins unavailable"},
+        {"register " + Quoted(folder_ / "none.so"), 1, "hostsim: cannot load the add-in"},
+        {"", 2, "usage: hostsim register [LIBRARY]"},
+        {"show", 2, "usage:"},
+        {"publish", 2, "usage:"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Hostsim(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << ": " << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message)) << c.arguments;
+    }
+}
+
+TEST_F(HostsimCommand, AddInWithoutItsResourceLibraryDoesNotLoad) {
+    const fs::path copy = folder_ / "veskelhyplexivo.so";
+    fs::copy_file(bin_ / "veskelhyplexivo.so", copy);
+    ASSERT_TRUE(
+        RegisterClassServer({"{41CE5908-503D-4755-89D7-DF68C8E03473}", "VHYPlexivo.VHYXOInterface", copy}));
+    const Outcome run = Hostsim("show " + Quoted(model_));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.output,
+                HasSubstr("Unable to load resource dll file \"" +
+                          (folder_ / "veskelhyplexivores.so").string() + "\".\nAborting execution.\n"));
+    EXPECT_THAT(run.output, HasSubstr("hostsim: cannot load the add-in \"" + copy.string() + "\""));
+}
+
+} // namespace
