@@ -109,6 +109,11 @@ TEST_F(ExternalDocumentsTest, FileNameIsThePartAfterTheLastSeparator) {
 }
 
 TEST_F(ExternalDocumentsTest, CopiesANewFileAndNeverReplacesOne) {
+    FolderPublisher urlsOnly(Find("C2"), "logicalview/");
+    CPageFile contents;
+    urlsOnly.WriteExternalDocumentEntries(contents, Find("C2"), "logicalview/");
+    EXPECT_FALSE(fs::exists(scratch / "site/documents")); // a URL is linked, never copied
+
     FolderPublisher publisher(Find("C1"), "logicalview/");
     publisher.CopyExternalDocument(Find("file"));
     const fs::path copy = scratch / "site" / SpecCopy();
