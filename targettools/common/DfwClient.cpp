@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::string_view kDone = "^done";
+const std::string kNoServer = "Error: can not connect to a DFW server for target server ";
 
 // A prompt line: "(gdb)", perhaps followed by blanks.
 bool IsPrompt(std::string_view line) {
@@ -134,6 +135,9 @@ int DfwClient::Connect(DfwOwner& owner) {
         else
             Close();
     }
+    // Without a server to work with the caller would otherwise have nothing to read.
+    if (result != 0)
+        Print(kNoServer + owner.serverName);
     if (entries)
         wtxResultFree(handle, entries);
     wtxTerminate(handle);
@@ -272,10 +276,11 @@ DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, std::string& reply)
     return end;
 }
 
-// Splits a received piece into lines. A piece that begins with a line end completes the pending
-// fragment with a blank. What follows the prompt that ends the reply is kept for the next read.
+// Splits a received piece into lines. A piece that begins with a line end hands a blank on as a
+// complete line: it completes the pending fragment, or with none pending is a line of its own. What
+// follows the prompt that ends the reply is kept for the next read.
 void DfwClient::ProcessPiece(std::string_view piece) {
-    if (!piece.empty() && piece.front() == '\n' && !fragment_.empty())
+    if (!piece.empty() && piece.front() == '\n')
         AddReplyPiece(" ", true);
     std::size_t pos = 0;
     while (pos < piece.size() && !replyComplete_) {

@@ -41,7 +41,8 @@ public:
     DfwClient(const DfwClient&) = delete;
     DfwClient& operator=(const DfwClient&) = delete;
 
-    // 0 when connected and attached to the owner's target server, -1 otherwise.
+    // 0 when connected and attached to the owner's target server, -1 otherwise; a failure always
+    // prints at least one line.
     int Connect(DfwOwner& owner);
     void Close();
     bool IsConnected() const { return socket_ >= 0; }

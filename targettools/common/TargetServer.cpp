@@ -1,6 +1,6 @@
 #include "common/TargetServer.h"
 
-#include "common/tooloptions.h"
+#include "common/ToolOptions.h"
 
 #include <cstdio>
 #include <cstdlib>

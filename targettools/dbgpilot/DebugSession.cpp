@@ -1,16 +1,14 @@
 #include "DebugSession.h"
 
+#include "common/RtpCommands.h"
+#include "common/TargetServer.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <vector>
 
 namespace {
-
-void Print(const std::string& line) {
-    std::cout << line << std::endl;
-}
 
 // A location without the server's breakpoint number ("number@") in front.
 std::string_view PlainLocation(std::string_view location) {
@@ -36,72 +34,44 @@ std::optional<std::string> InsertBreakpoint(DfwClient& client, std::string_view 
 bool BuildInitFile(DebugSession& s) {
     if (s.client.Connect(s.owner) != 0)
         return false;
-    std::string command = "-wrs-tos-object-create RTP rtpSpawn -- " + s.componentPath +
-                          " 100 0x10000 0x11 0x0 0x0 0x0 0x0 false " + RtpArgumentText(s.arguments) + " \n";
-    if (s.client.Send(command) != 0) {
-        Print("Error in sending RTP creation command");
+    std::optional<std::string> thread =
+        SpawnRtp(s.client, RtpSpawnCommand(s.componentPath, "100", RtpArgumentText(s.arguments)), false);
+    if (!thread)
         return false;
-    }
-    std::string reply = s.client.ReadReply();
-    if (!FindDone(reply)) {
-        Print("Error in creation of RTP");
-        return false;
-    }
-    std::optional<std::string> thread = ExtractThreadId(reply);
-    if (!thread) {
-        Print("Error in getting the thread id");
-        return false;
-    }
-    if (s.client.WaitForRtp(*thread) != 0) {
-        Print("Error in RTP context creation");
-        return false;
-    }
     s.rtpThreadId = *thread;
     if (std::optional<std::string> rtp = s.client.GetRtpId(s.rtpThreadId))
         s.rtpId = *rtp;
     else
-        Print("Error in getting the RTP id");
+        PrintToolLine("Error in getting the RTP id");
     if (s.client.SelectThread(s.rtpThreadId) != 0) {
-        Print("Error in thread-select during RTP creation");
+        PrintToolLine("Error in thread-select during RTP creation");
         return false;
     }
     for (auto& [id, location] : s.breakpoints)
         location = InsertBreakpoint(s.client, location).value_or(std::string(PlainLocation(location)));
     if (s.client.Send("-exec-continue \n") != 0) {
-        Print("Error in sending command: exec-continue");
+        PrintToolLine("Error in sending command: exec-continue");
         return true;
     }
     if (s.client.ReadReply().rfind("^running", 0) != 0) {
-        Print("Error in exec-continue");
+        PrintToolLine("Error in exec-continue");
         return false;
     }
     return true;
 }
 
+// Deletes the session's RTP from the main thread and closes the connection.
 bool DeleteRtp(DebugSession& s) {
     if (s.owner.mainThreadId.empty() || s.rtpId.empty())
         return false;
-    if (s.client.SelectThread(s.owner.mainThreadId) != 0) {
-        s.client.Close();
-        return false;
-    }
-    if (s.client.Send("-wrs-tos-object-delete -n " + s.rtpId + " rtpDelete --" + " \n") != 0) {
-        Print("Error in sending the RTP delete command");
-    } else {
-        std::string reply = s.client.ReadReply();
-        if (FindDone(reply)) {
-            s.rtpId.clear();
-            s.rtpThreadId.clear();
-            s.owner.mainThreadId.clear();
-            s.client.Close();
-            return true;
-        }
-        Print("Error in RTP deletion");
-        if (std::optional<std::string> message = ExtractQuotedValue(reply, "message="))
-            Print("Error: " + *message);
+    const bool deleted = s.client.SelectThread(s.owner.mainThreadId) == 0 && ::DeleteRtp(s.client, s.rtpId);
+    if (deleted) {
+        s.rtpId.clear();
+        s.rtpThreadId.clear();
+        s.owner.mainThreadId.clear();
     }
     s.client.Close();
-    return false;
+    return deleted;
 }
 
 // One "bkpt=" record of a breakpoint listing.

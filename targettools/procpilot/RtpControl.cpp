@@ -1,9 +1,10 @@
 #include "RtpControl.h"
 
 #include "common/DfwClient.h"
+#include "common/ExitRequest.h"
+#include "common/RtpCommands.h"
 #include "common/TargetServer.h"
-#include "common/exitrequest.h"
-#include "common/tooloptions.h"
+#include "common/ToolOptions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,26 +33,9 @@ bool BeginsWith(const std::string& text, std::string_view prefix) {
 
 // The RTP creation and the steps after it; the client stays connected.
 void CreateAndRunRtp(DfwClient& client, const DfwOwner& owner) {
-    if (client.Send(RtpCreateCommand()) != 0) {
-        PrintToolLine("Error in sending RTP creation command");
+    std::optional<std::string> thread = SpawnRtp(client, RtpCreateCommand(), true);
+    if (!thread)
         return;
-    }
-    std::string reply = client.ReadReply();
-    if (!FindDone(reply)) {
-        PrintToolLine("Error in creation of RTP");
-        if (reply.size() >= 12)
-            PrintToolLine("Error: " + reply.substr(7, reply.size() - 12));
-        return;
-    }
-    std::optional<std::string> thread = ExtractThreadId(reply);
-    if (!thread) {
-        PrintToolLine("Error in getting the thread id");
-        return;
-    }
-    if (client.WaitForRtp(*thread) != 0) {
-        PrintToolLine("Error in RTP context creation");
-        return;
-    }
     if (client.SelectThread(*thread) != 0) {
         PrintToolLine("Error in thread-select during RTP creation");
         return;
@@ -96,12 +80,11 @@ std::string ToTargetPath(const std::string& path, const std::string& cpu) {
 }
 
 std::string RtpCreateCommand() {
-    std::string command = "-wrs-tos-object-create RTP rtpSpawn -- " +
-                          ToTargetPath(g_toolOptions.executablePath, g_toolOptions.cpu) + " " +
-                          g_toolOptions.priorityText + " 0x10000 0x11 0x0 0x0 0x0 0x0 false ";
+    std::string arguments;
     for (const std::string& argument : g_toolOptions.arguments)
-        command += " -a " + argument;
-    return command + " \n";
+        arguments += " -a " + argument;
+    return RtpSpawnCommand(ToTargetPath(g_toolOptions.executablePath, g_toolOptions.cpu),
+                           g_toolOptions.priorityText, arguments);
 }
 
 void StartRtp() {
@@ -117,21 +100,10 @@ void KillRtp() {
     if (!ConnectClient(owner))
         return;
     DfwClient& client = Client();
-    if (ConnectControlPort() == 1) {
+    if (ConnectControlPort() == 1)
         PrintToolLine(SendExitRequest() ? "::Ok::" : "Error in sending the exit request");
-    } else if (client.Send("-wrs-tos-object-delete -n " + g_toolOptions.contextText + " rtpDelete --" +
-                           " \n") != 0) {
-        PrintToolLine("Error in sending the RTP delete command");
-    } else {
-        std::string reply = client.ReadReply();
-        if (FindDone(reply)) {
-            PrintToolLine("::Ok::");
-        } else {
-            PrintToolLine("Error in RTP deletion");
-            if (std::optional<std::string> message = ExtractQuotedValue(reply, "message="))
-                PrintToolLine("Error: " + *message);
-        }
-    }
+    else if (DeleteRtp(client, g_toolOptions.contextText))
+        PrintToolLine("::Ok::");
     client.Close();
 }
 

@@ -2,13 +2,8 @@
 // debugger-framework server, and resets the target. The outcome is printed; the exit status is 0.
 #include "RtpControl.h"
 
-#include "common/tooloptions.h"
+#include "common/ToolOptions.h"
 
 int main(int argc, char** argv) {
-    ResetToolOptions(ToolKind::Rtp);
-    if (ParseCommandLine(argc, argv) == 1)
-        RunRtpMode();
-    else
-        PrintRtpUsage();
-    return 0;
+    return RunTool(ToolKind::Rtp, argc, argv, RunRtpMode);
 }

@@ -1,8 +1,8 @@
 #include "TaskPilot.h"
 
+#include "common/ExitRequest.h"
 #include "common/TargetServer.h"
-#include "common/exitrequest.h"
-#include "common/tooloptions.h"
+#include "common/ToolOptions.h"
 
 #include <array>
 #include <chrono>
@@ -103,15 +103,6 @@ std::uint32_t TaskOptions(HWTX handle) {
 }
 
 } // namespace
-
-int TaskPilotMain(int argc, const char* const* argv) {
-    ResetToolOptions(ToolKind::Task);
-    if (ParseCommandLine(argc, argv) == 1)
-        RunMode();
-    else
-        PrintUsage();
-    return 0;
-}
 
 void RunMode() {
     switch (g_toolOptions.mode) {

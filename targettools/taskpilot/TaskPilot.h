@@ -10,9 +10,6 @@
 // How long a failed load waits before its next attempt (1000 ms; tests shorten it).
 extern int g_loadRetryDelayMs;
 
-// The program: parses the command line and runs its mode; always 0.
-int TaskPilotMain(int argc, const char* const* argv);
-
 // Runs the parsed mode; without one, prints the usage.
 void RunMode();
 

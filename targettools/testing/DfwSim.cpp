@@ -111,6 +111,12 @@ Script ScriptFromJson(const nlohmann::json& json) {
     return script;
 }
 
+nlohmann::json RegistryEntry(std::uint16_t port) {
+    return {{"name", "dfw"},
+            {"type", "dfwserver"},
+            {"key", "dfwserver.miport;" + std::to_string(port) + ";hostip;127.0.0.1"}};
+}
+
 Server::Server(Script script, const std::string& address, std::uint16_t port) : script_(std::move(script)) {
     hits_.assign(script_.rules.size(), 0);
     sockaddr_in addr{};

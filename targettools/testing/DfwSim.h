@@ -58,6 +58,9 @@ void SetRule(Script& script, const std::string& prefix, std::vector<Reply> repli
 // Missing members keep those of the working script; "rules" are put in front of its rules.
 Script ScriptFromJson(const nlohmann::json& json);
 
+// The registry entry (type "dfwserver") through which a client finds a server on the loopback port.
+nlohmann::json RegistryEntry(std::uint16_t port);
+
 class Server {
 public:
     // Listens on address:port (0 picks a free port); throws std::runtime_error on failure.

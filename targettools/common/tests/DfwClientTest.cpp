@@ -1,6 +1,7 @@
 #include "common/DfwClient.h"
 
 #include "testing/DfwSim.h"
+#include "testing/TestSupport.h"
 #include "wtx/wtxsim.h"
 
 #include <chrono>
@@ -13,17 +14,10 @@
 namespace {
 
 using dfwsim::Reply;
-using Lines = std::vector<std::string>;
+using testsupport::Lines;
+using testsupport::SplitLines;
 
 constexpr DfwTimeouts kFast{300, 300, 4, 5};
-
-Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 nlohmann::json Entry(const std::string& name, const std::string& key) {
     return {{"name", name}, {"type", "dfwserver"}, {"key", key}};
@@ -116,7 +110,9 @@ TEST_F(DfwClientTest, ConnectFailures) {
         EXPECT_EQ(client_.Connect(owner_), -1);
         EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
         EXPECT_FALSE(client_.IsConnected());
-        EXPECT_EQ(Output(), c.output);
+        Lines output = c.output;
+        output.push_back("Error: can not connect to a DFW server for target server ts");
+        EXPECT_EQ(Output(), output);
         EXPECT_EQ(wtxsim::OpenSessions(), 0u);
         EXPECT_EQ(wtxsim::OpenResults(), 0u);
     }
@@ -134,6 +130,7 @@ TEST_F(DfwClientTest, EmptyServerName) {
     owner_.serverName = "";
     EXPECT_EQ(client_.Connect(owner_), -1);
     EXPECT_EQ(Commands(), Lines{});
+    EXPECT_EQ(Output(), Lines{"Error: can not connect to a DFW server for target server "});
     owner_.serverRequired = false; // procpilot sends the command regardless
     EXPECT_EQ(client_.Connect(owner_), 0);
     EXPECT_EQ(Commands()[0], "-target-select wrs-remote-dfw  \n");
@@ -190,7 +187,7 @@ TEST_F(DfwClientTest, NoReachableServer) {
     EXPECT_EQ(server_->Connections(), 0);
     wtxsim::Reset({{"registry", nlohmann::json::array()}});
     EXPECT_EQ(client_.Connect(owner_), -1);
-    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(Output(), Lines(2, "Error: can not connect to a DFW server for target server ts"));
 }
 
 TEST_F(DfwClientTest, TargetServerLibraryFails) {
@@ -214,6 +211,8 @@ TEST_F(DfwClientTest, ReplyIsReadUpToItsPrompt) {
         {"line split and completed by a line end",
          Reply{{"~\"first\"\n~\"sec", "\n=thread-created,id=\"3\"\n^done\n(gdb)\n"}, 20, false},
          "~\"first\"~\"sec ^done(gdb)"},
+        {"line end first with nothing pending: a blank line", Reply{{"^done\n", "\n(gdb)\n"}, 20, false},
+         "^done (gdb)"},
         {"equal lines then the same text unfinished",
          Reply{{"~\"a\"\n~\"a\"\n~\"a\"", "\n(gdb)\n"}, 20, false}, "~\"a\"~\"a\"~\"a\" (gdb)"},
         {"prompt split", Reply{{"^done\n(g", "db", ")\n"}, 20, false}, "^done(gdb)"},

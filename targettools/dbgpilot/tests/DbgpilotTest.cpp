@@ -2,6 +2,7 @@
 #include "dbgpilot/dbgpilot.h"
 
 #include "testing/DfwSim.h"
+#include "testing/TestSupport.h"
 #include "wtx/wtxsim.h"
 
 #include <dlfcn.h>
@@ -20,18 +21,14 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using testsupport::Lines;
+using testsupport::SplitLines;
 
 const char* const kExports[] = {"tcGetDllCapabilities",  "tcCreateDebugSession", "tcDestroyDebugSession",
                                 "tcInitializeDebugger",  "tcCleanupDebugger",    "tcStartDebugger",
                                 "tcStopDebugger",        "tcSetCallback",        "tcSetSearchPath",
                                 "tcSetBreakpointInFile", "tcSetBreakpointAtFnc", "tcClearBreakpoint",
                                 "tcSetDllTrace"};
-
-std::string LibraryPath() {
-    const char* dir = std::getenv("VHY_BIN_DIR");
-    return std::string(dir ? dir : ".") + "/dbgpilot.so";
-}
 
 // The exports, resolved by name from the loaded library.
 struct Api {
@@ -85,18 +82,10 @@ private:
     std::string text_;
 };
 
-Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 class Dbgpilot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        g_library = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+        g_library = dlopen(testsupport::BuiltFile("dbgpilot.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(g_library, nullptr) << dlerror();
         void** slot = reinterpret_cast<void**>(&g_api);
         for (const char* name : kExports)
@@ -114,11 +103,7 @@ protected:
         for (auto& rule : rules)
             dfwsim::SetRule(script, rule.prefix, rule.replies);
         server_ = std::make_unique<dfwsim::Server>(script);
-        wtxsim::Reset(
-            {{"registry",
-              {{{"name", "dfw"},
-                {"type", "dfwserver"},
-                {"key", "dfwserver.miport;" + std::to_string(server_->Port()) + ";hostip;127.0.0.1"}}}}});
+        wtxsim::Reset({{"registry", nlohmann::json::array({dfwsim::RegistryEntry(server_->Port())})}});
     }
     DebugSession* NewSession(const char* path = "/tgt/app.vxe") {
         DebugSession* s = g_api.createDebugSession("ts", nullptr, "", nullptr, 0);
@@ -148,7 +133,7 @@ TEST_F(Dbgpilot, ExportsTheThirteenFunctionsAndNothingElse) {
     for (const char* name : kExports)
         EXPECT_NE(*slot++, nullptr) << name;
 
-    FILE* nm = popen(("nm -D --defined-only " + LibraryPath()).c_str(), "r");
+    FILE* nm = popen(("nm -D --defined-only " + testsupport::BuiltFile("dbgpilot.so")).c_str(), "r");
     ASSERT_NE(nm, nullptr);
     std::set<std::string> defined;
     char line[1024];
@@ -232,7 +217,10 @@ TEST_F(Dbgpilot, StartFailures) {
         Lines output;
         std::string lastCommand;
     } cases[] = {
-        {"no server attached", {"-target-select", {dfwsim::Error("no target server")}}, {}, "-target-select"},
+        {"no server attached",
+         {"-target-select", {dfwsim::Error("no target server")}},
+         {"Error: can not connect to a DFW server for target server ts"},
+         "-target-select"},
         {"creation refused",
          {"-wrs-tos-object-create", {dfwsim::Error("no such file")}},
          {"Error in creation of RTP"},

@@ -59,10 +59,7 @@ TEST(DebugSession, BreakpointsBeforeTheStartAreKeptByBaseNameAndLine) {
 TEST(DebugSession, RestartInsertsTheBreakpointsAgain) {
     unsetenv("WTXSIM_STATE");
     dfwsim::Server server(dfwsim::WorkingScript());
-    wtxsim::Reset({{"registry",
-                    {{{"name", "dfw"},
-                      {"type", "dfwserver"},
-                      {"key", "dfwserver.miport;" + std::to_string(server.Port()) + ";hostip;127.0.0.1"}}}}});
+    wtxsim::Reset({{"registry", nlohmann::json::array({dfwsim::RegistryEntry(server.Port())})}});
     DebugSession s("ts");
     s.componentPath = "/tgt/app.vxe";
     AddBreakpoint(s, "a.c", 10);

@@ -1,90 +1,26 @@
 // procpilot run as a program against the simulated target server and debugger-framework server.
 #include "procpilot/RtpControl.h"
 
-#include "common/exitrequest.h"
-#include "common/tooloptions.h"
+#include "common/ExitRequest.h"
+#include "common/ToolOptions.h"
 #include "testing/DfwSim.h"
+#include "testing/TestSupport.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace {
 
-using Lines = std::vector<std::string>;
 using nlohmann::json;
-
-Lines SplitLines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Runs procpilot with the words and extra environment; its standard output.
-std::string RunProcpilot(const Lines& words, const std::vector<std::pair<std::string, std::string>>& env,
-                         int* status = nullptr) {
-    const char* dir = std::getenv("VHY_BIN_DIR");
-    std::string program = std::string(dir ? dir : ".") + "/procpilot";
-    int out[2];
-    if (pipe(out) != 0)
-        return "pipe failed";
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        for (const auto& [name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        std::vector<char*> argv{program.data()};
-        for (const std::string& word : words)
-            argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, n);
-    close(out[0]);
-    int result = 0;
-    waitpid(pid, &result, 0);
-    if (status)
-        *status = result;
-    return text;
-}
-
-// A loopback socket bound but not listening: connecting to its port is refused.
-struct RefusingPort {
-    RefusingPort() {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = std::to_string(ntohs(addr.sin_port));
-    }
-    ~RefusingPort() { close(fd); }
-    int fd;
-    std::string port;
-};
+using testsupport::ControlPort;
+using testsupport::Lines;
 
 class Procpilot : public ::testing::Test {
 protected:
@@ -103,18 +39,15 @@ protected:
         for (auto& rule : rules)
             dfwsim::SetRule(script, rule.prefix, rule.replies);
         server_ = std::make_unique<dfwsim::Server>(script);
-        state_["registry"] = {
-            {{"name", "dfw"},
-             {"type", "dfwserver"},
-             {"key", "dfwserver.miport;" + std::to_string(server_->Port()) + ";hostip;127.0.0.1"}}};
+        state_["registry"] = json::array({dfwsim::RegistryEntry(server_->Port())});
     }
     Lines Run(const Lines& words, std::vector<std::pair<std::string, std::string>> env = {}) {
         std::ofstream(stateFile_) << state_.dump();
         env.emplace_back("WTXSIM_STATE", stateFile_);
-        int status = -1;
-        Lines output = SplitLines(RunProcpilot(words, env, &status));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        return output;
+        testsupport::ProgramRun run =
+            testsupport::RunProgram(testsupport::BuiltFile("procpilot"), words, env);
+        EXPECT_EQ(run.status, 0);
+        return testsupport::SplitLines(run.output);
     }
     json State() const { return json::parse(std::ifstream(stateFile_)); }
 
@@ -180,7 +113,9 @@ TEST_F(Procpilot, ExecuteFailures) {
         std::vector<dfwsim::Rule> rules;
         Lines output;
     } cases[] = {
-        {"no server", {{"-target-select", {dfwsim::Error("no target server")}}}, {}},
+        {"no server",
+         {{"-target-select", {dfwsim::Error("no target server")}}},
+         {"Error: can not connect to a DFW server for target server ts"}},
         {"creation refused",
          {{"-wrs-tos-object-create", {dfwsim::Error("no such file")}}},
          {"Error in creation of RTP", "Error: msg=\"no such file\""}},
@@ -211,7 +146,8 @@ TEST_F(Procpilot, ExecuteFailures) {
 }
 
 TEST_F(Procpilot, ExecuteWithoutDebuggerFramework) {
-    EXPECT_EQ(Run({"-X", "-server", "ts", "-exe", "/tgt/app.vxe"}), Lines{});
+    EXPECT_EQ(Run({"-X", "-server", "ts", "-exe", "/tgt/app.vxe"}),
+              Lines{"Error: can not connect to a DFW server for target server ts"});
 }
 
 TEST_F(Procpilot, KillDeletesTheRtpWhenTheApplicationDoesNotListen) {
@@ -229,8 +165,9 @@ TEST_F(Procpilot, KillDeletesTheRtpWhenTheApplicationDoesNotListen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Serve({{"-wrs-tos-object-delete", {c.reply}}});
-        // Port 1 on loopback refuses the connection.
-        EXPECT_EQ(Run({"-K", "-server", "ts", "-context", "0x2a5c0", "-port", "1", "-ip", "127.0.0.1"}),
+        ControlPort refusing(ControlPort::Mode::Refusing);
+        EXPECT_EQ(Run({"-K", "-server", "ts", "-context", "0x2a5c0", "-port", refusing.PortText(), "-ip",
+                       "127.0.0.1"}),
                   c.output);
         EXPECT_EQ(server_->Commands().back(), "-wrs-tos-object-delete -n 0x2a5c0 rtpDelete -- \n");
     }
@@ -240,33 +177,13 @@ TEST_F(Procpilot, KillDeletesTheRtpWhenTheApplicationDoesNotListen) {
 }
 
 TEST_F(Procpilot, KillAsksTheApplicationToExit) {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    std::string received;
-    std::thread application([&] {
-        pollfd p{listener, POLLIN, 0};
-        if (poll(&p, 1, 10000) != 1)
-            return;
-        int fd = accept(listener, nullptr, nullptr);
-        char buffer[256];
-        for (ssize_t n; poll(&(p = pollfd{fd, POLLIN, 0}), 1, 5000) == 1 &&
-                        (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
-            received.append(buffer, n);
-        close(fd);
-    });
+    ControlPort application;
+    ASSERT_TRUE(application.Ok());
     Serve();
-    Lines output = Run({"-K", "-server", "ts", "-context", "0x2a5c0", "-port",
-                        std::to_string(ntohs(addr.sin_port)), "-ip", "127.0.0.1"});
-    application.join();
-    close(listener);
+    Lines output = Run(
+        {"-K", "-server", "ts", "-context", "0x2a5c0", "-port", application.PortText(), "-ip", "127.0.0.1"});
     EXPECT_EQ(output, Lines{"::Ok::"});
-    EXPECT_EQ(received, "0043FUNC_commandDaemon INT -1 STR 0  STR 4 exit");
+    EXPECT_EQ(application.Received(), "0043FUNC_commandDaemon INT -1 STR 0  STR 4 exit");
     EXPECT_EQ(server_->Commands(), (Lines{"-target-select wrs-remote-dfw ts \n", "-thread-select 1 \n"}));
 }
 

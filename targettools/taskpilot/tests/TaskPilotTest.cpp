@@ -1,19 +1,16 @@
 // taskpilot's modes end to end against the in-process simulated target server: the server's state,
 // the command line, and the exact lines on standard output.
 #include "TaskPilot.h"
-#include "common/exitrequest.h"
+#include "common/ExitRequest.h"
+#include "common/ToolOptions.h"
+#include "testing/TestSupport.h"
 #include "wtx/wtxsim.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cstdlib>
 #include <functional>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 using nlohmann::json;
@@ -130,7 +127,7 @@ protected:
         for (const std::string& word : c.words)
             argv.push_back(word.c_str());
         testing::internal::CaptureStdout();
-        EXPECT_EQ(TaskPilotMain(static_cast<int>(argv.size()), argv.data()), 0);
+        EXPECT_EQ(RunTool(ToolKind::Task, static_cast<int>(argv.size()), argv.data(), RunMode), 0);
         std::string output = testing::internal::GetCapturedStdout();
         for (const auto& [name, value] : c.environment)
             unsetenv(name);
@@ -364,6 +361,12 @@ TEST_F(TaskPilotTest, Execute) {
          "::Ok:: -passback -context {task}\n",
          options(1),
          {{"VESKELHY_TORNADO_OPTIONS", "VX_FP_TASK"}}},
+        {"floating-point query fails",
+         json::parse(R"({"servers": {"tgt": {"fpp": true}}, "failures": [{"call": "wtxTargetHasFppGet"}]})"),
+         start,
+         "::Ok:: -passback -context {task}\n",
+         options(1),
+         {{"VESKELHY_TORNADO_OPTIONS", "VX_FP_TASK"}}},
         {"floating point in lower case",
          WithFloatingPointUnit(),
          start,
@@ -432,47 +435,6 @@ TEST_F(TaskPilotTest, KillAndReset) {
         Run(c);
 }
 
-// A loopback control port that records what the application receives.
-class ControlPort {
-public:
-    ControlPort() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 1);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            int connection = accept(listener_, nullptr, nullptr);
-            char buffer[256];
-            for (ssize_t n; (n = recv(connection, buffer, sizeof buffer, 0)) > 0;)
-                received_.append(buffer, static_cast<std::size_t>(n));
-            close(connection);
-        });
-    }
-    ~ControlPort() {
-        if (thread_.joinable()) {
-            shutdown(listener_, SHUT_RDWR);
-            thread_.join();
-        }
-        close(listener_);
-    }
-    std::string Port() const { return std::to_string(port_); }
-    std::string Received() {
-        thread_.join();
-        return received_;
-    }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::string received_;
-};
-
 TEST_F(TaskPilotTest, KillAsksTheApplicationToExitFirst) {
     const std::string exitRequest = "0043FUNC_commandDaemon INT -1 STR 0  STR 4 exit";
     struct KillCase {
@@ -485,10 +447,10 @@ TEST_F(TaskPilotTest, KillAsksTheApplicationToExitFirst) {
         {"kill fails", Fail("wtxContextKill"), "Unable to kill context.\n"},
     };
     for (const KillCase& c : cases) {
-        ControlPort port;
+        testsupport::ControlPort port;
         Run({c.name,
              c.patch,
-             {"-K", "-server", "tgt", "-context", "5000", "-port", port.Port(), "-ip", "127.0.0.1"},
+             {"-K", "-server", "tgt", "-context", "5000", "-port", port.PortText(), "-ip", "127.0.0.1"},
              c.output});
         EXPECT_EQ(port.Received(), exitRequest) << c.name;
     }

@@ -1,7 +1,7 @@
-#include "common/exitrequest.h"
+#include "common/ExitRequest.h"
 
-#include "common/rtsmessage.h"
-#include "common/tooloptions.h"
+#include "common/RtsMessage.h"
+#include "common/ToolOptions.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The run-time system's message codec: writing messages, reading fields bounded by the received
 // length, and decoding payloads.
-#include "common/rtsmessage.h"
+#include "common/RtsMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/rtsmessage.h"
+#include "common/RtsMessage.h"
 
 #include <climits>
 #include <cstdio>
@@ -58,9 +58,11 @@ bool TakeNumber(RtsMessageBuffer* buffer, long long* value) {
     buffer->position += kMarkerLength;
     const char* run = buffer->text + buffer->position;
     int length = 0;
-    while (buffer->position<buffer->size&& static_cast<signed char>(buffer->text[buffer->position])> 32) {
-        ++buffer->position;
-        ++length;
+    for (; buffer->position < buffer->size; ++buffer->position, ++length) {
+        const auto byte = static_cast<signed char>(buffer->text[buffer->position]);
+        if (byte <= 32) {
+            break;
+        }
     }
     if (length == 0 || length > kMaxNumberRun) {
         return false;

@@ -1,8 +1,9 @@
 // The exit request: address parsing, the control-port connection and the exact bytes a loopback
 // listener receives.
-#include "common/exitrequest.h"
-#include "common/tooloptions.h"
+#include "common/ExitRequest.h"
+#include "common/ToolOptions.h"
 #include "net/winsocksim.h"
+#include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,58 +14,9 @@
 
 namespace {
 
+using testsupport::ControlPort;
+
 const char kExitFrame[] = "0043FUNC_commandDaemon INT -1 STR 0  STR 4 exit";
-
-// A loopback TCP listener on a port of its own (or a given one).
-class Listener {
-public:
-    explicit Listener(unsigned short port = 0) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd_, 4) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { Close(); }
-    void Close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    bool Ok() const { return fd_ >= 0; }
-    int Port() const { return port_; }
-    // Accepts one connection and reads it until the peer closes; "" without a connection.
-    std::string AcceptAndReadAll() {
-        const int peer = ::accept(fd_, nullptr, nullptr);
-        if (peer < 0) {
-            return "";
-        }
-        std::string data;
-        char chunk[128];
-        ssize_t got;
-        while ((got = ::read(peer, chunk, sizeof chunk)) > 0) {
-            data.append(chunk, static_cast<std::size_t>(got));
-        }
-        ::close(peer);
-        return data;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 class ExitRequest : public ::testing::Test {
 protected:
@@ -90,6 +42,7 @@ TEST(DottedQuad, Parses) {
         {"255.255.255.255", 1, {255, 255, 255, 255}},
         {"1..2.3", 1, {1, 0, 2, 3}},
         {"...", 1, {0, 0, 0, 0}},
+        {"1.2.3.", 1, {1, 2, 3, 0}}, // the empty fourth part is 0
         {"010.2.3.0004", 1, {10, 2, 3, 4}},
         {"1.2.3", 0, {}},
         {"1.2.3.4.", 0, {}},
@@ -162,7 +115,7 @@ TEST(ExitFrame, FramesWithinTheBuffer) {
 }
 
 TEST_F(ExitRequest, SendsTheExactBytesAndCloses) {
-    Listener listener;
+    ControlPort listener;
     ASSERT_TRUE(listener.Ok());
     g_toolOptions.port = listener.Port();
     g_toolOptions.ip = "127.0.0.1";
@@ -172,7 +125,7 @@ TEST_F(ExitRequest, SendsTheExactBytesAndCloses) {
     SendExitRequest();
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(150));
-    EXPECT_EQ(listener.AcceptAndReadAll(), kExitFrame) << "and then the connection is closed";
+    EXPECT_EQ(listener.Received(), kExitFrame) << "and then the connection is closed";
 }
 
 TEST_F(ExitRequest, ConnectsByHostForms) {
@@ -185,18 +138,18 @@ TEST_F(ExitRequest, ConnectsByHostForms) {
         {"127.0.0.1", 65536}, {"127.0.0.1", 3 * 65536},
     };
     for (const auto& c : cases) {
-        Listener listener;
+        ControlPort listener;
         ASSERT_TRUE(listener.Ok());
         g_toolOptions.port = listener.Port() + c.portOffset;
         g_toolOptions.ip = c.ip;
         ASSERT_EQ(ConnectControlPort(), 1) << c.ip << " +" << c.portOffset;
         SendExitRequest();
-        EXPECT_EQ(listener.AcceptAndReadAll(), kExitFrame) << c.ip;
+        EXPECT_EQ(listener.Received(), kExitFrame) << c.ip;
     }
 }
 
 TEST_F(ExitRequest, Port70000IsPort4464) {
-    Listener listener(4464);
+    ControlPort listener(ControlPort::Mode::Listening, 4464);
     if (!listener.Ok()) {
         GTEST_SKIP() << "loopback port 4464 is in use";
     }
@@ -204,7 +157,7 @@ TEST_F(ExitRequest, Port70000IsPort4464) {
     g_toolOptions.ip = "127.0.0.1";
     ASSERT_EQ(ConnectControlPort(), 1);
     SendExitRequest();
-    EXPECT_EQ(listener.AcceptAndReadAll(), kExitFrame);
+    EXPECT_EQ(listener.Received(), kExitFrame);
 }
 
 TEST_F(ExitRequest, NoAttemptWithoutAPort) {
@@ -220,18 +173,16 @@ TEST_F(ExitRequest, NoAttemptWithoutAPort) {
 }
 
 TEST_F(ExitRequest, RefusedConnectionsGiveZero) {
-    Listener closed;
-    ASSERT_TRUE(closed.Ok());
-    const int freePort = closed.Port();
-    closed.Close();
-    g_toolOptions.port = freePort;
+    ControlPort refusing(ControlPort::Mode::Refusing);
+    ASSERT_TRUE(refusing.Ok());
+    g_toolOptions.port = refusing.Port();
     g_toolOptions.ip = "127.0.0.1";
     EXPECT_EQ(ConnectControlPort(), 0);
     EXPECT_NE(g_controlSocket, INVALID_SOCKET) << "the last socket made is kept";
 }
 
 TEST_F(ExitRequest, SocketsVersionOtherThanOneOneIsRefused) {
-    Listener listener;
+    ControlPort listener;
     ASSERT_TRUE(listener.Ok());
     g_toolOptions.port = listener.Port();
     g_toolOptions.ip = "127.0.0.1";

@@ -1,4 +1,4 @@
-#include "common/tooloptions.h"
+#include "common/ToolOptions.h"
 
 #include <climits>
 #include <cstdio>
@@ -150,6 +150,18 @@ void PrintLines(const char* const* lines, std::size_t count) {
 void ResetToolOptions(ToolKind tool) {
     g_toolOptions = ToolOptions{};
     g_toolOptions.tool = tool;
+}
+
+int RunTool(ToolKind tool, int argc, const char* const* argv, void (*runMode)()) {
+    ResetToolOptions(tool);
+    if (ParseCommandLine(argc, argv) == 1) {
+        runMode();
+    } else if (tool == ToolKind::Rtp) {
+        PrintRtpUsage();
+    } else {
+        PrintUsage();
+    }
+    return 0;
 }
 
 int ParseCommandLine(int argc, const char* const* argv) {

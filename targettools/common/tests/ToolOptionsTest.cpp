@@ -1,5 +1,5 @@
 // The tools' command line: modes, options, defaults, field widths and usage texts.
-#include "common/tooloptions.h"
+#include "common/ToolOptions.h"
 
 #include <gtest/gtest.h>
 

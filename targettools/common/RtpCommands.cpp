@@ -1,0 +1,47 @@
+#include "common/RtpCommands.h"
+
+#include "common/TargetServer.h"
+
+std::string RtpSpawnCommand(const std::string& path, const std::string& priority,
+                            const std::string& arguments) {
+    return "-wrs-tos-object-create RTP rtpSpawn -- " + path + " " + priority +
+           " 0x10000 0x11 0x0 0x0 0x0 0x0 false " + arguments + " \n";
+}
+
+std::optional<std::string> SpawnRtp(DfwClient& client, const std::string& command, bool creationDetail) {
+    if (client.Send(command) != 0) {
+        PrintToolLine("Error in sending RTP creation command");
+        return std::nullopt;
+    }
+    std::string reply = client.ReadReply();
+    if (!FindDone(reply)) {
+        PrintToolLine("Error in creation of RTP");
+        if (creationDetail && reply.size() >= 12)
+            PrintToolLine("Error: " + reply.substr(7, reply.size() - 12));
+        return std::nullopt;
+    }
+    std::optional<std::string> thread = ExtractThreadId(reply);
+    if (!thread) {
+        PrintToolLine("Error in getting the thread id");
+        return std::nullopt;
+    }
+    if (client.WaitForRtp(*thread) != 0) {
+        PrintToolLine("Error in RTP context creation");
+        return std::nullopt;
+    }
+    return thread;
+}
+
+bool DeleteRtp(DfwClient& client, const std::string& rtpId) {
+    if (client.Send("-wrs-tos-object-delete -n " + rtpId + " rtpDelete --" + " \n") != 0) {
+        PrintToolLine("Error in sending the RTP delete command");
+        return false;
+    }
+    std::string reply = client.ReadReply();
+    if (FindDone(reply))
+        return true;
+    PrintToolLine("Error in RTP deletion");
+    if (std::optional<std::string> message = ExtractQuotedValue(reply, "message="))
+        PrintToolLine("Error: " + *message);
+    return false;
+}
