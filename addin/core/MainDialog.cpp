@@ -51,7 +51,8 @@ struct PackageKindOf {
         ForEachElement<Collection>(collection, each);
     }
 };
-using LogicalKind = PackageKindOf<LogicalPackagePublisher, LogicalPackageProxy, LogicalPackageCollectionProxy>;
+using LogicalKind =
+    PackageKindOf<LogicalPackagePublisher, LogicalPackageProxy, LogicalPackageCollectionProxy>;
 using ComponentKind =
     PackageKindOf<ComponentPackagePublisher, ComponentPackageProxy, ComponentPackageCollectionProxy>;
 using DeploymentKind =
@@ -61,8 +62,8 @@ using DeploymentKind =
 
 const CMainDialog::PackageKind CMainDialog::kLogicalPackages = {LogicalKind::Create, LogicalKind::SubPackages,
                                                                 LogicalKind::ForEach};
-const CMainDialog::PackageKind CMainDialog::kComponentPackages = {ComponentKind::Create, ComponentKind::SubPackages,
-                                                                  ComponentKind::ForEach};
+const CMainDialog::PackageKind CMainDialog::kComponentPackages = {
+    ComponentKind::Create, ComponentKind::SubPackages, ComponentKind::ForEach};
 const CMainDialog::PackageKind CMainDialog::kDeploymentPackages = {
     DeploymentKind::Create, DeploymentKind::SubPackages, DeploymentKind::ForEach};
 
@@ -150,7 +151,8 @@ void CMainDialog::LoadSettings() {
         return addIn ? addIn->ReadSetting(section, LoadResString(key), defaultText) : CString();
     };
     for (const NumericSetting& setting : kNumericSettings) {
-        this->*setting.field = CheckedSetting(read(setting.key, IntToString(setting.defaultValue)), setting.maxValue);
+        this->*setting.field =
+            CheckedSetting(read(setting.key, IntToString(setting.defaultValue)), setting.maxValue);
     }
     m_rootFileName = read(IDS_SETTING_ROOT_FILE_NAME, "");
 }
@@ -263,8 +265,8 @@ void CMainDialog::OnBrowse() {
     const CString extension = LoadResString(IDS_ROOT_FILE_DEFAULT_EXTENSION);
     const CString filter = LoadResString(IDS_ROOT_FILE_FILTER);
     const CString title = LoadResString(IDS_ROOT_FILE_DIALOG_TITLE);
-    CFileDialog dialog(FALSE, extension, nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, filter,
-                       this);
+    CFileDialog dialog(FALSE, extension, nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                       filter, this);
     dialog.m_ofn.lpstrTitle = title;
     if (dialog.DoModal() == IDOK && !dialog.GetPathName().IsEmpty()) {
         m_rootFileName = dialog.GetPathName();

@@ -44,7 +44,8 @@ LRESULT ButtonProc(HWND hwnd, UINT message) {
 
 LRESULT Notify(HWND hwnd, UINT code) {
     NMHDR header{hwnd, static_cast<UINT_PTR>(hwnd->id), code};
-    return SendMessage(hwnd->parent, WM_NOTIFY, static_cast<WPARAM>(hwnd->id), reinterpret_cast<LPARAM>(&header));
+    return SendMessage(hwnd->parent, WM_NOTIFY, static_cast<WPARAM>(hwnd->id),
+                       reinterpret_cast<LPARAM>(&header));
 }
 
 LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -285,7 +286,8 @@ HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
         return nullptr;
     }
     auto& siblings = item->parent->children;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [item](const auto& s) { return s.get() == item; });
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(), [item](const auto& s) { return s.get() == item; });
     return it == siblings.end() || it + 1 == siblings.end() ? nullptr : (it + 1)->get();
 }
 
@@ -408,14 +410,16 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const {
         return FALSE;
     }
     const auto rows = ui_internal::VisibleRows(*tree);
-    const auto found = std::find_if(rows.begin(), rows.end(), [item](const auto& row) { return row.first == item; });
+    const auto found =
+        std::find_if(rows.begin(), rows.end(), [item](const auto& row) { return row.first == item; });
     if (found == rows.end()) {
         return FALSE;
     }
     const LONG top = static_cast<LONG>(found - rows.begin()) * kItemHeight;
     const LONG left = (found->second + 1) * kIndent + (tree->stateImages ? kStateImageWidth : 0);
     const LONG width = static_cast<LONG>(item->text.size()) * kCharWidth + 4;
-    *rect = textOnly ? RECT{left, top, left + width, top + kItemHeight} : RECT{0, top, left + width, top + kItemHeight};
+    *rect = textOnly ? RECT{left, top, left + width, top + kItemHeight}
+                     : RECT{0, top, left + width, top + kItemHeight};
     return TRUE;
 }
 

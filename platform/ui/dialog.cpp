@@ -142,8 +142,12 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return SendMessage(WM_COMMAND, IDOK, 0);
         case VK_F1: {
             CWnd* focus = GetFocus();
-            HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, focus ? focus->GetDlgCtrlID() : 0,
-                          focus ? focus->m_hWnd : m_hWnd, 0, {}};
+            HELPINFO info{sizeof(HELPINFO),
+                          HELPINFO_WINDOW,
+                          focus ? focus->GetDlgCtrlID() : 0,
+                          focus ? focus->m_hWnd : m_hWnd,
+                          0,
+                          {}};
             return SendMessage(WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
         }
         default:

@@ -114,7 +114,8 @@ ScriptedUiDriver& ScriptedUiDriver::PressKey(int id, UINT key) {
 }
 
 ScriptedUiDriver& ScriptedUiDriver::ActOnTreeItem(int treeId, std::string path, ui::TreeAction action) {
-    const std::string description = "act (" + std::to_string(static_cast<int>(action)) + ") on tree item \"" + path + "\"";
+    const std::string description =
+        "act (" + std::to_string(static_cast<int>(action)) + ") on tree item \"" + path + "\"";
     return Act(description, [=](CWnd& active) { return ui::ActOnTreeItem(active, treeId, path, action); });
 }
 
@@ -132,7 +133,8 @@ ScriptedUiDriver& ScriptedUiDriver::In(std::string caption) {
     return *this;
 }
 
-ScriptedUiDriver& ScriptedUiDriver::When(std::string description, std::function<bool(CWnd& active)> condition) {
+ScriptedUiDriver& ScriptedUiDriver::When(std::string description,
+                                         std::function<bool(CWnd& active)> condition) {
     if (!script_.empty()) {
         script_.back().conditionText = std::move(description);
         script_.back().condition = std::move(condition);
@@ -155,7 +157,8 @@ bool ScriptedUiDriver::OnIdle(CWnd& active, bool waiting) {
         const Step& next = script_.front();
         // A step that names neither its window nor a condition waits for a dialog that waits.
         const bool ready = (waiting || next.caption || next.condition) &&
-                           (!next.caption || *next.caption == caption) && (!next.condition || next.condition(active));
+                           (!next.caption || *next.caption == caption) &&
+                           (!next.condition || next.condition(active));
         if (ready) {
             const Step step = next;
             script_.pop_front();
@@ -166,8 +169,9 @@ bool ScriptedUiDriver::OnIdle(CWnd& active, bool waiting) {
         }
     }
     if (waiting) {
-        failures_.push_back("\"" + caption + "\" waits for the user" +
-                            (script_.empty() ? ", the script has ended" : ", next step: " + Describe(script_.front())));
+        failures_.push_back(
+            "\"" + caption + "\" waits for the user" +
+            (script_.empty() ? ", the script has ended" : ", next step: " + Describe(script_.front())));
     }
     return false;
 }
@@ -175,7 +179,8 @@ bool ScriptedUiDriver::OnIdle(CWnd& active, bool waiting) {
 int ScriptedUiDriver::OnFileDialog(FileDialogEvent& event) {
     const std::string seen = "file dialog \"" + event.title + "\"";
     if (script_.empty() || script_.front().kind != Step::Kind::FileDialog) {
-        failures_.push_back("unexpected " + seen + (script_.empty() ? "" : ", expected " + Describe(script_.front())));
+        failures_.push_back("unexpected " + seen +
+                            (script_.empty() ? "" : ", expected " + Describe(script_.front())));
         event.answer = IDCANCEL;
     } else {
         const Step step = script_.front();

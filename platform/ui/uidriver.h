@@ -117,10 +117,10 @@ private:
         std::string text; // the box's text, the file dialog's title, the action's description
         std::optional<std::string> caption;
         int answer = IDOK;
-        std::optional<std::string> path;           // file dialogs
-        Action action;                             // actions
-        std::string conditionText;                 // actions
-        std::function<bool(CWnd&)> condition;      // actions
+        std::optional<std::string> path;      // file dialogs
+        Action action;                        // actions
+        std::string conditionText;            // actions
+        std::function<bool(CWnd&)> condition; // actions
     };
     ScriptedUiDriver& Add(Step step);
     static std::string Describe(const Step& step);

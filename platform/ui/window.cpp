@@ -145,7 +145,8 @@ BOOL IsWindow(HWND hwnd) {
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remove) {
     const auto matches = [&](const MSG& queued) {
         return (!hwnd || queued.hwnd == hwnd) &&
-               ((filterMin == 0 && filterMax == 0) || (queued.message >= filterMin && queued.message <= filterMax));
+               ((filterMin == 0 && filterMax == 0) ||
+                (queued.message >= filterMin && queued.message <= filterMax));
     };
     auto found = std::find_if(g_queue.begin(), g_queue.end(), matches);
     if (found == g_queue.end()) {

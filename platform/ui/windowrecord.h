@@ -41,8 +41,8 @@ struct HWND__ {
     int lower = 0, upper = 100, position = 0, step = 10;
     std::unique_ptr<TreeRecord> tree;
     std::vector<HWND> children;
-    CWnd* object = nullptr;             // the attached object
-    std::unique_ptr<CWnd> permanent;    // the object made for a window nobody attached to
+    CWnd* object = nullptr;          // the attached object
+    std::unique_ptr<CWnd> permanent; // the object made for a window nobody attached to
 };
 
 namespace ui_internal {

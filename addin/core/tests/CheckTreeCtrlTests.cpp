@@ -80,9 +80,13 @@ protected:
         dialog_.order.clear();
         ASSERT_TRUE(dialog_.Create(IDD_MAIN_DIALOG));
         // A: A1 (A1a, A1b), A2 not loaded (A2a); B.
-        for (const auto& [path, loaded] : std::vector<std::pair<std::string, bool>>{
-                 {"A", true}, {"A/A1", true}, {"A/A1/A1a", true}, {"A/A1/A1b", true},
-                 {"A/A2", false}, {"A/A2/A2a", true}, {"B", true}}) {
+        for (const auto& [path, loaded] : std::vector<std::pair<std::string, bool>>{{"A", true},
+                                                                                    {"A/A1", true},
+                                                                                    {"A/A1/A1a", true},
+                                                                                    {"A/A1/A1b", true},
+                                                                                    {"A/A2", false},
+                                                                                    {"A/A2/A2a", true},
+                                                                                    {"B", true}}) {
             dialog_.Add(path, loaded);
             dialog_.order.push_back(path);
         }
@@ -142,7 +146,8 @@ TEST_F(CheckTree, ClicksAndKeysChangeTheItemAndItsAncestors) {
     };
     for (const Case& c : cases) {
         SetUp();
-        EXPECT_EQ(After(c.actions), c.states) << c.actions.front().first << " and " << c.actions.size() - 1 << " more";
+        EXPECT_EQ(After(c.actions), c.states)
+            << c.actions.front().first << " and " << c.actions.size() - 1 << " more";
     }
 }
 
@@ -155,10 +160,10 @@ TEST_F(CheckTree, DoubleClicksNeverExpandOrCollapse) {
     ASSERT_TRUE(dialog_.tree.GetItemRect(a1, &label, TRUE));
     ScriptedUiDriver ui;
     ui.Act("click A1's button", [&](CWnd&) {
-        const LONG x = label.left - CTreeCtrl::kStateImageWidth - CTreeCtrl::kIndent / 2;
-        return PostMessage(dialog_.tree.m_hWnd, WM_LBUTTONDOWN, 0,
-                           MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(label.top + 4))) != FALSE;
-    }).In(kCaption);
+          const LONG x = label.left - CTreeCtrl::kStateImageWidth - CTreeCtrl::kIndent / 2;
+          return PostMessage(dialog_.tree.m_hWnd, WM_LBUTTONDOWN, 0,
+                             MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(label.top + 4))) != FALSE;
+      }).In(kCaption);
     Pump();
     EXPECT_NE(dialog_.tree.GetItemState(a1, TVIS_EXPANDED), 0u);
 }
@@ -179,7 +184,8 @@ TEST_F(CheckTree, SelectedItemsListDescendantsBeforeTheirPackage) {
     dialog_.tree.GetSelectedItems(selected);
     std::vector<std::string> names;
     for (POSITION pos = selected.GetHeadPosition(); pos;) {
-        names.push_back(static_cast<LPCTSTR>(dialog_.tree.GetItemText(static_cast<HTREEITEM>(selected.GetNext(pos)))));
+        names.push_back(
+            static_cast<LPCTSTR>(dialog_.tree.GetItemText(static_cast<HTREEITEM>(selected.GetNext(pos)))));
     }
     EXPECT_THAT(names, ElementsAre("A1a", "A1b", "A1", "A2a", "A", "B"));
 
