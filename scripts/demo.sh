@@ -4,10 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 mkdir -p out
-export VHY_CLASS_REGISTRY="$PWD/out/registry.json"
+# The demo keeps the class registry and the host's settings of the add-in under out/.
+export VHY_CLASS_REGISTRY="$PWD/out/classes.json"
+export VHY_HOST_SETTINGS="$PWD/out/settings.json"
 bin=build/bin
 "$bin/hostsim" register
-# The sample model names its file documents relative to its own folder.
-(cd host/models && "$OLDPWD/$bin/hostsim" publish junction.json --root "$OLDPWD/out/site/index.html" --yes "$@")
+"$bin/hostsim" publish host/models/junction.json --root "$PWD/out/site/index.html" --yes "$@"
 echo
 echo "Browse it: (cd out/site && python3 -m http.server 8000), then open http://localhost:8000/index.html"

@@ -10,11 +10,19 @@ namespace {
 constexpr char kViewerFolder[] = "webviewer/";
 constexpr char kIntroPage[] = "intro.html";
 // Copied into the output folder itself.
-constexpr const char* kFramePages[] = {"contents.html", "frames.html", "root.html", "unsupport.html", "browser.jar"};
+constexpr const char* kFramePages[] = {"contents.html", "frames.html", "root.html", "unsupport.html",
+                                       "browser.jar"};
 // The root page's lines; they end with a carriage return and a line feed.
 constexpr const char* kRootPageLines[] = {
-    "<HTML>", "<HEAD>", "</HEAD>", "<BODY>", "<SCRIPT LANGUAGE=\"JavaScript\">", "window.location = \"root.html\"",
-    "</SCRIPT>", "</BODY>", "</HTML>",
+    "<HTML>",
+    "<HEAD>",
+    "</HEAD>",
+    "<BODY>",
+    "<SCRIPT LANGUAGE=\"JavaScript\">",
+    "window.location = \"root.html\"",
+    "</SCRIPT>",
+    "</BODY>",
+    "</HTML>",
 };
 
 void CopyQuietly(const CString& from, const CString& to) {

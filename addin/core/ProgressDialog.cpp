@@ -49,7 +49,8 @@ BOOL CProgressDialog::UpdateStatus(LPCTSTR text, BOOL step) {
         if (step && m_stepCount > 0) {
             ++m_stepsTaken;
             // More steps than announced leave the bar full.
-            m_progressBar.SetPos(static_cast<int>(std::min<long long>(m_barEnd, m_stepsTaken * m_barEnd / m_stepCount)));
+            m_progressBar.SetPos(
+                static_cast<int>(std::min<long long>(m_barEnd, m_stepsTaken * m_barEnd / m_stepCount)));
         }
         m_elapsedText = FormatElapsedTime((CTime::GetCurrentTime() - m_start).GetTotalSeconds());
         UpdateData(FALSE);

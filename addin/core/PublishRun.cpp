@@ -59,7 +59,8 @@ void ReportPublishError(HWND owner, CException* error) {
     if (CString(message).Find(kMemberNotFound) < 0) {
         error->ReportError();
     } else if (!g_oldHostWarningShown) {
-        MessageBox(owner, LoadResString(IDS_OLD_HOST), LoadResString(IDS_PUBLISHING_HTML), MB_OK | MB_ICONWARNING);
+        MessageBox(owner, LoadResString(IDS_OLD_HOST), LoadResString(IDS_PUBLISHING_HTML),
+                   MB_OK | MB_ICONWARNING);
         g_oldHostWarningShown = TRUE;
     }
     error->Delete();
@@ -131,10 +132,11 @@ void CMainDialog::OnOK() {
                 SetStatus(LoadResString(IDS_INITIALIZING_IMAGE_CONVERTER), FALSE);
             }
             progress.SetFocus();
-            if (ContinuePublishing() && GetAddInInterface() != nullptr) {
+            VHYXOInterface* addIn = GetAddInInterface();
+            const LPDISPATCH model = addIn ? addIn->GetModel()->m_lpDispatch : nullptr;
+            if (ContinuePublishing() && model != nullptr) {
                 try {
-                    ModelPublisher model(GetAddInInterface()->GetModel()->m_lpDispatch);
-                    model.Publish();
+                    ModelPublisher(model).Publish();
                 } catch (CException* e) {
                     ReportPublishError(m_hWnd, e);
                 }
@@ -213,7 +215,8 @@ BOOL CMainDialog::PrepareRun() {
 
     long long total = 0;
     for (POSITION pos = selected.GetHeadPosition(); pos;) {
-        ElementPublisher* publisher = PublisherOf(m_packageTree, static_cast<HTREEITEM>(selected.GetNext(pos)));
+        ElementPublisher* publisher =
+            PublisherOf(m_packageTree, static_cast<HTREEITEM>(selected.GetNext(pos)));
         if (publisher == nullptr)
             continue;
         try {

@@ -54,11 +54,11 @@ BOOL ModelPublisher::Publish() {
         CPageFile contents;
         OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
         WriteLine(contents, LoadResString(IDS_VIEW_DOCUMENTATION));
-        WriteLine(contents, FormatContentsEntry(LoadResString(IDS_MODEL),
-                                                RelativePath("webviewer/model.gif", m_folder),
-                                                RelativePath(page, m_folder),
-                                                DocumentationLink(m_element, RelativePath(textFile, m_folder)),
-                                                FALSE, CString()));
+        WriteLine(contents,
+                  FormatContentsEntry(LoadResString(IDS_MODEL), RelativePath("webviewer/model.gif", m_folder),
+                                      RelativePath(page, m_folder),
+                                      DocumentationLink(m_element, RelativePath(textFile, m_folder)), FALSE,
+                                      CString()));
         if (beyondBasic) {
             WriteChildrenOpen(contents);
             WriteExternalDocumentEntries(contents, m_element, m_folder);

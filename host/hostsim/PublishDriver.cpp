@@ -33,7 +33,8 @@ std::string LastPart(const std::string& path) {
 
 } // namespace
 
-std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>& arguments, std::string& error) {
+std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>& arguments,
+                                                  std::string& error) {
     PublishOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -55,8 +56,9 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             const bool detail = argument == "--detail";
             const auto index = detail ? IndexOf(kDetails, *word) : IndexOf(kDiagrams, *word);
             if (!index) {
-                error = argument + " takes " + (detail ? "basic, intermediate or full" : "none, bmp, png or jpeg") +
-                        ", not \"" + *word + "\"";
+                error = argument + " takes " +
+                        (detail ? "basic, intermediate or full" : "none, bmp, png or jpeg") + ", not \"" +
+                        *word + "\"";
                 return std::nullopt;
             }
             (detail ? options.detail : options.diagrams) = index;
@@ -233,9 +235,10 @@ void PublishDriver::ShowProgress(CWnd& progress) {
 
 int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
     const bool question = (box.type & MB_TYPEMASK) == MB_YESNO || (box.type & MB_TYPEMASK) == MB_YESNOCANCEL;
-    if (terminal_ && started_)
-        std::fputc('\n', out_); // off the progress line
-    lastStatus_.clear();
+    if (terminal_ && started_) {
+        std::fputc('\n', out_); // off the progress line, which is drawn anew afterwards
+        lastStatus_.clear();
+    }
     const int answer = question ? (options_.yes ? IDYES : AskOnTerminal(box)) : CancellingAnswer(box.type);
     if (question && options_.yes) {
         std::fprintf(err_, "%s: %s\nYes\n", box.caption.c_str(), box.text.c_str());
@@ -243,7 +246,8 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
     if (!question && !started_ && phase_ == Phase::Publishing) {
         problem_ = box.text; // why the run does not start; told once the dialog has closed
     } else if (!question) {
-        std::fprintf(err_, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+        std::fprintf(err_, "%s%s%s\n", box.caption.c_str(), box.caption.empty() ? "" : ": ",
+                     box.text.c_str());
     } else if (answer != IDYES && !started_) {
         problem_ = box.text;
     }

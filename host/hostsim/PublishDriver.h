@@ -23,7 +23,8 @@ struct PublishOptions {
 };
 
 // Reads the arguments after "publish"; nullopt (with the reason) for arguments that do not fit.
-std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>& arguments, std::string& error);
+std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>& arguments,
+                                                  std::string& error);
 
 class PublishDriver : public UiDriver {
 public:

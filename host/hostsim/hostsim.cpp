@@ -32,11 +32,12 @@ namespace {
 constexpr char kProgId[] = "VHYPlexivo.VHYXOInterface";
 constexpr DISPID kShowDialog = 1;
 constexpr char kAddInFile[] = "veskelhyplexivo.so";
-constexpr char kUsage[] = "usage: hostsim register [LIBRARY]\n"
-                          "       hostsim unregister [LIBRARY]\n"
-                          "       hostsim show MODEL.json\n"
-                          "       hostsim publish MODEL.json --root PATH.html [--detail basic|intermediate|full]\n"
-                          "               [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]\n";
+constexpr char kUsage[] =
+    "usage: hostsim register [LIBRARY]\n"
+    "       hostsim unregister [LIBRARY]\n"
+    "       hostsim show MODEL.json\n"
+    "       hostsim publish MODEL.json --root PATH.html [--detail basic|intermediate|full]\n"
+    "               [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]\n";
 constexpr char kAddInName[] = "VeskelHY Plexivo";
 
 extern "C" {
@@ -127,17 +128,18 @@ std::filesystem::path SettingsFile() {
     return folder / "veskelhy" / "settings.json";
 }
 
-// The host installed the add-in where it loads it from: its own entry reports that folder.
+// The host installed the add-in where it loads it from: its own entry reports that folder, other
+// add-ins what the model gives.
 void ReportInstallFolder(const std::string& server) {
     const std::string folder = std::filesystem::path(server).parent_path().string();
-    simhost::RegisterComputedOperation("AddInProxy", "GetInstallDirectory",
-                                       [folder](const simhost::ComputedCall& call) -> simhost::HostValue {
-                                           const simhost::HostValue* name = call.self.Find("GetName");
-                                           if (name && *name == simhost::HostValue(std::string(kAddInName)))
-                                               return folder;
-                                           const simhost::HostValue* stored = call.self.FindAt(call.op.dispid);
-                                           return stored ? *stored : simhost::HostValue(std::string());
-                                       });
+    const auto installFolder = [folder](const simhost::ComputedCall& call) -> simhost::HostValue {
+        const simhost::HostValue* name = call.self.Find("GetName");
+        if (name && *name == simhost::HostValue(std::string(kAddInName)))
+            return folder;
+        const simhost::HostValue* stored = call.self.FindAt(call.op.dispid);
+        return stored ? *stored : simhost::HostValue(std::string());
+    };
+    simhost::RegisterComputedOperation("AddInProxy", "GetInstallDirectory", installFolder);
 }
 
 void Show(const std::string& modelFile) {

@@ -28,8 +28,8 @@ TEST(RootPage, PathThatCannotBeCreatedWritesNothing) {
 TEST(ViewerFiles, CopiedWhereTheSiteLooksForThem) {
     ScratchFolder source;
     ScratchFolder site;
-    for (const char* name : {"Model.GIF", "class.gif", "intro.html", "contents.html", "frames.html", "root.html",
-                             "browser.jar", "notes.txt"})
+    for (const char* name : {"Model.GIF", "class.gif", "intro.html", "contents.html", "frames.html",
+                             "root.html", "browser.jar", "notes.txt"})
         WriteFile(source / name, std::string("viewer ") + name);
     fs::create_directory(source / "folder.gif"); // a folder is not an icon
     // The site's root page named "root.html" gives way to the viewer's; other files are replaced too.
@@ -44,15 +44,16 @@ TEST(ViewerFiles, CopiedWhereTheSiteLooksForThem) {
         const char* source;
     };
     const Copy copies[] = {
-        {"webviewer/model.gif", "Model.GIF"},       {"webviewer/class.gif", "class.gif"},
-        {"webviewer/intro.html", "intro.html"},     {"contents.html", "contents.html"},
-        {"frames.html", "frames.html"},             {"root.html", "root.html"},
+        {"webviewer/model.gif", "Model.GIF"},   {"webviewer/class.gif", "class.gif"},
+        {"webviewer/intro.html", "intro.html"}, {"contents.html", "contents.html"},
+        {"frames.html", "frames.html"},         {"root.html", "root.html"},
         {"browser.jar", "browser.jar"},
     };
     for (const Copy& copy : copies)
         EXPECT_EQ(ReadFile(site / copy.target), std::string("viewer ") + copy.source) << copy.target;
     // Missing sources are skipped; nothing else is copied.
-    for (const char* absent : {"unsupport.html", "notes.txt", "intro.html", "webviewer/folder.gif", "webviewer/Model.GIF"})
+    for (const char* absent :
+         {"unsupport.html", "notes.txt", "intro.html", "webviewer/folder.gif", "webviewer/Model.GIF"})
         EXPECT_FALSE(fs::exists(site / absent)) << absent;
 }
 

@@ -16,10 +16,8 @@ TEST(ElapsedTime, HoursMinutesSecondsWithinADay) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "Elapsed Time: 00:00:00"},
-        {59, "Elapsed Time: 00:00:59"},
-        {3599, "Elapsed Time: 00:59:59"},
-        {3600 + 2 * 60 + 3, "Elapsed Time: 01:02:03"},
+        {0, "Elapsed Time: 00:00:00"},         {59, "Elapsed Time: 00:00:59"},
+        {3599, "Elapsed Time: 00:59:59"},      {3600 + 2 * 60 + 3, "Elapsed Time: 01:02:03"},
         {25 * 3600, "Elapsed Time: 01:00:00"}, // a day is not shown
     };
     for (const Case& c : cases)

@@ -43,9 +43,9 @@ struct Package {
 
 // What the packages did during a run.
 struct RunLog {
-    std::vector<std::string> published;            // in the order Publish was called
-    std::map<std::string, SelectionState> states;  // the publish state each one had
-    std::map<std::string, bool> foundInMap;        // whether the run's map gave it back
+    std::vector<std::string> published;           // in the order Publish was called
+    std::map<std::string, SelectionState> states; // the publish state each one had
+    std::map<std::string, bool> foundInMap;       // whether the run's map gave it back
 };
 
 // A package publisher that posts its status with a step, writes its page into its folder and
@@ -94,7 +94,8 @@ private:
 // The main dialog with the scripted packages in its tree and the settings a test gives.
 class RunDialog : public CMainDialog {
 public:
-    RunDialog(LPDISPATCH element, std::vector<Package> packages, std::string rootFileName, int diagramType = 0)
+    RunDialog(LPDISPATCH element, std::vector<Package> packages, std::string rootFileName,
+              int diagramType = 0)
         : m_element(element), m_packages(std::move(packages)) {
         m_rootFileName = rootFileName.c_str();
         m_detailLevel = 0;
@@ -111,7 +112,8 @@ protected:
         std::map<std::string, HTREEITEM> items;
         for (const Package& package : m_packages) {
             const auto slash = package.path.rfind('/');
-            const HTREEITEM parent = slash == std::string::npos ? TVI_ROOT : items.at(package.path.substr(0, slash));
+            const HTREEITEM parent =
+                slash == std::string::npos ? TVI_ROOT : items.at(package.path.substr(0, slash));
             auto* publisher = new ScriptedPackage(m_element, package, log);
             items[package.path] = InsertPackageItem(parent, publisher, publisher->GetName());
         }
@@ -124,14 +126,15 @@ private:
     std::vector<Package> m_packages;
 };
 
-const std::vector<Package> kTree = {{"Logical View"}, {"Logical View/Signals"}, {"Logical View/Lamps"},
-                                    {"Component View"}};
+const std::vector<Package> kTree = {
+    {"Logical View"}, {"Logical View/Signals"}, {"Logical View/Lamps"}, {"Component View"}};
 
 // A user's conditions on the progress dialog.
 auto StatusIs(std::string text, std::optional<int> position = std::nullopt) {
     return [text, position](CWnd& progress) {
         const auto progressBar = ui::ProgressOf(progress, IDC_PROGRESS_BAR);
-        return ui::Text(progress, IDC_STATUS) == text && (!position || (progressBar && progressBar->position == *position));
+        return ui::Text(progress, IDC_STATUS) == text &&
+               (!position || (progressBar && progressBar->position == *position));
     };
 }
 
@@ -158,16 +161,20 @@ protected:
 TEST_F(PublishRun, PublishesSubPackagesBeforeTheirPackageAndWritesTheRootPage) {
     RunDialog dialog(element_, kTree, Root());
     Publish();
-    ui_.Observe("the main dialog is back", [](CWnd& main) {
-        EXPECT_THAT(ui::Text(main, IDC_ELAPSED).value_or(""), ::testing::StartsWith("Elapsed Time: 00:00:0"));
-    }).In(kMainCaption);
+    ui_.Observe("the main dialog is back",
+                [](CWnd& main) {
+                    EXPECT_THAT(ui::Text(main, IDC_ELAPSED).value_or(""),
+                                ::testing::StartsWith("Elapsed Time: 00:00:0"));
+                })
+        .In(kMainCaption);
     Run(dialog);
 
     EXPECT_THAT(dialog.log.published, ElementsAre("Signals", "Lamps", "Logical View", "Component View"));
     for (const auto& [name, found] : dialog.log.foundInMap)
         EXPECT_TRUE(found) << name;
     EXPECT_EQ(dialog.log.states.at("Logical View"), Selected);
-    for (const char* page : {"logical_view/pkg.htm", "logical_view/signals/pkg.htm", "component_view/pkg.htm", "index.html"})
+    for (const char* page :
+         {"logical_view/pkg.htm", "logical_view/signals/pkg.htm", "component_view/pkg.htm", "index.html"})
         EXPECT_TRUE(Exists(page)) << page;
     EXPECT_EQ(dialog.OutputFolder(), site_.Folder().c_str());
 }
@@ -175,7 +182,8 @@ TEST_F(PublishRun, PublishesSubPackagesBeforeTheirPackageAndWritesTheRootPage) {
 TEST_F(PublishRun, UnselectedPackagesAreSkippedAndPartlyChosenOnesStillCalled) {
     RunDialog dialog(element_, kTree, Root());
     // Logical View itself is cleared while Lamps stays chosen; Component View is cleared.
-    ui_.ActOnTreeItem(IDC_PACKAGE_TREE, "Logical View/Signals", ui::TreeAction::ClickStateIcon).In(kMainCaption);
+    ui_.ActOnTreeItem(IDC_PACKAGE_TREE, "Logical View/Signals", ui::TreeAction::ClickStateIcon)
+        .In(kMainCaption);
     ui_.ActOnTreeItem(IDC_PACKAGE_TREE, "Logical View", ui::TreeAction::ClickStateIcon).In(kMainCaption);
     ui_.ActOnTreeItem(IDC_PACKAGE_TREE, "Component View", ui::TreeAction::ClickStateIcon).In(kMainCaption);
     Publish();
@@ -195,9 +203,12 @@ TEST_F(PublishRun, RootFileNamesThatAreRefused) {
     const Case cases[] = {
         {"   ", "Please specifiy an HTML Root File Name"},
         {"", "Please specifiy an HTML Root File Name"},
-        {site_.Folder() + "index.txt", "The HTML Root File Name specified must have a .htm or .html extension"},
-        {site_.Folder() + "index.html ", "The HTML Root File Name specified must have a .htm or .html extension"},
-        {site_.Folder() + "index.html.bak", "The HTML Root File Name specified must have a .htm or .html extension"},
+        {site_.Folder() + "index.txt",
+         "The HTML Root File Name specified must have a .htm or .html extension"},
+        {site_.Folder() + "index.html ",
+         "The HTML Root File Name specified must have a .htm or .html extension"},
+        {site_.Folder() + "index.html.bak",
+         "The HTML Root File Name specified must have a .htm or .html extension"},
     };
     for (const Case& c : cases) {
         ScriptedUiDriver ui;
@@ -243,8 +254,8 @@ TEST_F(PublishRun, RootFileNamesThatAreTaken) {
             ui.ExpectMessageBox(question.GetString(), IDYES, kProgressCaption);
         }
         ui.Observe("the field holds the name as the run took it", [&](CWnd& main) {
-            EXPECT_EQ(ui::Text(main, IDC_ROOT_FILE_NAME), site.Folder() + c.rootFileName);
-        }).In(kMainCaption);
+              EXPECT_EQ(ui::Text(main, IDC_ROOT_FILE_NAME), site.Folder() + c.rootFileName);
+          }).In(kMainCaption);
         ui.Click(IDCANCEL).In(kMainCaption);
         dialog.DoModal();
         EXPECT_THAT(ui.Failures(), IsEmpty()) << c.typed;
@@ -317,7 +328,13 @@ TEST_F(PublishRun, CancelAtEachStage) {
         {"while the folders are announced", 0, "Creating Directories", 1, {}, false, false},
         {"while the folders are created", 0, "Creating Directories", 2, {}, true, false},
         {"while the image converter starts", 2, "Initializing Image Converter", std::nullopt, {}, true, true},
-        {"during the packages", 0, "Publishing Package Lamps", std::nullopt, {"Signals", "Lamps"}, true, true},
+        {"during the packages",
+         0,
+         "Publishing Package Lamps",
+         std::nullopt,
+         {"Signals", "Lamps"},
+         true,
+         true},
     };
     for (const Case& c : cases) {
         ScratchFolder site;
@@ -344,7 +361,9 @@ TEST_F(PublishRun, CancelAtEachStage) {
 TEST_F(PublishRun, NextPublishStartsAFreshRun) {
     RunDialog dialog(element_, {{"Logical View"}, {"Component View"}}, Root());
     Publish();
-    ui_.Click(IDCANCEL).In(kProgressCaption).When("Logical View", StatusIs("Publishing Package Logical View"));
+    ui_.Click(IDCANCEL)
+        .In(kProgressCaption)
+        .When("Logical View", StatusIs("Publishing Package Logical View"));
     Publish().ExpectMessageBox(LoadResString(IDS_FILES_FOUND).GetString(), IDYES, kProgressCaption);
     Run(dialog);
     EXPECT_THAT(dialog.log.published, ElementsAre("Logical View", "Logical View", "Component View"));
@@ -395,11 +414,13 @@ TEST_F(PublishRun, StepCountErrorIsReportedAndThatPackageCountsNoSteps) {
     RunDialog dialog(element_, {{"Logical View", 5, Fault::StepCountError}, {"Component View", 3}}, Root());
     Publish().ExpectMessageBox("Step count unavailable");
     // Three steps announced, and two of the run's own.
-    ui_.Observe("the bar's range", [](CWnd& progress) {
-           const auto bar = ui::ProgressOf(progress, IDC_PROGRESS_BAR);
-           ASSERT_TRUE(bar);
-           EXPECT_EQ(bar->upper, 5);
-       }).In(kProgressCaption);
+    ui_.Observe("the bar's range",
+                [](CWnd& progress) {
+                    const auto bar = ui::ProgressOf(progress, IDC_PROGRESS_BAR);
+                    ASSERT_TRUE(bar);
+                    EXPECT_EQ(bar->upper, 5);
+                })
+        .In(kProgressCaption);
     Run(dialog);
     EXPECT_THAT(dialog.log.published, ElementsAre("Logical View", "Component View"));
 }

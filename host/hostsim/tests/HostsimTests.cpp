@@ -37,10 +37,12 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "vhy-hostsim-XXXXXX").string();
         folder_ = fs::canonical(mkdtemp(pattern.data()));
         setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
+        setenv("VHY_HOST_SETTINGS", (folder_ / "settings.json").c_str(), 1);
         model_ = Write("model.json", kModel);
     }
     void TearDown() override {
         unsetenv("VHY_CLASS_REGISTRY");
+        unsetenv("VHY_HOST_SETTINGS");
         fs::remove_all(folder_);
     }
 

@@ -1,0 +1,163 @@
+// hostsim publish as a user runs it: the sample model published into a site, runs that cannot
+// start, and the settings the host keeps between runs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PublishCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("VHY_BIN_DIR");
+        ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
+        bin_ = fs::canonical(bin);
+        model_ = fs::canonical("../models/junction.json"); // the tests run in host/hostsim;
+        std::string pattern = (fs::temp_directory_path() / "vhy-publish-XXXXXX").string();
+        folder_ = fs::canonical(mkdtemp(pattern.data()));
+        setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
+        setenv("VHY_HOST_SETTINGS", (folder_ / "settings.json").c_str(), 1);
+        ASSERT_EQ(Hostsim("register").exitCode, 0);
+    }
+    void TearDown() override {
+        unsetenv("VHY_CLASS_REGISTRY");
+        unsetenv("VHY_HOST_SETTINGS");
+        fs::remove_all(folder_);
+    }
+
+    struct Outcome {
+        int exitCode;
+        std::string output; // standard output and error
+    };
+    // Runs hostsim with no terminal to ask questions on.
+    Outcome Hostsim(const std::string& arguments) const {
+        const std::string command = "'" + (bin_ / "hostsim").string() + "' " + arguments + " 2>&1 </dev/null";
+        Outcome run{-1, {}};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return run;
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            run.output.append(buffer, n);
+        const int status = pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    Outcome Publish(const std::string& options) const {
+        return Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' " + options);
+    }
+    fs::path Site() const { return folder_ / "out/site"; }
+    fs::path Root() const { return Site() / "index.html"; }
+
+    // Every contents file of the site by its path in the site.
+    std::map<std::string, std::string> ContentsFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(Site()))
+            if (entry.path().filename() == "contents.cnt")
+                files[fs::relative(entry.path(), Site()).string()] = ReadFile(entry.path());
+        return files;
+    }
+
+    fs::path bin_;
+    fs::path model_;
+    fs::path folder_;
+};
+
+TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
+    const Outcome run = Publish("--yes");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("% Creating Directories\n"));
+    EXPECT_THAT(run.output, HasSubstr("Elapsed Time: 00:00:"));
+    EXPECT_THAT(run.output, HasSubstr("Root page: " + Root().string() + "\n"));
+
+    EXPECT_THAT(ReadFile(Root()), HasSubstr("window.location = \"root.html\"\r\n"));
+    EXPECT_THAT(ReadFile(Site() / "proj.htm"),
+                HasSubstr("A traffic-light controller for a four-way junction"));
+    EXPECT_THAT(ReadFile(Site() / "contents.cnt"),
+                StartsWith("View documentation\nModel\nwebviewer/model.gif\nproj.htm\nproj.txt\n"));
+    // The viewer's files, as installed beside the add-in.
+    for (const char* file : {"frames.html", "contents.html", "root.html", "unsupport.html", "browser.jar",
+                             "webviewer/intro.html", "webviewer/model.gif", "webviewer/package.gif"})
+        EXPECT_EQ(ReadFile(Site() / file), ReadFile(bin_ / "files" / fs::path(file).filename())) << file;
+    EXPECT_THAT(ReadFile(Site() / "frames.html"), HasSubstr("name=\"contents_frame\""));
+
+    // A second run over the first gives the same contents files.
+    const auto first = ContentsFiles();
+    const Outcome again = Publish("--yes");
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(ContentsFiles(), first);
+}
+
+TEST_F(PublishCommand, RunsThatCannotStartSayWhy) {
+    fs::create_directories(Site());
+    std::ofstream(Site() / "notes.txt") << "mine";
+    struct Case {
+        std::string options;
+        std::string root;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        // No terminal to ask on: the question is refused.
+        {"", "index.html", 1,
+         "hostsim: Warning!\n\nThere were files found in the HTML Root File Name directory."},
+        {"--yes", "index.txt", 1,
+         "hostsim: The HTML Root File Name specified must have a .htm or .html extension\n"},
+        {"--yes --package Nowhere", "index.html", 1, "hostsim: no package \"Nowhere\" in the package tree\n"},
+        {"--detail most", "index.html", 2,
+         "hostsim: --detail takes basic, intermediate or full, not \"most\""},
+        {"--diagrams gif", "index.html", 2, "hostsim: --diagrams takes none, bmp, png or jpeg"},
+        {"--package", "index.html", 2, "hostsim: --package needs a value"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Hostsim("publish '" + model_.string() + "' --root '" +
+                                    (Site() / c.root).string() + "' " + c.options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.options << ": " << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message)) << c.options;
+        EXPECT_FALSE(fs::exists(Site() / "index.html")) << c.options;
+        EXPECT_FALSE(fs::exists(Site() / "contents.cnt")) << c.options;
+    }
+    EXPECT_THAT(Hostsim("publish --root x.html").output, HasSubstr("publish needs a model file and --root"));
+}
+
+TEST_F(PublishCommand, SettingsNotGivenComeFromTheHostsStore) {
+    ASSERT_EQ(Publish("--yes --detail basic --diagrams none").exitCode, 0);
+    EXPECT_THAT(ReadFile(folder_ / "settings.json"), HasSubstr("\"LevelOfDetail\": \"0\""));
+    // At Basic the model's record has no block of external documents.
+    fs::remove(Site() / "contents.cnt");
+    ASSERT_EQ(Publish("--yes").exitCode, 0);
+    EXPECT_EQ(ReadFile(Site() / "contents.cnt").find("\n(\n"), std::string::npos);
+    ASSERT_EQ(Publish("--yes --detail full").exitCode, 0);
+    EXPECT_THAT(ReadFile(Site() / "contents.cnt"), HasSubstr("\n(\n"));
+}
+
+TEST_F(PublishCommand, NamedPackagesAloneAreTicked) {
+    const Outcome run = Publish("--yes --package 'Logical View'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Folders are made for the chosen packages only.
+    EXPECT_TRUE(fs::is_directory(Site() / "logicalview"));
+    EXPECT_FALSE(fs::exists(Site() / "componentview"));
+    EXPECT_FALSE(fs::exists(Site() / "usecaseview"));
+}
+
+} // namespace
