@@ -128,6 +128,9 @@ public:
     static CString YesNoText(BOOL flag);
     // The items four cells to a row behind the escaped title; nothing at all for no items.
     static void WriteListTable(CPageFile& file, const CStringList& items, const CString& title);
+    // A table of the cells, rowCells to a row, one line each. A last partial row is padded with
+    // empty cells, except the only row of the table when padSingleRow is FALSE.
+    static void WriteCellTable(CPageFile& file, const CStringList& cells, int rowCells, BOOL padSingleRow);
 
     // ---- Links and link tables (Links.cpp) ----
     // A base folder of null stands for the publisher's own folder.

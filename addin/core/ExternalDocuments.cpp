@@ -43,16 +43,8 @@ bool LeavesItsFolder(const CString& path) {
     return false;
 }
 
-} // namespace
-
-CString ElementPublisher::FileNameOfPath(const CString& path) {
-    CString normal = path;
-    NormalizePath(normal, FALSE);
-    return normal.Mid(normal.ReverseFind('/') + 1);
-}
-
-CString ElementPublisher::ExternalDocumentTarget(LPDISPATCH document) {
-    const CString path = Ask<ExternalDocumentProxy>(document, &ExternalDocumentProxy::GetPath);
+// The copy target of a file document's path; empty for a path that would leave its folder.
+CString TargetOfPath(const CString& path) {
     const int drive = path.Find(':');
     CString target;
     if (drive >= 0) {
@@ -67,20 +59,17 @@ CString ElementPublisher::ExternalDocumentTarget(LPDISPATCH document) {
     return LeavesItsFolder(target) ? CString() : target;
 }
 
-void ElementPublisher::CopyExternalDocument(LPDISPATCH document) const {
-    const CString target = ExternalDocumentTarget(document);
+// Copies the file at source to the site path target unless something is there already.
+void CopyToTarget(const ElementPublisher& publisher, const CString& source, const CString& target) {
     if (target.IsEmpty())
         return;
-    const fs::path copy = static_cast<LPCTSTR>(FullOutputPath(target));
+    const fs::path copy = static_cast<LPCTSTR>(publisher.FullOutputPath(target));
     std::error_code error;
     // Nothing, not even a dangling link, is ever replaced; a failed copy goes unreported.
     if (fs::symlink_status(copy, error).type() != fs::file_type::not_found)
         return;
-    const CString source = Ask<ExternalDocumentProxy>(document, &ExternalDocumentProxy::GetPath);
     fs::copy_file(static_cast<LPCTSTR>(source), copy, fs::copy_options::overwrite_existing, error);
 }
-
-namespace {
 
 // What a document shows (unescaped) and where it links, seen from the base folder.
 struct DocumentLink {
@@ -103,9 +92,9 @@ void ForEachDocument(const ElementPublisher& publisher, LPDISPATCH element, cons
             each(DocumentLink{url, url, TRUE});
             return;
         }
-        publisher.CopyExternalDocument(document);
         const CString path = proxy.GetPath();
-        const CString target = ElementPublisher::ExternalDocumentTarget(document);
+        const CString target = TargetOfPath(path);
+        CopyToTarget(publisher, path, target);
         // A path that would leave the documents folder is linked where it is.
         each(DocumentLink{ElementPublisher::FileNameOfPath(path),
                           target.IsEmpty() ? path : ElementPublisher::RelativePath(target, baseFolder),
@@ -114,6 +103,21 @@ void ForEachDocument(const ElementPublisher& publisher, LPDISPATCH element, cons
 }
 
 } // namespace
+
+CString ElementPublisher::FileNameOfPath(const CString& path) {
+    CString normal = path;
+    NormalizePath(normal, FALSE);
+    return normal.Mid(normal.ReverseFind('/') + 1);
+}
+
+CString ElementPublisher::ExternalDocumentTarget(LPDISPATCH document) {
+    return TargetOfPath(Ask<ExternalDocumentProxy>(document, &ExternalDocumentProxy::GetPath));
+}
+
+void ElementPublisher::CopyExternalDocument(LPDISPATCH document) const {
+    const CString path = Ask<ExternalDocumentProxy>(document, &ExternalDocumentProxy::GetPath);
+    CopyToTarget(*this, path, TargetOfPath(path));
+}
 
 void ElementPublisher::WriteExternalDocumentEntries(CPageFile& file, LPDISPATCH element,
                                                     const CString& baseFolder) const {
@@ -133,18 +137,6 @@ void ElementPublisher::WriteExternalDocumentsSection(CPageFile& file, LPDISPATCH
     if (cells.IsEmpty())
         return;
     WriteLine(file, SmallBoldText(LoadEscapedString(IDS_EXTERNAL_DOCUMENTS)));
-    WriteLine(file, TableOpen());
-    CString row;
-    int inRow = 0;
-    for (POSITION pos = cells.GetHeadPosition(); pos;) {
-        row += cells.GetNext(pos);
-        if (++inRow == 2) {
-            WriteLine(file, WrapRow(row));
-            row.Empty();
-            inRow = 0;
-        }
-    }
-    if (inRow != 0)
-        WriteLine(file, WrapRow(cells.GetCount() == 1 ? row : row + EmptyCell()));
-    WriteLine(file, TableClose());
+    // Two links to a row; a single document keeps its row of one cell.
+    WriteCellTable(file, cells, 2, FALSE);
 }

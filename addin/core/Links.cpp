@@ -136,23 +136,31 @@ void ElementPublisher::WritePackageLinkTable(CPageFile& file, LPDISPATCH package
     WriteListTable(file, items, title);
 }
 
+namespace {
+// Writes the list table of links to the classifiers of a collection that keep() accepts.
+template <class Keep>
+void WriteClassifierLinks(const ElementPublisher& publisher, CPageFile& file, LPDISPATCH classifiers,
+                          const CString& title, Keep keep) {
+    CStringList items;
+    ForEachElement<ClassifierCollectionProxy>(classifiers, [&](LPDISPATCH classifier) {
+        if (keep(classifier))
+            items.AddTail(publisher.ClassifierLink(classifier, nullptr));
+    });
+    ElementPublisher::WriteListTable(file, items, title);
+}
+} // namespace
+
 void ElementPublisher::WriteClassifierLinkTable(CPageFile& file, LPDISPATCH classifiers,
                                                 const CString& title) const {
-    CStringList items;
-    ForEachElement<ClassifierCollectionProxy>(
-        classifiers, [&](LPDISPATCH classifier) { items.AddTail(ClassifierLink(classifier, nullptr)); });
-    WriteListTable(file, items, title);
+    WriteClassifierLinks(*this, file, classifiers, title, [](LPDISPATCH) { return true; });
 }
 
 void ElementPublisher::WriteInterfaceLinkTable(CPageFile& file, LPDISPATCH classifiers,
                                                const CString& title) const {
-    CStringList items;
-    ForEachElement<ClassifierCollectionProxy>(classifiers, [&](LPDISPATCH classifier) {
-        if (Ask<ModelElementProxy>(classifier, &ModelElementProxy::GetTypeName) == "Class" &&
-            Ask<ClassProxy>(classifier, &ClassProxy::GetStereotypeName) == "Interface")
-            items.AddTail(ClassifierLink(classifier, nullptr));
+    WriteClassifierLinks(*this, file, classifiers, title, [](LPDISPATCH classifier) {
+        return Ask<ModelElementProxy>(classifier, &ModelElementProxy::GetTypeName) == "Class" &&
+               Ask<ClassProxy>(classifier, &ClassProxy::GetStereotypeName) == "Interface";
     });
-    WriteListTable(file, items, title);
 }
 
 CString ElementPublisher::StripTypeDecorations(const CString& typeText) {

@@ -33,18 +33,15 @@ int ElementPublisher::WritePropertySettings(CPageFile& file, LPCTSTR language, L
             return 1;
         WriteLine(file, HeadingParagraph(LoadResString(IDS_PROPERTY_SETTINGS)));
     }
-    const auto cells = [](const std::pair<CString, CString>& setting) {
-        return ValueCell(BoldText(EscapeHtml(setting.first))) + ValueCell(EscapeHtml(setting.second));
-    };
     for (const auto& [tool, settings] : shown) {
         WriteLine(file, SmallBoldText(EscapeHtml(tool)));
-        WriteLine(file, TableOpen());
-        for (std::size_t i = 0; i < settings.size(); i += 2) {
-            const CString second =
-                i + 1 < settings.size() ? cells(settings[i + 1]) : EmptyCell() + EmptyCell();
-            WriteLine(file, WrapRow(cells(settings[i]) + second));
+        // Two settings to a row: the name in bold, then the value.
+        CStringList cells;
+        for (const auto& [name, value] : settings) {
+            cells.AddTail(ValueCell(BoldText(EscapeHtml(name))));
+            cells.AddTail(ValueCell(EscapeHtml(value)));
         }
-        WriteLine(file, TableClose());
+        WriteCellTable(file, cells, 4, TRUE);
     }
     return 1;
 }

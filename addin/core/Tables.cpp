@@ -58,21 +58,30 @@ CString ElementPublisher::YesNoText(BOOL flag) {
 void ElementPublisher::WriteListTable(CPageFile& file, const CStringList& items, const CString& title) {
     if (items.IsEmpty())
         return;
+    CStringList cells;
+    cells.AddTail(LabelCell(EscapeAndNbsp(title)));
+    for (POSITION pos = items.GetHeadPosition(); pos;)
+        cells.AddTail(ValueCell(items.GetNext(pos)));
+    // A list of one or two items stays a short single row.
+    WriteCellTable(file, cells, kRowCells, FALSE);
+}
+
+void ElementPublisher::WriteCellTable(CPageFile& file, const CStringList& cells, int rowCells,
+                                      BOOL padSingleRow) {
     WriteLine(file, TableOpen());
-    CString row = LabelCell(EscapeAndNbsp(title));
-    int cells = 1;
-    for (POSITION pos = items.GetHeadPosition(); pos;) {
-        row += ValueCell(items.GetNext(pos));
-        if (++cells == kRowCells) {
+    CString row;
+    int inRow = 0;
+    for (POSITION pos = cells.GetHeadPosition(); pos;) {
+        row += cells.GetNext(pos);
+        if (++inRow == rowCells) {
             WriteLine(file, WrapRow(row));
             row.Empty();
-            cells = 0;
+            inRow = 0;
         }
     }
-    if (cells != 0) {
-        // A list of one or two items stays a short single row.
-        if (items.GetCount() > 3) {
-            for (; cells < kRowCells; ++cells)
+    if (inRow != 0) {
+        if (padSingleRow || cells.GetCount() > rowCells) {
+            for (; inRow < rowCells; ++inRow)
                 row += EmptyCell();
         }
         WriteLine(file, WrapRow(row));

@@ -155,15 +155,8 @@ TEST_F(ExternalDocumentsTest, ContentsRecordsFollowCollectionOrder) {
     EXPECT_FALSE(fs::exists(scratch / "site/documents" / Lower(source + "/../escape.doc")));
 }
 
-const std::string kSmall = "<font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" SIZE=2>";
-
-std::string Cell(const std::string& text) {
-    return "<TD>" + kSmall + text + "</font></TD>";
-}
-
 std::string Section(const std::string& rows) {
-    return kSmall + "<b>External&nbsp;Documents</b></font>\n<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=3>\n" +
-           rows + "</TABLE><BR>\n";
+    return kSmall + "<b>External&nbsp;Documents</b></font>\n" + kTableOpenLine + rows + kTableCloseLine;
 }
 
 TEST_F(ExternalDocumentsTest, SectionPairsTheLinksIntoRows) {
@@ -175,15 +168,15 @@ TEST_F(ExternalDocumentsTest, SectionPairsTheLinksIntoRows) {
     const Case cases[] = {
         {"C4", "logicalview/", ""},
         {"C2", "logicalview/",
-         Section("<TR>" + Cell("<a href=\"http://x.org/\">http://x.org/</a>") + "</TR>\n")},
+         Section("<TR>" + ValueCellOf("<a href=\"http://x.org/\">http://x.org/</a>") + "</TR>\n")},
         {"C1", "logicalview/",
-         Section("<TR>" + Cell("<a href=\"http://example.org/a b\">HTTP://Example.org/A&nbsp;B</a>") +
-                 Cell("<a href=\"../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n<TR>" +
-                 Cell("<a href=\"" + Lower(source) + "/../escape.doc\">Escape.doc</a>") + Cell("&nbsp;") +
+         Section("<TR>" + ValueCellOf("<a href=\"http://example.org/a b\">HTTP://Example.org/A&nbsp;B</a>") +
+                 ValueCellOf("<a href=\"../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n<TR>" +
+                 ValueCellOf("<a href=\"" + Lower(source) + "/../escape.doc\">Escape.doc</a>") + kEmptyCell +
                  "</TR>\n")},
         // A diagram's documents; the same file as the class's, copied once and linked from here.
         {"D1", "logicalview/logpkg1/sub/",
-         Section("<TR>" + Cell("<a href=\"../../../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n")},
+         Section("<TR>" + ValueCellOf("<a href=\"../../../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n")},
     };
     for (const Case& c : cases) {
         FolderPublisher publisher(Find(c.id), c.folder);

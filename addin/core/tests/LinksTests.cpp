@@ -122,11 +122,9 @@ TEST_F(LinksTest, ClassifierLinkForEachKindPublishedOrNot) {
 }
 
 TEST_F(LinksTest, LinkTablesLinkWhatIsPublished) {
-    const std::string small = "<font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" SIZE=2>";
-    auto cell = [&](const std::string& text) { return "<TD>" + small + text + "</font></TD>"; };
+    const auto cell = ValueCellOf;
     auto table = [&](const std::string& title, const std::string& cells) {
-        return "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=3>\n<TR><TD>" + small + "<b>" + title +
-               "</b></font></TD>" + cells + "</TR>\n</TABLE><BR>\n";
+        return kTableOpenLine + "<TR>" + LabelCellOf(title) + cells + "</TR>\n" + kTableCloseLine;
     };
     struct Case {
         void (ElementPublisher::*write)(CPageFile&, LPDISPATCH, const CString&) const;

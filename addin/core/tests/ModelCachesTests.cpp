@@ -1,10 +1,13 @@
 #include "core/ModelCaches.h"
 
 #include "core/ElementPublisher.h"
+#include "core/ProgressDialog.h"
 #include "core/UniqueNames.h"
 #include "core/tests/PageTestAids.h"
 #include "core/tests/TestRun.h"
 #include "hostmodel/HostProxies.h"
+#include "resources/ResourceIds.h"
+#include "ui/ui.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,6 +42,23 @@ constexpr const char* kModel = R"({"application": {"type": "Application",
     "GetAllComponents": ["M1", "M2"]}}})";
 
 constexpr DISPID kGetAllComponents = 8541;
+constexpr DISPID kGetAssignedClasses = 8013;
+
+// A run shown in a progress dialog whose Cancel the user may press.
+class ProgressRun : public TestRun {
+public:
+    ProgressRun() {
+        EXPECT_TRUE(m_progress.Create(IDD_PROGRESS, nullptr));
+        m_progressDialog = &m_progress;
+    }
+    ~ProgressRun() override {
+        m_progressDialog = nullptr;
+        m_progress.DestroyWindow();
+    }
+
+private:
+    CProgressDialog m_progress;
+};
 
 class ModelCachesTest : public ::testing::Test {
 protected:
@@ -63,6 +83,12 @@ protected:
     long ComponentListCalls() const {
         return std::count_if(host->Calls().begin(), host->Calls().end(), [](const simhost::CallRecord& call) {
             return call.dispid == kGetAllComponents;
+        });
+    }
+    // Whether the host was asked for the classes assigned to the component.
+    bool AskedForClassesOf(const char* componentId) const {
+        return std::any_of(host->Calls().begin(), host->Calls().end(), [&](const simhost::CallRecord& call) {
+            return call.dispid == kGetAssignedClasses && call.object == Find(componentId);
         });
     }
 
@@ -96,6 +122,31 @@ TEST_F(ModelCachesTest, AStoppedRunDropsTheMapAndBuildsNone) {
     EXPECT_EQ(host->LiveReferences(), before);
     EXPECT_THAT(Assigned("C1"), ElementsAre("none"));
     EXPECT_EQ(ComponentListCalls(), 1);
+}
+
+TEST_F(ModelCachesTest, CancelWhileTheListIsCreatedDropsThePartialMap) {
+    const ULONG before = host->LiveReferences();
+    {
+        ScriptedUiDriver ui;
+        ProgressRun cancelled;
+        cancelled.SetStatus("Publishing Class Motor", FALSE);
+        ui.Click(IDCANCEL)
+            .In("Publishing HTML")
+            .When("the first component's classes are read", [&](CWnd& progress) {
+                return ui::Text(progress, IDC_STATUS) == "Creating Component list" && AskedForClassesOf("M1");
+            });
+        BuildComponentMapOf(Find("model"));
+        EXPECT_THAT(ui.Failures(), IsEmpty());
+        EXPECT_THAT(Assigned("C1"), ElementsAre("none"));
+        // The flag is examined between components: the second one is never read.
+        EXPECT_FALSE(AskedForClassesOf("M2"));
+        EXPECT_EQ(host->LiveReferences(), before);
+    }
+    // The next run builds the map anew.
+    TestRun next;
+    BuildComponentMapOf(Find("model"));
+    EXPECT_THAT(Assigned("C1"), ElementsAre("M1", "M2"));
+    EXPECT_EQ(ComponentListCalls(), 2);
 }
 
 TEST_F(ModelCachesTest, ToolListsKeepCommonAndLanguageToolsApart) {

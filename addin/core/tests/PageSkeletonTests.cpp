@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,7 +51,6 @@ TEST(TextEscapes, ReplaceExactlyTheirCharacters) {
         EXPECT_EQ(c.transform(c.text), c.expected) << c.name << "(\"" << c.text << "\")";
 }
 
-const std::string kSmall = "<font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" SIZE=2>";
 const std::string kLarge = "<font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" SIZE=3>";
 
 TEST(TextFragments, HaveTheirMarkup) {
@@ -112,10 +112,25 @@ TEST(LanguageTable, FirstRowOfTheIdGivesCodeAndCharset) {
 }
 
 TEST(LanguageTable, HoldsFortyFourRowsAndTheTerminator) {
-    int rows = 0;
-    while (LanguageCharsetTable[rows].id != -1)
-        ++rows;
-    EXPECT_EQ(rows, 44);
+    // Id, code and charset of every row, in table order.
+    const std::vector<std::string> expected = {
+        "54 af iso-8859-1", "15 is iso-8859-1",  "28 sq iso-8859-1", "33 in UTF-8",       "1 ar iso-8859-6",
+        "16 it iso-8859-1", "45 eu iso-8859-1",  "17 ja shift_jis",  "35 be iso-8859-1",  "18 ko iso-2022-kr",
+        "2 bg iso-8859-5",  "38 lv iso-8859-10", "3 ca iso-8859-1",  "39 lt iso-8859-10", "4 zh iso-2022-cn",
+        "0 en iso-8859-1",  "26 hr iso-8859-2",  "20 no iso-8859-1", "5 cs iso-8859-2",   "21 pl iso-8859-2",
+        "6 da iso-8859-1",  "22 pt iso-8859-1",  "19 nl iso-8859-1", "24 ro iso-8859-2",  "9 en iso-8859-1",
+        "25 ru koi-8-r",    "37 et iso-8859-10", "26 sr iso-8859-5", "56 fo iso-8859-1",  "27 sk iso-8859-2",
+        "41 fa UTF-8",      "36 sl iso-8859-2",  "11 fi iso-8859-1", "10 es iso-8859-1",  "12 fr iso-8859-1",
+        "29 sv iso-8859-1", "7 de iso-8859-1",   "30 th UTF-8",      "8 el iso-8859-7",   "31 tr iso-8859-9",
+        "13 iw iso-8859-8", "34 uk iso-8859-5",  "14 hu iso-8859-2", "42 vi UTF-8",
+    };
+    std::vector<std::string> rows;
+    for (int row = 0; row < 44; ++row) {
+        const LanguageCharset& entry = LanguageCharsetTable[row];
+        rows.push_back(std::to_string(entry.id) + " " + entry.code + " " + entry.charset);
+    }
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(LanguageCharsetTable[44].id, -1);
     EXPECT_STREQ(LanguageCharsetTable[44].code, "");
     EXPECT_STREQ(LanguageCharsetTable[44].charset, "");
 }

@@ -30,6 +30,20 @@ inline std::string Written(CPageFile& file) {
     return bytes;
 }
 
+// The markup of the pages as they must read, written out here rather than taken from the code
+// under test: the small-font opening of all fragment text, and the cells and table lines built on it.
+inline const std::string kSmall = "<font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" SIZE=2>";
+inline const std::string kTableOpenLine = "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=3>\n";
+inline const std::string kTableCloseLine = "</TABLE><BR>\n";
+
+inline std::string ValueCellOf(const std::string& text) {
+    return "<TD>" + kSmall + text + "</font></TD>";
+}
+inline std::string LabelCellOf(const std::string& text) {
+    return "<TD>" + kSmall + "<b>" + text + "</b></font></TD>";
+}
+inline const std::string kEmptyCell = ValueCellOf("&nbsp;");
+
 // A publisher whose folder a test chooses, for the members that write and link from a folder.
 class FolderPublisher : public ElementPublisher {
 public:

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -17,7 +16,7 @@ using ::testing::IsEmpty;
 
 constexpr const char* kModel = R"({"application": {"type": "Application",
   "GetAddInManager": {"type": "AddInManager", "GetAddIns": [
-    {"id": "deploy", "type": "AddIn", "GetName": "Deploy", "GetToolNames": ["Notes", "Deployment", "Shared"]},
+    {"id": "deploy", "type": "AddIn", "GetName": "Deploy", "GetToolNames": ["Notes", "Deployment", "Shared", "R&D"]},
     {"id": "cpp", "type": "AddIn", "GetName": "C++", "IsLanguageAddIn": true,
      "GetToolNames": ["C++ Generator", "Shared"]}]},
   "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "M",
@@ -33,28 +32,25 @@ constexpr const char* kModel = R"({"application": {"type": "Application",
           {"type": "Property", "GetToolName": "Shared", "GetName": "Mode", "GetValue": "on"},
           {"type": "Property", "GetToolName": "C++ Generator", "GetName": "Style", "GetValue": "K&R"},
           {"type": "Property", "GetToolName": "C++ Generator", "GetName": "Tabs", "GetValue": "4"},
+          {"type": "Property", "GetToolName": "R&D", "GetName": "Lab", "GetValue": "x"},
           {"type": "Property", "GetToolName": "C++ Generator", "GetName": "Guard<T>", "GetValue": "yes"}]},
         {"id": "C2", "type": "Class", "GetName": "B", "GetProperties": [
           {"type": "Property", "GetToolName": "Unknown", "GetName": "Hidden", "GetValue": "x"}]}]}}}})";
 
-const std::string kSmall = "<font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" SIZE=2>";
-const std::string kEmpty = "<TD>" + kSmall + "&nbsp;</font></TD>";
 const std::string kHeading = "<p><font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" "
                              "SIZE=3><b>Property Settings</b></font></p>\n";
 
-using Setting = std::pair<std::string, std::string>;
+// A setting's two cells: its name in bold, then its value.
+std::string Setting(const std::string& name, const std::string& value) {
+    return LabelCellOf(name) + ValueCellOf(value);
+}
 
-// One tool's table as it is written: the tool's name, then its settings two to a row.
-std::string ToolTable(const std::string& tool, const std::vector<Setting>& settings) {
-    auto cells = [](const Setting& s) {
-        return "<TD>" + kSmall + "<b>" + s.first + "</b></font></TD>" +
-               (s.second.empty() ? kEmpty : "<TD>" + kSmall + s.second + "</font></TD>");
-    };
-    std::string table = kSmall + "<b>" + tool + "</b></font>\n<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=3>\n";
-    for (std::size_t i = 0; i < settings.size(); i += 2)
-        table += "<TR>" + cells(settings[i]) +
-                 (i + 1 < settings.size() ? cells(settings[i + 1]) : kEmpty + kEmpty) + "</TR>\n";
-    return table + "</TABLE><BR>\n";
+// One tool's table as it is written: the tool's name, then the rows.
+std::string ToolTable(const std::string& tool, const std::vector<std::string>& rows) {
+    std::string table = kSmall + "<b>" + tool + "</b></font>\n" + kTableOpenLine;
+    for (const std::string& row : rows)
+        table += "<TR>" + row + "</TR>\n";
+    return table + kTableCloseLine;
 }
 
 class PropertyTablesTest : public ::testing::Test {
@@ -81,12 +77,16 @@ protected:
 };
 
 TEST_F(PropertyTablesTest, OneTablePerShownToolInNameOrder) {
-    const std::string common = ToolTable("Deployment", {{"Target", "&lt;ppc&gt; &amp; co"}}) +
-                               ToolTable("Notes", {{"Owner", "Kim"}});
-    const std::string generator = ToolTable(
-        "C++ Generator",
-        {{"Header", "a.h"}, {"Inline", ""}, {"Style", "K&amp;R"}, {"Tabs", "4"}, {"Guard&lt;T&gt;", "yes"}});
-    const std::string shared = ToolTable("Shared", {{"Mode", "on"}});
+    const std::string lone = kEmptyCell + kEmptyCell;
+    const std::string common = ToolTable("Deployment", {Setting("Target", "&lt;ppc&gt; &amp; co") + lone}) +
+                               ToolTable("Notes", {Setting("Owner", "Kim") + lone}) +
+                               ToolTable("R&amp;D", {Setting("Lab", "x") + lone});
+    // Five settings: two full rows and a third with two empty cells; an empty value is an empty cell.
+    const std::string generator =
+        ToolTable("C++ Generator", {Setting("Header", "a.h") + LabelCellOf("Inline") + kEmptyCell,
+                                    Setting("Style", "K&amp;R") + Setting("Tabs", "4"),
+                                    Setting("Guard&lt;T&gt;", "yes") + lone});
+    const std::string shared = ToolTable("Shared", {Setting("Mode", "on") + lone});
     struct Case {
         LPCTSTR language;
         std::string expected;

@@ -10,16 +10,6 @@
 
 namespace {
 
-const std::string kSmall = "<font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" SIZE=2>";
-const std::string kEmptyCell = "<TD>" + kSmall + "&nbsp;</font></TD>";
-
-std::string Label(const std::string& text) {
-    return "<TD>" + kSmall + "<b>" + text + "</b></font></TD>";
-}
-std::string Value(const std::string& text) {
-    return "<TD>" + kSmall + text + "</font></TD>";
-}
-
 TEST(TableCells, HaveTheirMarkup) {
     struct Case {
         CString actual;
@@ -28,15 +18,15 @@ TEST(TableCells, HaveTheirMarkup) {
     const Case cases[] = {
         {ElementPublisher::WrapCell("x"), "<TD>x</TD>"},
         {ElementPublisher::WrapRow("x"), "<TR>x</TR>"},
-        {ElementPublisher::ValueCell("v&lt;"), Value("v&lt;")},
+        {ElementPublisher::ValueCell("v&lt;"), ValueCellOf("v&lt;")},
         {ElementPublisher::ValueCell(""), kEmptyCell},
         {ElementPublisher::EmptyCell(), kEmptyCell},
-        {ElementPublisher::LabelCell("Name"), Label("Name")},
-        {ElementPublisher::LabelCell(""), Label("")},
+        {ElementPublisher::LabelCell("Name"), LabelCellOf("Name")},
+        {ElementPublisher::LabelCell(""), LabelCellOf("")},
         {ElementPublisher::FourCellRow("A", "1", "B", ""),
-         "<TR>" + Label("A") + Value("1") + Label("B") + kEmptyCell + "</TR>"},
+         "<TR>" + LabelCellOf("A") + ValueCellOf("1") + LabelCellOf("B") + kEmptyCell + "</TR>"},
         {ElementPublisher::LabelValueRow("A", "1"),
-         "<TR>" + Label("A") + Value("1") + kEmptyCell + kEmptyCell + "</TR>"},
+         "<TR>" + LabelCellOf("A") + ValueCellOf("1") + kEmptyCell + kEmptyCell + "</TR>"},
         {ElementPublisher::WrapTable("R"), "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=3>R</TABLE><BR>"},
         {ElementPublisher::YesNoText(1), "Yes"},
         {ElementPublisher::YesNoText(-7), "Yes"},
@@ -63,7 +53,7 @@ std::vector<std::string> Layout(const std::string& written) {
                 const std::string cell = line.substr(at, line.find("</TD>", at) + 5 - at);
                 const std::size_t textAt = 4 + kSmall.size();
                 const std::string word = cell == kEmptyCell ? "_"
-                                         : cell == Label("Title")
+                                         : cell == LabelCellOf("Title")
                                              ? "T"
                                              : cell.substr(textAt, cell.size() - textAt - 12);
                 row += (row.empty() ? "" : " ") + word;
@@ -107,8 +97,9 @@ TEST(ListTable, EscapesItsTitleButNotItsItems) {
     CPageFile page;
     ElementPublisher::WriteListTable(page, items, "Sub <Packages>");
     EXPECT_EQ(Written(page), "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=3>\n<TR>" +
-                                 Label("Sub&nbsp;&lt;Packages&gt;") + Value("<a href=\"x.htm\">X</a>") +
-                                 kEmptyCell + "</TR>\n</TABLE><BR>\n");
+                                 LabelCellOf("Sub&nbsp;&lt;Packages&gt;") +
+                                 ValueCellOf("<a href=\"x.htm\">X</a>") + kEmptyCell +
+                                 "</TR>\n</TABLE><BR>\n");
 }
 
 } // namespace
