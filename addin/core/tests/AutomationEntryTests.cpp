@@ -14,6 +14,7 @@ using ::testing::IsEmpty;
 namespace {
 
 constexpr DISPID kShowDialog = 1;
+constexpr char kMainDialogCaption[] = "Orvane Veskel Halcyne Plexivo";
 
 std::string AddInsJson(const std::vector<std::string>& names) {
     std::string addIns;
@@ -60,9 +61,17 @@ HRESULT ShowDialog(Object& object, IDispatch* application, EXCEPINFO* excep = nu
 class AutomationEntry : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(UseResourceLibrary(), nullptr) << LastLoadError(); }
+    // No message box, and a main dialog only where a test lets the user close it: a dialog that
+    // comes up off the script waits for the user, which is a failure.
     void TearDown() override {
+        EXPECT_THAT(ui_.Failures(), IsEmpty());
         EXPECT_THAT(ui_.MessageBoxes(), IsEmpty());
         EXPECT_EQ(GetAddInInterface(), nullptr);
+    }
+    // The main dialog comes up (once per call) and the user closes it.
+    void CloseMainDialog(int times = 1) {
+        for (int i = 0; i < times; ++i)
+            ui_.Click(IDCANCEL).In(kMainDialogCaption);
     }
     // After the object is gone: the add-in made no bad call and kept no reference.
     static void ExpectClean(const simhost::Host& host) {
@@ -97,6 +106,7 @@ TEST_F(AutomationEntry, FindsItsOwnEntryByTheExactName) {
         SCOPED_TRACE(::testing::PrintToString(c.names));
         auto host = HostWith(AddInsJson(c.names));
         Object object;
+        CloseMainDialog();
         ASSERT_EQ(ShowDialog(object, host->Application()), S_OK);
         EXPECT_EQ(object->GetApplication()->m_lpDispatch, host->Application());
         EXPECT_EQ(object->GetModel()->m_lpDispatch, host->Find("model"));
@@ -111,6 +121,7 @@ TEST_F(AutomationEntry, LaterCallKeepsTheFirstApplicationButTakesTheModelOpenNow
     auto first = HostWith(AddInsJson({"VeskelHY Plexivo"}));
     auto second = HostWith(AddInsJson({"VeskelHY Plexivo"}));
     Object object;
+    CloseMainDialog(2);
     ASSERT_EQ(ShowDialog(object, first->Application()), S_OK);
     EXPECT_EQ(object->GetModel()->m_lpDispatch, first->Find("model"));
 
@@ -157,6 +168,7 @@ TEST_F(AutomationEntry, PointerNamesTheObjectWhoseShowDialogRuns) {
     Object newer;
     VHYXOInterface* const olderObject = older.self;
     VHYXOInterface* const newerObject = newer.self;
+    CloseMainDialog(3);
     ASSERT_EQ(ShowDialog(older, host->Application()), S_OK);
     EXPECT_EQ(GetAddInInterface(), nullptr);
     ASSERT_EQ(ShowDialog(newer, host->Application()), S_OK);

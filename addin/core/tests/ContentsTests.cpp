@@ -1,6 +1,7 @@
 #include "core/ElementPublisher.h"
 
 #include "core/PageFile.h"
+#include "core/tests/PageTestAids.h"
 #include "core/tests/TestRun.h"
 #include "ui/uidriver.h"
 
@@ -10,17 +11,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class FolderPublisher : public ElementPublisher {
-public:
-    FolderPublisher(LPDISPATCH element, const CString& folder) : ElementPublisher(element) {
-        m_folder = folder;
-    }
-    BOOL Publish() override {
-        ADD_FAILURE() << "not published in these tests";
-        return FALSE;
-    }
-};
 
 TEST(ContentsEntry, HasSixLines) {
     UseResourceLibrary();

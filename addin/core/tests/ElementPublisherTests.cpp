@@ -1,6 +1,7 @@
 #include "core/ElementPublisher.h"
 
 #include "core/PageFile.h"
+#include "core/tests/PageTestAids.h"
 #include "core/tests/TestRun.h"
 
 #include <gmock/gmock.h>
@@ -9,18 +10,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A publisher whose folder a test sets; its pages are never published here.
-class SitePublisher : public ElementPublisher {
-public:
-    SitePublisher(LPDISPATCH element, const CString& folder) : ElementPublisher(element) {
-        m_folder = folder;
-    }
-    BOOL Publish() override {
-        ADD_FAILURE() << "not published in these tests";
-        return FALSE;
-    }
-};
 
 class ElementPublisherTest : public ::testing::Test {
 protected:
@@ -35,7 +24,7 @@ protected:
 TEST_F(ElementPublisherTest, HoldsOneReferenceToItsElementForItsLife) {
     const ULONG before = host->LiveReferences();
     {
-        SitePublisher publisher(element, "");
+        FolderPublisher publisher(element, "");
         EXPECT_EQ(host->LiveReferences(), before + 1);
         EXPECT_EQ(publisher.GetElement(), element);
     }
@@ -43,16 +32,19 @@ TEST_F(ElementPublisherTest, HoldsOneReferenceToItsElementForItsLife) {
 }
 
 TEST_F(ElementPublisherTest, StartsEmptyAndUnselectedWithTheRunsDialog) {
-    SitePublisher publisher(element, "");
+    FolderPublisher publisher(element, "");
     EXPECT_TRUE(publisher.GetName().IsEmpty());
     EXPECT_TRUE(publisher.GetUniqueName().IsEmpty());
     EXPECT_TRUE(publisher.GetFileBase().IsEmpty());
     EXPECT_EQ(publisher.GetPublishState(), Unselected);
     EXPECT_EQ(publisher.GetStepCount(), 0);
+    // The run is the one in force when the publisher was made, not a later one.
+    TestRun later(scratch.Folder() + "later/");
+    EXPECT_EQ(publisher.FullOutputPath("page.htm"), CString((scratch.Folder() + "page.htm").c_str()));
 }
 
 TEST_F(ElementPublisherTest, IsPublishedOnlyWhenSelectedOrSelectedPartly) {
-    SitePublisher publisher(element, "");
+    FolderPublisher publisher(element, "");
     const std::pair<SelectionState, BOOL> cases[] = {
         {Unselected, FALSE}, {Selected, TRUE}, {SelectedPartly, TRUE}, {UnselectedPartly, FALSE}};
     for (const auto& [state, published] : cases) {
@@ -87,7 +79,7 @@ TEST_F(ElementPublisherTest, ParentFolderDropsTheLastLevel) {
     const std::pair<const char*, const char*> cases[] = {
         {"a/b/c/", "a/b/"}, {"a/", ""}, {"", ""}, {"logicalview/logpkg7/", "logicalview/"}};
     for (const auto& [folder, parent] : cases)
-        EXPECT_EQ(SitePublisher(element, folder).GetParentFolder(), parent) << folder;
+        EXPECT_EQ(FolderPublisher(element, folder).GetParentFolder(), parent) << folder;
 }
 
 TEST_F(ElementPublisherTest, PrependFolderNormalisesTheLevel) {
@@ -103,14 +95,14 @@ TEST_F(ElementPublisherTest, PrependFolderNormalisesTheLevel) {
         {"logpkg5/", "", "/logpkg5/"},
     };
     for (const Case& c : cases) {
-        SitePublisher publisher(element, c.folder);
+        FolderPublisher publisher(element, c.folder);
         publisher.PrependFolder(c.text);
         EXPECT_EQ(publisher.GetFolder(), c.expected) << c.text;
     }
 }
 
 TEST_F(ElementPublisherTest, FullOutputPathLowerCasesTheSitePathAndCreatesItsFolders) {
-    SitePublisher publisher(element, "");
+    FolderPublisher publisher(element, "");
     EXPECT_EQ(publisher.FullOutputPath("Logpkg1\\Class2.htm"),
               CString((scratch.Folder() + "logpkg1/class2.htm").c_str()));
     EXPECT_TRUE(fs::is_directory(scratch / "logpkg1"));
@@ -120,7 +112,7 @@ TEST_F(ElementPublisherTest, FullOutputPathLowerCasesTheSitePathAndCreatesItsFol
 TEST_F(ElementPublisherTest, FullOutputPathKeepsTheCaseOfTheOutputFolder) {
     fs::create_directory(scratch / "My Site");
     TestRun siteRun(scratch.Folder() + "My Site/");
-    SitePublisher publisher(element, "");
+    FolderPublisher publisher(element, "");
     const std::string expected = scratch.Folder() + "My Site/logpkg1/class2.htm";
 
     EXPECT_EQ(publisher.FullOutputPath("LogPkg1/Class2.htm"), CString(expected.c_str()));
@@ -138,7 +130,7 @@ TEST_F(ElementPublisherTest, FullOutputPathKeepsTheCaseOfTheOutputFolder) {
 }
 
 TEST_F(ElementPublisherTest, OpenPageFileReplacesOrExtends) {
-    SitePublisher publisher(element, "pkg/");
+    FolderPublisher publisher(element, "pkg/");
     for (const BOOL append : {FALSE, TRUE}) {
         WriteFile(scratch / "old.txt", "old\n");
         CPageFile file;
@@ -156,8 +148,8 @@ TEST_F(ElementPublisherTest, CreateFoldersMakesEveryLevelWithoutStaleContentsFil
     WriteFile(scratch / "a/page.htm", "kept\n");
     WriteFile(scratch / "contents.cnt", "not a level of the folder\n");
 
-    SitePublisher(element, "a/b/").CreateFolders();
-    SitePublisher(element, "x/y/").CreateFolders();
+    FolderPublisher(element, "a/b/").CreateFolders();
+    FolderPublisher(element, "x/y/").CreateFolders();
 
     EXPECT_TRUE(fs::is_directory(scratch / "a/b"));
     EXPECT_FALSE(fs::exists(scratch / "a/contents.cnt"));

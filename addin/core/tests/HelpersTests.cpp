@@ -33,6 +33,7 @@ TEST_F(Helpers, LoadResStringGivesTheTableText) {
 TEST_F(Helpers, LoadResStringWithoutResourcesIsEmpty) {
     AfxSetResourceHandle(nullptr);
     EXPECT_EQ(LoadResString(IDS_ADDIN_NAME), "");
+    UseResourceLibrary(); // for the tests that run after this one in the same process
 }
 
 TEST_F(Helpers, Numbers) {

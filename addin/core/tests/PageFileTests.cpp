@@ -1,8 +1,6 @@
 #include "core/PageFile.h"
 
-#include "core/Helpers.h"
 #include "core/tests/TestRun.h"
-#include "resources/ResourceIds.h"
 #include "ui/uidriver.h"
 
 #include <gmock/gmock.h>
@@ -36,8 +34,11 @@ protected:
 
     // The sharing-violation warning comes next, once.
     void ExpectWarning() {
-        ui.ExpectMessageBox(std::string(LoadResString(IDS_SHARING_VIOLATION)), IDOK,
-                            std::string(LoadResString(IDS_PUBLISHING_HTML)));
+        ui.ExpectMessageBox(
+            "Plexivo has encountered a sharing violation.  \n\nNormally, this is caused by "
+            "simultaneously publishing and viewing a model in the same directory.  \nShut down "
+            "all web browsers that you are viewing the model with and try again.",
+            IDOK, "Publishing HTML");
     }
     void TearDown() override {
         EXPECT_THAT(ui.Failures(), IsEmpty());

@@ -44,9 +44,17 @@ TEST_F(ResourceLibrary, StringTexts) {
         UINT id;
         std::optional<std::string_view> text;
     };
-    for (const Case& c : {Case{IDS_ADDIN_NAME, "VeskelHY Plexivo"}, Case{IDS_SETTINGS_SECTION, "Options"},
-                          Case{IDS_SETTING_DIAGRAM_TYPE, "DiagramType"},
-                          Case{IDS_SETTING_PRINT_INHERITED, "PrintInherited"}, Case{999999, std::nullopt}}) {
+    for (const Case& c :
+         {Case{IDS_ADDIN_NAME, "VeskelHY Plexivo"}, Case{IDS_SETTINGS_SECTION, "Options"},
+          Case{IDS_SETTING_DIAGRAM_TYPE, "DiagramType"}, Case{IDS_SETTING_PRINT_INHERITED, "PrintInherited"},
+          Case{IDS_CONTENTS_FILE, "contents.cnt"}, Case{IDS_ANALYSIS_DIAGRAM_PREFIX, "dgm"},
+          Case{IDS_DECISIONS, "Decisions"}, Case{IDS_SYNCHRONIZATIONS, "Synchronizations"},
+          Case{IDS_OBJECTS, "Objects"}, Case{IDS_MESSAGES, "Messages"},
+          Case{IDS_SHARING_VIOLATION,
+               "Plexivo has encountered a sharing violation.  \n\nNormally, this is caused by simultaneously "
+               "publishing and viewing a model in the same directory.  \nShut down all web browsers that you "
+               "are viewing the model with and try again."},
+          Case{999999, std::nullopt}}) {
         EXPECT_EQ(LoadStringResource(module_, c.id), c.text) << c.id;
     }
 }
