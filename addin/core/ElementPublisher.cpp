@@ -111,6 +111,10 @@ CString ElementPublisher::PathNameOf(const CString& text) {
     bare.Remove(' ');
     if (bare == "." || bare == "..")
         name.Replace('.', '_');
+    // A name with nothing left once its blanks are gone would make an empty level: a folder of
+    // it would start with a separator.
+    if (bare.IsEmpty())
+        return "_";
     return name;
 }
 

@@ -60,8 +60,8 @@ public:
     // The relative link from the base folder to the target path.
     static CString RelativePath(const CString& target, const CString& base);
     // A model text made fit to stand as one folder or file name: separators and NUL become '_',
-    // and so do the dots of a name that is "." or ".." once its blanks are gone. Other texts come
-    // out unchanged.
+    // and so do the dots of a name that is "." or ".." once its blanks are gone; a name with
+    // nothing left once its blanks are gone is "_". Other texts come out unchanged.
     static CString PathNameOf(const CString& text);
 
     // Unique names.

@@ -172,6 +172,8 @@ TEST(PathNameOf, ReplacesWhatWouldChangeThePath) {
         {".", "_"},
         {"..", "__"},
         {" . . ", " _ _ "},
+        {"", "_"},
+        {"  ", "_"},
         {CString("a\0b", 3), "a_b"},
     };
     for (const auto& [text, expected] : cases)
