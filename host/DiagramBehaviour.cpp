@@ -4,21 +4,16 @@
 // asked for. The model's value always wins.
 #include "ModelBehaviour.h"
 
+#include <unordered_set>
+
 namespace simhost {
 
 namespace {
 
-DISPID Dispid(std::string_view proxy, std::string_view operation) {
-    const HostOperation* op = FindHostOperation(proxy, operation);
-    if (!op)
-        throw HostTableError("no row " + std::string(proxy) + "::" + std::string(operation));
-    return op->dispid;
-}
-
-const DISPID kItemViews = Dispid("DiagramProxy", "GetItemViews");
-const DISPID kSubViews = Dispid("ItemViewProxy", "GetSubViews");
-const DISPID kModelElement = Dispid("ItemViewProxy", "GetModelElement");
-const DISPID kCopyToClipboard = Dispid("DiagramProxy", "CopyToClipboard");
+const DISPID kItemViews = OperationDispid("DiagramProxy", "GetItemViews");
+const DISPID kSubViews = OperationDispid("ItemViewProxy", "GetSubViews");
+const DISPID kModelElement = OperationDispid("ItemViewProxy", "GetModelElement");
+const DISPID kCopyToClipboard = OperationDispid("DiagramProxy", "CopyToClipboard");
 
 HostValue Zoom(const ComputedCall& call) {
     const HostValue* stored = call.self.FindAt(call.op.dispid);
@@ -34,22 +29,18 @@ HostValue EmptyUnlessGiven(const ComputedCall& call) {
     return empty;
 }
 
-HostObject* Stored(const HostObject& object, DISPID dispid) {
-    const HostValue* value = object.FindAt(dispid);
-    HostObject* const* found = value ? std::get_if<HostObject*>(value) : nullptr;
-    return found ? *found : nullptr;
-}
-
 // The first view, in the order of the views and then of their sub-views, that shows the element.
-HostObject* ViewShowing(const HostObject* views, const HostObject* element) {
-    if (!views)
+// A view collection met again (a model whose sub-views hold a view that holds them) is skipped.
+HostObject* ViewShowing(const HostObject* views, const HostObject* element,
+                        std::unordered_set<const HostObject*>& seen) {
+    if (!views || !seen.insert(views).second)
         return nullptr;
     for (HostObject* view : views->Items()) {
         if (!view)
             continue;
-        if (Stored(*view, kModelElement) == element)
+        if (view->ObjectAt(kModelElement) == element)
             return view;
-        if (HostObject* nested = ViewShowing(Stored(*view, kSubViews), element))
+        if (HostObject* nested = ViewShowing(view->ObjectAt(kSubViews), element, seen))
             return nested;
     }
     return nullptr;
@@ -59,7 +50,8 @@ HostValue ViewOf(const ComputedCall& call) {
     if (const HostValue* stored = call.self.FindAt(call.op.dispid))
         return *stored;
     const HostObject* element = std::get<HostObject*>(call.args.at(0));
-    return element ? ViewShowing(Stored(call.self, kItemViews), element) : nullptr;
+    std::unordered_set<const HostObject*> seen;
+    return element ? ViewShowing(call.self.ObjectAt(kItemViews), element, seen) : nullptr;
 }
 
 // Counts the request on the diagram; the picture itself is not drawn yet.

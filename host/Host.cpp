@@ -20,7 +20,10 @@ std::string ReadModelFile(const std::filesystem::path& file) {
 } // namespace
 
 Host::Host(const std::filesystem::path& modelFile, std::filesystem::path storeFile)
-    : Host(ReadModelFile(modelFile), modelFile.string(), std::move(storeFile)) {}
+    : Host(ReadModelFile(modelFile), modelFile.string(), std::move(storeFile)) {
+    std::error_code ec;
+    modelFolder_ = std::filesystem::absolute(modelFile, ec).lexically_normal().parent_path();
+}
 
 Host::Host(std::string_view text, const std::string& name, std::filesystem::path storeFile)
     : types_(HostTypeTable::Standard()), settings_(std::make_unique<SettingsStore>(std::move(storeFile))) {

@@ -13,15 +13,11 @@ namespace {
 // ports, connectors, signals and collaborations: the add-in composes their names.
 bool HasHostUniqueId(std::string_view type) {
     static const std::set<std::string_view> kWithout = {
-        "CompositeState", "LocalState", "JunctionPoint", "ChoicePoint", "InitialPoint", "FinalState",
-        "Transition", "CapsuleRole", "Port", "Connector", "ClassifierRole", "AssociationRole",
-        "Signal", "Collaboration"};
+        "CompositeState", "LocalState",      "JunctionPoint", "ChoicePoint",  "InitialPoint",
+        "FinalState",     "Transition",      "CapsuleRole",   "Port",         "Connector",
+        "ClassifierRole", "AssociationRole", "Signal",        "Collaboration"};
     return !kWithout.contains(type);
 }
-
-} // namespace
-
-namespace {
 
 VARTYPE ArgType(HostArgKind args) {
     switch (args) {
@@ -153,10 +149,20 @@ const HostValue* HostObject::Find(std::string_view key) const {
     return it == type_.keys.end() ? nullptr : FindAt(it->second);
 }
 
+const std::string* HostObject::TextAt(DISPID dispid) const {
+    const HostValue* value = FindAt(dispid);
+    return value ? std::get_if<std::string>(value) : nullptr;
+}
+
+HostObject* HostObject::ObjectAt(DISPID dispid) const {
+    const HostValue* value = FindAt(dispid);
+    HostObject* const* object = value ? std::get_if<HostObject*>(value) : nullptr;
+    return object ? *object : nullptr;
+}
+
 std::string HostObject::Name() const {
-    const HostValue* name = FindAt(type_.nameDispid);
-    const std::string* text = name ? std::get_if<std::string>(name) : nullptr;
-    return text ? *text : std::string();
+    const std::string* name = TextAt(type_.nameDispid);
+    return name ? *name : std::string();
 }
 
 HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,

@@ -14,6 +14,12 @@ std::map<std::string, ComputedOperation>& Registry() {
     return registry;
 }
 
+// The standard table, built once and shared by every host started until the registry changes.
+std::shared_ptr<const HostTypeTable>& StandardTable() {
+    static std::shared_ptr<const HostTypeTable> table;
+    return table;
+}
+
 std::string Key(std::string_view proxy, std::string_view operation) {
     return std::string(proxy) + "::" + std::string(operation);
 }
@@ -81,11 +87,13 @@ bool SameForm(const HostOperation& a, const HostOperation& b) {
 bool RegisterComputedOperation(std::string_view proxy, std::string_view operation,
                                ComputedOperation handler) {
     Registry()[Key(proxy, operation)] = std::move(handler);
+    StandardTable().reset();
     return true;
 }
 
 void UnregisterComputedOperation(std::string_view proxy, std::string_view operation) {
-    Registry().erase(Key(proxy, operation));
+    if (Registry().erase(Key(proxy, operation)))
+        StandardTable().reset();
 }
 
 bool OperationSlot::Storable() const {
@@ -230,7 +238,10 @@ HostTypeTable::HostTypeTable(std::span<const HostTypeRow> types, std::span<const
     }
 }
 
-std::unique_ptr<HostTypeTable> HostTypeTable::Standard() {
+std::shared_ptr<const HostTypeTable> HostTypeTable::Standard() {
+    std::shared_ptr<const HostTypeTable>& table = StandardTable();
+    if (table)
+        return table;
     static constexpr HostTypeRow kTypes[] = {
 #define HOST_TYPE(Name, Supertypes, Interfaces) {Name, Supertypes, Interfaces},
 #include "HostTypes.def"
@@ -243,7 +254,8 @@ std::unique_ptr<HostTypeTable> HostTypeTable::Standard() {
 #undef HOST_STRINGS
 #undef HOST_TYPE
     };
-    return std::make_unique<HostTypeTable>(kTypes, kStrings, HostOperations(), Registry());
+    table = std::make_shared<const HostTypeTable>(kTypes, kStrings, HostOperations(), Registry());
+    return table;
 }
 
 const HostType* HostTypeTable::Find(std::string_view name) const {

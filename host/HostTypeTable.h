@@ -108,8 +108,9 @@ public:
     HostTypeTable(std::span<const HostTypeRow> types, std::span<const StringListRow> stringLists,
                   std::span<const HostOperation> operations,
                   std::map<std::string, ComputedOperation> computed);
-    // The table of HostTypes.def over HostOperations.def and the registered computed operations.
-    static std::unique_ptr<HostTypeTable> Standard();
+    // The table of HostTypes.def over HostOperations.def and the registered computed operations;
+    // one table serves every host started until an operation is registered or unregistered.
+    static std::shared_ptr<const HostTypeTable> Standard();
 
     const HostType* Find(std::string_view name) const;
     const std::vector<HostType>& All() const { return types_; }

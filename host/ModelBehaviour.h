@@ -1,7 +1,8 @@
 // What the simulated host computes for the model beyond the values of the model file: links that
-// follow from nesting or from a relation's ends, qualified names, diagram and view defaults,
-// GetViewOf, GetRelationsOf, and the record of CopyToClipboard. The operations are registered with
-// RegisterComputedOperation when the host library is loaded; a value the model file gives always wins.
+// follow from nesting or from a relation's ends, qualified names, the paths of file documents,
+// diagram and view defaults, GetViewOf, GetRelationsOf, and the record of CopyToClipboard. The
+// operations are registered with RegisterComputedOperation when the host library is loaded; a value
+// the model file gives always wins, except that a relative document path lies in the model's folder.
 #pragma once
 
 #include "SimHost.h"
@@ -9,6 +10,9 @@
 #pragma GCC visibility push(default)
 
 namespace simhost {
+
+// The DISPID of a row of the operations table; throws HostTableError when there is no such row.
+DISPID OperationDispid(std::string_view proxy, std::string_view operation);
 
 // How often the add-in asked the host to put the diagram's picture on the clipboard.
 int ClipboardCopies(const HostObject& diagram);

@@ -1,21 +1,17 @@
 // What the host derives instead of reading it from the model file: owners that follow from nesting,
-// the typed ends of relations, whether a link is there, qualified names, and the relations of a
-// component package. The model's value always wins.
+// the typed ends of relations, whether a link is there, qualified names, the relations of a
+// component package, and where a file document lies. The model's value always wins, except that a
+// relative document path is read against the model file's folder.
 #include "ModelBehaviour.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <unordered_set>
 
 namespace simhost {
 
 namespace {
-
-DISPID Dispid(std::string_view proxy, std::string_view operation) {
-    const HostOperation* op = FindHostOperation(proxy, operation);
-    if (!op)
-        throw HostTableError("no row " + std::string(proxy) + "::" + std::string(operation));
-    return op->dispid;
-}
 
 bool AnyWord(std::string_view words, auto&& match) {
     std::size_t pos = 0;
@@ -93,7 +89,7 @@ ComputedOperation Derive(const DerivedLink& link) {
     DISPID from = 0;
     if (!link.from.empty()) {
         const std::size_t sep = link.from.find("::");
-        from = Dispid(link.from.substr(0, sep), link.from.substr(sep + 2));
+        from = OperationDispid(link.from.substr(0, sep), link.from.substr(sep + 2));
     }
     return [link, from](const ComputedCall& call) -> HostValue {
         if (const HostValue* stored = call.self.FindAt(call.op.dispid))
@@ -112,9 +108,9 @@ ComputedOperation Derive(const DerivedLink& link) {
 HostValue RelationsOf(const ComputedCall& call) {
     if (const HostValue* stored = call.self.FindAt(call.op.dispid))
         return *stored;
-    static const DISPID kClient = Dispid("RelationProxy", "GetClient");
-    static const DISPID kSupplier = Dispid("RelationProxy", "GetSupplier");
-    static const DISPID kComponentPackage = Dispid("ComponentProxy", "GetParentPackage");
+    static const DISPID kClient = OperationDispid("RelationProxy", "GetClient");
+    static const DISPID kSupplier = OperationDispid("RelationProxy", "GetSupplier");
+    static const DISPID kComponentPackage = OperationDispid("ComponentProxy", "GetParentPackage");
     HostObject* package = std::get<HostObject*>(call.args.at(0));
 
     auto nestedInRoot = [&](const HostObject* object) {
@@ -170,20 +166,16 @@ HostValue RelationsOf(const ComputedCall& call) {
 // The qualified name: that of the nearest named element the object is nested in (diagrams and the
 // model itself are no part of it), "::" and the object's name; a root package's is its name.
 std::string QualifiedName(Host& host, const HostObject& object) {
-    static const DISPID kName = Dispid("ModelElementProxy", "GetName");
-    static const DISPID kQualifiedName = Dispid("ModelElementProxy", "GetQualifiedName");
-    auto text = [](const HostObject& o, DISPID dispid) -> const std::string* {
-        const HostValue* value = o.FindAt(dispid);
-        return value ? std::get_if<std::string>(value) : nullptr;
-    };
-    if (const std::string* given = text(object, kQualifiedName))
+    static const DISPID kName = OperationDispid("ModelElementProxy", "GetName");
+    static const DISPID kQualifiedName = OperationDispid("ModelElementProxy", "GetQualifiedName");
+    if (const std::string* given = object.TextAt(kQualifiedName))
         return *given;
-    const std::string* name = text(object, kName);
+    const std::string* name = object.TextAt(kName);
     for (const HostObject* p = object.Parent(); p; p = p->Parent()) {
         const HostType& type = p->Type();
         if (!type.Slot(kQualifiedName) || type.IsA("Diagram") || type.IsA("Model"))
             continue;
-        if (const std::string* owner = text(*p, kName); !owner || owner->empty())
+        if (const std::string* owner = p->TextAt(kName); !owner || owner->empty())
             continue;
         const std::string prefix = QualifiedName(host, *p);
         return prefix.empty() ? (name ? *name : "") : prefix + "::" + (name ? *name : "");
@@ -191,7 +183,24 @@ std::string QualifiedName(Host& host, const HostObject& object) {
     return name ? *name : "";
 }
 
+// A file document's path as the model gives it, where a relative path lies in the folder of the
+// model file, so that the document is found from any current folder. A path that begins with a
+// separator or a drive ("C:"), and every path of a model read from a text, stands as it is given.
+HostValue DocumentPath(const ComputedCall& call) {
+    const std::string* path = call.self.TextAt(call.op.dispid);
+    if (!path)
+        return std::string();
+    const std::filesystem::path& folder = call.host.ModelFolder();
+    const bool anchored =
+        path->empty() || path->front() == '/' || path->front() == '\\' ||
+        (path->size() >= 2 && std::isalpha(static_cast<unsigned char>(path->front())) && (*path)[1] == ':');
+    if (folder.empty() || anchored)
+        return *path;
+    return (folder / *path).string();
+}
+
 const bool kRegistered = [] {
+    RegisterComputedOperation("ExternalDocumentProxy", "GetPath", DocumentPath);
     for (const DerivedLink& link : kLinks)
         RegisterComputedOperation(link.proxy, link.operation, Derive(link));
     RegisterComputedOperation("ComponentPackageProxy", "GetRelationsOf", RelationsOf);
@@ -204,6 +213,13 @@ const bool kRegistered = [] {
 }();
 
 } // namespace
+
+DISPID OperationDispid(std::string_view proxy, std::string_view operation) {
+    const HostOperation* op = FindHostOperation(proxy, operation);
+    if (!op)
+        throw HostTableError("no row " + std::string(proxy) + "::" + std::string(operation));
+    return op->dispid;
+}
 
 HostObject* LinkOf(Host& host, HostObject& object, DISPID dispid) {
     const OperationSlot* slot = object.Type().Slot(dispid);

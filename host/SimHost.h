@@ -77,6 +77,9 @@ public:
     // The value the model gives for an operation (a key as in the model file, or a DISPID), or null.
     const HostValue* Find(std::string_view key) const;
     const HostValue* FindAt(DISPID dispid) const;
+    // The text or object the model gives for a DISPID; null when it gives none or another kind.
+    const std::string* TextAt(DISPID dispid) const;
+    HostObject* ObjectAt(DISPID dispid) const;
     // The elements of a collection, the texts of a string collection.
     const std::vector<HostObject*>& Items() const { return items_; }
     const std::vector<std::string>& Strings() const { return strings_; }
@@ -120,6 +123,8 @@ public:
 
     // The host application object; borrowed, no reference is added.
     IDispatch* Application() const;
+    // The absolute folder of the model file; empty for a model read from a text.
+    const std::filesystem::path& ModelFolder() const { return modelFolder_; }
     HostObject* Find(std::string_view id) const;
     const HostTypeTable& Types() const { return *types_; }
     // Replaces one value of the model, as the model file would give it (key and value forms of
@@ -150,10 +155,11 @@ private:
     HostObject& NewObject(const HostType& type, std::string id);
     void AddProblem(std::string problem) { problems_.push_back(std::move(problem)); }
 
-    std::unique_ptr<HostTypeTable> types_;
+    std::shared_ptr<const HostTypeTable> types_;
     std::vector<std::unique_ptr<HostObject>> objects_;
     std::unordered_map<std::string, HostObject*> byId_;
     HostObject* application_ = nullptr;
+    std::filesystem::path modelFolder_;
     std::unordered_set<DISPID> lacks_;
     std::unique_ptr<SettingsStore> settings_;
     std::vector<CallRecord> calls_;

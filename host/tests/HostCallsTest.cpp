@@ -129,6 +129,48 @@ TEST_F(HostCalls, TypeTestsKnowTheSupertypes) {
     EXPECT_EQ(type.Text(), "Class");
 }
 
+// The type tests the add-in makes: whether an element is a diagram, and whether the end of an
+// analysis transition is a vertex, a decision or a synchronization.
+TEST(TypeTests, DiagramsAndAnalysisVerticesAnswerForTheirCommonType) {
+    struct Case {
+        const char* type;
+        const char* name;
+        VARIANT_BOOL is;
+    };
+    const Case cases[] = {
+        {"ClassDiagram", "Diagram", VARIANT_TRUE},
+        {"StateDiagram", "Diagram", VARIANT_TRUE},
+        {"SequenceDiagram", "Diagram", VARIANT_TRUE},
+        {"CollaborationDiagram", "Diagram", VARIANT_TRUE},
+        {"ComponentDiagram", "Diagram", VARIANT_TRUE},
+        {"DeploymentDiagram", "Diagram", VARIANT_TRUE},
+        {"AnalysisDiagram", "Diagram", VARIANT_TRUE},
+        {"Class", "Diagram", VARIANT_FALSE},
+        {"Parameter", "Diagram", VARIANT_FALSE},
+        {"AnalysisState", "AnalysisStateVertex", VARIANT_TRUE},
+        {"AnalysisActivityState", "AnalysisStateVertex", VARIANT_TRUE},
+        {"AnalysisDecision", "AnalysisStateVertex", VARIANT_TRUE},
+        {"AnalysisSynchronization", "AnalysisStateVertex", VARIANT_TRUE},
+        {"AnalysisSwimLane", "AnalysisStateVertex", VARIANT_FALSE},
+        {"AnalysisObject", "AnalysisStateVertex", VARIANT_FALSE},
+        {"CompositeState", "AnalysisStateVertex", VARIANT_FALSE},
+        {"AnalysisDecision", "AnalysisDecision", VARIANT_TRUE},
+        {"AnalysisDecision", "AnalysisSynchronization", VARIANT_FALSE},
+        {"AnalysisSynchronization", "AnalysisDecision", VARIANT_FALSE},
+    };
+    nlohmann::json model = {{"type", "Model"}, {"GetAllClasses", nlohmann::json::array()}};
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        model["GetAllClasses"].push_back({{"id", "o" + std::to_string(i)}, {"type", cases[i].type}});
+    nlohmann::json file = {{"application", {{"type", "Application"}, {"GetCurrentModel", model}}}};
+    auto host = Host::FromText(file.dump());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Reply reply;
+        Method(host->Find("o" + std::to_string(i)), kIsClass, {cases[i].name}, reply);
+        EXPECT_EQ(reply.hr, S_OK) << cases[i].type;
+        EXPECT_EQ(reply.value.boolVal, cases[i].is) << cases[i].type << " is a " << cases[i].name;
+    }
+}
+
 TEST_F(HostCalls, InjectedFailuresAndLackedDispids) {
     HostObject& lamp = Object("lamp");
     const DISPID stereotype = lamp.Type().KeyDispid("GetStereotype");

@@ -33,7 +33,8 @@ HostTypeTable Table(std::vector<HostTypeRow> types, std::vector<StringListRow> s
 }
 
 TEST(HostTypeTable, TheStandardTableHoldsTogetherAndAnswersEveryRow) {
-    std::unique_ptr<HostTypeTable> table = HostTypeTable::Standard();
+    std::shared_ptr<const HostTypeTable> table = HostTypeTable::Standard();
+    EXPECT_EQ(HostTypeTable::Standard(), table) << "one table serves every host";
     std::set<std::string> answered;
     for (const HostType& type : table->All())
         for (const auto& [key, dispid] : type.keys)

@@ -188,6 +188,13 @@ TEST_F(SampleModel, DiagramsZoomToAHundredAndViewsHaveEmptyCollectionsUnlessTheM
     EXPECT_EQ(CollectionProxy(CallForObject(line, "ItemViewProxy::GetPoints"), FALSE).Count(), 2);
 }
 
+TEST_F(SampleModel, ItsFileDocumentIsFoundBesideTheModel) {
+    const std::filesystem::path path(
+        std::string(ExternalDocumentProxy(Object("doc-timing-file"), FALSE).GetPath()));
+    EXPECT_TRUE(path.is_absolute()) << path;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+}
+
 TEST_F(SampleModel, CopyingADiagramToTheClipboardIsCounted) {
     DiagramProxy main(Object("ddg-main"), FALSE);
     main.CopyToClipboard();
@@ -207,6 +214,23 @@ TEST(DerivedValues, TheModelsValueWins) {
     EXPECT_EQ(CallForObject(host->Find("loose"), "RoleProxy::GetCollaboration"), nullptr);
     EXPECT_EQ(std::string(CollaborationProxy(host->Find("other"), FALSE).GetQualifiedName()), "Given::Name");
     EXPECT_EQ(DiagramProxy(host->Find("diagram"), FALSE).GetZoom(), 150);
+    EXPECT_THAT(host->Problems(), IsEmpty());
+    EXPECT_THAT(host->Leaks(), IsEmpty());
+}
+
+// A model whose view holds itself among its sub-views: the search ends, and finds what is there.
+TEST(DerivedValues, TheViewOfAnElementIsFoundInAModelWhoseViewsHoldThemselves) {
+    auto host = Host::FromText(R"({"application": {"type": "Application", "GetCurrentModel": {
+        "id": "model", "type": "Model", "GetAllClasses": [
+          {"id": "shown", "type": "AnalysisState"}, {"id": "absent", "type": "AnalysisState"},
+          {"id": "diagram", "type": "AnalysisDiagram", "GetItemViews": [
+            {"id": "outer", "type": "ItemView", "GetSubViews": {"id": "inner", "type": "Collection",
+              "items": ["outer", {"id": "leaf", "type": "ItemView", "GetModelElement": "shown"}]}}]}]}}})");
+    AnalysisDiagramProxy diagram(host->Find("diagram"), FALSE);
+    EXPECT_EQ(diagram.GetViewOf(host->Find("absent")), nullptr);
+    COleDispatchDriver view(diagram.GetViewOf(host->Find("shown")), TRUE);
+    EXPECT_EQ(view.m_lpDispatch, host->Find("leaf"));
+    view.ReleaseDispatch();
     EXPECT_THAT(host->Problems(), IsEmpty());
     EXPECT_THAT(host->Leaks(), IsEmpty());
 }

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace simhost;
 using namespace simhost::testing;
 using ::testing::HasSubstr;
@@ -260,6 +263,49 @@ TEST(ModelFile, UnnamedCollectionsOfTwoProxiesKeepTheirOwnIds) {
         Invoke(host->Find(id), 7291, DISPATCH_METHOD, {}, reply);
         EXPECT_EQ(reply.Text(), expected) << id;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A file document's relative path lies in the model file's folder, so that the document is found
+// from any current folder; other paths, and every path of a model read from a text, stand as given.
+TEST(ModelFile, RelativeDocumentPathsLieInTheModelFilesFolder) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::absolute(fs::path(::testing::TempDir()) / "model-with-documents").lexically_normal();
+    fs::create_directories(folder / "docs");
+    std::ofstream(folder / "docs" / "timing.txt") << "timing";
+    const std::string text = WithModel(R"("GetExternalDocuments": [
+        {"id": "relative", "type": "ExternalDocument", "GetPath": "docs/timing.txt"},
+        {"id": "absolute", "type": "ExternalDocument", "GetPath": "/srv/docs/a.txt"},
+        {"id": "drive", "type": "ExternalDocument", "GetPath": "C:\\Docs\\a.txt"},
+        {"id": "share", "type": "ExternalDocument", "GetPath": "\\\\server\\share\\a.txt"},
+        {"id": "empty", "type": "ExternalDocument", "GetPath": ""},
+        {"id": "url", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "docs/page.html"}])");
+    std::ofstream(folder / "model.json") << text;
+
+    auto path = [](Host& host, const char* id, DISPID dispid = 5420) {
+        Reply reply;
+        Get(host.Find(id), dispid, reply);
+        EXPECT_EQ(reply.hr, S_OK) << id;
+        return reply.Text();
+    };
+    const std::string resolved = (folder / "docs/timing.txt").string();
+    for (const fs::path& file : {folder / "model.json", fs::relative(folder / "model.json")}) {
+        Host host(file);
+        EXPECT_EQ(path(host, "relative"), resolved) << file;
+        EXPECT_EQ(path(host, "absolute"), "/srv/docs/a.txt");
+        EXPECT_EQ(path(host, "drive"), "C:\\Docs\\a.txt");
+        EXPECT_EQ(path(host, "share"), "\\\\server\\share\\a.txt");
+        EXPECT_EQ(path(host, "empty"), "");
+        EXPECT_EQ(path(host, "url", 5421), "docs/page.html");
+    }
+    EXPECT_TRUE(fs::is_regular_file(resolved));
+    auto fromText = Host::FromText(text, "model.json");
+    EXPECT_EQ(path(*fromText, "relative"), "docs/timing.txt");
+    fs::remove_all(folder);
 }
 
 } // namespace

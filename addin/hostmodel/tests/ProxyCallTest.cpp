@@ -101,33 +101,20 @@ std::vector<HostValue> ExpectedArgs(HostArgKind kind, const TestArgs& args) {
     return {};
 }
 
-// A host type that answers the operation, as the standard table gives it.
-const simhost::HostType* AnsweringType(const simhost::HostTypeTable& table, const HostOperation& op) {
-    for (const simhost::HostType& type : table.All())
-        if (type.keys.contains(HostOperationName(op)))
-            return &type;
-    return nullptr;
-}
-
-class EveryOperation : public ::testing::TestWithParam<ProxyCall> {};
-
-TEST_P(EveryOperation, ReachesItsDispidWithItsArgumentsAndConvertsTheResult) {
-    const ProxyCall& call = GetParam();
-    const HostOperation* op = FindHostOperation(call.proxy, call.operation);
-    ASSERT_NE(op, nullptr);
-    auto table = simhost::HostTypeTable::Standard();
-    const simhost::HostType* type = AnsweringType(*table, *op);
-    ASSERT_NE(type, nullptr) << "no host type answers " << HostOperationName(*op);
-    const simhost::OperationSlot& slot = *type->Slot(op->dispid);
+// Calls the operation through its proxy on an object of a type that answers it, and checks the
+// call the host saw and the result that came back.
+void CheckCall(const ProxyCall& call, const HostOperation& op, const simhost::HostType& type) {
+    SCOPED_TRACE("on an object of the type " + type.name);
+    const simhost::OperationSlot& slot = *type.Slot(op.dispid);
 
     // The subject: an object of that type with a value for the operation where a model gives one,
     // next to a target object named "alpha" (what the arguments look for).
-    nlohmann::json subject = {{"id", "subject"}, {"type", type->name}};
+    nlohmann::json subject = {{"id", "subject"}, {"type", type.name}};
     nlohmann::json given;
     if (slot.Storable() && !slot.computed) {
-        switch (op->result) {
+        switch (op.result) {
         case HostResultKind::kSTRING:
-            given = "value of " + HostOperationName(*op);
+            given = "value of " + HostOperationName(op);
             break;
         case HostResultKind::kBOOL:
             given = true;
@@ -143,11 +130,12 @@ TEST_P(EveryOperation, ReachesItsDispidWithItsArgumentsAndConvertsTheResult) {
         case HostResultKind::kVOID:
             break;
         }
-        subject[HostOperationName(*op)] = given;
+        // The qualified key: a type may answer the operation's name at another DISPID as well.
+        subject[HostOperationName(op)] = given;
     }
-    if (type->kind == simhost::ObjectKind::kCollection)
+    if (type.kind == simhost::ObjectKind::kCollection)
         subject["items"] = {"target"};
-    if (type->kind == simhost::ObjectKind::kStringCollection)
+    if (type.kind == simhost::ObjectKind::kStringCollection)
         subject["items"] = {"alpha"};
     nlohmann::json model = {
         {"application",
@@ -156,7 +144,7 @@ TEST_P(EveryOperation, ReachesItsDispidWithItsArgumentsAndConvertsTheResult) {
            {{"id", "model"},
             {"type", "Model"},
             {"GetAllClasses", {subject, {{"id", "target"}, {"type", "Property"}, {"GetName", "alpha"}}}}}}}}};
-    auto host = Host::FromText(model.dump(), HostOperationName(*op));
+    auto host = Host::FromText(model.dump(), HostOperationName(op));
     HostObject* object = host->Find("subject");
 
     TestArgs args;
@@ -171,22 +159,22 @@ TEST_P(EveryOperation, ReachesItsDispidWithItsArgumentsAndConvertsTheResult) {
         e->Delete();
         thrown = true;
         // Only an operation that the host computes may need more of a model than this.
-        EXPECT_NE(slot.computed, nullptr) << HostOperationName(*op) << " failed: " << message;
+        EXPECT_NE(slot.computed, nullptr) << HostOperationName(op) << " failed: " << message;
     }
 
     ASSERT_FALSE(host->Calls().empty());
     const simhost::CallRecord& record = host->Calls().front();
     EXPECT_EQ(record.object, object);
-    EXPECT_EQ(record.dispid, op->dispid);
-    EXPECT_EQ(record.flags, HostCallFlags(op->call));
-    EXPECT_EQ(record.args, ExpectedArgs(op->args, args));
+    EXPECT_EQ(record.dispid, op.dispid);
+    EXPECT_EQ(record.flags, HostCallFlags(op.call));
+    EXPECT_EQ(record.args, ExpectedArgs(op.args, args));
     if (!thrown) {
         EXPECT_EQ(record.hr, S_OK);
         EXPECT_EQ(result, record.result);
         if (!given.is_null()) {
-            HostValue expected = op->result == HostResultKind::kSTRING ? HostValue(given.get<std::string>())
-                                 : op->result == HostResultKind::kBOOL ? HostValue(true)
-                                 : op->result == HostResultKind::kSHORT
+            HostValue expected = op.result == HostResultKind::kSTRING ? HostValue(given.get<std::string>())
+                                 : op.result == HostResultKind::kBOOL ? HostValue(true)
+                                 : op.result == HostResultKind::kSHORT
                                      ? HostValue(short{-4242})
                                      : HostValue(host->Find(slot.strings ? "given" : "target"));
             EXPECT_EQ(result, expected);
@@ -194,6 +182,25 @@ TEST_P(EveryOperation, ReachesItsDispidWithItsArgumentsAndConvertsTheResult) {
     }
     EXPECT_THAT(host->Problems(), ::testing::IsEmpty());
     EXPECT_THAT(host->Leaks(), ::testing::IsEmpty());
+}
+
+class EveryOperation : public ::testing::TestWithParam<ProxyCall> {};
+
+// On an object of every host type that answers the operation: a shared operation (a name, a
+// collection's GetAt) is answered by many types, and each must answer it at the row's DISPID.
+TEST_P(EveryOperation, ReachesItsDispidWithItsArgumentsAndConvertsTheResult) {
+    const ProxyCall& call = GetParam();
+    const HostOperation* op = FindHostOperation(call.proxy, call.operation);
+    ASSERT_NE(op, nullptr);
+    auto table = simhost::HostTypeTable::Standard();
+    int answering = 0;
+    for (const simhost::HostType& type : table->All()) {
+        if (!type.keys.contains(HostOperationName(*op)))
+            continue;
+        ++answering;
+        CheckCall(call, *op, type);
+    }
+    EXPECT_GT(answering, 0) << "no host type answers " << HostOperationName(*op);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryOperation, ::testing::ValuesIn(kProxyCalls), TestName);

@@ -108,6 +108,14 @@ TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
     EXPECT_EQ(ContentsFiles(), first);
 }
 
+TEST_F(PublishCommand, RootPageNamedRootHtmlGivesWayToTheViewersOwn) {
+    const fs::path root = Site() / "root.html";
+    const Outcome run =
+        Hostsim("publish '" + model_.string() + "' --root '" + root.string() + "' --yes --detail basic");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(ReadFile(root), ReadFile(bin_ / "files/root.html"));
+}
+
 TEST_F(PublishCommand, RunsThatCannotStartSayWhy) {
     fs::create_directories(Site());
     std::ofstream(Site() / "notes.txt") << "mine";
