@@ -11,4 +11,4 @@ bin=build/bin
 "$bin/hostsim" register
 "$bin/hostsim" publish host/models/junction.json --root "$PWD/out/site/index.html" --yes "$@"
 echo
-echo "Browse it: (cd out/site && python3 -m http.server 8000), then open http://localhost:8000/index.html"
+echo "Browse it: (cd out/site && python3 -m http.server 8000 --bind 127.0.0.1), then open http://127.0.0.1:8000/index.html"

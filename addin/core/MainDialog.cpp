@@ -13,9 +13,7 @@
 #include "publishers/LogicalPackagePublisher.h"
 #include "resources/ResourceIds.h"
 
-#include <climits>
 #include <filesystem>
-#include <iterator>
 
 namespace {
 
@@ -93,9 +91,7 @@ BOOL CMainDialog::OnInitDialog() {
         SetIcon(icon, ICON_BIG);
     }
     m_packageTree.SetStateImageList();
-    if (AddInProxy* addIn = AddInEntry()) {
-        SetHelpFile(addIn->GetHelpFile());
-    }
+    SetHelpFile(AddInHelpFile());
     LoadSettings();
     FillPackageTree();
     m_elapsedText.Format(LoadResString(IDS_ELAPSED_TIME), 0, 0, 0);
@@ -177,20 +173,20 @@ void CMainDialog::FillPackageTree() {
     if (!model || !model->m_lpDispatch) {
         return;
     }
-    {
-        const HostRef first(model->GetFirstRootLogicalPackage());
-        AddLogicalPackageItem(TVI_ROOT, first.get());
+    // The model's package roots in the order of the tree, each with the items of its kind.
+    static constexpr struct {
+        LPDISPATCH (ModelProxy::*root)();
+        void (CMainDialog::*add)(HTREEITEM parent, LPDISPATCH package);
+    } kRoots[] = {
+        {&ModelProxy::GetFirstRootLogicalPackage, &CMainDialog::AddLogicalPackageItem},
+        {&ModelProxy::GetSecondRootLogicalPackage, &CMainDialog::AddLogicalPackageItem},
+        {&ModelProxy::GetRootComponentPackage, &CMainDialog::AddComponentPackageItem},
+        {&ModelProxy::GetRootDeploymentPackage, &CMainDialog::AddDeploymentPackageItem},
+    };
+    for (const auto& root : kRoots) {
+        const HostRef package((model->*root.root)());
+        (this->*root.add)(TVI_ROOT, package.get());
     }
-    {
-        const HostRef second(model->GetSecondRootLogicalPackage());
-        AddLogicalPackageItem(TVI_ROOT, second.get());
-    }
-    {
-        const HostRef components(model->GetRootComponentPackage());
-        AddComponentPackageItem(TVI_ROOT, components.get());
-    }
-    const HostRef deployment(model->GetRootDeploymentPackage());
-    AddDeploymentPackageItem(TVI_ROOT, deployment.get());
 }
 
 void CMainDialog::AddLogicalPackageItem(HTREEITEM parent, LPDISPATCH package) {
@@ -270,7 +266,8 @@ void CMainDialog::OnBrowse() {
     dialog.m_ofn.lpstrTitle = title;
     if (dialog.DoModal() == IDOK && !dialog.GetPathName().IsEmpty()) {
         m_rootFileName = dialog.GetPathName();
-        UpdateData(FALSE);
+        // Only the name goes into its control: the other choices stay as the user left them.
+        SetDlgItemText(IDC_ROOT_FILE_NAME, m_rootFileName);
         OnRootFileNameUpdate();
     }
 }

@@ -109,6 +109,25 @@ TEST_F(MainDialogUi, FirstUseShowsAndStoresTheDefaults) {
         StoredOptions(Store()),
         (nlohmann::json{
             {"LevelOfDetail", "2"}, {"DiagramType", "2"}, {"PrintInherited", "1"}, {"RootFileName", ""}}));
+    // Read when the dialog comes up and written when it closes, in one order, in section "Options".
+    std::vector<std::string> settingCalls;
+    for (const simhost::CallRecord& call : host_->Calls()) {
+        if (!call.op || (call.op->operation != "ReadSetting" && call.op->operation != "WriteSetting")) {
+            continue;
+        }
+        std::string text(call.op->operation);
+        for (const simhost::HostValue& argument : call.args) {
+            text += " \"" + std::get<std::string>(argument) + "\"";
+        }
+        settingCalls.push_back(text);
+    }
+    EXPECT_THAT(
+        settingCalls,
+        ElementsAre(
+            R"(ReadSetting "Options" "LevelOfDetail" "2")", R"(ReadSetting "Options" "DiagramType" "2")",
+            R"(ReadSetting "Options" "PrintInherited" "1")", R"(ReadSetting "Options" "RootFileName" "")",
+            R"(WriteSetting "Options" "LevelOfDetail" "2")", R"(WriteSetting "Options" "DiagramType" "2")",
+            R"(WriteSetting "Options" "PrintInherited" "1")", R"(WriteSetting "Options" "RootFileName" "")"));
 }
 
 TEST_F(MainDialogUi, SettingsRoundTripThroughTheHostsStore) {
@@ -238,12 +257,14 @@ TEST_F(MainDialogUi, RootFileDialogSetsTheRootFileName) {
     };
     for (const Case& c : cases) {
         ui_.SetField(IDC_ROOT_FILE_NAME, folder + "before.htm").In(kCaption);
+        ui_.Click(IDC_DETAIL_BASIC).In(kCaption); // a choice the dialog has not yet read back
         ui_.Click(IDC_BROWSE).In(kCaption);
         ui_.ExpectFileDialog("Save HTML Root File Name As:", c.chosen);
         ui_.Observe("the name",
                     [&](CWnd& main) { EXPECT_EQ(ui::Text(main, IDC_ROOT_FILE_NAME), c.expected); });
         Show();
         EXPECT_EQ(StoredOptions(Store()).at("RootFileName"), c.expected);
+        EXPECT_EQ(StoredOptions(Store()).at("LevelOfDetail"), "0"); // the choice stays
     }
     const FileDialogEvent& dialog = ui_.FileDialogs().at(0);
     EXPECT_FALSE(dialog.open);

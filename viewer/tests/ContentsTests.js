@@ -1,0 +1,78 @@
+// The contents tree's reading of "contents.cnt" files: the parser of contents.html, run with node.
+"use strict";
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+
+const page = fs.readFileSync(path.join(__dirname, "..", "contents.html"), "utf8");
+const script = page.match(/<script>([\s\S]*?)<\/script>/)[1];
+const parseContents = new Function(script + "\nreturn parseContents;")();
+
+// The file lies in the folder pkg/ of a site.
+const BASE = "http://127.0.0.1:8000/pkg/contents.cnt";
+const SITE = "http://127.0.0.1:8000/";
+
+// Six lines of a record: label, icon, page, documentation, child contents file, child folder.
+const record = (label, page = "", childFolder = "") =>
+  [label, "../webviewer/class.gif", page, "", childFolder && childFolder + "contents.cnt", childFolder];
+
+// The tree as lines: indentation by depth, then label, page and child contents file (site-relative).
+function outline(records, depth = 0) {
+  const lines = [];
+  for (const r of records) {
+    const site = (href) => href.replace(SITE, "");
+    lines.push("  ".repeat(depth) + [r.label, site(r.page), site(r.childFile)].join("|"));
+    lines.push(...outline(r.children, depth + 1));
+  }
+  return lines;
+}
+
+const cases = [
+  {
+    name: "the output folder's file: its title line, then records",
+    lines: ["View documentation", ...record("Model", "../proj.htm"), ...record("Logical View", "lv.htm", "lv/")],
+    title: "View documentation",
+    tree: ["Model|proj.htm|", "Logical View|pkg/lv.htm|pkg/lv/contents.cnt"],
+  },
+  {
+    name: "several blocks after one record all hold its children",
+    lines: [...record("Motor", "motor.htm"), "(", ...record("start"), ")", "(", ...record("speed"), ")",
+            ...record("Lamp")],
+    title: null,
+    tree: ["Motor|pkg/motor.htm|", "  start||", "  speed||", "Lamp||"],
+  },
+  {
+    name: "blocks nest, and a closed block's next record is a sibling of its owner",
+    lines: [...record("Motor"), "(", ...record("Drive"), "(", ...record("run"), ")", ...record("Brake"), ")",
+            ...record("Lamp")],
+    title: null,
+    tree: ["Motor||", "  Drive||", "    run||", "  Brake||", "Lamp||"],
+  },
+  {
+    name: "a cut-off record ends the file; what came before stays",
+    lines: [...record("Motor"), "Lamp", "../webviewer/class.gif"],
+    title: null,
+    tree: ["Motor||"],
+  },
+  {
+    name: "an empty file",
+    lines: [],
+    title: null,
+    tree: [],
+  },
+];
+
+for (const c of cases) {
+  const text = c.lines.map((line) => line + "\n").join("");
+  const top = parseContents(text, BASE);
+  assert.equal(top.title, c.title, c.name);
+  assert.deepEqual(outline(top.records), c.tree, c.name);
+}
+
+// Icons and documentation links are taken relative to the file's folder.
+const [motor] = parseContents(["Motor", "../webviewer/class.gif", "motor.htm", "motor.txt", "", ""].join("\n") + "\n",
+                              BASE).records;
+assert.equal(motor.icon, SITE + "webviewer/class.gif");
+assert.equal(motor.documentation, SITE + "pkg/motor.txt");
+
+console.log(cases.length + 1 + " cases passed");
