@@ -14,8 +14,8 @@ void ForEachElement(LPDISPATCH collection, Each each) {
     CollectionProxy counter;
     counter.AttachDispatch(collection, FALSE);
     const short count = counter.Count();
-    for (short index = 1; index <= count; ++index) {
-        const HostRef element(items.GetAt(index));
+    for (int index = 1; index <= count; ++index) {
+        const HostRef element(items.GetAt(static_cast<short>(index)));
         each(element.get());
     }
 }
@@ -26,6 +26,6 @@ void ForEachString(LPDISPATCH collection, Each each) {
     StringCollectionProxy texts;
     texts.AttachDispatch(collection, FALSE);
     const short count = texts.Count();
-    for (short index = 1; index <= count; ++index)
-        each(texts.GetAt(index));
+    for (int index = 1; index <= count; ++index)
+        each(texts.GetAt(static_cast<short>(index)));
 }

@@ -87,8 +87,8 @@ void BuildComponentMapOf(LPDISPATCH model) {
             ComponentCollectionProxy all;
             all.AttachDispatch(components.get(), FALSE);
             const short count = Ask<CollectionProxy>(components.get(), &CollectionProxy::Count);
-            for (short index = 1; index <= count && running; ++index) {
-                const HostRef component(all.GetAt(index));
+            for (int index = 1; index <= count && running; ++index) {
+                const HostRef component(all.GetAt(static_cast<short>(index)));
                 AddAssignedClasses(component.get());
                 running = ContinueRun();
             }
