@@ -47,7 +47,18 @@ CWinApp* AfxGetApp() {
 
 LPCTSTR AfxGetAppName() {
     CWinApp* app = AfxGetApp();
-    return app && app->m_pszAppName ? app->m_pszAppName : "";
+    if (app == nullptr)
+        return "";
+    if (app->m_pszAppName == nullptr) {
+        // As the class library does: an application given no name is named after its module's
+        // file, without folder and extension.
+        std::string name = ModuleFileName(static_cast<HMODULE>(AfxGetInstanceHandle()));
+        name = name.substr(name.find_last_of('/') + 1);
+        name = name.substr(0, name.find('.'));
+        app->m_defaultAppName = name;
+        app->m_pszAppName = app->m_defaultAppName.c_str();
+    }
+    return app->m_pszAppName;
 }
 
 HINSTANCE AfxGetInstanceHandle() {

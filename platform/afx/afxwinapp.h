@@ -11,6 +11,8 @@
 #include "afx/afxdefs.h"
 #include "win/module.h"
 
+#include <string>
+
 class CWinApp;
 class COleObjectFactory;
 
@@ -55,6 +57,7 @@ public:
     virtual int ExitInstance();
 
     LPCTSTR m_pszAppName;
+    std::string m_defaultAppName; // holds the name taken from the module when none was given
     HINSTANCE m_hInstance = nullptr;
 
 private:
