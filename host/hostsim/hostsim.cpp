@@ -13,7 +13,9 @@
 // LIBRARY defaults to the add-in beside hostsim. Errors are plain messages with a non-zero exit.
 // The host keeps the add-ins' settings in the file named by VHY_HOST_SETTINGS (default:
 // "veskelhy/settings.json" under $XDG_CONFIG_HOME or $HOME/.config), and reports the add-in as
-// installed in the folder it is loaded from.
+// installed in the folder it is loaded from. When ShowDialog has returned and the add-in's object is
+// gone, the host's audit must be clean (no reference still held, no write to the model, no index
+// out of range); otherwise hostsim names what it found and exits non-zero.
 #include "PublishDriver.h"
 #include "SimHost.h"
 #include "win/module.h"
@@ -142,21 +144,9 @@ void ReportInstallFolder(const std::string& server) {
     simhost::RegisterComputedOperation("AddInProxy", "GetInstallDirectory", installFolder);
 }
 
-void Show(const std::string& modelFile) {
-    std::string error;
-    const auto entry = FindClassByProgId(kProgId, &error);
-    if (!entry) {
-        throw Failure(error + " (run \"hostsim register\" first)");
-    }
-    CLSID clsid;
-    if (!GuidFromString(entry->clsid, clsid)) {
-        throw Failure("the class registry gives \"" + entry->clsid + "\" as the class identifier of " +
-                      kProgId);
-    }
-    ReportInstallFolder(entry->server);
-    simhost::Host host(modelFile, SettingsFile()); // before the add-in, so that it outlives every reference
-    Library library(entry->server);
-
+// Creates the add-in's automation object through its class factory and calls ShowDialog with the
+// host's application; every reference taken here is released on return.
+void ShowDialogOf(Library& library, const CLSID& clsid, simhost::Host& host) {
     Held<IClassFactory> factory;
     HRESULT hr = library.Export<GetClassObjectFunction>("DllGetClassObject")(
         clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory.pointer));
@@ -183,6 +173,32 @@ void Show(const std::string& modelFile) {
         throw Failure("ShowDialog failed: " +
                       (hr == DISP_E_EXCEPTION && !description.empty() ? description : Describe(hr)));
     }
+}
+
+void Show(const std::string& modelFile) {
+    std::string error;
+    const auto entry = FindClassByProgId(kProgId, &error);
+    if (!entry) {
+        throw Failure(error + " (run \"hostsim register\" first)");
+    }
+    CLSID clsid;
+    if (!GuidFromString(entry->clsid, clsid)) {
+        throw Failure("the class registry gives \"" + entry->clsid + "\" as the class identifier of " +
+                      kProgId);
+    }
+    ReportInstallFolder(entry->server);
+    simhost::Host host(modelFile, SettingsFile()); // before the add-in, so that it outlives every reference
+    Library library(entry->server);
+    ShowDialogOf(library, clsid, host);
+    // The add-in has let go of everything: whatever the host still counts, or saw done wrong, is
+    // the add-in's fault.
+    std::string audit;
+    for (const std::string& problem : host.Problems())
+        audit += "\n  " + problem;
+    for (const std::string& leak : host.Leaks())
+        audit += "\n  not released: " + leak;
+    if (!audit.empty())
+        throw Failure("the host's audit of the add-in's calls found:" + audit);
 }
 
 // Publishes as a user would; gives the exit code.
