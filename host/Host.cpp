@@ -2,8 +2,10 @@
 #include "SettingsStore.h"
 #include "SimHost.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 
 namespace simhost {
 
@@ -11,10 +13,15 @@ namespace {
 
 std::string ReadModelFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf()))
-        throw ModelError(file.string() + ": cannot be read");
-    return text.str();
+    if (!in)
+        throw ModelError(file.string() + ": cannot be read: " + std::strerror(errno));
+    // An empty file is read as it is (and is not JSON); a folder in the file's place or a failing
+    // disk fails the read.
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure& e) {
+        throw ModelError(file.string() + ": cannot be read: " + e.code().message());
+    }
 }
 
 } // namespace

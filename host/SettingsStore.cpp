@@ -18,6 +18,8 @@ SettingsStore::SettingsStore(std::filesystem::path file) : file_(std::move(file)
     } catch (const nlohmann::json::exception& e) {
         throw ModelError(file_.string() +
                          ": not a settings file (add-in -> section -> key -> text): " + e.what());
+    } catch (const std::ios_base::failure& e) { // a folder in its place, a failing disk
+        throw ModelError(file_.string() + ": cannot be read: " + e.code().message());
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +18,8 @@ constexpr UINT kUnselectedImage = 1;
 constexpr UINT kSelectedImage = 2;
 constexpr UINT kSelectedPartlyImage = 3;
 constexpr int kBarWidth = 30;
+// The add-in's message when a file of the site cannot be written; the run stops after it.
+constexpr char kFileNotWritten[] = "Plexivo has encountered a sharing violation.";
 
 constexpr std::array<const char*, 3> kDetails = {"basic", "intermediate", "full"};
 constexpr std::array<const char*, 4> kDiagrams = {"none", "bmp", "png", "jpeg"};
@@ -29,6 +32,11 @@ std::optional<int> IndexOf(const std::array<const char*, N>& words, const std::s
 
 std::string LastPart(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
+}
+
+// The question itself: the last line of a box's text.
+std::string LastLine(const std::string& text) {
+    return text.substr(text.rfind('\n') + 1);
 }
 
 } // namespace
@@ -187,8 +195,9 @@ PublishDriver::Step PublishDriver::ClearTree(CWnd& main) {
 }
 
 PublishDriver::Step PublishDriver::TickPackage(CWnd& main, const std::string& name) {
+    const std::vector<ui::TreeRow> rows = ui::TreeRows(main, IDC_PACKAGE_TREE);
     std::vector<std::string> matches;
-    for (const ui::TreeRow& row : ui::TreeRows(main, IDC_PACKAGE_TREE)) {
+    for (const ui::TreeRow& row : rows) {
         if (row.path == name) {
             matches = {row.path};
             break;
@@ -197,12 +206,14 @@ PublishDriver::Step PublishDriver::TickPackage(CWnd& main, const std::string& na
             matches.push_back(row.path);
     }
     if (matches.size() != 1) {
-        std::string problem = "no package \"" + name + "\" in the package tree";
-        if (!matches.empty()) {
-            problem = "the package name \"" + name + "\" is ambiguous; give its path:";
-            for (const std::string& match : matches)
-                problem += " \"" + match + "\"";
+        std::string problem = "the package name \"" + name + "\" is ambiguous; give its path:";
+        if (matches.empty()) {
+            problem = "no package \"" + name + "\" in the package tree; it holds:";
+            for (const ui::TreeRow& row : rows)
+                matches.push_back(row.path);
         }
+        for (const std::string& match : matches)
+            problem += " \"" + match + "\"";
         Stop(main, problem);
         return Step::Done;
     }
@@ -239,28 +250,41 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
         std::fputc('\n', out_); // off the progress line, which is drawn anew afterwards
         lastStatus_.clear();
     }
-    const int answer = question ? (options_.yes ? IDYES : AskOnTerminal(box)) : CancellingAnswer(box.type);
-    if (question && options_.yes) {
+    if (!question) {
+        if (!started_ && phase_ == Phase::Publishing) {
+            problem_ = box.text; // why the run does not start; told once the dialog has closed
+        } else {
+            std::fprintf(err_, "%s%s%s\n", box.caption.c_str(), box.caption.empty() ? "" : ": ",
+                         box.text.c_str());
+            if (started_ && box.text.starts_with(kFileNotWritten))
+                problem_ = "the run stopped: a file of the site could not be written";
+        }
+        return CancellingAnswer(box.type);
+    }
+    if (options_.yes) {
         std::fprintf(err_, "%s: %s\nYes\n", box.caption.c_str(), box.text.c_str());
+        return IDYES;
     }
-    if (!question && !started_ && phase_ == Phase::Publishing) {
-        problem_ = box.text; // why the run does not start; told once the dialog has closed
-    } else if (!question) {
-        std::fprintf(err_, "%s%s%s\n", box.caption.c_str(), box.caption.empty() ? "" : ": ",
-                     box.text.c_str());
-    } else if (answer != IDYES && !started_) {
-        problem_ = box.text;
+    const std::optional<bool> yes = Ask(box);
+    if (!yes.value_or(false)) {
+        const std::string asked = "\"" + LastLine(box.text) + "\"";
+        problem_ = std::string(started_ ? "the run stopped: " : "not published: ") +
+                   (yes ? "the answer to " + asked + " was No"
+                        : "no answer to " + asked + " (answer on standard input, or give --yes)");
     }
-    return answer;
+    return *yes ? IDYES : IDNO;
 }
 
-int PublishDriver::AskOnTerminal(const MessageBoxEvent& box) {
-    if (!in_ || !isatty(fileno(in_)))
-        return IDNO; // nobody to ask
+// Asks on standard error and reads the answer, a line, from in (a terminal or a pipe); nothing
+// when no line comes.
+std::optional<bool> PublishDriver::Ask(const MessageBoxEvent& box) {
     std::fprintf(err_, "%s\n%s [y/N] ", box.caption.c_str(), box.text.c_str());
     std::fflush(err_);
     char line[64] = "";
-    if (!std::fgets(line, sizeof line, in_))
-        return IDNO;
-    return line[0] == 'y' || line[0] == 'Y' ? IDYES : IDNO;
+    const bool answered = in_ && std::fgets(line, sizeof line, in_);
+    if (!in_ || !isatty(fileno(in_))) // a terminal has shown the answer as it was typed
+        std::fprintf(err_, "%s%s", line, std::strchr(line, '\n') ? "" : "\n");
+    if (!answered)
+        return std::nullopt;
+    return line[0] == 'y' || line[0] == 'Y';
 }

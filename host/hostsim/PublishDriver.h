@@ -28,8 +28,9 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
 
 class PublishDriver : public UiDriver {
 public:
-    // Progress goes to out, messages and questions to err; questions are read from in when it is a
-    // terminal.
+    // Progress goes to out, messages and questions to err; the answers to questions are read from
+    // in (a terminal or a pipe): a line that begins with 'y' or 'Y' is a Yes, any other a No, and no
+    // line at all (or no in) leaves the question unanswered, which refuses it.
     PublishDriver(PublishOptions options, std::FILE* out, std::FILE* err, std::FILE* in);
     ~PublishDriver() override;
     PublishDriver(const PublishDriver&) = delete;
@@ -38,7 +39,8 @@ public:
     int OnMessageBox(const MessageBoxEvent& box) override;
     bool OnIdle(CWnd& active, bool waiting) override;
 
-    // After the dialog has closed: whether the run started, and else why not.
+    // After the dialog has closed: whether the run started, and what kept it from starting or
+    // stopped it (empty when nothing did).
     bool RunStarted() const { return started_; }
     const std::string& Problem() const { return problem_; }
     // What the main dialog showed after the run.
@@ -56,7 +58,7 @@ private:
     Step ClearTree(CWnd& main);
     Step TickPackage(CWnd& main, const std::string& name);
     void Stop(CWnd& main, std::string problem);
-    int AskOnTerminal(const MessageBoxEvent& box);
+    std::optional<bool> Ask(const MessageBoxEvent& box);
 
     PublishOptions options_;
     std::FILE* out_;

@@ -10,7 +10,8 @@
 //                                  ShowDialog, with a user at the main dialog who publishes the
 //                                  model (PublishDriver.h)
 //
-// LIBRARY defaults to the add-in beside hostsim. Errors are plain messages with a non-zero exit.
+// LIBRARY defaults to the add-in beside hostsim. Errors are plain messages with a non-zero exit; a
+// publish run that did not start, was stopped or wrote no root page is one.
 // The host keeps the add-ins' settings in the file named by VHY_HOST_SETTINGS (default:
 // "veskelhy/settings.json" under $XDG_CONFIG_HOME or $HOME/.config), and reports the add-in as
 // installed in the folder it is loaded from. When ShowDialog has returned and the add-in's object is
@@ -116,18 +117,20 @@ void Register(const std::string& path, bool registering) {
 
 // The host's store of the add-ins' settings.
 std::filesystem::path SettingsFile() {
-    if (const char* file = std::getenv("VHY_HOST_SETTINGS"); file && *file)
-        return file;
-    std::filesystem::path folder;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        folder = config;
+    std::filesystem::path file;
+    if (const char* named = std::getenv("VHY_HOST_SETTINGS"); named && *named)
+        file = named;
+    else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        file = std::filesystem::path(config) / "veskelhy" / "settings.json";
     else if (const char* home = std::getenv("HOME"); home && *home)
-        folder = std::filesystem::path(home) / ".config";
+        file = std::filesystem::path(home) / ".config" / "veskelhy" / "settings.json";
     else
         return {}; // nowhere to keep them: in memory only
+    // A folder that cannot be made leaves the settings in memory only: the host's writes fail.
     std::error_code ignored;
-    std::filesystem::create_directories(folder / "veskelhy", ignored);
-    return folder / "veskelhy" / "settings.json";
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ignored);
+    return file;
 }
 
 // The host installed the add-in where it loads it from: its own entry reports that folder, other
@@ -179,7 +182,8 @@ void Show(const std::string& modelFile) {
     std::string error;
     const auto entry = FindClassByProgId(kProgId, &error);
     if (!entry) {
-        throw Failure(error + " (run \"hostsim register\" first)");
+        // Registering helps only when the registry itself can be read.
+        throw Failure(ReadClassRegistry() ? error + " (run \"hostsim register\" first)" : error);
     }
     CLSID clsid;
     if (!GuidFromString(entry->clsid, clsid)) {
@@ -211,9 +215,13 @@ int Publish(const std::vector<std::string>& arguments) {
     }
     PublishDriver user(*options, stdout, stderr, stdin);
     Show(options->model);
-    if (!user.RunStarted()) {
-        std::cerr << "hostsim: "
-                  << (user.Problem().empty() ? std::string("the run did not start") : user.Problem()) << '\n';
+    std::string problem = user.Problem();
+    if (problem.empty() && !user.RunStarted())
+        problem = "the run did not start";
+    else if (problem.empty() && !std::filesystem::is_regular_file(user.RootPage()))
+        problem = "the run wrote no root page \"" + user.RootPage() + "\"";
+    if (!problem.empty()) {
+        std::cerr << "hostsim: " << problem << '\n';
         return 1;
     }
     std::cout << user.ElapsedText() << '\n' << "Root page: " << user.RootPage() << '\n';

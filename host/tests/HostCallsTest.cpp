@@ -309,12 +309,26 @@ TEST_F(Settings, AreKeptPerAddInInTheStoreFile) {
 }
 
 TEST_F(Settings, ABrokenStoreFileIsRefusedByName) {
-    std::ofstream(store_) << R"({"VeskelHY Plexivo": {"Options": {"Detail": 2}}})";
-    try {
-        Host::FromText(kModel, "m.json", store_);
-        FAIL() << "loaded";
-    } catch (const ModelError& e) {
-        EXPECT_THAT(e.what(), HasSubstr(store_.string()));
+    struct Case {
+        const char* content; // null: a folder in the file's place
+        const char* reason;
+    } cases[] = {
+        {R"({"VeskelHY Plexivo": {"Options": {"Detail": 2}}})", "not a settings file"},
+        {nullptr, "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        if (c.content)
+            std::ofstream(store_) << c.content;
+        else
+            std::filesystem::create_directory(store_);
+        try {
+            Host::FromText(kModel, "m.json", store_);
+            ADD_FAILURE() << "loaded " << c.reason;
+        } catch (const ModelError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(store_.string()));
+            EXPECT_THAT(e.what(), HasSubstr(c.reason));
+        }
+        std::filesystem::remove(store_);
     }
 }
 

@@ -87,6 +87,9 @@ std::optional<std::vector<ClassRegistration>> ReadClassRegistry(std::string* err
     } catch (const json::exception& e) {
         SetError(error, "the class registry \"" + path + "\" is damaged: " + e.what());
         return std::nullopt;
+    } catch (const std::ios_base::failure& e) { // a folder in its place, a failing disk
+        SetError(error, "cannot read the class registry \"" + path + "\": " + e.code().message());
+        return std::nullopt;
     }
 }
 

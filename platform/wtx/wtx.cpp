@@ -76,6 +76,9 @@ struct Simulator {
         } catch (const StateError& e) {
             throw CallError{kWtxErrState,
                             "the target-server state file '" + name + "' is malformed: " + e.what()};
+        } catch (const std::ios_base::failure& e) { // a folder in its place, a failing disk
+            throw CallError{kWtxErrState,
+                            "cannot read the target-server state file '" + name + "': " + e.code().message()};
         }
         file = name; // written back only once read
     }

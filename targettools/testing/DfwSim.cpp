@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -136,7 +137,8 @@ Server::Server(Script script, const std::string& address, std::uint16_t port) : 
         int error = errno;
         if (listenFd_ >= 0)
             close(listenFd_);
-        throw std::runtime_error("cannot listen on " + address + ": " + std::to_string(error));
+        throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + ": " +
+                                 std::strerror(error));
     }
     port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { Run(); });

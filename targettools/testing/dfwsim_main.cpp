@@ -23,6 +23,13 @@ int Usage() {
     return 2;
 }
 
+// A port given as a whole decimal number up to 65535, else -1.
+long PortNumber(const char* text) {
+    char* end = nullptr;
+    const long port = std::strtol(text, &end, 10);
+    return *text != '\0' && *end == '\0' && port >= 0 && port <= 65535 ? port : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -38,11 +45,11 @@ int main(int argc, char** argv) {
         else if (word == "--address")
             address = argv[++i];
         else if (word == "--port")
-            port = std::strtol(argv[++i], nullptr, 10);
+            port = PortNumber(argv[++i]);
         else
             return Usage();
     }
-    if (port < 0 || port > 65535)
+    if (port < 0)
         return Usage();
     try {
         dfwsim::Script script = dfwsim::WorkingScript();
@@ -50,7 +57,11 @@ int main(int argc, char** argv) {
             std::ifstream in(scriptFile);
             if (!in)
                 throw std::runtime_error("cannot read " + scriptFile);
-            script = dfwsim::ScriptFromJson(nlohmann::json::parse(in));
+            try {
+                script = dfwsim::ScriptFromJson(nlohmann::json::parse(in));
+            } catch (const std::exception& e) {
+                throw std::runtime_error(scriptFile + ": " + e.what());
+            }
         }
         sigset_t signals;
         sigemptyset(&signals);

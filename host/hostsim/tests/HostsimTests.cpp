@@ -108,8 +108,13 @@ TEST_F(HostsimCommand, ErrorsArePlainMessages) {
         int exitCode;
         std::string message;
     };
+    fs::create_directory(folder_ / "folder.json");
     const Case cases[] = {
-        {"show " + Quoted(folder_ / "none.json"), 1, (folder_ / "none.json").string()},
+        {"show " + Quoted(folder_ / "none.json"), 1,
+         "hostsim: " + (folder_ / "none.json").string() + ": cannot be read: No such file or directory\n"},
+        {"show " + Quoted(folder_ / "folder.json"), 1,
+         "hostsim: " + (folder_ / "folder.json").string() + ": cannot be read: Is a directory\n"},
+        {"show " + Quoted(Write("empty.json", "")), 1, "empty.json: not JSON: "},
         {"show " + Quoted(failing), 1, "hostsim: ShowDialog failed: Add-ins unavailable"},
         {"register " + Quoted(folder_ / "none.so"), 1, "hostsim: cannot load the add-in"},
         {"", 2, "usage: hostsim register [LIBRARY]"},
@@ -120,6 +125,42 @@ TEST_F(HostsimCommand, ErrorsArePlainMessages) {
         const Outcome run = Hostsim(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << ": " << run.output;
         EXPECT_THAT(run.output, HasSubstr(c.message)) << c.arguments;
+    }
+}
+
+// The host's own files: the class registry and the settings store, damaged or with a folder in
+// their place. Registering again is not suggested when the registry cannot be read.
+TEST_F(HostsimCommand, UnusableHostFilesAreNamed) {
+    ASSERT_EQ(Hostsim("register").exitCode, 0);
+    struct Case {
+        const char* variable;
+        const char* content; // null: a folder in the file's place
+        std::string message;
+    };
+    const Case cases[] = {
+        {"VHY_CLASS_REGISTRY", "[",
+         "hostsim: the class registry \"" + (folder_ / "damaged").string() + "\" is damaged: "},
+        {"VHY_CLASS_REGISTRY", nullptr,
+         "hostsim: cannot read the class registry \"" + (folder_ / "damaged").string() +
+             "\": Is a directory\n"},
+        {"VHY_HOST_SETTINGS", "[", "hostsim: " + (folder_ / "damaged").string() + ": not a settings file"},
+        {"VHY_HOST_SETTINGS", nullptr,
+         "hostsim: " + (folder_ / "damaged").string() + ": cannot be read: Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = folder_ / "damaged";
+        fs::remove_all(file);
+        if (c.content)
+            Write("damaged", c.content);
+        else
+            fs::create_directory(file);
+        const std::string saved = std::getenv(c.variable);
+        setenv(c.variable, file.c_str(), 1);
+        const Outcome run = Hostsim("show " + Quoted(model_));
+        setenv(c.variable, saved.c_str(), 1);
+        EXPECT_EQ(run.exitCode, 1) << c.message << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message));
+        EXPECT_THAT(run.output, Not(HasSubstr("hostsim register")));
     }
 }
 

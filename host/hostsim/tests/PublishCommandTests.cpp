@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace {
@@ -36,7 +37,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "vhy-publish-XXXXXX").string();
         folder_ = fs::canonical(mkdtemp(pattern.data()));
         setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
-        setenv("VHY_HOST_SETTINGS", (folder_ / "settings.json").c_str(), 1);
+        setenv("VHY_HOST_SETTINGS", SettingsFile().c_str(), 1); // its folder is made when needed
         ASSERT_EQ(Hostsim("register").exitCode, 0);
     }
     void TearDown() override {
@@ -49,9 +50,11 @@ protected:
         int exitCode;
         std::string output; // standard output and error
     };
-    // Runs hostsim with no terminal to ask questions on.
-    Outcome Hostsim(const std::string& arguments) const {
-        const std::string command = "'" + (bin_ / "hostsim").string() + "' " + arguments + " 2>&1 </dev/null";
+    // Runs hostsim with the input (no terminal) to answer questions from.
+    Outcome Hostsim(const std::string& arguments, const std::string& input = "") const {
+        std::ofstream(folder_ / "answers") << input;
+        const std::string command = "'" + (bin_ / "hostsim").string() + "' " + arguments + " 2>&1 <'" +
+                                    (folder_ / "answers").string() + "'";
         Outcome run{-1, {}};
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
@@ -63,9 +66,11 @@ protected:
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return run;
     }
-    Outcome Publish(const std::string& options) const {
-        return Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' " + options);
+    Outcome Publish(const std::string& options, const std::string& input = "") const {
+        return Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' " + options,
+                       input);
     }
+    fs::path SettingsFile() const { return folder_ / "config/settings.json"; }
     fs::path Site() const { return folder_ / "out/site"; }
     fs::path Root() const { return Site() / "index.html"; }
 
@@ -126,12 +131,17 @@ TEST_F(PublishCommand, RunsThatCannotStartSayWhy) {
         std::string message;
     };
     const Case cases[] = {
-        // No terminal to ask on: the question is refused.
+        // Nobody answers the question: it is refused.
         {"", "index.html", 1,
-         "hostsim: Warning!\n\nThere were files found in the HTML Root File Name directory."},
+         "Publishing HTML\nWarning!\n\nThere were files found in the HTML Root File Name directory.\n"
+         "These files may be overwritten.\n\nDo you wish to continue? [y/N] \n"
+         "hostsim: not published: no answer to \"Do you wish to continue?\" (answer on standard input, or "
+         "give --yes)\n"},
         {"--yes", "index.txt", 1,
          "hostsim: The HTML Root File Name specified must have a .htm or .html extension\n"},
-        {"--yes --package Nowhere", "index.html", 1, "hostsim: no package \"Nowhere\" in the package tree\n"},
+        {"--yes --package Nowhere", "index.html", 1,
+         "hostsim: no package \"Nowhere\" in the package tree; it holds: \"Logical View\" \"Logical "
+         "View/Control\""},
         {"--detail most", "index.html", 2,
          "hostsim: --detail takes basic, intermediate or full, not \"most\""},
         {"--diagrams gif", "index.html", 2, "hostsim: --diagrams takes none, bmp, png or jpeg"},
@@ -148,9 +158,55 @@ TEST_F(PublishCommand, RunsThatCannotStartSayWhy) {
     EXPECT_THAT(Hostsim("publish --root x.html").output, HasSubstr("publish needs a model file and --root"));
 }
 
+TEST_F(PublishCommand, QuestionsAreAnsweredOnStandardInput) {
+    struct Case {
+        std::string input;
+        int exitCode;
+        std::string output;
+    };
+    const std::string question = "Do you wish to create it? [y/N] ";
+    const Case cases[] = {
+        {"y\n", 0, question + "y\n"},
+        {"n\n", 1,
+         question + "n\nhostsim: not published: the answer to \"Do you wish to create it?\" was No\n"},
+        {"", 1, question + "\nhostsim: not published: no answer to \"Do you wish to create it?\""},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Site());
+        const Outcome run = Publish("", c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.input << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.output)) << c.input;
+        EXPECT_EQ(fs::exists(Root()), c.exitCode == 0) << c.input;
+    }
+}
+
+TEST_F(PublishCommand, RunsThatCannotWriteTheSiteFail) {
+    fs::create_directories(folder_ / "blocked");
+    std::ofstream(folder_ / "blocked/site") << "a file where the site's folder should be";
+    fs::create_directories(Site() / "index.html");
+    struct Case {
+        fs::path root;
+        std::string message;
+    };
+    const Case cases[] = {
+        // The site's folder cannot be made: no page can be written.
+        {folder_ / "blocked/site/index.html",
+         "hostsim: the run stopped: a file of the site could not be written\n"},
+        // The root page's name is taken by a folder.
+        {Root(), "hostsim: the run wrote no root page \"" + Root().string() + "\"\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run =
+            Hostsim("publish '" + model_.string() + "' --root '" + c.root.string() + "' --yes");
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message));
+        EXPECT_THAT(run.output, Not(HasSubstr("Root page:")));
+    }
+}
+
 TEST_F(PublishCommand, SettingsNotGivenComeFromTheHostsStore) {
     ASSERT_EQ(Publish("--yes --detail basic --diagrams none").exitCode, 0);
-    EXPECT_THAT(ReadFile(folder_ / "settings.json"), HasSubstr("\"LevelOfDetail\": \"0\""));
+    EXPECT_THAT(ReadFile(SettingsFile()), HasSubstr("\"LevelOfDetail\": \"0\""));
     // At Basic the model's record has no block of external documents.
     fs::remove(Site() / "contents.cnt");
     ASSERT_EQ(Publish("--yes").exitCode, 0);

@@ -56,15 +56,27 @@ TEST_F(RegistryTest, RoundTrip) {
     EXPECT_FALSE(fs::exists(file_.string() + "." + std::to_string(::getpid()) + ".tmp"));
 }
 
-TEST_F(RegistryTest, DamagedFileFailsEveryCall) {
-    fs::create_directories(file_.parent_path());
-    std::ofstream(file_) << "{\"classes\": [ {\"clsid\": 1} ]";
-    std::string error;
-    EXPECT_FALSE(ReadClassRegistry(&error));
-    EXPECT_NE(error.find(file_.string()), std::string::npos) << error;
-    EXPECT_FALSE(RegisterClassServer(kPublisher, &error));
-    EXPECT_FALSE(UnregisterClassServer(kPublisher.clsid, &error));
-    EXPECT_FALSE(FindClassByProgId("Lib.Publisher", &error));
+TEST_F(RegistryTest, DamagedOrUnreadableFileFailsEveryCall) {
+    struct Case {
+        const char* content; // null: a folder in the file's place
+        const char* reason;
+    } cases[] = {
+        {"{\"classes\": [ {\"clsid\": 1} ]", "is damaged"},
+        {nullptr, "cannot read the class registry"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(file_);
+        fs::create_directories(c.content ? file_.parent_path() : file_);
+        if (c.content)
+            std::ofstream(file_) << c.content;
+        std::string error;
+        EXPECT_FALSE(ReadClassRegistry(&error));
+        EXPECT_NE(error.find(file_.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_FALSE(RegisterClassServer(kPublisher, &error));
+        EXPECT_FALSE(UnregisterClassServer(kPublisher.clsid, &error));
+        EXPECT_FALSE(FindClassByProgId("Lib.Publisher", &error));
+    }
 }
 
 TEST_F(RegistryTest, DefaultPathFollowsTheConfigFolder) {

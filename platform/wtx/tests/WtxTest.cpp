@@ -434,6 +434,7 @@ TEST_F(WtxStateFile, ChangesPersistAcrossSessions) {
 }
 
 TEST_F(WtxStateFile, MissingOrMalformedFileFailsInitializeWithItsReason) {
+    constexpr const char* kFolder = ""; // a folder in the file's place
     struct Case {
         const char* content; // null: no file
         const char* message;
@@ -441,10 +442,13 @@ TEST_F(WtxStateFile, MissingOrMalformedFileFailsInitializeWithItsReason) {
         {nullptr, "cannot read the target-server state file"},
         {"{ not json", "is not JSON"},
         {R"({"servers": {"t": {"cpu": true}}})", "is malformed: servers/t/cpu: expected an integer"},
+        {kFolder, "cannot read the target-server state file"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(path);
-        if (c.content)
+        std::filesystem::remove_all(path);
+        if (c.content == kFolder)
+            std::filesystem::create_directory(path);
+        else if (c.content)
             Write(c.content);
         HWTX h = nullptr;
         EXPECT_EQ(wtxInitialize(&h), kWtxError);
@@ -452,7 +456,7 @@ TEST_F(WtxStateFile, MissingOrMalformedFileFailsInitializeWithItsReason) {
         EXPECT_NE(std::string(wtxErrMsgGet(nullptr)).find(c.message), std::string::npos)
             << wtxErrMsgGet(nullptr);
         EXPECT_NE(std::string(wtxErrMsgGet(nullptr)).find(path.string()), std::string::npos);
-        if (c.content) {
+        if (c.content && c.content != kFolder) {
             std::ifstream in(path);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content); // never overwritten
         }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/DfwSim.h"
+
 namespace {
 
 // Reads from fd until the text holds `until` or 5 s pass.
@@ -73,6 +75,44 @@ TEST(DfwSimCommand, ServesAScriptAndPrintsCommands) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     close(out[0]);
     std::remove(scriptName);
+}
+
+// Command lines the server cannot serve end at once with a message that says why.
+TEST(DfwSimCommand, RefusesWhatItCannotServe) {
+    const char* dir = std::getenv("VHY_BIN_DIR");
+    const std::string program = std::string(dir ? dir : ".") + "/dfwsim";
+    char folder[] = "/tmp/dfwsim-bad-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string bad = std::string(folder) + "/bad.json";
+    std::ofstream(bad) << R"({"rules": [{"replies": ["^done\n"]}]})"; // a rule without its prefix
+    const dfwsim::Server taken(dfwsim::WorkingScript());
+    const std::string port = std::to_string(taken.Port());
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {"--port 4x", 2, "Usage: dfwsim"},
+        {"--port 70000", 2, "Usage: dfwsim"},
+        {"--script " + bad, 1, "dfwsim: " + bad + ": "},
+        {"--script " + std::string(folder), 1, "dfwsim: " + std::string(folder) + ": "},
+        {"--port " + port, 1, "dfwsim: cannot listen on 127.0.0.1:" + port + ": Address already in use\n"},
+        {"--address 10.0.0.1", 1, "listens on loopback addresses only"},
+    };
+    for (const Case& c : cases) {
+        // A server that wrongly starts is ended by the time-out.
+        FILE* pipe = popen(("timeout 5 '" + program + "' " + c.arguments + " 2>&1").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[512];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        const int status = pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << c.arguments << ": " << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
+    }
+    std::remove(bad.c_str());
+    rmdir(folder);
 }
 
 } // namespace
