@@ -272,7 +272,7 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
                    (yes ? "the answer to " + asked + " was No"
                         : "no answer to " + asked + " (answer on standard input, or give --yes)");
     }
-    return *yes ? IDYES : IDNO;
+    return yes.value_or(false) ? IDYES : IDNO;
 }
 
 // Asks on standard error and reads the answer, a line, from in (a terminal or a pipe); nothing
