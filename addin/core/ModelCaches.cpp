@@ -18,13 +18,15 @@ namespace {
 
 // Class unique name to the components it is assigned to, each holding a counted reference.
 std::unordered_map<CString, std::unique_ptr<CPtrList>> g_componentMap;
+// Whether the map holds a complete answer: a model without assigned classes leaves it empty, and
+// must not be asked again on every question.
+bool g_componentMapBuilt = false;
 
 using ToolList = std::vector<CString>;
 struct ToolNameLists {
     ToolList common;
     std::unordered_map<CString, ToolList> languages; // by language add-in name
-
-    bool IsEmpty() const { return common.empty() && languages.empty(); }
+    bool built = false; // also when no add-in has tools
 };
 ToolNameLists g_toolLists;
 
@@ -34,6 +36,7 @@ void FreeComponentMap() {
             static_cast<LPDISPATCH>(components->GetNext(pos))->Release();
     }
     g_componentMap.clear();
+    g_componentMapBuilt = false;
 }
 
 void FreeToolLists() {
@@ -76,8 +79,10 @@ LPDISPATCH RunningApplication() {
 } // namespace
 
 void BuildComponentMapOf(LPDISPATCH model) {
+    if (model == nullptr)
+        return; // no model running: nothing to answer from
     BOOL running = ContinueRun();
-    if (running && g_componentMap.empty()) {
+    if (running && !g_componentMapBuilt) {
         CMainDialog* dialog = GetMainDialog();
         const CString kept = dialog ? dialog->GetStatusText() : CString();
         ShowStatus(LoadResString(IDS_CREATING_COMPONENT_LIST));
@@ -96,7 +101,9 @@ void BuildComponentMapOf(LPDISPATCH model) {
         ShowStatus(kept);
     }
     // A cancelled or partial map is never used.
-    if (!running)
+    if (running)
+        g_componentMapBuilt = true;
+    else
         FreeComponentMap();
 }
 
@@ -105,15 +112,16 @@ void BuildComponentMap() {
 }
 
 const CPtrList* GetAssignedComponents(const CString& classUniqueName) {
-    if (g_componentMap.empty())
+    if (!g_componentMapBuilt)
         BuildComponentMap();
     const auto found = g_componentMap.find(classUniqueName);
     return found != g_componentMap.end() ? found->second.get() : nullptr;
 }
 
 void BuildToolNameListsOf(LPDISPATCH application) {
-    if (!g_toolLists.IsEmpty())
+    if (g_toolLists.built || application == nullptr)
         return;
+    g_toolLists.built = true;
     const HostRef manager(Ask<ApplicationProxy>(application, &ApplicationProxy::GetAddInManager));
     const HostRef addIns(Ask<AddInManagerProxy>(manager.get(), &AddInManagerProxy::GetAddIns));
     ForEachElement<AddInCollectionProxy>(addIns.get(), [](LPDISPATCH addIn) {

@@ -114,6 +114,31 @@ TEST_F(ModelCachesTest, ClassesListTheirComponentsInTheHostsOrder) {
     EXPECT_THAT(Assigned("C1"), ElementsAre("none"));
 }
 
+// A model whose classes are assigned to no component is asked once, not on every question; so are
+// add-ins without tools.
+TEST(ModelCaches, EmptyAnswersAreKeptToo) {
+    auto host = simhost::Host::FromText(R"({"application": {"type": "Application",
+      "GetAddInManager": {"type": "AddInManager", "GetAddIns": [{"type": "AddIn", "GetName": "Bare"}]},
+      "GetCurrentModel": {"id": "model", "type": "Model",
+        "GetAllComponents": [{"id": "M1", "type": "Component", "GetAssignedClasses": []}]}}})");
+    TestRun run;
+    auto asked = [&](DISPID dispid) {
+        return std::count_if(host->Calls().begin(), host->Calls().end(),
+                             [dispid](const simhost::CallRecord& call) { return call.dispid == dispid; });
+    };
+    constexpr DISPID kGetAddIns = 5350;
+    for (int question = 0; question < 3; ++question) {
+        BuildComponentMapOf(host->Find("model"));
+        BuildToolNameListsOf(host->Application());
+    }
+    EXPECT_EQ(asked(kGetAllComponents), 1);
+    EXPECT_EQ(asked(kGetAddIns), 1);
+    ClearModelCaches();
+    BuildComponentMapOf(host->Find("model"));
+    EXPECT_EQ(asked(kGetAllComponents), 2); // emptied with the dialog: asked again
+    ClearModelCaches();
+}
+
 TEST_F(ModelCachesTest, AStoppedRunDropsTheMapAndBuildsNone) {
     const ULONG before = host->LiveReferences();
     BuildComponentMapOf(Find("model"));
