@@ -74,12 +74,18 @@ HostObject& Host::NewObject(const HostType& type, std::string id) {
 }
 
 HostObject& Host::NewCollection(std::vector<HostObject*> items) {
+    // One collection per list of elements: asking again gives the same object, and the host does
+    // not grow with every call.
+    HostObject*& known = computedCollections_[items];
+    if (known)
+        return *known;
     std::string id;
     do {
         id = "computed." + std::to_string(++computedCount_);
     } while (byId_.contains(id));
     HostObject& collection = NewObject(*types_->Find("Collection"), id);
     collection.MutableItems() = std::move(items);
+    known = &collection;
     return collection;
 }
 

@@ -10,6 +10,7 @@
 #include "HostTypeTable.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -131,7 +132,8 @@ public:
     // README.md); throws ModelError.
     void SetProperty(std::string_view id, std::string_view key, const std::string& jsonValue);
 
-    // A new collection of the given elements, owned by the host (for computed operations).
+    // A collection of the given elements, owned by the host (for computed operations); the same
+    // elements give the same collection.
     HostObject& NewCollection(std::vector<HostObject*> items);
 
     // The audit.
@@ -167,6 +169,7 @@ private:
     std::vector<std::string> urls_;
     ULONG liveRefs_ = 0;
     std::size_t computedCount_ = 0;
+    std::map<std::vector<HostObject*>, HostObject*> computedCollections_; // by their elements
 };
 
 } // namespace simhost

@@ -150,6 +150,9 @@ TEST_F(SampleModel, TheRootComponentPackageGivesTheRelationsThatInvolveAPackage)
                 UnorderedElementsAre("cdep-firmware-libraries", "cdep-app-driver", "real-app-timing",
                                      "cdep-app-class"));
     EXPECT_EQ(relationsOf("cpkg-firmware"), relationsOf("cpkg-firmware"));
+    // Asked again, the host gives the same collection rather than a new one each time.
+    EXPECT_EQ(CallForObject(Object("cpkg-root"), "ComponentPackageProxy::GetRelationsOf", Object("cpkg-firmware")),
+              CallForObject(Object("cpkg-root"), "ComponentPackageProxy::GetRelationsOf", Object("cpkg-firmware")));
     EXPECT_THAT(relationsOf("cpkg-libraries"), ElementsAre("cdep-firmware-libraries"));
     EXPECT_THAT(relationsOf("cpkg-root"), IsEmpty());
 }
