@@ -60,7 +60,7 @@ void Host::SetProperty(std::string_view id, std::string_view key, const std::str
     nlohmann::json value;
     try {
         value = nlohmann::json::parse(jsonValue);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) { // a syntax error, or a number beyond a double
         throw ModelError("object \"" + std::string(id) + "\", key \"" + std::string(key) +
                          "\": not JSON: " + e.what());
     }

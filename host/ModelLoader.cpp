@@ -8,6 +8,8 @@ using nlohmann::json;
 
 namespace {
 
+constexpr int kMaxNesting = 256;
+
 // The id of an unnamed object a key of its owner holds: the whole key, so that
 // "StateProxy::GetTransitions" and "StateVertexProxy::GetTransitions" stay apart.
 std::string ChildId(const HostObject& owner, std::string_view key) {
@@ -45,7 +47,7 @@ void ModelLoader::LoadFile(std::string_view text) {
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) { // a syntax error, or a number beyond a double (1e400)
         throw ModelError(file_ + ": not JSON: " + e.what());
     }
     if (!root.is_object())
@@ -101,6 +103,15 @@ HostObject& ModelLoader::Create(const HostType& type, const std::string& id, Hos
 }
 
 HostObject& ModelLoader::LoadObject(const json& object, const std::string& defaultId, HostObject* parent) {
+    // Nested objects are read by recursion, and an unnamed object's id holds its owner's: a bound on
+    // the nesting keeps both the stack and the ids small.
+    if (depth_ == kMaxNesting)
+        Fail(defaultId, "id", "nested more than " + std::to_string(kMaxNesting) + " objects deep");
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+    } nesting(depth_);
     std::string id = defaultId;
     if (auto it = object.find("id"); it != object.end()) {
         if (!it->is_string() || it->get<std::string>().empty())

@@ -42,6 +42,7 @@ private:
     Host& host_;
     std::string file_;
     std::vector<Reference> references_;
+    int depth_ = 0; // objects being read, one inside the other
 };
 
 } // namespace simhost

@@ -18,6 +18,15 @@ std::string WithModel(const std::string& modelKeys) {
            std::string(modelKeys.empty() ? "" : ", ") + modelKeys + "}}}";
 }
 
+// A model file with a chain of logical packages, each the parent package of the one before, below
+// the model.
+std::string NestedPackages(int count) {
+    std::string chain = "null";
+    for (int i = 0; i < count; ++i)
+        chain = R"({"type": "LogicalPackage", "GetParentPackage": )" + chain + "}";
+    return WithModel(R"("GetFirstRootLogicalPackage": )" + chain);
+}
+
 struct BadFile {
     const char* name;
     std::string text;
@@ -44,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"NotJson", R"({"application": )", {"not JSON"}},
         BadFile{"NotAnObject", "[1, 2]", {"one JSON object"}},
+        BadFile{"NumberBeyondDouble", WithModel(R"("GetName": 1e400)"), {"not JSON", "1e400"}},
+        BadFile{"NestedTooDeep", NestedPackages(1000), {"nested more than 256 objects deep"}},
         BadFile{"NoApplication", "{}", {"key \"application\"", "missing"}},
         BadFile{"UnknownRootKey",
                 R"({"models": {}, "application": {"type": "Application"}})",
@@ -241,6 +252,13 @@ TEST_F(LoadedModel, SetPropertyReplacesAValueAsTheFileWould) {
     EXPECT_THROW(host_->SetProperty("model", "GetName", "7"), ModelError);
     EXPECT_THROW(host_->SetProperty("model", "GetRootDeploymentPackage", R"("nowhere")"), ModelError);
     EXPECT_THROW(host_->SetProperty("nobody", "GetName", R"("x")"), ModelError);
+    EXPECT_THROW(host_->SetProperty("model", "GetName", "1e400"), ModelError);
+}
+
+// The application and the model take two levels; 254 packages below them reach the bound.
+TEST(ModelFile, NestingIsBounded) {
+    EXPECT_NO_THROW(Host::FromText(NestedPackages(254)));
+    EXPECT_THROW(Host::FromText(NestedPackages(255)), ModelError);
 }
 
 } // namespace

@@ -169,11 +169,18 @@ private:
     std::set<std::string> read_;
 };
 
-void ReadBlock(ObjectReader& r, Block& block) {
+// The bytes the blocks of one document may hold in all: the simulator keeps every block's bytes, so
+// a size is checked before they are made.
+constexpr std::uint64_t kMaxBlockBytes = 64 << 20;
+
+void ReadBlock(ObjectReader& r, Block& block, std::uint64_t& blockBytes) {
     std::uint32_t size = 0;
     std::string hex;
     r.Field("addr", block.addr, true);
     r.Field("size", size, true);
+    blockBytes += size;
+    if (blockBytes > kMaxBlockBytes)
+        ObjectReader::Fail(r.Where("size"), "the blocks hold more than the simulator keeps (64 MiB in all)");
     r.Field("data", hex);
     if (!hex.empty() && hex.size() != 2 * std::size_t{size})
         ObjectReader::Fail(r.Where("data"), "expected " + std::to_string(size) + " bytes in hexadecimal");
@@ -211,14 +218,14 @@ void ReadTask(ObjectReader& r, Task& t) {
         ObjectReader::Fail(r.Where("state"), "expected \"created\", \"running\" or \"suspended\"");
 }
 
-void ReadServer(ObjectReader& r, Server& s) {
+void ReadServer(ObjectReader& r, Server& s, std::uint64_t& blockBytes) {
     r.Field("cpu", s.cpu);
     r.Field("fpp", s.fpp);
     r.Field("resets", s.resets);
     r.Field("nextAddress", s.nextAddress);
     r.Field("memoryEnd", s.memoryEnd);
     r.List("modules", s.modules, ReadModule);
-    r.List("memory", s.memory, ReadBlock);
+    r.List("memory", s.memory, [&](ObjectReader& b, Block& block) { ReadBlock(b, block, blockBytes); });
     r.List("tasks", s.tasks, ReadTask);
 }
 
@@ -239,8 +246,10 @@ bool IsCallName(const std::string& name) {
 
 SimState FromJson(const json& document) {
     SimState state;
+    std::uint64_t blockBytes = 0;
     ObjectReader r(document, "");
-    r.Map("servers", state.servers, ReadServer);
+    r.Map("servers", state.servers,
+          [&](ObjectReader& s, Server& server) { ReadServer(s, server, blockBytes); });
     r.Map("files", state.files, [](ObjectReader& f, ObjectFile& file) {
         f.Field("size", file.size);
         f.Field("symbols", file.symbols);

@@ -269,7 +269,10 @@ void ReadTaskArguments(Simulator& sim, Server& server, Task& task) {
 
 std::regex Pattern(const char* pattern) {
     try {
-        return std::regex(pattern ? pattern : ".*");
+        // The polynomial matcher of the library: the default one recurses once per character and
+        // overflows the stack on a long registry text.
+        return std::regex(pattern ? pattern : ".*",
+                          std::regex::ECMAScript | std::regex_constants::__polynomial);
     } catch (const std::regex_error& e) {
         throw CallError{kWtxErrBadArgument, "bad pattern '" + Text(pattern) + "': " + e.what()};
     }

@@ -264,6 +264,16 @@ TEST_F(WtxTest, RegistryListsEntriesByPatternAndUpdatesKeys) {
     EXPECT_EQ(wtxRegistryEntryUpdate(h, "nosuch", "k;v", nullptr), 0);
 }
 
+TEST_F(WtxTest, RegistryPatternsMatchLongTexts) {
+    const std::string key(1000000, 'k');
+    wtxsim::Reset({{"registry", {{{"name", "dfw"}, {"type", "dfwserver"}, {"key", key}}}}});
+    WtxRegistryEntry* list = wtxInfoQ(h, ".*", "dfwserver", ".*");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->key, key);
+    EXPECT_EQ(list->next, nullptr);
+    EXPECT_EQ(wtxResultFree(h, list), kWtxOk);
+}
+
 TEST_F(WtxTest, RegistryUpdateMustReachTheServedRegistryHost) {
     json world = kWorld;
     world["registryHost"] = "reghost";
@@ -381,6 +391,8 @@ TEST(WtxState, MalformedDocumentsNameTheKeyAtFault) {
          "servers/t/memory/0/data: not hexadecimal"},
         {R"({"servers": {"t": {"memory": [{"addr": 1, "size": 2, "data": "00"}]}}})",
          "servers/t/memory/0/data: expected 2 bytes in hexadecimal"},
+        {R"({"servers": {"t": {"memory": [{"addr": 0, "size": 4294967295}]}}})",
+         "servers/t/memory/0/size: the blocks hold more than the simulator keeps (64 MiB in all)"},
         {R"({"files": {"/a": {"symbols": {"main": "x"}}}})",
          "files//a/symbols/main: expected a 32-bit unsigned integer"},
         {R"({"registry": [{"name": "x"}]})", "registry/0/type: missing"},
@@ -395,6 +407,18 @@ TEST(WtxState, MalformedDocumentsNameTheKeyAtFault) {
             EXPECT_STREQ(e.what(), c.message) << c.document;
         }
     }
+}
+
+// Every block's bytes are kept, so the blocks of a document are bounded in all, across servers.
+TEST(WtxState, BlocksHoldAtMost64MiBInAll) {
+    auto blocks = [](std::uint32_t first, std::uint32_t second) {
+        return json{{"servers",
+                     {{"a", {{"memory", {{{"addr", 0}, {"size", first}}}}}},
+                      {"b", {{"memory", {{{"addr", 0}, {"size", second}}}}}}}}};
+    };
+    EXPECT_NO_THROW(wtxsim::Reset(blocks(32 << 20, 32 << 20)));
+    EXPECT_THROW(wtxsim::Reset(blocks(32 << 20, (32 << 20) + 1)), wtxsim::StateError);
+    wtxsim::Reset(json::object());
 }
 
 // The state file: read by wtxInitialize, written back after each call.

@@ -1,0 +1,109 @@
+// Loads a WTXSIM_STATE file from arbitrary text. A malformed file must make wtxInitialize fail with
+// the state error and leave no session open. A file that loads must list its registry the way the
+// debugger-framework client asks for it, must load again as the simulator writes it back, and must
+// serve the calls the tools make on its first target server.
+#include "Check.h"
+#include "wtx/wtx.h"
+#include "wtx/wtxsim.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char* StateFile() {
+    static std::string file = [] {
+        char folder[] = "/tmp/vhy_fuzz_wtx_XXXXXX";
+        FUZZ_CHECK(mkdtemp(folder) != nullptr);
+        return std::string(folder) + "/state.json";
+    }();
+    return file.c_str();
+}
+
+// The calls of taskpilot, in memory, on the first server and the first files of the state.
+void Exercise(const nlohmann::json& state) {
+    HWTX h = nullptr;
+    if (wtxInitialize(&h) != kWtxOk)
+        return;
+    const nlohmann::json& servers = state["servers"];
+    if (!servers.empty() && wtxToolAttach(h, servers.begin().key().c_str(), "fuzz") == kWtxOk) {
+        wtxTargetAttach(h);
+        wtxTargetCpuTypeGet(h);
+        wtxTargetHasFppGet(h);
+        int files = 0;
+        for (const auto& [path, file] : state["files"].items()) {
+            if (++files > 3)
+                break;
+            WtxModuleFile module;
+            module.path = path.c_str();
+            module.loadFlags = 6;
+            if (WtxLoadResult* load = wtxObjModuleLoad(h, 0, &module, 0)) {
+                WtxSymbolQuery query;
+                query.name = "rtsMain";
+                query.moduleId = load->moduleId;
+                if (WtxSymbol* symbol = wtxSymFind(h, &query))
+                    wtxResultFree(h, symbol);
+                if (WtxModuleInfo* info = wtxObjModuleInfoGet(h, 0, load->moduleId))
+                    wtxResultFree(h, info);
+                wtxObjModuleUnload(h, 0, 2, load->moduleId);
+                wtxResultFree(h, load);
+            }
+        }
+        for (const nlohmann::json& task : servers.begin().value()["tasks"]) {
+            WtxContextRef ref;
+            ref.contextId = task["id"].get<WtxContextId>();
+            wtxContextResume(h, &ref);
+            wtxContextSuspend(h, &ref);
+            wtxContextKill(h, &ref, 0);
+        }
+        WtxTargetAddr block = wtxMemAlloc(h, 0, 4);
+        if (block != 0) {
+            wtxMemWrite(h, 0, "abc", block, 4, 0);
+            WtxContextDesc desc;
+            desc.name = "fuzz";
+            desc.entry = 16;
+            desc.argc = 1;
+            desc.argv = &block;
+            WtxContextRef ref;
+            ref.contextId = wtxContextCreate(h, &desc);
+            wtxContextResume(h, &ref);
+            wtxContextKill(h, &ref, 0);
+            wtxMemFree(h, 0, block);
+        }
+        wtxTargetReset(h);
+    }
+    wtxTerminate(h);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const char* file = StateFile();
+    std::FILE* out = std::fopen(file, "wb");
+    FUZZ_CHECK(out != nullptr);
+    FUZZ_CHECK(std::fwrite(data, 1, size, out) == size);
+    std::fclose(out);
+
+    setenv("WTXSIM_STATE", file, 1);
+    HWTX handle = nullptr;
+    if (wtxInitialize(&handle) != kWtxOk) {
+        FUZZ_CHECK(handle == nullptr && wtxsim::OpenSessions() == 0);
+        const int error = wtxErrGet(nullptr);
+        FUZZ_CHECK(error == kWtxErrState || error == kWtxErrInjected);
+        return 0;
+    }
+    if (WtxRegistryEntry* entries = wtxInfoQ(handle, ".*", "dfwserver", ".*"))
+        wtxResultFree(handle, entries);
+    wtxTerminate(handle);
+    FUZZ_CHECK(wtxsim::OpenSessions() == 0 && wtxsim::OpenResults() == 0);
+
+    // What the simulator writes back, it reads again; the rest runs in memory.
+    nlohmann::json state = wtxsim::State();
+    wtxsim::Reset(state);
+    unsetenv("WTXSIM_STATE");
+    Exercise(state);
+    FUZZ_CHECK(wtxsim::OpenSessions() == 0 && wtxsim::OpenResults() == 0);
+    return 0;
+}
