@@ -4,7 +4,7 @@
 // can never be selected.
 #pragma once
 
-#include "core/ElementPublisher.h"
+#include "core/SelectionState.h"
 #include "ui/ui.h"
 
 class CCheckTreeCtrl : public CTreeCtrl {

@@ -4,16 +4,16 @@
 #include <system_error>
 
 #include "core/Helpers.h"
-#include "core/MainDialog.h"
 #include "core/PageFile.h"
+#include "core/RunContext.h"
 #include "hostmodel/HostProxies.h"
 #include "resources/ResourceIds.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-CString OutputFolderOf(const CMainDialog* dialog) {
-    return dialog ? dialog->GetOutputFolder() : CString();
+CString OutputFolderOf(const RunContext* run) {
+    return run ? run->GetOutputFolder() : CString();
 }
 
 void CreateFolderQuietly(const CString& folder) {
@@ -22,7 +22,7 @@ void CreateFolderQuietly(const CString& folder) {
 }
 } // namespace
 
-ElementPublisher::ElementPublisher(LPDISPATCH element) : m_element(element), m_mainDialog(GetMainDialog()) {
+ElementPublisher::ElementPublisher(LPDISPATCH element) : m_element(element), m_run(GetMainDialog()) {
     m_element->AddRef();
 }
 
@@ -31,7 +31,7 @@ ElementPublisher::~ElementPublisher() {
 }
 
 void ElementPublisher::CreateFolders() const {
-    const CString output = OutputFolderOf(m_mainDialog);
+    const CString output = OutputFolderOf(m_run);
     const CString contentsFile = LoadResString(IDS_CONTENTS_FILE);
     for (int slash = m_folder.Find('/'); slash >= 0; slash = m_folder.Find('/', slash + 1)) {
         const CString level = output + m_folder.Left(slash + 1);
@@ -44,7 +44,7 @@ void ElementPublisher::CreateFolders() const {
 }
 
 CString ElementPublisher::FullOutputPath(const CString& path) const {
-    const CString output = OutputFolderOf(m_mainDialog);
+    const CString output = OutputFolderOf(m_run);
     CString site = path;
     NormalizePath(site, FALSE);
     if (site.GetLength() >= output.GetLength() && site.Left(output.GetLength()) == output)

@@ -6,17 +6,10 @@
 #pragma once
 
 #include "afx/afx.h"
+#include "core/SelectionState.h"
 
-class CMainDialog;
 class CPageFile;
-
-// The check state of a package in the package tree, and the publish state of a publisher.
-enum SelectionState {
-    Unselected = 0,
-    Selected = 1,
-    SelectedPartly = 2,
-    UnselectedPartly = 3,
-};
+class RunContext;
 
 class ElementPublisher {
 public:
@@ -184,6 +177,6 @@ protected:
     CString m_folder;
     CString m_fileBase;
     LPDISPATCH m_element;
-    CMainDialog* m_mainDialog;
+    RunContext* m_run; // the run at construction (GetMainDialog), or null
     SelectionState m_publishState = Unselected;
 };

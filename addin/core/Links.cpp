@@ -4,15 +4,11 @@
 
 #include "core/Helpers.h"
 #include "core/HostCollections.h"
-#include "core/MainDialog.h"
 #include "core/PageFile.h"
+#include "core/PublisherFactory.h"
+#include "core/RunContext.h"
 #include "core/VHYXOInterface.h"
 #include "hostmodel/HostProxies.h"
-#include "publishers/CapsulePublisher.h"
-#include "publishers/ClassPublisher.h"
-#include "publishers/LogicalPackagePublisher.h"
-#include "publishers/ProtocolPublisher.h"
-#include "publishers/UseCasePublisher.h"
 #include "resources/ResourceIds.h"
 
 #include <memory>
@@ -21,23 +17,8 @@ namespace {
 
 constexpr char kContentsFrame[] = "contents_frame";
 
-struct ClassifierKind {
-    LPCTSTR typeName;
-    std::unique_ptr<ElementPublisher> (*make)(LPDISPATCH element);
-};
-
-template <class Publisher>
-std::unique_ptr<ElementPublisher> Make(LPDISPATCH element) {
-    return std::make_unique<Publisher>(element);
-}
-
-// The classifier kinds that have pages, in the order their type names are compared.
-const ClassifierKind kClassifierKinds[] = {
-    {"Class", Make<ClassPublisher>},
-    {"Capsule", Make<CapsulePublisher>},
-    {"Protocol", Make<ProtocolPublisher>},
-    {"UseCase", Make<UseCasePublisher>},
-};
+// The type names of the classifier kinds that have pages.
+constexpr const char* kClassifierTypes[] = {"Class", "Capsule", "Protocol", "UseCase"};
 
 CString LowerCase(const CString& text) {
     CString lower = text;
@@ -96,7 +77,7 @@ CString ElementPublisher::CurrentPageFolder(const CPageFile& file) const {
     CString path = file.GetFilePath();
     NormalizePath(path, FALSE);
     const CString folder = path.Left(path.ReverseFind('/') + 1);
-    const int outputLength = m_mainDialog ? m_mainDialog->GetOutputFolder().GetLength() : 0;
+    const int outputLength = m_run ? m_run->GetOutputFolder().GetLength() : 0;
     return folder.Mid(outputLength < folder.GetLength() ? outputLength : folder.GetLength());
 }
 
@@ -113,9 +94,9 @@ CString ElementPublisher::ClassifierLink(LPDISPATCH element, LPCTSTR baseFolder)
     if (element == nullptr)
         return LoadEscapedString(IDS_NOT_DEFINED);
     const CString typeName = Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
-    for (const ClassifierKind& kind : kClassifierKinds) {
-        if (typeName == kind.typeName) {
-            const std::unique_ptr<ElementPublisher> publisher = kind.make(element);
+    for (const char* classifierType : kClassifierTypes) {
+        if (typeName == classifierType) {
+            const std::unique_ptr<ElementPublisher> publisher = MakePublisherOfType(typeName, element);
             return publisher->IsPublished()
                        ? ElementPageLink(element, publisher->GetPageStem() + ".htm", baseFolder)
                        : EscapeHtml(publisher->GetName());
@@ -128,9 +109,10 @@ void ElementPublisher::WritePackageLinkTable(CPageFile& file, LPDISPATCH package
                                              const CString& title) const {
     CStringList items;
     ForEachElement<LogicalPackageCollectionProxy>(packages, [&](LPDISPATCH package) {
-        const LogicalPackagePublisher publisher(package);
-        items.AddTail(publisher.IsPublished()
-                          ? ElementPageLink(package, publisher.GetPageStem() + ".htm", nullptr)
+        const std::unique_ptr<ElementPublisher> publisher =
+            MakePublisher(PublisherKind::LogicalPackage, package);
+        items.AddTail(publisher->IsPublished()
+                          ? ElementPageLink(package, publisher->GetPageStem() + ".htm", nullptr)
                           : EscapeHtml(Ask<LogicalPackageProxy>(package, &LogicalPackageProxy::GetName)));
     });
     WriteListTable(file, items, title);

@@ -8,16 +8,11 @@
 #include "core/HostCollections.h"
 #include "core/ModelCaches.h"
 #include "core/VHYXOInterface.h"
-#include "publishers/ComponentPackagePublisher.h"
-#include "publishers/DeploymentPackagePublisher.h"
-#include "publishers/LogicalPackagePublisher.h"
 #include "resources/ResourceIds.h"
 
 #include <filesystem>
 
 namespace {
-
-CMainDialog* g_mainDialog = nullptr;
 
 BOOL FileExists(const CString& path) {
     std::error_code ignored;
@@ -41,37 +36,27 @@ const CMainDialog::NumericSetting CMainDialog::kNumericSettings[3] = {
 
 namespace {
 
-template <class Publisher, class Proxy, class Collection>
+template <class Proxy, class Collection>
 struct PackageKindOf {
-    static ElementPublisher* Create(LPDISPATCH package) { return new Publisher(package); }
     static LPDISPATCH SubPackages(LPDISPATCH package) { return Ask<Proxy>(package, &Proxy::GetSubPackages); }
     static void ForEach(LPDISPATCH collection, const std::function<void(LPDISPATCH)>& each) {
         ForEachElement<Collection>(collection, each);
     }
 };
-using LogicalKind =
-    PackageKindOf<LogicalPackagePublisher, LogicalPackageProxy, LogicalPackageCollectionProxy>;
-using ComponentKind =
-    PackageKindOf<ComponentPackagePublisher, ComponentPackageProxy, ComponentPackageCollectionProxy>;
-using DeploymentKind =
-    PackageKindOf<DeploymentPackagePublisher, DeploymentPackageProxy, DeploymentPackageCollectionProxy>;
+using LogicalKind = PackageKindOf<LogicalPackageProxy, LogicalPackageCollectionProxy>;
+using ComponentKind = PackageKindOf<ComponentPackageProxy, ComponentPackageCollectionProxy>;
+using DeploymentKind = PackageKindOf<DeploymentPackageProxy, DeploymentPackageCollectionProxy>;
 
 } // namespace
 
-const CMainDialog::PackageKind CMainDialog::kLogicalPackages = {LogicalKind::Create, LogicalKind::SubPackages,
-                                                                LogicalKind::ForEach};
+const CMainDialog::PackageKind CMainDialog::kLogicalPackages = {
+    PublisherKind::LogicalPackage, LogicalKind::SubPackages, LogicalKind::ForEach};
 const CMainDialog::PackageKind CMainDialog::kComponentPackages = {
-    ComponentKind::Create, ComponentKind::SubPackages, ComponentKind::ForEach};
+    PublisherKind::ComponentPackage, ComponentKind::SubPackages, ComponentKind::ForEach};
 const CMainDialog::PackageKind CMainDialog::kDeploymentPackages = {
-    DeploymentKind::Create, DeploymentKind::SubPackages, DeploymentKind::ForEach};
+    PublisherKind::DeploymentPackage, DeploymentKind::SubPackages, DeploymentKind::ForEach};
 
-CMainDialog* GetMainDialog() {
-    return g_mainDialog;
-}
-
-CMainDialog::CMainDialog(CWnd* parent) : CHelpDialog(IDD_MAIN_DIALOG, parent) {
-    g_mainDialog = this;
-}
+CMainDialog::CMainDialog(CWnd* parent) : CHelpDialog(IDD_MAIN_DIALOG, parent) {}
 
 CMainDialog::~CMainDialog() {
     [[maybe_unused]] CWaitCursor wait;
@@ -80,9 +65,6 @@ CMainDialog::~CMainDialog() {
     }
     m_packagePublishers.RemoveAll();
     ClearModelCaches();
-    if (g_mainDialog == this) {
-        g_mainDialog = nullptr;
-    }
 }
 
 BOOL CMainDialog::OnInitDialog() {
@@ -205,7 +187,8 @@ void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const Pac
     if (!package) {
         return;
     }
-    ElementPublisher* publisher = IsPackageLoaded(package) ? kind.createPublisher(package) : nullptr;
+    ElementPublisher* publisher =
+        IsPackageLoaded(package) ? MakePublisher(kind.publisher, package).release() : nullptr;
     const CString name = Ask<ModelElementProxy>(package, &ModelElementProxy::GetName);
     HTREEITEM item = InsertPackageItem(parent, publisher, name);
     const HostRef subPackages(kind.subPackages(package));

@@ -1,14 +1,17 @@
 // The main dialog of the add-in: the package tree, the settings, the root file name, and the
-// holder of a publish run with its services to the publishers (status, continue flag, output
-// folder, the run's publishers by unique name).
+// holder of a publish run with its services to the publishers (RunContext: status, continue flag,
+// output folder, the run's publishers by unique name).
 //
 // The dialog itself, its settings, the tree filling, View, browse, Diagram Options and closing
 // are in MainDialog.cpp; the publish run (OnOK and the run's members below) is in PublishRun.cpp.
+// Only the automation object and the dialogs know this class: publishers and writers see the run.
 #pragma once
 
 #include "afx/afx.h"
 #include "core/CheckTreeCtrl.h"
 #include "core/HelpDialog.h"
+#include "core/PublisherFactory.h"
+#include "core/RunContext.h"
 #include "ui/ui.h"
 
 #include <functional>
@@ -17,9 +20,9 @@ class ElementPublisher;
 class CProgressDialog;
 class CImageConverterDialog;
 
-class CMainDialog : public CHelpDialog {
+class CMainDialog : public CHelpDialog, public RunContext {
 public:
-    // Template 129; sets the process-wide pointer that GetMainDialog gives.
+    // Template 129; the dialog is the current run (GetMainDialog) from here on.
     explicit CMainDialog(CWnd* parent = nullptr);
     // Deletes the package publishers and clears the model caches.
     ~CMainDialog() override;
@@ -27,31 +30,22 @@ public:
     CMainDialog(const CMainDialog&) = delete;
     CMainDialog& operator=(const CMainDialog&) = delete;
 
-    // Settings as they stand: 0 Basic, 1 Intermediate, 2 Full; 0 no diagrams, 1 bitmap, 2 PNG, 3 JPEG.
-    int GetLevelOfDetail() const { return m_detailLevel; }
-    int GetDiagramType() const { return m_diagramType; }
-    BOOL GetPrintInherited() const { return m_printInherited; }
-    // The folder of the root page, '/' separators, ending with '/'.
-    CString GetOutputFolder() const { return m_outputFolder; }
+    // ---- The run's services (RunContext; the settings here, the rest in PublishRun.cpp) ----
+    int GetLevelOfDetail() const override { return m_detailLevel; }
+    int GetDiagramType() const override { return m_diagramType; }
+    BOOL GetPrintInherited() const override { return m_printInherited; }
+    CString GetOutputFolder() const override { return m_outputFolder; }
+    // While a progress dialog is up, status and continue go through it and the bar follows the steps.
+    BOOL SetStatus(LPCTSTR text, BOOL step) override;
+    CString GetStatusText() const override { return m_statusText; }
+    void StopPublishing() override;
+    ElementPublisher* FindPublisher(LPCTSTR uniqueName) const override;
+    CImageConverterDialog* GetImageConverter() const override { return m_imageConverter; }
+
     CString GetRootFileName() const { return m_rootFileName; }
     CCheckTreeCtrl& GetPackageTree() { return m_packageTree; }
-
-    // ---- Run services for the publishers (PublishRun.cpp) ----
-    // Each gives the continue flag. While the flag is set, a text becomes the status line and a
-    // step advances the bar; window messages are pumped in any case.
-    BOOL SetStatus(LPCTSTR text, BOOL step);
-    // "Publishing %s %s" with the kind word of the string table and the element's name.
-    BOOL SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step);
-    BOOL ContinuePublishing();
-    CString GetStatusText() const { return m_statusText; }
     // Progress steps reported so far in the run.
     int GetProgressPosition() const { return m_progressPosition; }
-    // Clears the continue flag: every writer stops at its next check.
-    void StopPublishing();
-    // The run's publisher of a package by its unique name, or null.
-    ElementPublisher* FindPublisher(LPCTSTR uniqueName) const;
-    // The run's image converter (null while diagrams are not published).
-    CImageConverterDialog* GetImageConverter() const { return m_imageConverter; }
 
 protected:
     // ---- The dialog (MainDialog.cpp) ----
@@ -117,7 +111,7 @@ private:
 
     // How the tree is filled with the packages of one kind.
     struct PackageKind {
-        ElementPublisher* (*createPublisher)(LPDISPATCH package);
+        PublisherKind publisher;
         LPDISPATCH (*subPackages)(LPDISPATCH package); // a counted reference
         void (*forEachSubPackage)(LPDISPATCH collection, const std::function<void(LPDISPATCH)>& each);
     };
@@ -126,6 +120,3 @@ private:
     static const PackageKind kDeploymentPackages;
     void AddPackageItem(HTREEITEM parent, LPDISPATCH package, const PackageKind& kind);
 };
-
-// The main dialog of the add-in, or null while there is none.
-CMainDialog* GetMainDialog();

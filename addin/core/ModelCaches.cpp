@@ -3,10 +3,10 @@
 #include "core/ElementPublisher.h"
 #include "core/Helpers.h"
 #include "core/HostCollections.h"
-#include "core/MainDialog.h"
+#include "core/PublisherFactory.h"
+#include "core/RunContext.h"
 #include "core/UniqueNames.h"
 #include "core/VHYXOInterface.h"
-#include "publishers/ModelPublisher.h"
 #include "resources/ResourceIds.h"
 
 #include <algorithm>
@@ -44,13 +44,13 @@ void FreeToolLists() {
 }
 
 BOOL ContinueRun() {
-    CMainDialog* dialog = GetMainDialog();
-    return dialog ? dialog->ContinuePublishing() : TRUE;
+    RunContext* run = GetMainDialog();
+    return run ? run->ContinuePublishing() : TRUE;
 }
 
 void ShowStatus(const CString& text) {
-    if (CMainDialog* dialog = GetMainDialog())
-        dialog->SetStatus(text, FALSE);
+    if (RunContext* run = GetMainDialog())
+        run->SetStatus(text, FALSE);
 }
 
 // Adds the component to the lists of all classes assigned to it.
@@ -83,8 +83,8 @@ void BuildComponentMapOf(LPDISPATCH model) {
         return; // no model running: nothing to answer from
     BOOL running = ContinueRun();
     if (running && !g_componentMapBuilt) {
-        CMainDialog* dialog = GetMainDialog();
-        const CString kept = dialog ? dialog->GetStatusText() : CString();
+        RunContext* run = GetMainDialog();
+        const CString kept = run ? run->GetStatusText() : CString();
         ShowStatus(LoadResString(IDS_CREATING_COMPONENT_LIST));
         running = ContinueRun();
         if (running) {
@@ -170,7 +170,7 @@ void ClearModelCaches() {
     FreeToolLists();
 }
 
-ElementPublisher* GetLinkedDiagram(LPDISPATCH noteView, DiagramProxy& diagram) {
+std::unique_ptr<ElementPublisher> GetLinkedDiagram(LPDISPATCH noteView, DiagramProxy& diagram) {
     LPDISPATCH linked = Ask<NoteViewProxy>(noteView, &NoteViewProxy::GetLinkedDiagram);
     if (linked == nullptr)
         return nullptr;
@@ -178,6 +178,6 @@ ElementPublisher* GetLinkedDiagram(LPDISPATCH noteView, DiagramProxy& diagram) {
     const HostRef owner(diagram.GetParent());
     if (!owner)
         return nullptr;
-    auto publisher = std::make_unique<ModelPublisher>(owner.get());
-    return publisher->IsPublished() ? publisher.release() : nullptr;
+    std::unique_ptr<ElementPublisher> publisher = MakePublisher(PublisherKind::Model, owner.get());
+    return publisher->IsPublished() ? std::move(publisher) : nullptr;
 }

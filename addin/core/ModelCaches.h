@@ -6,6 +6,8 @@
 
 #include "afx/afx.h"
 
+#include <memory>
+
 class DiagramProxy;
 class ElementPublisher;
 
@@ -32,7 +34,7 @@ void BuildToolNameListsOf(LPDISPATCH application);
 // Releases and empties both caches.
 void ClearModelCaches();
 
-// A publisher (to be deleted by the caller) of the owner of the diagram that the note view refers
-// to when that diagram's page is linked, which is at detail level Full; null otherwise. The diagram
-// proxy is attached to the referred diagram whenever there is one.
-ElementPublisher* GetLinkedDiagram(LPDISPATCH noteView, DiagramProxy& diagram);
+// A model publisher on the owner of the diagram that the note view refers to when that diagram's
+// page is linked, which is at detail level Full; null otherwise. The diagram proxy is attached to
+// the referred diagram whenever there is one.
+std::unique_ptr<ElementPublisher> GetLinkedDiagram(LPDISPATCH noteView, DiagramProxy& diagram);

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/Helpers.h"
-#include "core/MainDialog.h"
+#include "core/RunContext.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -51,8 +51,8 @@ void CPageFile::Close() {
     Reset();
     if (!written) {
         ShowWarning(IDS_PUBLISHING_HTML, IDS_SHARING_VIOLATION);
-        if (CMainDialog* dialog = GetMainDialog())
-            dialog->StopPublishing();
+        if (RunContext* run = GetMainDialog())
+            run->StopPublishing();
     }
 }
 

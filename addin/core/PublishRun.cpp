@@ -7,7 +7,6 @@
 #include "core/Helpers.h"
 #include "core/ProgressDialog.h"
 #include "core/VHYXOInterface.h"
-#include "publishers/ModelPublisher.h"
 #include "resources/ResourceIds.h"
 
 #include <algorithm>
@@ -86,16 +85,6 @@ BOOL CMainDialog::SetStatus(LPCTSTR text, BOOL step) {
     return m_running;
 }
 
-BOOL CMainDialog::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {
-    CString text;
-    text.Format(LoadResString(IDS_PUBLISHING_ELEMENT), static_cast<LPCTSTR>(LoadResString(kindWordId)), name);
-    return SetStatus(text, step);
-}
-
-BOOL CMainDialog::ContinuePublishing() {
-    return SetStatus(nullptr, FALSE);
-}
-
 void CMainDialog::StopPublishing() {
     m_running = FALSE;
     if (m_progressDialog)
@@ -136,7 +125,7 @@ void CMainDialog::OnOK() {
             const LPDISPATCH model = addIn ? addIn->GetModel()->m_lpDispatch : nullptr;
             if (ContinuePublishing() && model != nullptr) {
                 try {
-                    ModelPublisher(model).Publish();
+                    MakePublisher(PublisherKind::Model, model)->Publish();
                 } catch (CException* e) {
                     ReportPublishError(m_hWnd, e);
                 }

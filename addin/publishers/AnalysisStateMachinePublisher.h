@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class AnalysisStateMachinePublisher : public KindPublisher<AnalysisStateMachineProxy> {
+class AnalysisStateMachinePublisher : public PendingKindPublisher<AnalysisStateMachineProxy> {
 public:
     explicit AnalysisStateMachinePublisher(LPDISPATCH element);
-    ~AnalysisStateMachinePublisher() override;
-
-    BOOL Publish() override;
 };

@@ -1,14 +1,7 @@
 #include "publishers/CapsulePublisher.h"
 #include "publishers/LogicalPackagePublisher.h"
 
-CapsulePublisher::CapsulePublisher(LPDISPATCH element) : KindPublisher(element) {
+CapsulePublisher::CapsulePublisher(LPDISPATCH element) : PendingKindPublisher(element) {
     InitElement<LogicalPackagePublisher>(
         [](LPDISPATCH e) { return Ask<ClassifierProxy>(e, &ClassifierProxy::GetParentPackage); }, "Capsule");
-}
-
-CapsulePublisher::~CapsulePublisher() = default;
-
-// The pages of this kind are not written yet.
-BOOL CapsulePublisher::Publish() {
-    AfxThrowOleException(E_NOTIMPL);
 }

@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class CapsulePublisher : public KindPublisher<CapsuleProxy> {
+class CapsulePublisher : public PendingKindPublisher<CapsuleProxy> {
 public:
     explicit CapsulePublisher(LPDISPATCH element);
-    ~CapsulePublisher() override;
-
-    BOOL Publish() override;
 };

@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class ClassPublisher : public KindPublisher<ClassProxy> {
+class ClassPublisher : public PendingKindPublisher<ClassProxy> {
 public:
     explicit ClassPublisher(LPDISPATCH element);
-    ~ClassPublisher() override;
-
-    BOOL Publish() override;
 };

@@ -9,13 +9,6 @@ LPDISPATCH PackageOfProcessor(LPDISPATCH instance) {
 }
 } // namespace
 
-ComponentInstancePublisher::ComponentInstancePublisher(LPDISPATCH element) : KindPublisher(element) {
+ComponentInstancePublisher::ComponentInstancePublisher(LPDISPATCH element) : PendingKindPublisher(element) {
     InitElement<DeploymentPackagePublisher>(PackageOfProcessor, "compi");
-}
-
-ComponentInstancePublisher::~ComponentInstancePublisher() = default;
-
-// The pages of this kind are not written yet.
-BOOL ComponentInstancePublisher::Publish() {
-    AfxThrowOleException(E_NOTIMPL);
 }

@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class ComponentInstancePublisher : public KindPublisher<ComponentInstanceProxy> {
+class ComponentInstancePublisher : public PendingKindPublisher<ComponentInstanceProxy> {
 public:
     explicit ComponentInstancePublisher(LPDISPATCH element);
-    ~ComponentInstancePublisher() override;
-
-    BOOL Publish() override;
 };

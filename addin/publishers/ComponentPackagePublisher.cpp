@@ -12,13 +12,6 @@ const PackageWalk kComponentWalk = {
 };
 } // namespace
 
-ComponentPackagePublisher::ComponentPackagePublisher(LPDISPATCH element) : KindPublisher(element) {
+ComponentPackagePublisher::ComponentPackagePublisher(LPDISPATCH element) : PendingKindPublisher(element) {
     InitPackage(kComponentWalk);
-}
-
-ComponentPackagePublisher::~ComponentPackagePublisher() = default;
-
-// The pages of this kind are not written yet.
-BOOL ComponentPackagePublisher::Publish() {
-    AfxThrowOleException(E_NOTIMPL);
 }

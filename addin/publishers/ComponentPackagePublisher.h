@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class ComponentPackagePublisher : public KindPublisher<ComponentPackageProxy> {
+class ComponentPackagePublisher : public PendingKindPublisher<ComponentPackageProxy> {
 public:
     explicit ComponentPackagePublisher(LPDISPATCH element);
-    ~ComponentPackagePublisher() override;
-
-    BOOL Publish() override;
 };

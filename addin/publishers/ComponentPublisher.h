@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class ComponentPublisher : public KindPublisher<ComponentProxy> {
+class ComponentPublisher : public PendingKindPublisher<ComponentProxy> {
 public:
     explicit ComponentPublisher(LPDISPATCH element);
-    ~ComponentPublisher() override;
-
-    BOOL Publish() override;
 };

@@ -13,13 +13,6 @@ const PackageWalk kDeploymentWalk = {
 };
 } // namespace
 
-DeploymentPackagePublisher::DeploymentPackagePublisher(LPDISPATCH element) : KindPublisher(element) {
+DeploymentPackagePublisher::DeploymentPackagePublisher(LPDISPATCH element) : PendingKindPublisher(element) {
     InitPackage(kDeploymentWalk);
-}
-
-DeploymentPackagePublisher::~DeploymentPackagePublisher() = default;
-
-// The pages of this kind are not written yet.
-BOOL DeploymentPackagePublisher::Publish() {
-    AfxThrowOleException(E_NOTIMPL);
 }

@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class DeploymentPackagePublisher : public KindPublisher<DeploymentPackageProxy> {
+class DeploymentPackagePublisher : public PendingKindPublisher<DeploymentPackageProxy> {
 public:
     explicit DeploymentPackagePublisher(LPDISPATCH element);
-    ~DeploymentPackagePublisher() override;
-
-    BOOL Publish() override;
 };

@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class DevicePublisher : public KindPublisher<DeviceProxy> {
+class DevicePublisher : public PendingKindPublisher<DeviceProxy> {
 public:
     explicit DevicePublisher(LPDISPATCH element);
-    ~DevicePublisher() override;
-
-    BOOL Publish() override;
 };

@@ -1,11 +1,11 @@
 #include "publishers/KindPublisher.h"
 
-#include "core/MainDialog.h"
+#include "core/RunContext.h"
 #include "hostmodel/HostProxies.h"
 
 void KindPublisherBase::InitPackage(const PackageWalk& walk) {
     ReadNames();
-    if (const ElementPublisher* mapped = m_mainDialog ? m_mainDialog->FindPublisher(m_uniqueName) : nullptr) {
+    if (const ElementPublisher* mapped = m_run ? m_run->FindPublisher(m_uniqueName) : nullptr) {
         TakePlaceOf(*mapped);
     } else {
         LPDISPATCH current = m_element;

@@ -10,13 +10,6 @@ const PackageWalk kLogicalWalk = {
 };
 } // namespace
 
-LogicalPackagePublisher::LogicalPackagePublisher(LPDISPATCH element) : KindPublisher(element) {
+LogicalPackagePublisher::LogicalPackagePublisher(LPDISPATCH element) : PendingKindPublisher(element) {
     InitPackage(kLogicalWalk);
-}
-
-LogicalPackagePublisher::~LogicalPackagePublisher() = default;
-
-// The pages of this kind are not written yet.
-BOOL LogicalPackagePublisher::Publish() {
-    AfxThrowOleException(E_NOTIMPL);
 }

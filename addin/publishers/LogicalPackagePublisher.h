@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class LogicalPackagePublisher : public KindPublisher<LogicalPackageProxy> {
+class LogicalPackagePublisher : public PendingKindPublisher<LogicalPackageProxy> {
 public:
     explicit LogicalPackagePublisher(LPDISPATCH element);
-    ~LogicalPackagePublisher() override;
-
-    BOOL Publish() override;
 };

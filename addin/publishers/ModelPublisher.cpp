@@ -1,36 +1,24 @@
 #include "publishers/ModelPublisher.h"
 
 #include "core/Helpers.h"
-#include "core/MainDialog.h"
 #include "core/PageFile.h"
-#include "publishers/ComponentPackagePublisher.h"
-#include "publishers/DeploymentPackagePublisher.h"
-#include "publishers/LogicalPackagePublisher.h"
+#include "core/PublisherFactory.h"
+#include "core/RunContext.h"
 #include "resources/ResourceIds.h"
 
 #include <memory>
 
 namespace {
 
-// The four root packages in the order of the package tree, each with the publisher of its kind.
-using PackageOf = LPDISPATCH (ModelProxy::*)();
-using MakePublisher = std::unique_ptr<ElementPublisher> (*)(LPDISPATCH package);
-
-template <class Kind>
-std::unique_ptr<ElementPublisher> Make(LPDISPATCH package) {
-    return std::make_unique<Kind>(package);
-}
-
-struct RootPackage {
-    PackageOf packageOf;
-    MakePublisher make;
-};
-
-const RootPackage kRootPackages[] = {
-    {&ModelProxy::GetFirstRootLogicalPackage, &Make<LogicalPackagePublisher>},
-    {&ModelProxy::GetSecondRootLogicalPackage, &Make<LogicalPackagePublisher>},
-    {&ModelProxy::GetRootComponentPackage, &Make<ComponentPackagePublisher>},
-    {&ModelProxy::GetRootDeploymentPackage, &Make<DeploymentPackagePublisher>},
+// The four root packages in the order of the package tree, each with the publisher kind of its pages.
+const struct {
+    LPDISPATCH (ModelProxy::*packageOf)();
+    PublisherKind kind;
+} kRootPackages[] = {
+    {&ModelProxy::GetFirstRootLogicalPackage, PublisherKind::LogicalPackage},
+    {&ModelProxy::GetSecondRootLogicalPackage, PublisherKind::LogicalPackage},
+    {&ModelProxy::GetRootComponentPackage, PublisherKind::ComponentPackage},
+    {&ModelProxy::GetRootDeploymentPackage, PublisherKind::DeploymentPackage},
 };
 
 } // namespace
@@ -38,13 +26,13 @@ const RootPackage kRootPackages[] = {
 ModelPublisher::ModelPublisher(LPDISPATCH element) : KindPublisher(element) {
     m_name = m_proxy.GetName();
     m_fileBase = "proj";
-    m_publishState = m_mainDialog && m_mainDialog->GetLevelOfDetail() > 1 ? Selected : Unselected;
+    m_publishState = m_run && m_run->GetLevelOfDetail() > 1 ? Selected : Unselected;
 }
 
 ModelPublisher::~ModelPublisher() = default;
 
 BOOL ModelPublisher::Publish() {
-    const BOOL beyondBasic = m_mainDialog && m_mainDialog->GetLevelOfDetail() > 0;
+    const BOOL beyondBasic = m_run && m_run->GetLevelOfDetail() > 0;
     const CString stem = GetPageStem();
     const CString page = stem + ".htm";
     const CString textFile = stem + ".txt";
@@ -71,8 +59,8 @@ BOOL ModelPublisher::Publish() {
 
     // The model page.
     CPageFile file;
-    WritePageHead(file);
     OpenPageFile(file, page, FALSE);
+    WritePageHead(file);
     WriteLine(file, HeadingParagraph(LoadResString(IDS_MODEL)));
     WriteLine(file, DocumentationBlock(m_proxy.GetDocumentation()));
     if (beyondBasic) {
@@ -84,11 +72,11 @@ BOOL ModelPublisher::Publish() {
         WriteLine(file, WrapTable(WrapRow(LabelCell(LoadEscapedString(IDS_FILE_NAME)) +
                                           ValueCell(EscapeAndNbsp(m_proxy.GetFileName())))));
         CStringList packages;
-        for (const RootPackage& root : kRootPackages) {
+        for (const auto& root : kRootPackages) {
             const HostRef package((m_proxy.*root.packageOf)());
             if (!package)
                 continue;
-            const std::unique_ptr<ElementPublisher> publisher = root.make(package.get());
+            const std::unique_ptr<ElementPublisher> publisher = MakePublisher(root.kind, package.get());
             packages.AddTail(publisher->IsPublished()
                                  ? ElementPageLink(package.get(), publisher->GetPageStem() + ".htm", m_folder)
                                  : NameOrNotNamed(publisher->GetName()));

@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class ProcessorPublisher : public KindPublisher<ProcessorProxy> {
+class ProcessorPublisher : public PendingKindPublisher<ProcessorProxy> {
 public:
     explicit ProcessorPublisher(LPDISPATCH element);
-    ~ProcessorPublisher() override;
-
-    BOOL Publish() override;
 };

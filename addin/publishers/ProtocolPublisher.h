@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class ProtocolPublisher : public KindPublisher<ProtocolProxy> {
+class ProtocolPublisher : public PendingKindPublisher<ProtocolProxy> {
 public:
     explicit ProtocolPublisher(LPDISPATCH element);
-    ~ProtocolPublisher() override;
-
-    BOOL Publish() override;
 };

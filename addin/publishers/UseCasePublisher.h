@@ -4,10 +4,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-class UseCasePublisher : public KindPublisher<UseCaseProxy> {
+class UseCasePublisher : public PendingKindPublisher<UseCaseProxy> {
 public:
     explicit UseCasePublisher(LPDISPATCH element);
-    ~UseCasePublisher() override;
-
-    BOOL Publish() override;
 };

@@ -2,8 +2,12 @@
 // export runs under the add-in's own module state, so that its factories and resources are used.
 #include "core/PublisherApp.h"
 #include "core/VHYXOInterface.h"
+#include "publishers/PublisherKinds.h"
 
 CPublisherApp theApp;
+
+// The core and the section writers make their publishers through the publishers' factory.
+[[maybe_unused]] static const bool kPublisherKindsInstalled = (InstallPublisherKinds(), true);
 
 // The add-in's class factories, named here so that the linker keeps them.
 [[gnu::used]] static const COleObjectFactory* const kFactories[] = {&VHYXOInterface::factory};

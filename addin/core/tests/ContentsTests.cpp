@@ -2,7 +2,7 @@
 
 #include "core/PageFile.h"
 #include "core/tests/PageTestAids.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 #include "ui/uidriver.h"
 
 #include <gmock/gmock.h>
@@ -46,7 +46,7 @@ protected:
     ContentsFileTest() : host(TinyModel()) {}
 
     ScratchFolder scratch;
-    TestRun run{scratch.Folder()};
+    FakeRunContext run{scratch.Folder()};
     ScriptedUiDriver ui;
     std::unique_ptr<simhost::Host> host;
     LPDISPATCH element = host->Find("class");

@@ -2,7 +2,7 @@
 
 #include "core/PageFile.h"
 #include "core/tests/PageTestAids.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ protected:
     ElementPublisherTest() : host(TinyModel()) {}
 
     ScratchFolder scratch;
-    TestRun run{scratch.Folder()};
+    FakeRunContext run{scratch.Folder()};
     std::unique_ptr<simhost::Host> host;
     LPDISPATCH element = host->Find("class");
 };
@@ -39,7 +39,7 @@ TEST_F(ElementPublisherTest, StartsEmptyAndUnselectedWithTheRunsDialog) {
     EXPECT_EQ(publisher.GetPublishState(), Unselected);
     EXPECT_EQ(publisher.GetStepCount(), 0);
     // The run is the one in force when the publisher was made, not a later one.
-    TestRun later(scratch.Folder() + "later/");
+    FakeRunContext later(scratch.Folder() + "later/");
     EXPECT_EQ(publisher.FullOutputPath("page.htm"), CString((scratch.Folder() + "page.htm").c_str()));
 }
 
@@ -111,7 +111,7 @@ TEST_F(ElementPublisherTest, FullOutputPathLowerCasesTheSitePathAndCreatesItsFol
 
 TEST_F(ElementPublisherTest, FullOutputPathKeepsTheCaseOfTheOutputFolder) {
     fs::create_directory(scratch / "My Site");
-    TestRun siteRun(scratch.Folder() + "My Site/");
+    FakeRunContext siteRun(scratch.Folder() + "My Site/");
     FolderPublisher publisher(element, "");
     const std::string expected = scratch.Folder() + "My Site/logpkg1/class2.htm";
 

@@ -2,7 +2,7 @@
 
 #include "core/PageFile.h"
 #include "core/tests/PageTestAids.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -74,7 +74,7 @@ protected:
 
     ScratchFolder scratch;
     const std::string source = (scratch / "src").string();
-    TestRun run{(scratch / "site/").string()};
+    FakeRunContext run{(scratch / "site/").string()};
     std::unique_ptr<simhost::Host> host;
 };
 

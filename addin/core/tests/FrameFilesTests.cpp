@@ -1,7 +1,7 @@
 // The root page and the copy of the viewer's files into a site.
 #include "core/FrameFiles.h"
 
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

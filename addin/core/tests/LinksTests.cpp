@@ -2,7 +2,7 @@
 
 #include "core/PageFile.h"
 #include "core/tests/PageTestAids.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 #include "publishers/LogicalPackagePublisher.h"
 
 #include <gmock/gmock.h>
@@ -55,7 +55,7 @@ protected:
     }
 
     std::unique_ptr<simhost::Host> host;
-    TestRun run;
+    FakeRunContext run;
     LogicalPackagePublisher shown;
     // Pages of the logical view's own folder link from here.
     FolderPublisher top{host->Find("LV"), "logicalview/"};
@@ -193,7 +193,7 @@ TEST_F(LinksTest, DocumentationLinkOnlyForDocumentedElements) {
 
 TEST(CurrentPageFolder, IsTheSiteFolderOfTheFileBeingWritten) {
     ScratchFolder scratch;
-    TestRun run{scratch.Folder()};
+    FakeRunContext run{scratch.Folder()};
     const auto host = TinyModel();
     FolderPublisher publisher(host->Find("class"), "elsewhere/");
     CPageFile page;

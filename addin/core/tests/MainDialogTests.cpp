@@ -1,7 +1,8 @@
 #include "core/MainDialog.h"
 
 #include "core/Helpers.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/DialogRun.h"
+#include "core/tests/TestAids.h"
 #include "resources/ResourceIds.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,14 @@ namespace {
 TEST(MainDialogServices, GetMainDialogFollowsTheDialogsLife) {
     EXPECT_EQ(GetMainDialog(), nullptr);
     {
-        TestRun run;
+        DialogRun run;
         EXPECT_EQ(GetMainDialog(), &run);
     }
     EXPECT_EQ(GetMainDialog(), nullptr);
 }
 
 TEST(MainDialogServices, StatusChangesOnlyWhileTheRunGoesOn) {
-    TestRun run;
+    DialogRun run;
     EXPECT_TRUE(run.SetStatus("Creating Directories", TRUE));
     EXPECT_TRUE(run.SetStatus(nullptr, TRUE));
     EXPECT_TRUE(run.ContinuePublishing());
@@ -33,7 +34,7 @@ TEST(MainDialogServices, StatusChangesOnlyWhileTheRunGoesOn) {
 }
 
 TEST(MainDialogServices, StatusForElementNamesKindAndElement) {
-    TestRun run;
+    DialogRun run;
     // Any text of the string table serves as the kind word here.
     EXPECT_TRUE(run.SetStatusForElement(IDS_PUBLISHING_HTML, "Motor", TRUE));
     EXPECT_EQ(run.GetStatusText(), CString("Publishing ") + LoadResString(IDS_PUBLISHING_HTML) + " Motor");
@@ -47,7 +48,7 @@ TEST(MainDialogServices, FindPublisherByUniqueName) {
         Mapped(LPDISPATCH element, const char* uniqueName) : ElementPublisher(element) { m_uniqueName = uniqueName; }
         BOOL Publish() override { return FALSE; }
     };
-    TestRun run;
+    DialogRun run;
     Mapped package(host->Find("lv"), "LV1");
     run.Map(package);
     EXPECT_EQ(run.FindPublisher("LV1"), &package);

@@ -3,7 +3,7 @@
 #include "core/MainDialog.h"
 
 #include "core/VHYXOInterface.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 #include "htmlhelp/htmlhelp.h"
 #include "resources/ResourceIds.h"
 #include "resources/TestResources.h"
@@ -206,7 +206,7 @@ TEST_F(MainDialogUi, TreeShowsThePackageRootsWithUnloadedPackagesMarked) {
                                 "Logical View/Lamps (Unloaded)/Bulbs 1", "Logical View/Broken (Unloaded) 0",
                                 "Component View 1", "Deployment View 1"));
         // Unloaded packages have no publisher.
-        CCheckTreeCtrl& tree = GetMainDialog()->GetPackageTree();
+        CCheckTreeCtrl& tree = dynamic_cast<CMainDialog&>(main).GetPackageTree();
         EXPECT_EQ(tree.GetItemData(ui::FindTreeItem(tree, "Logical View/Lamps (Unloaded)")), 0u);
         EXPECT_EQ(tree.GetItemData(ui::FindTreeItem(tree, "Logical View/Broken (Unloaded)")), 0u);
         EXPECT_NE(tree.GetItemData(ui::FindTreeItem(tree, "Logical View/Lamps (Unloaded)/Bulbs")), 0u);
@@ -214,8 +214,8 @@ TEST_F(MainDialogUi, TreeShowsThePackageRootsWithUnloadedPackagesMarked) {
     // Clicking an unloaded package never selects it.
     ui_.ActOnTreeItem(IDC_PACKAGE_TREE, "Logical View/Broken (Unloaded)", ui::TreeAction::ClickStateIcon)
         .In(kCaption);
-    ui_.Observe("still unselected", [](CWnd&) {
-        CCheckTreeCtrl& tree = GetMainDialog()->GetPackageTree();
+    ui_.Observe("still unselected", [](CWnd& main) {
+        CCheckTreeCtrl& tree = dynamic_cast<CMainDialog&>(main).GetPackageTree();
         EXPECT_EQ(tree.GetItemSelection(ui::FindTreeItem(tree, "Logical View/Broken (Unloaded)")),
                   Unselected);
     });

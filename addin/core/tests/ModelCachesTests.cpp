@@ -3,8 +3,9 @@
 #include "core/ElementPublisher.h"
 #include "core/ProgressDialog.h"
 #include "core/UniqueNames.h"
+#include "core/tests/DialogRun.h"
 #include "core/tests/PageTestAids.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 #include "hostmodel/HostProxies.h"
 #include "resources/ResourceIds.h"
 #include "ui/ui.h"
@@ -45,7 +46,7 @@ constexpr DISPID kGetAllComponents = 8541;
 constexpr DISPID kGetAssignedClasses = 8013;
 
 // A run shown in a progress dialog whose Cancel the user may press.
-class ProgressRun : public TestRun {
+class ProgressRun : public DialogRun {
 public:
     ProgressRun() {
         EXPECT_TRUE(m_progress.Create(IDD_PROGRESS, nullptr));
@@ -93,7 +94,7 @@ protected:
     }
 
     std::unique_ptr<simhost::Host> host;
-    TestRun run;
+    FakeRunContext run;
 };
 
 TEST_F(ModelCachesTest, ClassesListTheirComponentsInTheHostsOrder) {
@@ -121,7 +122,7 @@ TEST(ModelCaches, EmptyAnswersAreKeptToo) {
       "GetAddInManager": {"type": "AddInManager", "GetAddIns": [{"type": "AddIn", "GetName": "Bare"}]},
       "GetCurrentModel": {"id": "model", "type": "Model",
         "GetAllComponents": [{"id": "M1", "type": "Component", "GetAssignedClasses": []}]}}})");
-    TestRun run;
+    FakeRunContext run;
     auto asked = [&](DISPID dispid) {
         return std::count_if(host->Calls().begin(), host->Calls().end(),
                              [dispid](const simhost::CallRecord& call) { return call.dispid == dispid; });
@@ -168,7 +169,7 @@ TEST_F(ModelCachesTest, CancelWhileTheListIsCreatedDropsThePartialMap) {
         EXPECT_EQ(host->LiveReferences(), before);
     }
     // The next run builds the map anew.
-    TestRun next;
+    FakeRunContext next;
     BuildComponentMapOf(Find("model"));
     EXPECT_THAT(Assigned("C1"), ElementsAre("M1", "M2"));
     EXPECT_EQ(ComponentListCalls(), 2);
@@ -202,18 +203,17 @@ TEST_F(ModelCachesTest, ToolListsKeepCommonAndLanguageToolsApart) {
 TEST_F(ModelCachesTest, NoteViewsLinkTheirDiagramOnlyAtFullDetail) {
     const ULONG before = host->LiveReferences();
     for (const int detail : {0, 1, 2}) {
-        TestRun levelRun("", detail);
+        FakeRunContext levelRun("", detail);
         DiagramProxy diagram;
-        ElementPublisher* publisher = GetLinkedDiagram(Find("N1"), diagram);
+        const std::unique_ptr<ElementPublisher> publisher = GetLinkedDiagram(Find("N1"), diagram);
         EXPECT_EQ(static_cast<LPDISPATCH>(diagram), Find("D1")) << detail;
         EXPECT_EQ(publisher != nullptr, detail == 2) << detail;
         if (publisher) {
             EXPECT_EQ(publisher->GetElement(), Find("LV"));
-            delete publisher;
         }
     }
     DiagramProxy none;
-    TestRun full("", 2);
+    FakeRunContext full("", 2);
     EXPECT_EQ(GetLinkedDiagram(Find("N2"), none), nullptr);
     EXPECT_EQ(static_cast<LPDISPATCH>(none), nullptr);
     EXPECT_EQ(host->LiveReferences(), before);

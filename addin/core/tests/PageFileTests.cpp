@@ -1,6 +1,6 @@
 #include "core/PageFile.h"
 
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 #include "ui/uidriver.h"
 
 #include <gmock/gmock.h>
@@ -49,7 +49,7 @@ protected:
     }
 
     ScratchFolder scratch;
-    TestRun run{scratch.Folder()};
+    FakeRunContext run{scratch.Folder()};
     ScriptedUiDriver ui;
 };
 

@@ -1,7 +1,7 @@
 // The progress dialog of a run: elapsed time, steps on the bar, and the continue flag.
 #include "core/ProgressDialog.h"
 
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 #include "resources/ResourceIds.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 
 #include "core/ModelCaches.h"
 #include "core/tests/PageTestAids.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ protected:
     }
 
     std::unique_ptr<simhost::Host> host;
-    TestRun run;
+    FakeRunContext run;
 };
 
 TEST_F(PropertyTablesTest, OneTablePerShownToolInNameOrder) {

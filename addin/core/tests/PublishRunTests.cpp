@@ -3,9 +3,10 @@
 // inside the packages. The package tree holds scripted package publishers.
 #include "core/MainDialog.h"
 
+#include "core/ElementPublisher.h"
 #include "core/Helpers.h"
 #include "core/PageFile.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 #include "resources/ResourceIds.h"
 #include "ui/ui.h"
 
@@ -72,18 +73,18 @@ public:
         const std::string name = static_cast<LPCTSTR>(m_name);
         m_log.published.push_back(name);
         m_log.states[name] = GetPublishState();
-        m_log.foundInMap[name] = m_mainDialog->FindPublisher(m_uniqueName) == this;
+        m_log.foundInMap[name] = m_run->FindPublisher(m_uniqueName) == this;
         if (m_package.fault == Fault::HostError)
             AfxThrowOleDispatchException(0, "The package cannot be read");
         if (m_package.fault == Fault::MemberNotFound)
             AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
-        if (!m_mainDialog->SetStatus(("Publishing Package " + name).c_str(), TRUE))
+        if (!m_run->SetStatus(("Publishing Package " + name).c_str(), TRUE))
             return FALSE;
         CPageFile page;
         OpenPageFile(page, GetPageStem() + ".htm", FALSE);
         WriteLine(page, m_name);
         page.Close();
-        return m_mainDialog->ContinuePublishing();
+        return m_run->ContinuePublishing();
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "core/UniqueNames.h"
 
 #include "core/ElementPublisher.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 #include "hostmodel/HostProxies.h"
 
 #include <gmock/gmock.h>

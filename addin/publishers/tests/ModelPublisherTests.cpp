@@ -3,7 +3,7 @@
 #include "publishers/ModelPublisher.h"
 
 #include "core/Helpers.h"
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 #include "resources/ResourceIds.h"
 #include "ui/uidriver.h"
 
@@ -34,7 +34,7 @@ protected:
     ScratchFolder site_;
 
     void Publish(int detailLevel) {
-        TestRun run(site_.Folder(), detailLevel);
+        FakeRunContext run(site_.Folder(), detailLevel);
         // The first logical root is published, the other packages are not.
         LogicalPackagePublisher logical(host_->Find("LV"));
         logical.SetPublishState(Selected);
@@ -88,7 +88,7 @@ TEST_F(ModelPage, ModelWithoutDocumentationWritesNoTextFile) {
 
 TEST_F(ModelPage, PageThatCannotBeWrittenStopsTheRun) {
     std::filesystem::create_directory(site_ / "proj.htm"); // a folder where the page goes
-    TestRun run(site_.Folder(), 0);
+    FakeRunContext run(site_.Folder(), 0);
     ModelPublisher model(host_->Find("model"));
     ScriptedUiDriver ui;
     ui.ExpectMessageBox(LoadResString(IDS_SHARING_VIOLATION).GetString());

@@ -12,7 +12,7 @@
 #include "publishers/ProtocolPublisher.h"
 #include "publishers/UseCasePublisher.h"
 
-#include "core/tests/TestRun.h"
+#include "core/tests/TestAids.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -119,7 +119,7 @@ protected:
     }
 
     std::unique_ptr<simhost::Host> host;
-    TestRun run{"/site/", 2};
+    FakeRunContext run{"/site/", 2};
     std::map<std::string, std::unique_ptr<ElementPublisher>> packages;
 };
 
@@ -169,7 +169,7 @@ TEST_F(PublisherKindsTest, ModelPublisherIsSelectedOnlyAtFullDetail) {
     const std::pair<int, SelectionState> cases[] = {
         {0, Unselected}, {1, Unselected}, {2, Selected}, {-1, Unselected}};
     for (const auto& [level, state] : cases) {
-        TestRun levelRun("/site/", level);
+        FakeRunContext levelRun("/site/", level);
         ModelPublisher model(Element("model"));
         EXPECT_EQ(model.GetPublishState(), state) << "level " << level;
         EXPECT_EQ(model.GetName(), "Plant Model");
@@ -211,7 +211,7 @@ TEST_F(PublisherPathsTest, ModelNamesStayInsideTheOutputFolder) {
         {Make<ComponentPackagePublisher>(), "CV", "__/", "cpkgcv"},
     };
     ScratchFolder scratch;
-    TestRun siteRun(scratch.Folder());
+    FakeRunContext siteRun(scratch.Folder());
     const std::string inside = std::filesystem::weakly_canonical(scratch / "x").parent_path().string() + "/";
     for (const Case& c : cases) {
         const auto publisher = c.make(Element(c.id));

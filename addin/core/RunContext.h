@@ -1,0 +1,48 @@
+// What publishers and section writers ask of the publish run: the output folder and settings, the
+// status line and the continue flag, the run's publishers by unique name and its image converter.
+// The main dialog is the run (CMainDialog implements this); tests give a stand-in of their own.
+#pragma once
+
+#include "afx/afx.h"
+
+class CImageConverterDialog;
+class ElementPublisher;
+
+class RunContext {
+public:
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
+
+    // Settings as they stand: 0 Basic, 1 Intermediate, 2 Full; 0 no diagrams, 1 bitmap, 2 PNG, 3 JPEG.
+    virtual int GetLevelOfDetail() const = 0;
+    virtual int GetDiagramType() const = 0;
+    virtual BOOL GetPrintInherited() const = 0;
+    // The folder of the root page, '/' separators, ending with '/'.
+    virtual CString GetOutputFolder() const = 0;
+
+    // Each gives the continue flag. While the flag is set, a text becomes the status line and a
+    // step advances the progress; window messages are pumped in any case.
+    virtual BOOL SetStatus(LPCTSTR text, BOOL step) = 0;
+    // "Publishing %s %s" with the kind word of the string table and the element's name.
+    BOOL SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step);
+    // SetStatus without text or step.
+    BOOL ContinuePublishing() { return SetStatus(nullptr, FALSE); }
+    virtual CString GetStatusText() const = 0;
+    // Clears the continue flag: every writer stops at its next check.
+    virtual void StopPublishing() = 0;
+
+    // The run's publisher of a package by its unique name, or null.
+    virtual ElementPublisher* FindPublisher(LPCTSTR uniqueName) const = 0;
+    // The run's image converter (null while diagrams are not published).
+    virtual CImageConverterDialog* GetImageConverter() const = 0;
+
+protected:
+    // A run is the current one (GetMainDialog) from its construction until it is destroyed or a
+    // newer one is constructed.
+    RunContext();
+    virtual ~RunContext();
+};
+
+// The current run: the main dialog while there is one, or null. Publishers take it when they are
+// constructed.
+RunContext* GetMainDialog();
