@@ -6,6 +6,7 @@
 #pragma once
 
 #include "afx/afx.h"
+#include "core/HtmlFragments.h"
 #include "core/SelectionState.h"
 
 class CPageFile;
@@ -73,52 +74,54 @@ public:
     // Writes a documentation text file, or nothing when the text is blank.
     void WriteTextFile(const CString& text, const CString& path) const;
 
-    // ---- Page skeleton and text fragments (PageSkeleton.cpp) ----
-    // Every fragment gives new text and writes nothing; callers write it as one line.
+    // ---- Page skeleton (PageSkeleton.cpp) ----
     static void WritePageHead(CPageFile& file);
     static void WritePageFoot(CPageFile& file);
-    static CString FontText(const CString& text, const CString& face, int size);
-    static CString Paragraph(const CString& text);
-    static CString BoldText(const CString& text);
-    static CString HeadingParagraph(const CString& text);
-    static CString SmallBoldText(const CString& text);
-    static CString SmallText(const CString& text);
-    static CString LabelledTextBlock(const CString& label, const CString& text);
-    // Empty for an empty text.
-    static CString DocumentationBlock(const CString& text);
-    // The page title: the stereotype (or the kind word), the name as given (already escaped) and the
-    // language in braces; a language of one blank leaves the braces out, an empty one reads "Analysis".
-    static CString TitleText(const CString& name, const CString& stereotype, const CString& language,
-                             UINT kindWordId);
-    static CString NameOrNotNamed(const CString& name);
-    static CString LoadEscapedString(UINT id);
-    // '<', '>' and '&' as entities; everything else unchanged.
-    static CString EscapeHtml(const CString& text);
-    // EscapeHtml, and "<BR>" after every newline.
-    static CString EscapeWithBreaks(const CString& text);
-    // Every blank as "&nbsp;", every tab as four.
-    static CString HardNbsp(const CString& text);
-    static CString EscapeAndNbsp(const CString& text);
-    // The first blank of a run stays breakable; the rest of the run and tabs become hard spaces.
-    static CString SoftNbsp(const CString& text);
-    // A value fit to stand between the quotation marks of an attribute: '&', '"', '<' and '>' as
-    // entities.
-    static CString EscapeAttribute(const CString& text);
 
-    // ---- Tables and list tables (Tables.cpp) ----
-    // The cell builders do not escape: they take escaped text or finished markup.
-    static CString WrapCell(const CString& text);
-    static CString WrapRow(const CString& text);
-    static CString ValueCell(const CString& text);
-    static CString EmptyCell();
-    static CString LabelCell(const CString& text);
+    // ---- Text fragments, cells and tables (HtmlFragments.h) ----
+    // Every fragment gives new text and writes nothing; callers write it as one line.
+    static CString EscapeHtml(const CString& text) { return html::EscapeHtml(text); }
+    static CString EscapeWithBreaks(const CString& text) { return html::EscapeWithBreaks(text); }
+    static CString HardNbsp(const CString& text) { return html::HardNbsp(text); }
+    static CString EscapeAndNbsp(const CString& text) { return html::EscapeAndNbsp(text); }
+    static CString SoftNbsp(const CString& text) { return html::SoftNbsp(text); }
+    static CString EscapeAttribute(const CString& text) { return html::EscapeAttribute(text); }
+    static CString LoadEscapedString(UINT id) { return html::LoadEscapedString(id); }
+    static CString NameOrNotNamed(const CString& name) { return html::NameOrNotNamed(name); }
+    static CString FontText(const CString& text, const CString& face, int size) {
+        return html::FontText(text, face, size);
+    }
+    static CString Paragraph(const CString& text) { return html::Paragraph(text); }
+    static CString BoldText(const CString& text) { return html::BoldText(text); }
+    static CString HeadingParagraph(const CString& text) { return html::HeadingParagraph(text); }
+    static CString SmallBoldText(const CString& text) { return html::SmallBoldText(text); }
+    static CString SmallText(const CString& text) { return html::SmallText(text); }
+    static CString LabelledTextBlock(const CString& label, const CString& text) {
+        return html::LabelledTextBlock(label, text);
+    }
+    static CString DocumentationBlock(const CString& text) { return html::DocumentationBlock(text); }
+    static CString TitleText(const CString& name, const CString& stereotype, const CString& language,
+                             UINT kindWordId) {
+        return html::TitleText(name, stereotype, language, kindWordId);
+    }
+    static CString WrapCell(const CString& text) { return html::WrapCell(text); }
+    static CString WrapRow(const CString& text) { return html::WrapRow(text); }
+    static CString ValueCell(const CString& text) { return html::ValueCell(text); }
+    static CString EmptyCell() { return html::EmptyCell(); }
+    static CString LabelCell(const CString& text) { return html::LabelCell(text); }
     static CString FourCellRow(const CString& label1, const CString& value1, const CString& label2,
-                               const CString& value2);
-    static CString LabelValueRow(const CString& label, const CString& value);
-    static CString TableOpen();
-    static CString TableClose();
-    static CString WrapTable(const CString& rows);
-    static CString YesNoText(BOOL flag);
+                               const CString& value2) {
+        return html::FourCellRow(label1, value1, label2, value2);
+    }
+    static CString LabelValueRow(const CString& label, const CString& value) {
+        return html::LabelValueRow(label, value);
+    }
+    static CString TableOpen() { return html::TableOpen(); }
+    static CString TableClose() { return html::TableClose(); }
+    static CString WrapTable(const CString& rows) { return html::WrapTable(rows); }
+    static CString YesNoText(BOOL flag) { return html::YesNoText(flag); }
+
+    // ---- List tables (Tables.cpp) ----
     // The items four cells to a row behind the escaped title; nothing at all for no items.
     static void WriteListTable(CPageFile& file, const CStringList& items, const CString& title);
     // A table of the cells, rowCells to a row, one line each. A last partial row is padded with

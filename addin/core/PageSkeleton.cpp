@@ -1,10 +1,8 @@
-// The head and foot of every page, and the text fragments that all visible page text is built from.
+// The head and foot of every page, in the language and charset of the system.
 #include "core/PageSkeleton.h"
 
 #include "core/ElementPublisher.h"
-#include "core/Helpers.h"
 #include "core/PageFile.h"
-#include "resources/ResourceIds.h"
 #include "win/locale.h"
 
 const LanguageCharset LanguageCharsetTable[45] = {
@@ -71,119 +69,4 @@ void ElementPublisher::WritePageHead(CPageFile& file) {
 void ElementPublisher::WritePageFoot(CPageFile& file) {
     WriteLine(file, "</body>");
     WriteLine(file, "</html>");
-}
-
-CString ElementPublisher::FontText(const CString& text, const CString& face, int size) {
-    CString result;
-    result.Format("<font FACE=\"%s\" SIZE=%d>%s</font>", static_cast<LPCTSTR>(face), size,
-                  static_cast<LPCTSTR>(text));
-    return result;
-}
-
-CString ElementPublisher::Paragraph(const CString& text) {
-    return "<p>" + text + "</p>";
-}
-
-CString ElementPublisher::BoldText(const CString& text) {
-    return "<b>" + text + "</b>";
-}
-
-CString ElementPublisher::HeadingParagraph(const CString& text) {
-    return Paragraph(FontText(BoldText(text), kFontFace, 3));
-}
-
-CString ElementPublisher::SmallBoldText(const CString& text) {
-    return FontText(BoldText(text), kFontFace, 2);
-}
-
-CString ElementPublisher::SmallText(const CString& text) {
-    return FontText(text, kFontFace, 2);
-}
-
-CString ElementPublisher::LabelledTextBlock(const CString& label, const CString& text) {
-    return SmallBoldText(EscapeAndNbsp(label)) + "<BR>" + SmallText(SoftNbsp(EscapeWithBreaks(text))) +
-           "<BR><BR>";
-}
-
-CString ElementPublisher::DocumentationBlock(const CString& text) {
-    return text.IsEmpty() ? CString() : LabelledTextBlock(LoadResString(IDS_DOCUMENTATION), text);
-}
-
-CString ElementPublisher::TitleText(const CString& name, const CString& stereotype, const CString& language,
-                                    UINT kindWordId) {
-    const CString word = stereotype.IsEmpty() ? LoadResString(kindWordId) : stereotype;
-    CString title = EscapeAndNbsp(word + " ") + name;
-    if (language != " ")
-        title += EscapeAndNbsp(" {" + (language.IsEmpty() ? LoadResString(IDS_ANALYSIS) : language) + "}");
-    return title;
-}
-
-CString ElementPublisher::NameOrNotNamed(const CString& name) {
-    return name.IsEmpty() ? LoadEscapedString(IDS_NOT_NAMED) : EscapeAndNbsp(name);
-}
-
-CString ElementPublisher::LoadEscapedString(UINT id) {
-    return EscapeAndNbsp(LoadResString(id));
-}
-
-namespace {
-// The text with each byte that the table names replaced by its text.
-template <class Replacement>
-CString ReplaceBytes(const CString& text, Replacement replacement) {
-    std::string result;
-    result.reserve(text.GetLength());
-    for (const char c : text.View()) {
-        if (const char* with = replacement(c))
-            result += with;
-        else
-            result += c;
-    }
-    return CString(std::string_view(result));
-}
-
-const char* MarkupEntity(char c) {
-    switch (c) {
-    case '<':
-        return "&lt;";
-    case '>':
-        return "&gt;";
-    case '&':
-        return "&amp;";
-    default:
-        return nullptr;
-    }
-}
-
-constexpr char kTabSpaces[] = "&nbsp;&nbsp;&nbsp;&nbsp;";
-} // namespace
-
-CString ElementPublisher::EscapeHtml(const CString& text) {
-    return ReplaceBytes(text, MarkupEntity);
-}
-
-CString ElementPublisher::EscapeWithBreaks(const CString& text) {
-    return ReplaceBytes(EscapeHtml(text), [](char c) { return c == '\n' ? "\n<BR>" : nullptr; });
-}
-
-CString ElementPublisher::HardNbsp(const CString& text) {
-    return ReplaceBytes(text, [](char c) { return c == ' ' ? "&nbsp;" : c == '\t' ? kTabSpaces : nullptr; });
-}
-
-CString ElementPublisher::EscapeAndNbsp(const CString& text) {
-    return HardNbsp(EscapeHtml(text));
-}
-
-CString ElementPublisher::SoftNbsp(const CString& text) {
-    bool inRun = false;
-    return ReplaceBytes(text, [&inRun](char c) -> const char* {
-        const bool wasInRun = inRun;
-        inRun = c == ' ' || c == '\t';
-        if (c == '\t')
-            return kTabSpaces;
-        return c == ' ' && wasInRun ? "&nbsp;" : nullptr;
-    });
-}
-
-CString ElementPublisher::EscapeAttribute(const CString& text) {
-    return ReplaceBytes(text, [](char c) { return c == '"' ? "&quot;" : MarkupEntity(c); });
 }

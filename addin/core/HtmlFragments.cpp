@@ -1,0 +1,177 @@
+#include "core/HtmlFragments.h"
+
+#include "core/Helpers.h"
+#include "core/PageSkeleton.h"
+#include "resources/ResourceIds.h"
+
+#include <string>
+#include <string_view>
+
+namespace {
+// The text with each byte that the table names replaced by its text.
+template <class Replacement>
+CString ReplaceBytes(const CString& text, Replacement replacement) {
+    std::string result;
+    result.reserve(text.GetLength());
+    for (const char c : text.View()) {
+        if (const char* with = replacement(c))
+            result += with;
+        else
+            result += c;
+    }
+    return CString(std::string_view(result));
+}
+
+const char* MarkupEntity(char c) {
+    switch (c) {
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    default:
+        return nullptr;
+    }
+}
+
+constexpr char kTabSpaces[] = "&nbsp;&nbsp;&nbsp;&nbsp;";
+} // namespace
+
+namespace html {
+
+// ---- Escaping ----
+
+CString EscapeHtml(const CString& text) {
+    return ReplaceBytes(text, MarkupEntity);
+}
+
+CString EscapeWithBreaks(const CString& text) {
+    return ReplaceBytes(EscapeHtml(text), [](char c) { return c == '\n' ? "\n<BR>" : nullptr; });
+}
+
+CString HardNbsp(const CString& text) {
+    return ReplaceBytes(text, [](char c) { return c == ' ' ? "&nbsp;" : c == '\t' ? kTabSpaces : nullptr; });
+}
+
+CString EscapeAndNbsp(const CString& text) {
+    return HardNbsp(EscapeHtml(text));
+}
+
+CString SoftNbsp(const CString& text) {
+    bool inRun = false;
+    return ReplaceBytes(text, [&inRun](char c) -> const char* {
+        const bool wasInRun = inRun;
+        inRun = c == ' ' || c == '\t';
+        if (c == '\t')
+            return kTabSpaces;
+        return c == ' ' && wasInRun ? "&nbsp;" : nullptr;
+    });
+}
+
+CString EscapeAttribute(const CString& text) {
+    return ReplaceBytes(text, [](char c) { return c == '"' ? "&quot;" : MarkupEntity(c); });
+}
+
+CString LoadEscapedString(UINT id) {
+    return EscapeAndNbsp(LoadResString(id));
+}
+
+CString NameOrNotNamed(const CString& name) {
+    return name.IsEmpty() ? LoadEscapedString(IDS_NOT_NAMED) : EscapeAndNbsp(name);
+}
+
+// ---- Text and paragraphs ----
+
+CString FontText(const CString& text, const CString& face, int size) {
+    CString result;
+    result.Format("<font FACE=\"%s\" SIZE=%d>%s</font>", static_cast<LPCTSTR>(face), size,
+                  static_cast<LPCTSTR>(text));
+    return result;
+}
+
+CString Paragraph(const CString& text) {
+    return "<p>" + text + "</p>";
+}
+
+CString BoldText(const CString& text) {
+    return "<b>" + text + "</b>";
+}
+
+CString HeadingParagraph(const CString& text) {
+    return Paragraph(FontText(BoldText(text), kFontFace, 3));
+}
+
+CString SmallBoldText(const CString& text) {
+    return FontText(BoldText(text), kFontFace, 2);
+}
+
+CString SmallText(const CString& text) {
+    return FontText(text, kFontFace, 2);
+}
+
+CString LabelledTextBlock(const CString& label, const CString& text) {
+    return SmallBoldText(EscapeAndNbsp(label)) + "<BR>" + SmallText(SoftNbsp(EscapeWithBreaks(text))) +
+           "<BR><BR>";
+}
+
+CString DocumentationBlock(const CString& text) {
+    return text.IsEmpty() ? CString() : LabelledTextBlock(LoadResString(IDS_DOCUMENTATION), text);
+}
+
+CString TitleText(const CString& name, const CString& stereotype, const CString& language, UINT kindWordId) {
+    const CString word = stereotype.IsEmpty() ? LoadResString(kindWordId) : stereotype;
+    CString title = EscapeAndNbsp(word + " ") + name;
+    if (language != " ")
+        title += EscapeAndNbsp(" {" + (language.IsEmpty() ? LoadResString(IDS_ANALYSIS) : language) + "}");
+    return title;
+}
+
+// ---- Cells, rows and tables ----
+
+CString WrapCell(const CString& text) {
+    return "<TD>" + text + "</TD>";
+}
+
+CString WrapRow(const CString& text) {
+    return "<TR>" + text + "</TR>";
+}
+
+CString ValueCell(const CString& text) {
+    return text.IsEmpty() ? EmptyCell() : WrapCell(SmallText(text));
+}
+
+CString EmptyCell() {
+    return ValueCell("&nbsp;");
+}
+
+CString LabelCell(const CString& text) {
+    return WrapCell(SmallText(BoldText(text)));
+}
+
+CString FourCellRow(const CString& label1, const CString& value1, const CString& label2,
+                    const CString& value2) {
+    return WrapRow(LabelCell(label1) + ValueCell(value1) + LabelCell(label2) + ValueCell(value2));
+}
+
+CString LabelValueRow(const CString& label, const CString& value) {
+    return WrapRow(LabelCell(label) + ValueCell(value) + EmptyCell() + EmptyCell());
+}
+
+CString TableOpen() {
+    return "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=3>";
+}
+
+CString TableClose() {
+    return "</TABLE><BR>";
+}
+
+CString WrapTable(const CString& rows) {
+    return TableOpen() + rows + TableClose();
+}
+
+CString YesNoText(BOOL flag) {
+    return LoadResString(flag ? IDS_YES : IDS_NO);
+}
+
+} // namespace html

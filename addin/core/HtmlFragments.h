@@ -1,0 +1,58 @@
+// The HTML fragments that all visible page text is built from: escaping, text and paragraphs,
+// cells, rows and tables. Every fragment gives new text and writes nothing. ElementPublisher offers
+// each under the same name as a static member.
+#pragma once
+
+#include "afx/afx.h"
+
+namespace html {
+
+// ---- Escaping ----
+// '<', '>' and '&' as entities; everything else unchanged.
+CString EscapeHtml(const CString& text);
+// EscapeHtml, and "<BR>" after every newline.
+CString EscapeWithBreaks(const CString& text);
+// Every blank as "&nbsp;", every tab as four.
+CString HardNbsp(const CString& text);
+CString EscapeAndNbsp(const CString& text);
+// The first blank of a run stays breakable; the rest of the run and tabs become hard spaces.
+CString SoftNbsp(const CString& text);
+// A value fit to stand between the quotation marks of an attribute: '&', '"', '<' and '>' as
+// entities.
+CString EscapeAttribute(const CString& text);
+// A text of the string table, escaped with hard blanks.
+CString LoadEscapedString(UINT id);
+// The escaped name with hard blanks, or "Not Named" for an empty one.
+CString NameOrNotNamed(const CString& name);
+
+// ---- Text and paragraphs ----
+CString FontText(const CString& text, const CString& face, int size);
+CString Paragraph(const CString& text);
+CString BoldText(const CString& text);
+// Size 3 and bold, in a paragraph.
+CString HeadingParagraph(const CString& text);
+CString SmallBoldText(const CString& text);
+CString SmallText(const CString& text);
+CString LabelledTextBlock(const CString& label, const CString& text);
+// Empty for an empty text.
+CString DocumentationBlock(const CString& text);
+// The page title: the stereotype (or the kind word), the name as given (already escaped) and the
+// language in braces; a language of one blank leaves the braces out, an empty one reads "Analysis".
+CString TitleText(const CString& name, const CString& stereotype, const CString& language, UINT kindWordId);
+
+// ---- Cells, rows and tables ----
+// The cell builders do not escape: they take escaped text or finished markup.
+CString WrapCell(const CString& text);
+CString WrapRow(const CString& text);
+CString ValueCell(const CString& text);
+CString EmptyCell();
+CString LabelCell(const CString& text);
+CString FourCellRow(const CString& label1, const CString& value1, const CString& label2,
+                    const CString& value2);
+CString LabelValueRow(const CString& label, const CString& value);
+CString TableOpen();
+CString TableClose();
+CString WrapTable(const CString& rows);
+CString YesNoText(BOOL flag);
+
+} // namespace html
