@@ -1,24 +1,21 @@
 #include "core/ElementPublisher.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "core/Helpers.h"
 #include "core/PageFile.h"
 #include "core/RunContext.h"
 #include "hostmodel/HostProxies.h"
 #include "resources/ResourceIds.h"
-
-namespace fs = std::filesystem;
+#include "win/files.h"
 
 namespace {
 CString OutputFolderOf(const RunContext* run) {
     return run ? run->GetOutputFolder() : CString();
 }
 
-void CreateFolderQuietly(const CString& folder) {
-    std::error_code ignored;
-    fs::create_directory(static_cast<LPCTSTR>(folder), ignored);
+// A folder that cannot be made shows up as a page file that cannot be written.
+void CreateMissingFolder(const CString& folder) {
+    if (!FolderExists(folder))
+        CreateFolder(folder);
 }
 } // namespace
 
@@ -35,11 +32,10 @@ void ElementPublisher::CreateFolders() const {
     const CString contentsFile = LoadResString(IDS_CONTENTS_FILE);
     for (int slash = m_folder.Find('/'); slash >= 0; slash = m_folder.Find('/', slash + 1)) {
         const CString level = output + m_folder.Left(slash + 1);
-        CreateFolderQuietly(level);
-        const fs::path stale = static_cast<LPCTSTR>(level + contentsFile);
-        std::error_code ignored;
-        if (fs::is_regular_file(stale, ignored))
-            fs::remove(stale, ignored);
+        CreateMissingFolder(level);
+        const CString stale = level + contentsFile;
+        if (FileExists(stale))
+            RemoveFile(stale);
     }
 }
 
@@ -51,7 +47,7 @@ CString ElementPublisher::FullOutputPath(const CString& path) const {
         site = site.Mid(output.GetLength());
     site.MakeLower();
     for (int slash = site.Find('/'); slash >= 0; slash = site.Find('/', slash + 1))
-        CreateFolderQuietly(output + site.Left(slash + 1));
+        CreateMissingFolder(output + site.Left(slash + 1));
     return output + site;
 }
 

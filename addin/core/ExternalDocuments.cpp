@@ -6,11 +6,7 @@
 #include "core/HostCollections.h"
 #include "core/PageFile.h"
 #include "resources/ResourceIds.h"
-
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include "win/files.h"
 
 namespace {
 
@@ -63,12 +59,11 @@ CString TargetOfPath(const CString& path) {
 void CopyToTarget(const ElementPublisher& publisher, const CString& source, const CString& target) {
     if (target.IsEmpty())
         return;
-    const fs::path copy = static_cast<LPCTSTR>(publisher.FullOutputPath(target));
-    std::error_code error;
+    const CString copy = publisher.FullOutputPath(target);
     // Nothing, not even a dangling link, is ever replaced; a failed copy goes unreported.
-    if (fs::symlink_status(copy, error).type() != fs::file_type::not_found)
+    if (PathExists(copy))
         return;
-    fs::copy_file(static_cast<LPCTSTR>(source), copy, fs::copy_options::overwrite_existing, error);
+    CopyFileTo(source, copy);
 }
 
 // What a document shows (unescaped) and where it links, seen from the base folder.

@@ -1,9 +1,6 @@
 #include "core/FrameFiles.h"
 
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include "win/files.h"
 
 namespace {
 
@@ -25,10 +22,9 @@ constexpr const char* kRootPageLines[] = {
     "</HTML>",
 };
 
+// A file that cannot be copied is skipped.
 void CopyQuietly(const CString& from, const CString& to) {
-    std::error_code ignored;
-    fs::copy_file(static_cast<LPCTSTR>(from), static_cast<LPCTSTR>(to), fs::copy_options::overwrite_existing,
-                  ignored);
+    CopyFileTo(from, to);
 }
 
 } // namespace
@@ -53,8 +49,8 @@ BOOL WriteRootPage(LPCTSTR path) {
 
 void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder) {
     const CString viewer = outputFolder + kViewerFolder;
-    std::error_code ignored;
-    fs::create_directory(static_cast<LPCTSTR>(viewer), ignored);
+    if (!FolderExists(viewer))
+        CreateFolder(viewer);
 
     CFileFind find;
     for (BOOL more = find.FindFile(sourceFolder + "*.gif"); more;) {

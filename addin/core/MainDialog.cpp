@@ -9,15 +9,9 @@
 #include "core/ModelCaches.h"
 #include "core/VHYXOInterface.h"
 #include "resources/ResourceIds.h"
-
-#include <filesystem>
+#include "win/files.h"
 
 namespace {
-
-BOOL FileExists(const CString& path) {
-    std::error_code ignored;
-    return !path.IsEmpty() && std::filesystem::is_regular_file(static_cast<LPCTSTR>(path), ignored);
-}
 
 AddInProxy* AddInEntry() {
     VHYXOInterface* addIn = GetAddInInterface();

@@ -1,12 +1,11 @@
 #include "core/PageFile.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "core/Helpers.h"
 #include "core/RunContext.h"
 #include "resources/ResourceIds.h"
+#include "win/files.h"
 
 namespace {
 constexpr UINT kGrowBytes = 51200;
@@ -15,11 +14,6 @@ constexpr UINT kGrowBytes = 51200;
 // former file as it was.
 CString PendingPathOf(const CString& path) {
     return path + ".writing";
-}
-
-void RemoveQuietly(const CString& path) {
-    std::error_code ignored;
-    std::filesystem::remove(static_cast<LPCTSTR>(path), ignored);
 }
 } // namespace
 
@@ -80,13 +74,11 @@ BOOL CPageFile::ReplaceFile(const BYTE* bytes, UINT length) {
     } catch (CFileException* e) {
         e->Delete();
         file.Abort();
-        RemoveQuietly(pending);
+        RemoveFile(pending);
         return FALSE;
     }
-    std::error_code failed;
-    std::filesystem::rename(static_cast<LPCTSTR>(pending), static_cast<LPCTSTR>(m_path), failed);
-    if (failed) {
-        RemoveQuietly(pending);
+    if (!RenameFile(pending, m_path)) {
+        RemoveFile(pending);
         return FALSE;
     }
     return TRUE;

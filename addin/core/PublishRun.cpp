@@ -9,12 +9,10 @@
 #include "core/VHYXOInterface.h"
 #include "resources/ResourceIds.h"
 
+#include "win/files.h"
+
 #include <algorithm>
 #include <climits>
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,11 +26,6 @@ BOOL g_oldHostWarningShown = FALSE;
 BOOL EndsWithNoCase(const CString& text, LPCTSTR ending) {
     const CString tail(ending);
     return text.GetLength() >= tail.GetLength() && text.Right(tail.GetLength()).CompareNoCase(tail) == 0;
-}
-
-BOOL FolderExists(const CString& path) {
-    std::error_code ignored;
-    return fs::is_directory(static_cast<LPCTSTR>(path), ignored);
 }
 
 // Whether the folder holds any entry besides "." and "..".
@@ -167,9 +160,8 @@ BOOL CMainDialog::ValidatePublish() {
     NormalizePath(m_rootFileName, FALSE);
     if (m_rootFileName.Find('/') < 0) {
         // A bare file name lies in the current folder.
-        std::error_code failed;
-        const fs::path current = fs::current_path(failed);
-        if (!failed)
+        const std::string current = CurrentFolder();
+        if (!current.empty())
             m_rootFileName = CString(current.c_str()) + "/" + m_rootFileName;
     }
     m_outputFolder = m_rootFileName.Left(m_rootFileName.ReverseFind('/') + 1);
@@ -187,10 +179,8 @@ BOOL CMainDialog::ValidatePublish() {
                     static_cast<LPCTSTR>(m_outputFolder.Left(m_outputFolder.GetLength() - 1)));
         if (MessageBox(m_hWnd, text, question, MB_YESNO) != IDYES)
             return FALSE;
-        for (; slash >= 0; slash = m_rootFileName.Find('/', slash + 1)) {
-            std::error_code ignored;
-            fs::create_directory(static_cast<LPCTSTR>(m_rootFileName.Left(slash + 1)), ignored);
-        }
+        for (; slash >= 0; slash = m_rootFileName.Find('/', slash + 1))
+            CreateFolder(m_rootFileName.Left(slash + 1));
         break;
     }
     return TRUE;
@@ -220,10 +210,9 @@ BOOL CMainDialog::PrepareRun() {
         m_progressDialog->SetStepCount(static_cast<int>(std::clamp<long long>(total + 2, 0, INT_MAX)));
 
     if (SetStatus(LoadResString(IDS_CREATING_DIRECTORIES), TRUE)) {
-        std::error_code ignored;
-        const fs::path contents = static_cast<LPCTSTR>(m_outputFolder + LoadResString(IDS_CONTENTS_FILE));
-        if (fs::is_regular_file(contents, ignored))
-            fs::remove(contents, ignored);
+        const CString contents = m_outputFolder + LoadResString(IDS_CONTENTS_FILE);
+        if (FileExists(contents))
+            RemoveFile(contents);
         for (POSITION pos = selected.GetHeadPosition(); pos;) {
             if (ElementPublisher* publisher =
                     PublisherOf(m_packageTree, static_cast<HTREEITEM>(selected.GetNext(pos))))

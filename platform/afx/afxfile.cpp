@@ -1,6 +1,8 @@
 // CFile, CMemFile and CFileFind.
 #include "afx/afxfile.h"
 
+#include "win/files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -42,7 +44,11 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
         flags |= (openFlags & modeNoTruncate) ? O_CREAT : O_CREAT | O_TRUNC;
 
     int err = 0;
-    int fd = fileName && *fileName ? ::open(fileName, flags, 0666) : (errno = ENOENT, -1);
+    int fd = -1;
+    if (!fileName || !*fileName)
+        errno = ENOENT;
+    else if (!(openFlags & modeCreate) || !FileOperationFails(FileOperation::Create))
+        fd = ::open(fileName, flags, 0666);
     struct stat info;
     if (fd < 0)
         err = errno;
@@ -85,6 +91,10 @@ UINT CFile::Read(void* buffer, UINT count) {
 
 void CFile::Write(const void* buffer, UINT count) {
     ASSERT(m_hFile != hFileNull);
+    // A write the fault hook fails puts down half of its bytes, as a disk that fills up.
+    const bool failing = FileOperationFails(FileOperation::Write);
+    if (failing)
+        count /= 2;
     UINT done = 0;
     while (done < count) {
         ssize_t n = ::write(m_hFile, static_cast<const char*>(buffer) + done, count - done);
@@ -94,6 +104,8 @@ void CFile::Write(const void* buffer, UINT count) {
             ThrowErrno(n < 0 ? errno : ENOSPC);
         done += static_cast<UINT>(n);
     }
+    if (failing)
+        ThrowErrno(ENOSPC);
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {

@@ -39,7 +39,8 @@ public:
 
     // modeCreate creates the file, emptying an existing one unless modeNoTruncate is given. Share
     // and type flags are accepted and have no effect. A folder cannot be opened. On failure the
-    // answer is FALSE and *error (when given) tells why.
+    // answer is FALSE and *error (when given) tells why. Opening with modeCreate and Write are the
+    // "create" and "write" operations of the file fault hook (win/files.h).
     virtual BOOL Open(LPCTSTR fileName, UINT openFlags, CFileException* error = nullptr);
     // Reads up to count bytes and returns how many were read (0 at the end).
     virtual UINT Read(void* buffer, UINT count);

@@ -2,12 +2,10 @@
 
 #include "core/tests/TestAids.h"
 #include "ui/uidriver.h"
+#include "win/files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using ::testing::IsEmpty;
 
@@ -41,6 +39,7 @@ protected:
             IDOK, "Publishing HTML");
     }
     void TearDown() override {
+        ClearFileFaults();
         EXPECT_THAT(ui.Failures(), IsEmpty());
         for (const MessageBoxEvent& box : ui.MessageBoxes()) {
             EXPECT_EQ(box.owner, nullptr);
@@ -127,7 +126,7 @@ TEST_F(PageFileTest, DestructorWritesTheRecordedFile) {
 }
 
 TEST_F(PageFileTest, FileThatCannotBeOpenedWarnsAndStopsTheRun) {
-    std::filesystem::create_directory(scratch / "busy.htm"); // a folder cannot be opened as a file
+    SetFileFault(FileOperation::Create, 2); // the second file cannot be created
     ExpectWarning();
     CPageFile file;
     WritePage(file, "good.htm", "good", false);
@@ -135,7 +134,7 @@ TEST_F(PageFileTest, FileThatCannotBeOpenedWarnsAndStopsTheRun) {
 
     EXPECT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_FALSE(run.Running());
-    EXPECT_TRUE(std::filesystem::is_directory(scratch / "busy.htm"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "busy.htm"));
     EXPECT_EQ(ReadFile(scratch / "good.htm"), "good");
     EXPECT_TRUE(file.GetFilePath().IsEmpty());
 
@@ -154,7 +153,7 @@ TEST_F(PageFileTest, FileInMissingFolderWarns) {
 }
 
 TEST_F(PageFileTest, DestructorOfAFailingFileWarnsWithoutThrowing) {
-    std::filesystem::create_directory(scratch / "busy.htm");
+    SetFileFault(FileOperation::Create, 1);
     ExpectWarning();
     EXPECT_NO_THROW({
         CPageFile file;
@@ -165,34 +164,12 @@ TEST_F(PageFileTest, DestructorOfAFailingFileWarnsWithoutThrowing) {
     EXPECT_FALSE(run.Running());
 }
 
-// Files may grow to a few bytes only while it lives: a longer write fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
-
 TEST_F(PageFileTest, FailedWriteKeepsTheFormerFileAndStopsTheRun) {
     ExpectWarning();
     CPageFile file;
     WritePage(file, "page.htm", "good page\n", false);
-    {
-        FileSizeLimit limit(64);
-        WritePage(file, "page.htm", std::string(1000, 'x'), false);
-    }
+    SetFileFault(FileOperation::Write, 1); // half of the page is written, then the disk is full
+    WritePage(file, "page.htm", std::string(1000, 'x'), false);
     EXPECT_EQ(ReadFile(scratch / "page.htm"), "good page\n");
     EXPECT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_FALSE(run.Running());
@@ -205,14 +182,26 @@ TEST_F(PageFileTest, FailedWriteKeepsTheFormerFileAndStopsTheRun) {
     EXPECT_EQ(ReadFile(scratch / "next.htm"), "next");
 }
 
+TEST_F(PageFileTest, FailedRenameKeepsTheFormerFileAndLeavesNothingBeside) {
+    ExpectWarning();
+    CPageFile file;
+    WritePage(file, "page.htm", "good page\n", false);
+    SetFileFault(FileOperation::Rename, 1); // the new page is written but cannot take its name
+    WritePage(file, "page.htm", "new page\n", false);
+    EXPECT_EQ(ReadFile(scratch / "page.htm"), "good page\n");
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_FALSE(run.Running());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / ""),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST_F(PageFileTest, FailedAppendLeavesTheFileAsItWas) {
     ExpectWarning();
     CPageFile file;
     WritePage(file, "contents.cnt", "record\n", true);
-    {
-        FileSizeLimit limit(64);
-        WritePage(file, "contents.cnt", std::string(1000, 'x'), true);
-    }
+    SetFileFault(FileOperation::Write, 1);
+    WritePage(file, "contents.cnt", std::string(1000, 'x'), true);
     EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "record\n");
     EXPECT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_FALSE(run.Running());

@@ -1,5 +1,8 @@
 #include "afx/afxfile.h"
 #include "afx/afxtime.h"
+#include "win/files.h"
+
+#include "testsupport/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +19,6 @@ namespace {
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/afx_file_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     CString PathOf(const char* name) const { return CString((m_dir / name).c_str()); }
     std::string Contents(const char* name) const {
         std::ifstream in(m_dir / name, std::ios::binary);
@@ -30,7 +26,8 @@ protected:
     }
     void Touch(const char* name) const { std::ofstream(m_dir / name) << name; }
 
-    fs::path m_dir;
+    testsupport::ScratchFolder m_scratch;
+    fs::path m_dir = m_scratch.Path();
 };
 
 TEST_F(FileTest, CreatesTruncatesAndAppends) {
@@ -125,6 +122,35 @@ TEST_F(FileTest, WriteFailureThrows) {
         EXPECT_STREQ(e->m_strFileName, PathOf("read-only.txt"));
         e->Delete();
     }
+}
+
+// The file fault hook (win/files.h): the nth file opened with modeCreate is not created, the nth
+// write puts down half of its bytes and throws as on a full disk.
+TEST_F(FileTest, FaultHookFailsTheNthCreateOrWrite) {
+    SetFileFault(FileOperation::Create, 2);
+    CFile first;
+    EXPECT_TRUE(first.Open(PathOf("first"), CFile::modeCreate | CFile::modeWrite));
+    CFileException error;
+    CFile second;
+    EXPECT_FALSE(second.Open(PathOf("second"), CFile::modeCreate | CFile::modeWrite, &error));
+    EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+    EXPECT_FALSE(fs::exists(m_dir / "second"));
+    CFile reading;
+    EXPECT_TRUE(reading.Open(PathOf("first"), CFile::modeRead)) << "opening without modeCreate is no create";
+
+    SetFileFault(FileOperation::Write, 2);
+    first.Write("abcd", 4);
+    try {
+        first.Write("efghij", 6);
+        ADD_FAILURE() << "the second write throws";
+    } catch (CFileException* e) {
+        EXPECT_EQ(e->m_cause, CFileException::diskFull);
+        e->Delete();
+    }
+    first.Write("k", 1);
+    first.Close();
+    EXPECT_EQ(Contents("first"), "abcdefgk");
+    ClearFileFaults();
 }
 
 TEST(CMemFile, GrowsReadsBackAndDetaches) {

@@ -1,0 +1,53 @@
+// Files and folders on disk, as the add-in uses them. Every disk operation of the add-in goes
+// through here or through the class library's CFile (platform/afx), which shares the fault hook.
+//
+// Paths are byte strings with '/' separators. Nothing here throws: each operation answers whether
+// it succeeded, and a failure leaves the disk as it was.
+//
+// The fault hook, for reliability tests: "fail the Nth operation of kind K". A test sets it with
+// SetFileFault; for a whole program, the environment variable VHY_FILE_FAULT, read at the first file
+// operation, holds a comma-separated list of KIND:N, where KIND is one of create, write, rename,
+// mkdir, copy and N counts the operations of that kind from 1 (VHY_FILE_FAULT=write:3 fails the
+// third write; VHY_FILE_FAULT=create:1,copy:2 fails the first file created and the second copy). A
+// value that cannot be read is reported on standard error and ignored. The operations of a kind:
+//   create  opening a file with CFile::modeCreate   (fails as access denied; nothing is created)
+//   write   one CFile::Write                        (the first half of the bytes is written, then
+//                                                    it fails as on a full disk)
+//   rename  RenameFile                              (fails as access denied; nothing moves)
+//   mkdir   CreateFolder                            (fails as access denied; nothing is made)
+//   copy    CopyFileTo                              (fails as access denied; nothing is copied)
+#pragma once
+
+#include <string>
+
+enum class FileOperation { Create, Write, Rename, MakeFolder, Copy };
+
+// The nth operation of the kind from now on (from 1) fails once; 0 removes the fault of that kind.
+void SetFileFault(FileOperation operation, int nth);
+// The same for every KIND:N of a list in the format of VHY_FILE_FAULT. A list that cannot be read
+// sets nothing: false, with the reason in *error when given.
+bool SetFileFaults(const std::string& list, std::string* error = nullptr);
+// Removes every fault, those of VHY_FILE_FAULT too.
+void ClearFileFaults();
+// For the code that carries out the operations: counts one operation of the kind and tells whether
+// it is the one to fail (errno is then set to the failure's code).
+bool FileOperationFails(FileOperation operation);
+
+// A file, or a symbolic link to one.
+bool FileExists(const char* path);
+// A folder, or a symbolic link to one.
+bool FolderExists(const char* path);
+// Anything at all, a symbolic link that leads nowhere too.
+bool PathExists(const char* path);
+
+// Makes one folder level; false when it cannot be made or is there already.
+bool CreateFolder(const char* path);
+// Removes a file (not a folder).
+bool RemoveFile(const char* path);
+// Moves a file to a new name, replacing a file of that name.
+bool RenameFile(const char* from, const char* to);
+// Copies a file, replacing a file at the target.
+bool CopyFileTo(const char* from, const char* to);
+
+// The current folder (no final '/'), or empty when it cannot be read.
+std::string CurrentFolder();

@@ -1,0 +1,156 @@
+#include "win/files.h"
+
+#include "testsupport/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::ScratchFolder;
+using testsupport::WriteFile;
+
+class Files : public ::testing::Test {
+public:
+    std::string At(const std::string& name) const { return (scratch / name).string(); }
+
+protected:
+    void TearDown() override { ClearFileFaults(); }
+    ScratchFolder scratch;
+};
+
+TEST_F(Files, ExistenceOfFilesFoldersAndLinks) {
+    WriteFile(scratch / "file", "x");
+    fs::create_directory(scratch / "folder");
+    fs::create_symlink(scratch / "file", scratch / "to-file");
+    fs::create_symlink(scratch / "folder", scratch / "to-folder");
+    fs::create_symlink(scratch / "gone", scratch / "dangling");
+    const struct {
+        const char* name;
+        bool file, folder, path;
+    } cases[] = {
+        {"file", true, false, true},      {"folder", false, true, true},    {"to-file", true, false, true},
+        {"to-folder", false, true, true}, {"dangling", false, false, true}, {"missing", false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileExists(At(c.name).c_str()), c.file) << c.name;
+        EXPECT_EQ(FolderExists(At(c.name).c_str()), c.folder) << c.name;
+        EXPECT_EQ(PathExists(At(c.name).c_str()), c.path) << c.name;
+    }
+}
+
+TEST_F(Files, FoldersAreMadeOneLevelAtATime) {
+    EXPECT_TRUE(CreateFolder(At("a").c_str()));
+    EXPECT_TRUE(fs::is_directory(scratch / "a"));
+    EXPECT_FALSE(CreateFolder(At("a").c_str())) << "there already";
+    EXPECT_FALSE(CreateFolder(At("b/c").c_str())) << "no parent";
+    EXPECT_FALSE(fs::exists(scratch / "b"));
+}
+
+TEST_F(Files, RenameAndCopyReplaceTheTargetRemoveTakesFilesOnly) {
+    WriteFile(scratch / "new", "new");
+    WriteFile(scratch / "old", "old");
+    EXPECT_TRUE(CopyFileTo(At("new").c_str(), At("copy").c_str()));
+    EXPECT_TRUE(CopyFileTo(At("old").c_str(), At("copy").c_str()));
+    EXPECT_EQ(ReadFile(scratch / "copy"), "old");
+    EXPECT_FALSE(CopyFileTo(At("missing").c_str(), At("copy").c_str()));
+    EXPECT_EQ(ReadFile(scratch / "copy"), "old");
+
+    EXPECT_TRUE(RenameFile(At("new").c_str(), At("old").c_str()));
+    EXPECT_EQ(ReadFile(scratch / "old"), "new");
+    EXPECT_FALSE(fs::exists(scratch / "new"));
+
+    fs::create_directory(scratch / "folder");
+    EXPECT_FALSE(RemoveFile(At("folder").c_str()));
+    EXPECT_TRUE(fs::is_directory(scratch / "folder"));
+    EXPECT_TRUE(RemoveFile(At("old").c_str()));
+    EXPECT_FALSE(fs::exists(scratch / "old"));
+    EXPECT_FALSE(RemoveFile(At("old").c_str()));
+}
+
+TEST_F(Files, CurrentFolderIsTheProcesssOwn) {
+    EXPECT_EQ(CurrentFolder(), fs::current_path().string());
+}
+
+// One operation of each kind done here: it makes the numbered target, and gives whether it did.
+struct FaultCase {
+    const char* name;
+    FileOperation operation;
+    std::function<bool(const Files&, const std::string& target)> perform;
+};
+
+class FileFaults : public Files, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FileFaults, OnlyTheNthOperationOfTheKindFailsAndLeavesNothing) {
+    const FaultCase& c = GetParam();
+    WriteFile(scratch / "source", "bytes");
+    SetFileFault(c.operation, 2);
+    for (int n = 1; n <= 3; ++n) {
+        const std::string target = "target" + std::to_string(n);
+        const bool done = c.perform(*this, target);
+        const int error = errno;
+        EXPECT_EQ(done, n != 2) << n;
+        EXPECT_EQ(fs::exists(scratch / target), n != 2) << n;
+        if (n == 2) {
+            EXPECT_EQ(error, EACCES);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileFaults,
+                         ::testing::Values(FaultCase{"Rename", FileOperation::Rename,
+                                                     [](const Files& f, const std::string& target) {
+                                                         const bool moved = RenameFile(f.At("source").c_str(),
+                                                                                       f.At(target).c_str());
+                                                         const int error = errno;
+                                                         if (moved)
+                                                             WriteFile(f.At("source"),
+                                                                       "bytes"); // for the next one
+                                                         errno = error;
+                                                         return moved;
+                                                     }},
+                                           FaultCase{"MakeFolder", FileOperation::MakeFolder,
+                                                     [](const Files& f, const std::string& target) {
+                                                         return CreateFolder(f.At(target).c_str());
+                                                     }},
+                                           FaultCase{"Copy", FileOperation::Copy,
+                                                     [](const Files& f, const std::string& target) {
+                                                         return CopyFileTo(f.At("source").c_str(),
+                                                                           f.At(target).c_str());
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Files, FaultListsInTheFormatOfTheEnvironment) {
+    ASSERT_TRUE(SetFileFaults("mkdir:1,copy:2"));
+    EXPECT_FALSE(CreateFolder(At("a").c_str()));
+    EXPECT_TRUE(CreateFolder(At("b").c_str()));
+    WriteFile(scratch / "source", "x");
+    EXPECT_TRUE(CopyFileTo(At("source").c_str(), At("c1").c_str()));
+    EXPECT_FALSE(CopyFileTo(At("source").c_str(), At("c2").c_str()));
+
+    for (const char* bad :
+         {"write", "write:", "write:0", "write:-1", "write:2x", "delete:1", "write:1,,copy:1", "Write:1"}) {
+        std::string error;
+        EXPECT_FALSE(SetFileFaults(std::string(bad) + ",mkdir:1", &error)) << bad;
+        EXPECT_NE(error.find("is not KIND:N"), std::string::npos) << bad;
+        EXPECT_TRUE(CreateFolder(At(std::string("made-") + bad).c_str())) << "nothing was set: " << bad;
+    }
+}
+
+TEST_F(Files, ClearingRemovesEveryFault) {
+    SetFileFault(FileOperation::MakeFolder, 1);
+    SetFileFault(FileOperation::Copy, 1);
+    ClearFileFaults();
+    EXPECT_TRUE(CreateFolder(At("a").c_str()));
+    SetFileFault(FileOperation::MakeFolder, 1);
+    SetFileFault(FileOperation::MakeFolder, 0);
+    EXPECT_TRUE(CreateFolder(At("b").c_str()));
+}
+
+} // namespace
