@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "testsupport/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -275,12 +276,6 @@ TEST_F(HostCalls, OpenUrlIsRecorded) {
 
 class Settings : public ::testing::Test {
 protected:
-    void SetUp() override {
-        store_ = std::filesystem::path(::testing::TempDir()) /
-                 (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
-        std::filesystem::remove(store_);
-    }
-    void TearDown() override { std::filesystem::remove(store_); }
     static std::string Read(Host& host, const char* addIn, const char* key, const char* fallback) {
         Reply reply;
         Method(host.Find(addIn), kReadSetting, {"Options", key, fallback}, reply);
@@ -291,7 +286,8 @@ protected:
         Method(host.Find(addIn), kWriteSetting, {"Options", key, value}, reply);
         return reply.value.boolVal;
     }
-    std::filesystem::path store_;
+    testsupport::ScratchFolder scratch_;
+    std::filesystem::path store_ = scratch_ / "settings.json";
 };
 
 TEST_F(Settings, AreKeptPerAddInInTheStoreFile) {

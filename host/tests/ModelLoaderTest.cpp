@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "testsupport/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -291,8 +292,8 @@ namespace {
 // from any current folder; other paths, and every path of a model read from a text, stand as given.
 TEST(ModelFile, RelativeDocumentPathsLieInTheModelFilesFolder) {
     namespace fs = std::filesystem;
-    const fs::path folder =
-        fs::absolute(fs::path(::testing::TempDir()) / "model-with-documents").lexically_normal();
+    const testsupport::ScratchFolder scratch;
+    const fs::path folder = scratch.Path();
     fs::create_directories(folder / "docs");
     std::ofstream(folder / "docs" / "timing.txt") << "timing";
     const std::string text = WithModel(R"("GetExternalDocuments": [
@@ -323,7 +324,6 @@ TEST(ModelFile, RelativeDocumentPathsLieInTheModelFilesFolder) {
     EXPECT_TRUE(fs::is_regular_file(resolved));
     auto fromText = Host::FromText(text, "model.json");
     EXPECT_EQ(path(*fromText, "relative"), "docs/timing.txt");
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "win/registry.h"
 
 #include "SimHost.h"
+#include "testsupport/ScratchFolder.h"
+#include "testsupport/ScriptedUiDriver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
+using testsupport::ScriptedUiDriver;
+
 constexpr char kClassId[] = "{41CE5908-503D-4755-89D7-DF68C8E03473}";
 
 class AddInModule : public ::testing::Test {
@@ -27,8 +31,6 @@ protected:
         const char* bin = std::getenv("VHY_BIN_DIR");
         ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built add-in";
         addIn_ = fs::canonical(fs::path(bin) / "veskelhyplexivo.so");
-        std::string pattern = (fs::temp_directory_path() / "vhy-module-XXXXXX").string();
-        folder_ = fs::canonical(mkdtemp(pattern.data()));
         setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
         ASSERT_TRUE(GuidFromString(kClassId, clsid_));
     }
@@ -37,7 +39,6 @@ protected:
             EXPECT_TRUE(FreeLibrary(module_));
         }
         unsetenv("VHY_CLASS_REGISTRY");
-        fs::remove_all(folder_);
         EXPECT_THAT(ui_.Failures(), IsEmpty());
     }
 
@@ -56,7 +57,8 @@ protected:
     }
 
     fs::path addIn_;
-    fs::path folder_;
+    testsupport::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.Path();
     CLSID clsid_;
     HMODULE module_ = nullptr;
     ScriptedUiDriver ui_;

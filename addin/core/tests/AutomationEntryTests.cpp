@@ -4,6 +4,7 @@
 #include "ui/uidriver.h"
 
 #include "SimHost.h"
+#include "testsupport/ScriptedUiDriver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
+
+using testsupport::ScriptedUiDriver;
 
 constexpr DISPID kShowDialog = 1;
 constexpr char kMainDialogCaption[] = "Orvane Veskel Halcyne Plexivo";

@@ -4,6 +4,7 @@
 
 #include "resources/ResourceIds.h"
 #include "resources/TestResources.h"
+#include "testsupport/ScriptedUiDriver.h"
 #include "ui/ui.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::ScriptedUiDriver;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -2,6 +2,8 @@
 
 #include "resources/ResourceIds.h"
 #include "resources/TestResources.h"
+#include "testsupport/CountingDispatch.h"
+#include "testsupport/ScriptedUiDriver.h"
 #include "ui/uidriver.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +14,8 @@
 using ::testing::IsEmpty;
 
 namespace {
+
+using testsupport::ScriptedUiDriver;
 
 class Helpers : public ::testing::Test {
 protected:
@@ -84,19 +88,8 @@ TEST_F(Helpers, ShowWarningShowsTheTwoTexts) {
     EXPECT_EQ(ui.MessageBoxes()[0].type, MB_OK | MB_ICONWARNING);
 }
 
-// Counts the references it is given.
-struct Counted : IDispatch {
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return S_OK;
-    }
-    ULONG refs = 1;
-};
-
 TEST_F(Helpers, AttachIfNotNull) {
-    Counted held, owned, borrowed;
+    testsupport::CountingDispatch held, owned, borrowed;
     COleDispatchDriver proxy(&held, FALSE);
     EXPECT_FALSE(AttachIfNotNull(nullptr, proxy, TRUE));
     EXPECT_EQ(proxy.m_lpDispatch, &held);

@@ -4,6 +4,7 @@
 
 #include "testsupport/FakeRunContext.h"
 #include "testsupport/ScratchFolder.h"
+#include "testsupport/ScriptedUiDriver.h"
 
 #include "SimHost.h"
 #include "resources/TestResources.h"
@@ -13,6 +14,7 @@
 using testsupport::FakeRunContext;
 using testsupport::ReadFile;
 using testsupport::ScratchFolder;
+using testsupport::ScriptedUiDriver;
 using testsupport::WriteFile;
 
 // A host whose model holds one class "Motor" (id "class") in the root package "Logical View".

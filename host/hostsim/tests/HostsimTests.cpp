@@ -1,12 +1,12 @@
 // hostsim as a user runs it: registration, then ShowDialog on a model through the class registry.
 #include "win/registry.h"
 
+#include "testsupport/Programs.h"
+#include "testsupport/ScratchFolder.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,8 +34,6 @@ protected:
         const char* bin = std::getenv("VHY_BIN_DIR");
         ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
         bin_ = fs::canonical(bin);
-        std::string pattern = (fs::temp_directory_path() / "vhy-hostsim-XXXXXX").string();
-        folder_ = fs::canonical(mkdtemp(pattern.data()));
         setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
         setenv("VHY_HOST_SETTINGS", (folder_ / "settings.json").c_str(), 1);
         model_ = Write("model.json", kModel);
@@ -43,7 +41,6 @@ protected:
     void TearDown() override {
         unsetenv("VHY_CLASS_REGISTRY");
         unsetenv("VHY_HOST_SETTINGS");
-        fs::remove_all(folder_);
     }
 
     fs::path Write(const std::string& name, const std::string& text) const {
@@ -51,25 +48,19 @@ protected:
         return folder_ / name;
     }
 
+    // The arguments as a shell reads them.
     Outcome Hostsim(const std::string& arguments) const {
-        const std::string command = "'" + (bin_ / "hostsim").string() + "' " + arguments + " 2>&1";
-        Outcome run{-1, {}};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) {
-            return run;
-        }
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
-            run.output.append(buffer, n);
-        }
-        const int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        testsupport::ProgramOptions options;
+        options.withErrors = true;
+        const testsupport::ProgramRun run = testsupport::RunProgram(
+            "/bin/sh", {"-c", "'" + (bin_ / "hostsim").string() + "' " + arguments}, options);
+        return {run.status, run.output};
     }
     static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
     fs::path bin_;
-    fs::path folder_;
+    testsupport::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.Path();
     fs::path model_;
 };
 

@@ -1,16 +1,15 @@
 // hostsim publish as a user runs it: the sample model published into a site, runs that cannot
 // start, and the settings the host keeps between runs.
+#include "testsupport/Programs.h"
+#include "testsupport/ScratchFolder.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -20,12 +19,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::ReadFile;
 
 class PublishCommand : public ::testing::Test {
 protected:
@@ -34,8 +28,6 @@ protected:
         ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
         bin_ = fs::canonical(bin);
         model_ = fs::canonical("../models/junction.json"); // the tests run in host/hostsim;
-        std::string pattern = (fs::temp_directory_path() / "vhy-publish-XXXXXX").string();
-        folder_ = fs::canonical(mkdtemp(pattern.data()));
         setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
         setenv("VHY_HOST_SETTINGS", SettingsFile().c_str(), 1); // its folder is made when needed
         ASSERT_EQ(Hostsim("register").exitCode, 0);
@@ -43,28 +35,21 @@ protected:
     void TearDown() override {
         unsetenv("VHY_CLASS_REGISTRY");
         unsetenv("VHY_HOST_SETTINGS");
-        fs::remove_all(folder_);
     }
 
     struct Outcome {
         int exitCode;
         std::string output; // standard output and error
     };
-    // Runs hostsim with the input (no terminal) to answer questions from.
+    // Runs hostsim, the arguments as a shell reads them, with the input (no terminal) to answer
+    // questions from.
     Outcome Hostsim(const std::string& arguments, const std::string& input = "") const {
-        std::ofstream(folder_ / "answers") << input;
-        const std::string command = "'" + (bin_ / "hostsim").string() + "' " + arguments + " 2>&1 <'" +
-                                    (folder_ / "answers").string() + "'";
-        Outcome run{-1, {}};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return run;
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            run.output.append(buffer, n);
-        const int status = pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+        testsupport::ProgramOptions options;
+        options.input = input;
+        options.withErrors = true;
+        const testsupport::ProgramRun run = testsupport::RunProgram(
+            "/bin/sh", {"-c", "'" + (bin_ / "hostsim").string() + "' " + arguments}, options);
+        return {run.status, run.output};
     }
     Outcome Publish(const std::string& options, const std::string& input = "") const {
         return Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' " + options,
@@ -85,7 +70,8 @@ protected:
 
     fs::path bin_;
     fs::path model_;
-    fs::path folder_;
+    testsupport::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.Path();
 };
 
 TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {

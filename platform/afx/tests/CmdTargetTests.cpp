@@ -1,6 +1,9 @@
 #include "afx/afx.h"
 #include "win/registry.h"
 
+#include "testsupport/CountingDispatch.h"
+#include "testsupport/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,15 +15,7 @@ namespace {
 const IID IID_IShape = {0x0D0E0F10, 0x1112, 0x1314, {0x15, 0x16, 0x17, 0x18, 0x19, 0x20, 0x21, 0x22}};
 
 // A stand-in host object handed to Draw.
-struct Canvas : IDispatch {
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return S_OK;
-    }
-    ULONG refs = 1;
-};
+using Canvas = testsupport::CountingDispatch;
 
 class CShape : public CCmdTarget {
 public:
@@ -216,16 +211,12 @@ TEST(CCmdTarget, WithoutAutomationNoInterface) {
 
 class FactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("vhy-factory-" + std::to_string(::getpid()));
-        setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
-    }
+    void SetUp() override { setenv("VHY_CLASS_REGISTRY", (scratch_ / "classes.json").c_str(), 1); }
     void TearDown() override {
         COleObjectFactory::RevokeAll();
         unsetenv("VHY_CLASS_REGISTRY");
-        std::filesystem::remove_all(folder_);
     }
-    std::filesystem::path folder_;
+    testsupport::ScratchFolder scratch_;
 };
 
 TEST_F(FactoryTest, HandsOutRegisteredFactoriesOnly) {

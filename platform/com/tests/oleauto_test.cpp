@@ -1,5 +1,7 @@
 #include "com/oleauto.h"
 
+#include "testsupport/CountingDispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,16 +9,7 @@
 
 namespace {
 
-// A bare object that only counts its references.
-struct CountedObject : IDispatch {
-    ULONG refs = 1;
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-};
+using CountedObject = testsupport::CountingDispatch;
 
 TEST(SystemMessageText, GivesTheSystemTexts) {
     const struct {

@@ -1,6 +1,7 @@
 #include "ui/uidriver.h"
 
 #include "afx/afx.h"
+#include "testsupport/ScriptedUiDriver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace {
+
+using testsupport::ScriptedUiDriver;
 
 TEST(ScriptedUiDriver, AnswersScriptedBoxesInOrderAndRecordsThem) {
     ScriptedUiDriver ui;

@@ -1,10 +1,13 @@
 // Dialogs, controls and the message queue as a UiDriver's user meets them.
+#include "testsupport/ScriptedUiDriver.h"
 #include "ui/ui.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::ScriptedUiDriver;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

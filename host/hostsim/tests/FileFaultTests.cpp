@@ -1,0 +1,57 @@
+// The file fault hook as a reliability sweep uses it: VHY_FILE_FAULT fails one disk operation of a
+// whole publish run.
+#include "testsupport/Programs.h"
+#include "testsupport/ScratchFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(FileFaults, TheEnvironmentFailsOneOperationOfTheRun) {
+    const testsupport::ScratchFolder scratch;
+    const testsupport::Environment host = {{"VHY_CLASS_REGISTRY", (scratch / "classes.json").string()},
+                                           {"VHY_HOST_SETTINGS", (scratch / "settings.json").string()}};
+    const std::string hostsim = testsupport::BuiltFile("hostsim");
+    ASSERT_EQ(testsupport::RunProgram(hostsim, {"register"}, host).status, 0);
+    const std::string model = fs::canonical("../models/junction.json").string(); // run in host/hostsim
+
+    const struct {
+        const char* fault;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"create:1", 1, "Plexivo has encountered a sharing violation."},
+        {"write:1", 1, "Plexivo has encountered a sharing violation."},
+        {"rename:2", 1, "Plexivo has encountered a sharing violation."},
+        {"create:1000000", 0, "Root page: "},
+        {"create:0", 0, "VHY_FILE_FAULT ignored: \"create:0\" is not KIND:N"},
+    };
+    for (const auto& c : cases) {
+        const fs::path site = scratch / "site" / c.fault;
+        testsupport::ProgramOptions options;
+        options.environment = host;
+        options.environment.emplace_back("VHY_FILE_FAULT", c.fault);
+        options.withErrors = true;
+        const testsupport::ProgramRun run = testsupport::RunProgram(
+            hostsim, {"publish", model, "--root", (site / "index.html").string(), "--yes"}, options);
+        EXPECT_EQ(run.status, c.exitCode) << c.fault << ": " << run.output;
+        EXPECT_THAT(run.output, HasSubstr(c.message)) << c.fault;
+        if (c.exitCode != 0) {
+            EXPECT_THAT(run.output,
+                        HasSubstr("hostsim: the run stopped: a file of the site could not be written"))
+                << c.fault;
+        } else {
+            EXPECT_THAT(run.output, Not(HasSubstr("sharing violation"))) << c.fault;
+        }
+    }
+}
+
+} // namespace
