@@ -1,11 +1,13 @@
-# Shared build helpers.
+# Shared build helpers. A name they are given that names nothing (a folder, a target) stops the
+# configuration with an error, so that a typo never quietly drops part of the build.
 
-# Adds each named folder (relative to the current source folder) that holds a CMakeLists.txt.
+# Adds each named folder (relative to the current source folder), which must hold a CMakeLists.txt.
 function(vhy_add_subdirectories)
   foreach(dir ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "vhy_add_subdirectories: ${CMAKE_CURRENT_SOURCE_DIR}/${dir} has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
 
@@ -22,41 +24,42 @@ function(vhy_add_gtest name)
                        PROPERTIES ENVIRONMENT "VHY_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
-# vhy_link_if_targets(target PUBLIC|PRIVATE dep1 dep2 ...)
-# Links each named library that exists as a target of the build once the whole tree has been
-# read, so the order of the folders does not matter.
+# vhy_link_if_targets(target PUBLIC|PRIVATE|INTERFACE dep1 dep2 ...)
+# Links each named library once the whole tree has been read, so the order of the folders does not
+# matter. Each name must then be a target of the build.
 function(vhy_link_if_targets target scope)
   # A deferred call expands variables only when it runs, so the arguments are fixed here.
   string(JOIN " " deps ${ARGN})
   cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _vhy_link_existing ${target} ${scope} ${deps})")
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _vhy_link_targets [[${CMAKE_CURRENT_LIST_FILE}]] ${target} ${scope} ${deps})")
 endfunction()
 
-function(_vhy_link_existing target scope)
+function(_vhy_link_targets where target scope)
   foreach(dep ${ARGN})
-    if(TARGET ${dep})
-      target_link_libraries(${target} ${scope} ${dep})
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "${where}: ${target} links ${dep}, which is no target of the build")
     endif()
+    target_link_libraries(${target} ${scope} ${dep})
   endforeach()
 endfunction()
 
-# vhy_glob_tests(name LIBS ...): one test program from every tests/*.cpp of the current folder.
+# vhy_glob_tests(name LIBS ...): one test program from every tests/*.cpp of the current folder, of
+# which there must be one at least.
 function(vhy_glob_tests name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(sources)
-    vhy_add_gtest(${name} SOURCES ${sources} LIBS ${T_LIBS})
+  if(NOT sources)
+    message(FATAL_ERROR "vhy_glob_tests(${name}): ${CMAKE_CURRENT_SOURCE_DIR}/tests holds no *.cpp")
   endif()
+  vhy_add_gtest(${name} SOURCES ${sources} LIBS ${T_LIBS})
 endfunction()
 
 # vhy_add_test_module(TESTS MODULE SOURCE DEFINE)
 # A loadable module that the test program TESTS loads at run time; TESTS gets its path as DEFINE.
 function(vhy_add_test_module tests module source define)
-  if(TARGET ${tests})
-    add_library(${module} MODULE ${source})
-    target_include_directories(${module} PRIVATE ${CMAKE_SOURCE_DIR}/platform)
-    set_target_properties(${module} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    add_dependencies(${tests} ${module})
-    target_compile_definitions(${tests} PRIVATE ${define}="$<TARGET_FILE:${module}>")
-  endif()
+  add_library(${module} MODULE ${source})
+  target_include_directories(${module} PRIVATE ${CMAKE_SOURCE_DIR}/platform)
+  set_target_properties(${module} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(${tests} ${module})
+  target_compile_definitions(${tests} PRIVATE ${define}="$<TARGET_FILE:${module}>")
 endfunction()
