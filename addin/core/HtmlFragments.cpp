@@ -1,7 +1,6 @@
 #include "core/HtmlFragments.h"
 
 #include "core/Helpers.h"
-#include "core/PageSkeleton.h"
 #include "resources/ResourceIds.h"
 
 #include <string>

@@ -7,6 +7,9 @@
 
 namespace html {
 
+// The one font face of the site's text.
+inline constexpr char kFontFace[] = "Verdana, Arial, Helvetica, Geneva, sans-serif";
+
 // ---- Escaping ----
 // '<', '>' and '&' as entities; everything else unchanged.
 CString EscapeHtml(const CString& text);

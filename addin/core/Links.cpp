@@ -7,7 +7,7 @@
 #include "core/PageFile.h"
 #include "core/PublisherFactory.h"
 #include "core/RunContext.h"
-#include "core/VHYXOInterface.h"
+#include "core/RunningHost.h"
 #include "hostmodel/HostProxies.h"
 #include "resources/ResourceIds.h"
 
@@ -163,9 +163,7 @@ LPDISPATCH FindNamed(LPDISPATCH collection, const CString& name) {
 } // namespace
 
 CString ElementPublisher::LinkTypeText(const CString& typeText, LPCTSTR baseFolder) const {
-    VHYXOInterface* addIn = GetAddInInterface();
-    return LinkTypeTextIn(addIn ? static_cast<LPDISPATCH>(*addIn->GetModel()) : nullptr, typeText,
-                          baseFolder);
+    return LinkTypeTextIn(RunningModel(), typeText, baseFolder);
 }
 
 CString ElementPublisher::LinkTypeTextIn(LPDISPATCH model, const CString& typeText,

@@ -5,8 +5,8 @@
 #include "core/HostCollections.h"
 #include "core/PublisherFactory.h"
 #include "core/RunContext.h"
+#include "core/RunningHost.h"
 #include "core/UniqueNames.h"
-#include "core/VHYXOInterface.h"
 #include "resources/ResourceIds.h"
 
 #include <algorithm>
@@ -64,16 +64,6 @@ void AddAssignedClasses(LPDISPATCH component) {
         components->AddTail(component);
         ContinueRun();
     });
-}
-
-LPDISPATCH RunningModel() {
-    VHYXOInterface* addIn = GetAddInInterface();
-    return addIn ? static_cast<LPDISPATCH>(*addIn->GetModel()) : nullptr;
-}
-
-LPDISPATCH RunningApplication() {
-    VHYXOInterface* addIn = GetAddInInterface();
-    return addIn ? static_cast<LPDISPATCH>(*addIn->GetApplication()) : nullptr;
 }
 
 } // namespace

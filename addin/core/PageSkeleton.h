@@ -1,10 +1,7 @@
-// The language and character set of every page, and the font face of every text fragment.
+// The language and character set of every page.
 #pragma once
 
 #include "afx/afx.h"
-
-// The one font face of the site's text.
-inline constexpr char kFontFace[] = "Verdana, Arial, Helvetica, Geneva, sans-serif";
 
 // One row of the language table: a primary language id, its HTML language code and charset.
 struct LanguageCharset {

@@ -2,6 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/MainDialog.h"
+#include "core/RunningHost.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -26,6 +27,14 @@ private:
 
 VHYXOInterface* GetAddInInterface() {
     return g_addInInterface;
+}
+
+LPDISPATCH RunningModel() {
+    return g_addInInterface ? static_cast<LPDISPATCH>(*g_addInInterface->GetModel()) : nullptr;
+}
+
+LPDISPATCH RunningApplication() {
+    return g_addInInterface ? static_cast<LPDISPATCH>(*g_addInInterface->GetApplication()) : nullptr;
 }
 
 IMPLEMENT_OLECREATE(VHYXOInterface, "VHYPlexivo.VHYXOInterface", 0x41CE5908, 0x503D, 0x4755, 0x89, 0xD7, 0xDF,
