@@ -1,5 +1,9 @@
 // The base of every element publisher: the element's identity in the generated site and the
-// site-path services that every writer uses.
+// site-path services that every writer uses. The writers are members, grouped below by the file
+// that holds them: those of the core in addin/core/, the section writers that several kinds share
+// in addin/sections/ (one file per section). A publisher asks the run for what it needs through
+// the RunContext it took at construction, and makes the publishers of other elements through
+// core/PublisherFactory.h.
 //
 // Site paths are relative to the output folder (the folder of the root page), lower case, with
 // '/' separators; a folder ends with '/'; the output folder itself is the empty folder.
