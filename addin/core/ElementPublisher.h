@@ -171,6 +171,33 @@ public:
     // Always 1.
     static int WritePropertySettings(CPageFile& file, LPCTSTR language, LPDISPATCH element, BOOL withHeading);
 
+    // ---- Class and use-case diagrams (sections/ClassDiagrams.cpp) ----
+    // (end of class and use-case diagrams)
+
+    // ---- Associations and association ends (sections/Associations.cpp) ----
+    // (end of associations and association ends)
+
+    // ---- Attributes (sections/Attributes.cpp) ----
+    // (end of attributes)
+
+    // ---- State diagrams (sections/StateDiagrams.cpp) ----
+    // (end of state diagrams)
+
+    // ---- State and transition pages (sections/StatePages.cpp) ----
+    // (end of state and transition pages)
+
+    // ---- Interactions (sections/Interactions.cpp) ----
+    // (end of interactions)
+
+    // ---- Operations (sections/Operations.cpp) ----
+    // (end of operations)
+
+    // ---- Relation links and pages (sections/RelationLinks.cpp) ----
+    // (end of relation links and pages)
+
+    // ---- Collaborations (sections/Collaborations.cpp) ----
+    // (end of collaborations)
+
 protected:
     // Identity of an element kind: name and unique name read from the host.
     void ReadNames();
