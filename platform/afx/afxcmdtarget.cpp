@@ -1,6 +1,9 @@
 #include "afx/afxcmdtarget.h"
 
 #include "afx/afxexcept.h"
+#include "win/locale.h"
+
+#include <string>
 
 const AFX_DISPMAP CCmdTarget::dispatchMap = {nullptr, nullptr};
 const AFX_INTERFACEMAP CCmdTarget::interfaceMap = {nullptr, nullptr};
@@ -101,6 +104,13 @@ HRESULT AfxDispatchArgument(DISPPARAMS* params, UINT index, VARTYPE vt, VARIANT&
     if (FAILED(hr) && argErr) {
         *argErr = place;
     }
+    if (SUCCEEDED(hr) && vt == VT_BSTR && converted.bstrVal) {
+        // A member takes its text in the code page of the class library's strings.
+        const std::string text =
+            WideToCodePage(std::string_view(converted.bstrVal, SysStringLen(converted.bstrVal)));
+        SysFreeString(converted.bstrVal);
+        converted.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    }
     return hr;
 }
 
@@ -119,8 +129,12 @@ ULONG CCmdTarget::XDispatch::Release() {
 
 namespace {
 
+// The text as automation's wide text; null for none.
 BSTR CopyText(const CString& text) {
-    return text.IsEmpty() ? nullptr : SysAllocString(text);
+    if (text.IsEmpty())
+        return nullptr;
+    const std::string wide = CodePageToWide(text.View());
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
 
 // Hands a class-library exception back to the caller as exception information.
@@ -129,7 +143,7 @@ HRESULT ReportException(CException* e, EXCEPINFO* excepInfo) {
         *excepInfo = EXCEPINFO{};
         char message[1024];
         e->GetErrorMessage(message, sizeof message);
-        excepInfo->bstrDescription = message[0] ? SysAllocString(message) : nullptr;
+        excepInfo->bstrDescription = CopyText(message);
         excepInfo->scode = E_FAIL;
         if (auto* dispatch = dynamic_cast<COleDispatchException*>(e)) {
             excepInfo->wCode = dispatch->m_wCode;

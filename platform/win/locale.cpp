@@ -1,9 +1,17 @@
 #include "win/locale.h"
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,4 +52,236 @@ LANGID GetSystemDefaultLangID() {
             return entry.id;
     }
     return LANG_INVARIANT; // also "c" and "posix"
+}
+
+// ---- Code pages ----
+
+namespace {
+
+// A single-byte character set known here.
+struct SingleByteSet {
+    UINT codePage;
+    std::string charset;   // as pages declare it
+    std::string iconvName; // as the C library's converter knows it
+    std::vector<std::string> names; // the spellings that name it, folded (see Folded)
+};
+
+// ISO-8859-N is code page 28590 + N, as the system numbers them.
+std::vector<SingleByteSet> MakeSingleByteSets() {
+    std::vector<SingleByteSet> sets;
+    for (int n = 1; n <= 16; ++n) {
+        if (n == 12)
+            continue; // there is no ISO-8859-12
+        const std::string number = std::to_string(n);
+        sets.push_back({static_cast<UINT>(28590 + n), "iso-8859-" + number, "ISO-8859-" + number,
+                        {"iso8859" + number}});
+    }
+    sets.push_back({20866, "koi8-r", "KOI8-R", {"koi8r"}});
+    sets.push_back({21866, "koi8-u", "KOI8-U", {"koi8u"}});
+    for (int n = 1250; n <= 1258; ++n) {
+        const std::string number = std::to_string(n);
+        sets.push_back({static_cast<UINT>(n), "windows-" + number, "CP" + number,
+                        {"cp" + number, "windows" + number}});
+    }
+    return sets;
+}
+
+const std::vector<SingleByteSet>& SingleByteSets() {
+    static const std::vector<SingleByteSet> sets = MakeSingleByteSets();
+    return sets;
+}
+
+// A character set's name in lower case without punctuation: "ISO_8859-15" and "iso885915" alike.
+std::string Folded(std::string_view name) {
+    std::string folded;
+    for (const char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return folded;
+}
+
+const SingleByteSet* SetOfCodePage(UINT codePage) {
+    for (const SingleByteSet& set : SingleByteSets()) {
+        if (set.codePage == codePage)
+            return &set;
+    }
+    return nullptr;
+}
+
+// The characters of the bytes 0x80 to 0xFF of one set (the lower half is ASCII in all of them).
+struct ByteTable {
+    bool usable = false;              // the C library could convert the set
+    std::array<char32_t, 128> upper{}; // 0: the byte is undefined
+    std::vector<std::pair<char32_t, unsigned char>> byCharacter; // sorted by character
+};
+
+ByteTable BuildByteTable(const SingleByteSet& set) {
+    ByteTable table;
+    const iconv_t converter = iconv_open("UTF-32LE", set.iconvName.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return table;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        char in = static_cast<char>(byte);
+        unsigned char out[4] = {};
+        char* inAt = &in;
+        char* outAt = reinterpret_cast<char*>(out);
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 0) {
+            const char32_t character = out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
+            table.upper[byte - 0x80] = character;
+            table.byCharacter.emplace_back(character, static_cast<unsigned char>(byte));
+        }
+    }
+    iconv_close(converter);
+    std::sort(table.byCharacter.begin(), table.byCharacter.end());
+    table.usable = true;
+    return table;
+}
+
+// The byte table of a known single-byte code page, built on first use; null for any other.
+const ByteTable* ByteTableOf(UINT codePage) {
+    static std::mutex guard;
+    static std::map<UINT, ByteTable> tables;
+    const SingleByteSet* set = SetOfCodePage(codePage);
+    if (set == nullptr)
+        return nullptr;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto found = tables.find(codePage);
+    if (found == tables.end())
+        found = tables.emplace(codePage, BuildByteTable(*set)).first;
+    return found->second.usable ? &found->second : nullptr;
+}
+
+// The first locale variable that is set and not empty, as setlocale would choose for characters.
+std::string_view CharacterLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return value;
+    }
+    return {};
+}
+
+UINT ResolveCodePage(UINT codePage) {
+    return codePage == CP_ACP ? GetACP() : codePage;
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The next character of UTF-8 text, advancing at; a malformed sequence gives one byte as kInvalid.
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+char32_t NextCharacter(std::string_view text, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    const int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    char32_t character = length == 4 ? lead & 0x07 : length == 3 ? lead & 0x0F : lead & 0x1F;
+    if (length == 0 || at + length > text.size()) {
+        ++at;
+        return kInvalid;
+    }
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            ++at;
+            return kInvalid;
+        }
+        character = character << 6 | (byte(at + i) & 0x3F);
+    }
+    // Overlong forms, surrogates and characters beyond U+10FFFF are malformed too.
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (character < least || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) {
+        ++at;
+        return kInvalid;
+    }
+    at += length;
+    return character;
+}
+
+void AppendUtf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | c >> 6);
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | c >> 12);
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | c >> 18);
+        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+UINT GetACP() {
+    const std::string_view locale = CharacterLocaleName();
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos)
+        return CP_UTF8;
+    const std::string_view codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+    const UINT codePage = CharsetCodePage(codeset);
+    // A set the C library cannot convert is no use: the text stays UTF-8.
+    return codePage != CP_UTF8 && ByteTableOf(codePage) != nullptr ? codePage : CP_UTF8;
+}
+
+std::string CodePageCharset(UINT codePage) {
+    if (codePage == CP_UTF8)
+        return "UTF-8";
+    const SingleByteSet* set = SetOfCodePage(codePage);
+    return set ? set->charset : std::string();
+}
+
+UINT CharsetCodePage(std::string_view charset) {
+    const std::string folded = Folded(charset);
+    if (folded == "utf8")
+        return CP_UTF8;
+    for (const SingleByteSet& set : SingleByteSets()) {
+        if (std::find(set.names.begin(), set.names.end(), folded) != set.names.end())
+            return set.codePage;
+    }
+    return 0;
+}
+
+std::string WideToCodePage(std::string_view wide, UINT codePage) {
+    const ByteTable* table = ByteTableOf(ResolveCodePage(codePage));
+    if (table == nullptr)
+        return std::string(wide);
+    std::string text;
+    text.reserve(wide.size());
+    for (std::size_t at = 0; at < wide.size();) {
+        const char32_t character = NextCharacter(wide, at);
+        if (character < 0x80) {
+            text += static_cast<char>(character);
+            continue;
+        }
+        const auto found = std::lower_bound(table->byCharacter.begin(), table->byCharacter.end(),
+                                            std::make_pair(character, static_cast<unsigned char>(0)));
+        const bool mapped = found != table->byCharacter.end() && found->first == character;
+        text += mapped ? static_cast<char>(found->second) : '?';
+    }
+    return text;
+}
+
+std::string CodePageToWide(std::string_view text, UINT codePage) {
+    const ByteTable* table = ByteTableOf(ResolveCodePage(codePage));
+    if (table == nullptr)
+        return std::string(text);
+    std::string wide;
+    wide.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char32_t character = byte < 0x80 ? byte : table->upper[byte - 0x80];
+        AppendUtf8(wide, character != 0 ? character : kReplacement);
+    }
+    return wide;
 }

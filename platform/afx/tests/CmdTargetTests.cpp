@@ -1,4 +1,5 @@
 #include "afx/afx.h"
+#include "afx/tests/ScopedLocale.h"
 #include "win/registry.h"
 
 #include "testsupport/CountingDispatch.h"
@@ -124,6 +125,14 @@ TEST(CCmdTarget, CallsMembersByPosition) {
     EXPECT_EQ(Invoke(dispatch, 3, {label}).hr, S_OK);
     EXPECT_EQ(shape->label, "Motor");
     SysFreeString(label.bstrVal);
+    // A member takes its text in the system's code page.
+    {
+        ScopedLocale locale("de_DE.ISO-8859-15");
+        label = Text("Stra\xC3\x9F" "e \xE2\x82\xAC");
+        EXPECT_EQ(Invoke(dispatch, 3, {label}).hr, S_OK);
+        EXPECT_EQ(shape->label, "Stra\xDF" "e \xA4");
+        SysFreeString(label.bstrVal);
+    }
 
     Call self = Invoke(dispatch, 40, {});
     ASSERT_EQ(self.hr, S_OK);

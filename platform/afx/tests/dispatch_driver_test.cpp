@@ -1,4 +1,5 @@
 #include "afx/afxdisp.h"
+#include "afx/tests/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,33 @@ TEST(COleDispatchDriver, ReportedErrorsBecomeDispatchExceptions) {
         e->Delete();
     }
     EXPECT_STREQ(text, "unchanged");
+}
+
+// The object's wide text is UTF-8; the driver's strings are in the system's code page.
+TEST(COleDispatchDriver, TextCrossesInTheSystemsCodePage) {
+    const char* const wide = "Stra\xC3\x9F" "e \xE2\x82\xAC \xE4\xBA\xA4";
+    for (const bool latin9 : {true, false}) {
+        ScopedLocale locale(latin9 ? "de_DE.ISO-8859-15" : "de_DE.UTF-8");
+        const std::string ansi = latin9 ? "Stra\xDF" "e \xA4 ?" : wide;
+        FakeObject object;
+        COleDispatchDriver driver(&object, FALSE);
+        object.result = Text(wide);
+        CString text;
+        driver.GetProperty(5260, VT_BSTR, &text);
+        EXPECT_EQ(text.View(), ansi);
+
+        driver.InvokeHelper(1, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_BSTR, latin9 ? "Stra\xDF" "e \xA4" : wide);
+        EXPECT_EQ(object.calls.back().texts[0], latin9 ? "Stra\xC3\x9F" "e \xE2\x82\xAC" : wide);
+
+        object.fillException = [&](EXCEPINFO& info) { info.bstrDescription = SysAllocString(wide); };
+        try {
+            driver.InvokeHelper(1, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_NONE);
+            ADD_FAILURE() << "no exception";
+        } catch (COleDispatchException* e) {
+            EXPECT_EQ(e->m_strDescription.View(), ansi);
+            e->Delete();
+        }
+    }
 }
 
 TEST(COleDispatchDriver, DeferredExceptionInformationIsFilledIn) {
