@@ -1,5 +1,9 @@
 #include "core/FrameFiles.h"
 
+#include "core/Helpers.h"
+#include "core/HtmlFragments.h"
+#include "core/PageSkeleton.h"
+#include "resources/ResourceIds.h"
 #include "win/files.h"
 
 namespace {
@@ -9,18 +13,34 @@ constexpr char kIntroPage[] = "intro.html";
 // Copied into the output folder itself.
 constexpr const char* kFramePages[] = {"contents.html", "frames.html", "root.html", "unsupport.html",
                                        "browser.jar"};
-// The root page's lines; they end with a carriage return and a line feed.
-constexpr const char* kRootPageLines[] = {
-    "<HTML>",
-    "<HEAD>",
-    "</HEAD>",
-    "<BODY>",
-    "<SCRIPT LANGUAGE=\"JavaScript\">",
-    "window.location = \"root.html\"",
-    "</SCRIPT>",
-    "</BODY>",
-    "</HTML>",
-};
+// The root page's lines; they end with a carriage return and a line feed. It declares the charset
+// of the site's pages, and a browser without script follows its plain link.
+CString RootPageText() {
+    CString charset = GetPageCharset();
+    if (charset.IsEmpty())
+        charset = "iso-8859-1";
+    CString meta;
+    meta.Format("<META http-equiv=\"Content-Type\" content=\"text/html; charset=%s\">",
+                static_cast<LPCTSTR>(charset));
+    const CString lines[] = {
+        "<!DOCTYPE html>",
+        "<HTML>",
+        "<HEAD>",
+        meta,
+        "</HEAD>",
+        "<BODY>",
+        "<SCRIPT LANGUAGE=\"JavaScript\">",
+        "window.location = \"root.html\"",
+        "</SCRIPT>",
+        "<P><A HREF=\"root.html\">" + html::EscapeHtml(LoadResString(IDS_ROOT_PAGE_LINK)) + "</A></P>",
+        "</BODY>",
+        "</HTML>",
+    };
+    CString text;
+    for (const CString& line : lines)
+        text += line + "\r\n";
+    return text;
+}
 
 // A file that cannot be copied is skipped.
 void CopyQuietly(const CString& from, const CString& to) {
@@ -30,9 +50,7 @@ void CopyQuietly(const CString& from, const CString& to) {
 } // namespace
 
 BOOL WriteRootPage(LPCTSTR path) {
-    CString text;
-    for (const char* line : kRootPageLines)
-        text += CString(line) + "\r\n";
+    const CString text = RootPageText();
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
         return FALSE;

@@ -4,8 +4,8 @@
 
 #include "afx/afx.h"
 
-// Writes the root page at path: a script that moves on to the viewer's "root.html". FALSE when the
-// file cannot be created.
+// Writes the root page at path: a script that moves on to the viewer's "root.html", and a link there
+// for browsers without script. FALSE when the file cannot be created.
 BOOL WriteRootPage(LPCTSTR path);
 
 // Copies the viewer's files from the source folder (ending with '/') into the output folder (ending

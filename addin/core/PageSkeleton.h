@@ -20,3 +20,9 @@ BOOL FindLanguageCharset(int primaryLanguage, CString& code, CString& charset);
 // The page language and charset of the system default language, looked up once and then kept for
 // the life of the library; TRUE when there is a language, else FALSE with both texts empty.
 BOOL GetPageLanguage(CString& language, CString& charset);
+
+// The charset a page declares, which is the one its bytes are in: "UTF-8" when the system's code
+// page is UTF-8; else the language's charset when it names the code page, and the code page's own
+// charset when it does not. Empty when there is no language and the code page is ISO-8859-1: the
+// head's fixed line declares that.
+CString GetPageCharset();

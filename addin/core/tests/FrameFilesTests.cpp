@@ -10,13 +10,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kRootPage[] = "<HTML>\r\n<HEAD>\r\n</HEAD>\r\n<BODY>\r\n<SCRIPT LANGUAGE=\"JavaScript\">\r\n"
-                             "window.location = \"root.html\"\r\n</SCRIPT>\r\n</BODY>\r\n</HTML>\r\n";
+// The root page in the charset of the site's pages.
+std::string RootPage(const char* charset) {
+    return std::string("<!DOCTYPE html>\r\n<HTML>\r\n<HEAD>\r\n") +
+           "<META http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\">\r\n" +
+           "</HEAD>\r\n<BODY>\r\n<SCRIPT LANGUAGE=\"JavaScript\">\r\nwindow.location = \"root.html\"\r\n"
+           "</SCRIPT>\r\n<P><A HREF=\"root.html\">Open the model documentation</A></P>\r\n</BODY>\r\n</HTML>\r\n";
+}
 
 TEST(RootPage, LeadsToTheViewersRootPage) {
-    ScratchFolder site;
-    EXPECT_TRUE(WriteRootPage((site / "index.html").c_str()));
-    EXPECT_EQ(ReadFile(site / "index.html"), kRootPage);
+    UseResourceLibrary();
+    const char* saved = std::getenv("LC_ALL");
+    const std::string savedLocale = saved ? saved : "";
+    struct Case {
+        const char* locale;
+        const char* charset;
+    };
+    // Whatever language the pages have, the charset is the one of the code page.
+    for (const Case c : {Case{"de_DE.UTF-8", "UTF-8"}, Case{"de_DE.ISO-8859-15", "iso-8859-15"},
+                         Case{"xx_YY.ISO-8859-1", "iso-8859-1"}}) {
+        setenv("LC_ALL", c.locale, 1);
+        ScratchFolder site;
+        EXPECT_TRUE(WriteRootPage((site / "index.html").c_str()));
+        EXPECT_EQ(ReadFile(site / "index.html"), RootPage(c.charset)) << c.locale;
+    }
+    if (saved)
+        setenv("LC_ALL", savedLocale.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST(RootPage, PathThatCannotBeCreatedWritesNothing) {

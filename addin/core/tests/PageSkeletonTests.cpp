@@ -146,7 +146,7 @@ TEST(PageFoot, ClosesBodyAndPage) {
 struct HeadCase {
     const char* locale;
     const char* firstLine;
-    const char* metaLine;
+    std::string metaLine;
 };
 
 void PrintTo(const HeadCase& c, std::ostream* out) {
@@ -183,16 +183,25 @@ TEST_P(PageHeadTest, FollowsTheSystemLanguage) {
 
 const char kFixedMeta[] = "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=iso-8859-1\">";
 
+std::string Meta(const char* charset) {
+    return std::string("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") + charset + "\">";
+}
+
+// The language comes from the table; the charset is the one the page's bytes are in: UTF-8 unless
+// the locale names a single-byte set, and then the table's charset only when it names that set.
 INSTANTIATE_TEST_SUITE_P(
     Locales, PageHeadTest,
-    ::testing::Values(
-        HeadCase{"en_GB.UTF-8", "<html lang=en>",
-                 "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"},
-        HeadCase{"sr_RS", "<html lang=hr>",
-                 "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-2\">"},
-        HeadCase{"ru_RU.KOI8-R", "<html lang=ru>",
-                 "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi-8-r\">"},
-        HeadCase{"hi_IN", "<html>", kFixedMeta}, HeadCase{"C", "<html>", kFixedMeta}));
+    ::testing::Values(HeadCase{"en_GB.UTF-8", "<html lang=en>", Meta("UTF-8")},
+                      HeadCase{"sr_RS", "<html lang=hr>", Meta("UTF-8")},
+                      HeadCase{"ja_JP.SJIS", "<html lang=ja>", Meta("UTF-8")},
+                      HeadCase{"ru_RU.KOI8-R", "<html lang=ru>", Meta("koi-8-r")},
+                      HeadCase{"de_DE.ISO-8859-1", "<html lang=de>", Meta("iso-8859-1")},
+                      HeadCase{"pl_PL.ISO8859-2", "<html lang=pl>", Meta("iso-8859-2")},
+                      HeadCase{"de_DE.ISO-8859-15@euro", "<html lang=de>", Meta("iso-8859-15")},
+                      HeadCase{"id_ID.ISO-8859-1", "<html lang=in>", Meta("iso-8859-1")},
+                      HeadCase{"hi_IN", "<html>", Meta("UTF-8")}, HeadCase{"C", "<html>", Meta("UTF-8")},
+                      HeadCase{"hi_IN.ISO-8859-1", "<html>", kFixedMeta},
+                      HeadCase{"hi_IN.CP1251", "<html>", Meta("windows-1251")}));
 
 TEST(PageLanguage, IsKeptOnceFoundAndLookedForAgainUntilThen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
