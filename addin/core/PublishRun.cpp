@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -37,6 +39,11 @@ BOOL FolderHoldsEntries(const CString& folder) {
             return TRUE;
     }
     return FALSE;
+}
+
+// The system's reason why a folder could not be made; a file in its place is no folder.
+LPCTSTR ReasonNotCreated(int error) {
+    return std::strerror(error == EEXIST ? ENOTDIR : error);
 }
 
 ElementPublisher* PublisherOf(const CTreeCtrl& tree, HTREEITEM item) {
@@ -179,8 +186,19 @@ BOOL CMainDialog::ValidatePublish() {
                     static_cast<LPCTSTR>(m_outputFolder.Left(m_outputFolder.GetLength() - 1)));
         if (MessageBox(m_hWnd, text, question, MB_YESNO) != IDYES)
             return FALSE;
-        for (; slash >= 0; slash = m_rootFileName.Find('/', slash + 1))
-            CreateFolder(m_rootFileName.Left(slash + 1));
+        for (; slash >= 0; slash = m_rootFileName.Find('/', slash + 1)) {
+            const CString level = m_rootFileName.Left(slash + 1);
+            if (CreateFolder(level))
+                continue;
+            const int reason = errno;
+            if (FolderExists(level))
+                continue;
+            // A folder that cannot be made stops the run here, before a page could fail in it.
+            text.Format(LoadResString(IDS_FOLDER_NOT_CREATED), static_cast<LPCTSTR>(level.Left(slash)),
+                        ReasonNotCreated(reason));
+            MessageBox(m_hWnd, text, question, MB_OK | MB_ICONWARNING);
+            return FALSE;
+        }
         break;
     }
     return TRUE;

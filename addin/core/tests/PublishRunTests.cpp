@@ -313,6 +313,37 @@ TEST_F(PublishRun, MissingFoldersAreCreatedAfterOneQuestion) {
     }
 }
 
+// A folder that cannot be made is reported once, with the system's reason, and nothing is published.
+TEST_F(PublishRun, FolderThatCannotBeCreatedStopsTheRunBeforeAnyPage) {
+    WriteFile(site_ / "file", "a file where a folder should be");
+    struct Case {
+        std::string outputFolder; // without its final '/'
+        std::string failingFolder;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {site_.Folder() + "file/web", site_.Folder() + "file", "Not a directory"},
+        {"/proc/vhy-site", "/proc/vhy-site", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        CString question;
+        question.Format(LoadResString(IDS_CREATE_FOLDER), c.outputFolder.c_str());
+        CString error;
+        error.Format(LoadResString(IDS_FOLDER_NOT_CREATED), c.failingFolder.c_str(), c.reason);
+        ScriptedUiDriver ui;
+        RunDialog dialog(element_, {{"Logical View"}}, c.outputFolder + "/index.html");
+        ui.Click(IDOK)
+            .In(kMainCaption)
+            .ExpectMessageBox(question.GetString(), IDYES, kProgressCaption)
+            .ExpectMessageBox(error.GetString(), IDOK, kProgressCaption);
+        ui.Click(IDCANCEL).In(kMainCaption);
+        dialog.DoModal();
+        EXPECT_THAT(ui.Failures(), IsEmpty()) << c.outputFolder;
+        EXPECT_THAT(dialog.log.published, IsEmpty()) << c.outputFolder;
+        EXPECT_FALSE(fs::exists(c.outputFolder)) << c.outputFolder;
+    }
+}
+
 // ---- Cancel, and what exists afterwards ----
 
 TEST_F(PublishRun, CancelAtEachStage) {

@@ -175,9 +175,10 @@ TEST_F(PublishCommand, RunsThatCannotWriteTheSiteFail) {
         std::string message;
     };
     const Case cases[] = {
-        // The site's folder cannot be made: no page can be written.
+        // The site's folder cannot be made: it is named once with the reason, and no page is tried.
         {folder_ / "blocked/site/index.html",
-         "hostsim: the run stopped: a file of the site could not be written\n"},
+         "Yes\nhostsim: The following HTML Root File Name directory could not be created:\n\n" +
+             (folder_ / "blocked/site").string() + "\n\nNot a directory\n"},
         // The root page's name is taken by a folder.
         {Root(), "hostsim: the run wrote no root page \"" + Root().string() + "\"\n"},
     };
@@ -186,6 +187,7 @@ TEST_F(PublishCommand, RunsThatCannotWriteTheSiteFail) {
             Hostsim("publish '" + model_.string() + "' --root '" + c.root.string() + "' --yes");
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_THAT(run.output, HasSubstr(c.message));
+        EXPECT_THAT(run.output, Not(HasSubstr("sharing violation")));
         EXPECT_THAT(run.output, Not(HasSubstr("Root page:")));
     }
 }
