@@ -76,17 +76,24 @@ void BuildComponentMapOf(LPDISPATCH model) {
         RunContext* run = GetMainDialog();
         const CString kept = run ? run->GetStatusText() : CString();
         ShowStatus(LoadResString(IDS_CREATING_COMPONENT_LIST));
-        running = ContinueRun();
-        if (running) {
-            const HostRef components(Ask<ModelProxy>(model, &ModelProxy::GetAllComponents));
-            ComponentCollectionProxy all;
-            all.AttachDispatch(components.get(), FALSE);
-            const short count = Ask<CollectionProxy>(components.get(), &CollectionProxy::Count);
-            for (int index = 1; index <= count && running; ++index) {
-                const HostRef component(all.GetAt(static_cast<short>(index)));
-                AddAssignedClasses(component.get());
-                running = ContinueRun();
+        try {
+            running = ContinueRun();
+            if (running) {
+                const HostRef components(Ask<ModelProxy>(model, &ModelProxy::GetAllComponents));
+                ComponentCollectionProxy all;
+                all.AttachDispatch(components.get(), FALSE);
+                const short count = Ask<CollectionProxy>(components.get(), &CollectionProxy::Count);
+                for (int index = 1; index <= count && running; ++index) {
+                    const HostRef component(all.GetAt(static_cast<short>(index)));
+                    AddAssignedClasses(component.get());
+                    running = ContinueRun();
+                }
             }
+        } catch (CException*) {
+            // A host error: the half-built map goes as after a stop, and the error on to the caller.
+            FreeComponentMap();
+            ShowStatus(kept);
+            throw;
         }
         ShowStatus(kept);
     }

@@ -23,7 +23,7 @@ using ::testing::IsEmpty;
 
 constexpr const char* kModel = R"({"application": {"type": "Application",
   "GetAddInManager": {"type": "AddInManager", "GetAddIns": [
-    {"id": "cpp", "type": "AddIn", "GetName": "C++", "IsLanguageAddIn": true, "GetToolNames": ["C++ TargetRTS"]},
+    {"id": "cpp", "type": "AddIn", "GetName": "C++", "IsLanguageAddIn": true, "GetToolNames": ["C++ Runtime"]},
     {"id": "deploy", "type": "AddIn", "GetName": "Deploy", "GetToolNames": ["Deployment", "Shared"]},
     {"id": "docs", "type": "AddIn", "GetName": "Docs", "GetToolNames": ["Deployment", "Notes"]},
     {"id": "cpp2", "type": "AddIn", "GetName": "C++", "IsLanguageAddIn": true,
@@ -150,6 +150,31 @@ TEST_F(ModelCachesTest, AStoppedRunDropsTheMapAndBuildsNone) {
     EXPECT_EQ(ComponentListCalls(), 1);
 }
 
+// A host error while the map is built drops what was built, as a stop does: the next build, here
+// of a model whose host answers, starts from nothing.
+TEST_F(ModelCachesTest, AHostErrorWhileTheMapIsBuiltLeavesItEmpty) {
+    std::string failingModel = kModel;
+    const std::string io = R"("GetName": "Io",)";
+    failingModel.replace(failingModel.find(io), io.size(),
+                         io + R"( "fail": {"GetAssignedClasses": {"description": "Unit not loaded"}},)");
+    const auto failing = simhost::Host::FromText(failingModel);
+    run.SetStatus("Publishing Class Motor", FALSE);
+    const ULONG before = failing->LiveReferences();
+    try {
+        BuildComponentMapOf(failing->Find("model"));
+        ADD_FAILURE() << "the host's error did not reach the caller";
+    } catch (COleDispatchException* e) {
+        EXPECT_EQ(e->m_strDescription, "Unit not loaded");
+        e->Delete();
+    }
+    EXPECT_EQ(failing->LiveReferences(), before);
+    EXPECT_EQ(run.GetStatusText(), "Publishing Class Motor");
+
+    BuildComponentMapOf(Find("model"));
+    EXPECT_THAT(Assigned("C1"), ElementsAre("M1", "M2"));
+    EXPECT_THAT(Assigned("C2"), ElementsAre("M1"));
+}
+
 TEST_F(ModelCachesTest, CancelWhileTheListIsCreatedDropsThePartialMap) {
     const ULONG before = host->LiveReferences();
     {
@@ -189,7 +214,7 @@ TEST_F(ModelCachesTest, ToolListsKeepCommonAndLanguageToolsApart) {
         {FilterCommonTool("deployment"), ""},
         {FilterLanguageTool("C++", "C++ Generator"), "C++ Generator"},
         {FilterLanguageTool("C++", "Shared"), "Shared"},
-        {FilterLanguageTool("C++", "C++ TargetRTS"), ""}, // the later add-in of the name replaced the list
+        {FilterLanguageTool("C++", "C++ Runtime"), ""}, // the later add-in of the name replaced the list
         {FilterLanguageTool("Docs", "Notes"), ""},        // not a language add-in
         {FilterLanguageTool("Nobody", "Notes"), ""},
         {MapToolName("Anything"), "Anything"},
