@@ -110,7 +110,9 @@ void Register(const std::string& path, bool registering) {
     const char* function = registering ? "DllRegisterServer" : "DllUnregisterServer";
     const HRESULT hr = library.Export<ServerFunction>(function)();
     if (FAILED(hr)) {
-        throw Failure(std::string(function) + " of \"" + path + "\" failed: " + Describe(hr));
+        // The server answers with a code alone; the class registry knows what went wrong.
+        const std::string reason = LastClassRegistryError();
+        throw Failure(std::string(function) + " of \"" + path + "\" failed: " + (reason.empty() ? Describe(hr) : reason));
     }
     std::cout << (registering ? "registered " : "unregistered ") << path << '\n';
 }

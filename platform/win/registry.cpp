@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -12,10 +14,18 @@ using nlohmann::json;
 
 namespace {
 
+// Why the last call of this thread failed, as the system keeps its last error.
+thread_local std::string t_lastError;
+
 void SetError(std::string* error, std::string text) {
+    t_lastError = text;
     if (error) {
         *error = std::move(text);
     }
+}
+
+std::string Quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
 }
 
 bool Write(const std::vector<ClassRegistration>& entries, std::string* error) {
@@ -25,23 +35,32 @@ bool Write(const std::vector<ClassRegistration>& entries, std::string* error) {
     }
     const fs::path path = ClassRegistryPath();
     std::error_code ec;
-    if (path.has_parent_path()) {
+    if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) {
         fs::create_directories(path.parent_path(), ec);
+        if (ec) {
+            SetError(error, "cannot make the folder " + Quoted(path.parent_path()) + " of the class registry: " +
+                                ec.message());
+            return false;
+        }
     }
     // Written beside the registry and renamed over it, so a reader never sees half a file.
     const fs::path temporary = path.string() + "." + std::to_string(getpid()) + ".tmp";
     {
         std::ofstream out(temporary, std::ios::trunc);
-        out << json{{"classes", classes}}.dump(2) << '\n';
-        if (!out.flush()) {
-            SetError(error, "cannot write the class registry \"" + temporary.string() + "\"");
+        if (out) {
+            out << json{{"classes", classes}}.dump(2) << '\n';
+            out.flush();
+        }
+        if (!out) {
+            const int reason = errno;
+            SetError(error, "cannot write the class registry " + Quoted(temporary) + ": " + std::strerror(reason));
             fs::remove(temporary, ec);
             return false;
         }
     }
     fs::rename(temporary, path, ec);
     if (ec) {
-        SetError(error, "cannot write the class registry \"" + path.string() + "\": " + ec.message());
+        SetError(error, "cannot write the class registry " + Quoted(path) + ": " + ec.message());
         fs::remove(temporary, ec);
         return false;
     }
@@ -69,11 +88,12 @@ std::optional<std::vector<ClassRegistration>> ReadClassRegistry(std::string* err
     const std::string path = ClassRegistryPath();
     std::ifstream in(path);
     if (!in) {
+        const int reason = errno;
         std::error_code ec;
         if (!fs::exists(path, ec)) {
             return std::vector<ClassRegistration>{};
         }
-        SetError(error, "cannot read the class registry \"" + path + "\"");
+        SetError(error, "cannot read the class registry " + Quoted(path) + ": " + std::strerror(reason));
         return std::nullopt;
     }
     try {
@@ -128,4 +148,8 @@ std::optional<ClassRegistration> FindClassByProgId(const std::string& progId, st
     }
     SetError(error, "the class \"" + progId + "\" is not registered in \"" + ClassRegistryPath() + "\"");
     return std::nullopt;
+}
+
+std::string LastClassRegistryError() {
+    return t_lastError;
 }

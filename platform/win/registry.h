@@ -25,3 +25,6 @@ bool RegisterClassServer(const ClassRegistration& entry, std::string* error = nu
 // Removes the entry of the class identifier; removing an absent class succeeds.
 bool UnregisterClassServer(const std::string& clsid, std::string* error = nullptr);
 std::optional<ClassRegistration> FindClassByProgId(const std::string& progId, std::string* error = nullptr);
+// Why the last call of this thread that failed did so, whether or not it was given *error; for
+// callers behind an interface that passes only a result code (a server's DllRegisterServer).
+std::string LastClassRegistryError();

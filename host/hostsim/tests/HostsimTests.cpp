@@ -155,6 +155,16 @@ TEST_F(HostsimCommand, UnusableHostFilesAreNamed) {
     }
 }
 
+TEST_F(HostsimCommand, RegisterNamesTheRegistryItCannotWrite) {
+    Write("blocker", "a file where the registry's folder should be");
+    setenv("VHY_CLASS_REGISTRY", (folder_ / "blocker/classes.json").c_str(), 1);
+    const Outcome run = Hostsim("register");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "hostsim: DllRegisterServer of \"" + (bin_ / "veskelhyplexivo.so").string() +
+                              "\" failed: cannot make the folder \"" + (folder_ / "blocker").string() +
+                              "\" of the class registry: Not a directory\n");
+}
+
 TEST_F(HostsimCommand, AddInWithoutItsResourceLibraryDoesNotLoad) {
     const fs::path copy = folder_ / "veskelhyplexivo.so";
     fs::copy_file(bin_ / "veskelhyplexivo.so", copy);

@@ -79,6 +79,24 @@ TEST_F(RegistryTest, DamagedOrUnreadableFileFailsEveryCall) {
     }
 }
 
+// A registry that cannot be written names the file or folder and the system's reason, also to a
+// caller that learns only the result (LastClassRegistryError).
+TEST_F(RegistryTest, UnwritableRegistryNamesFileAndReason) {
+    fs::create_directories(folder_);
+    std::ofstream(folder_ / "nested") << "a file where the registry's folder should be";
+    EXPECT_FALSE(RegisterClassServer(kPublisher));
+    EXPECT_EQ(LastClassRegistryError(),
+              "cannot make the folder \"" + (folder_ / "nested").string() + "\" of the class registry: Not a directory");
+
+    fs::remove(folder_ / "nested");
+    const fs::path temporary = file_.string() + "." + std::to_string(::getpid()) + ".tmp";
+    fs::create_directories(temporary); // a folder where the new registry is written
+    std::string error;
+    EXPECT_FALSE(RegisterClassServer(kPublisher, &error));
+    EXPECT_EQ(error, "cannot write the class registry \"" + temporary.string() + "\": Is a directory");
+    EXPECT_EQ(LastClassRegistryError(), error);
+}
+
 TEST_F(RegistryTest, DefaultPathFollowsTheConfigFolder) {
     unsetenv("VHY_CLASS_REGISTRY");
     const char* before = std::getenv("XDG_CONFIG_HOME");
