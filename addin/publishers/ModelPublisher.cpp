@@ -70,7 +70,7 @@ BOOL ModelPublisher::Publish() {
                                               LoadEscapedString(IDS_UNDER_SOURCE_CONTROL),
                                               EscapeAndNbsp(YesNoText(m_proxy.IsUnderSourceControl())))));
         WriteLine(file, WrapTable(WrapRow(LabelCell(LoadEscapedString(IDS_FILE_NAME)) +
-                                          ValueCell(EscapeAndNbsp(m_proxy.GetFileName())))));
+                                          ValueCell(EscapeHtml(m_proxy.GetFileName())))));
         CStringList packages;
         for (const auto& root : kRootPackages) {
             const HostRef package((m_proxy.*root.packageOf)());

@@ -1,5 +1,5 @@
 #include "afx/afx.h"
-#include "afx/tests/ScopedLocale.h"
+#include "testsupport/ScopedLocale.h"
 #include "win/registry.h"
 
 #include "testsupport/CountingDispatch.h"
@@ -127,7 +127,7 @@ TEST(CCmdTarget, CallsMembersByPosition) {
     SysFreeString(label.bstrVal);
     // A member takes its text in the system's code page.
     {
-        ScopedLocale locale("de_DE.ISO-8859-15");
+        testsupport::ScopedLocale locale("de_DE.ISO-8859-15");
         label = Text("Stra\xC3\x9F" "e \xE2\x82\xAC");
         EXPECT_EQ(Invoke(dispatch, 3, {label}).hr, S_OK);
         EXPECT_EQ(shape->label, "Stra\xDF" "e \xA4");

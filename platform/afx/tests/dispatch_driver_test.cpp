@@ -1,5 +1,5 @@
 #include "afx/afxdisp.h"
-#include "afx/tests/ScopedLocale.h"
+#include "testsupport/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +214,7 @@ TEST(COleDispatchDriver, ReportedErrorsBecomeDispatchExceptions) {
 TEST(COleDispatchDriver, TextCrossesInTheSystemsCodePage) {
     const char* const wide = "Stra\xC3\x9F" "e \xE2\x82\xAC \xE4\xBA\xA4";
     for (const bool latin9 : {true, false}) {
-        ScopedLocale locale(latin9 ? "de_DE.ISO-8859-15" : "de_DE.UTF-8");
+        testsupport::ScopedLocale locale(latin9 ? "de_DE.ISO-8859-15" : "de_DE.UTF-8");
         const std::string ansi = latin9 ? "Stra\xDF" "e \xA4 ?" : wide;
         FakeObject object;
         COleDispatchDriver driver(&object, FALSE);

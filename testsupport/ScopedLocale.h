@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace testsupport {
+
 class ScopedLocale {
 public:
     explicit ScopedLocale(const char* locale) {
@@ -24,3 +26,5 @@ public:
 private:
     std::optional<std::string> saved_;
 };
+
+} // namespace testsupport
