@@ -53,6 +53,14 @@ HostObject* Host::Find(std::string_view id) const {
     return it == byId_.end() ? nullptr : it->second;
 }
 
+std::vector<const HostObject*> Host::Objects() const {
+    std::vector<const HostObject*> objects;
+    objects.reserve(objects_.size());
+    for (const auto& object : objects_)
+        objects.push_back(object.get());
+    return objects;
+}
+
 void Host::SetProperty(std::string_view id, std::string_view key, const std::string& jsonValue) {
     HostObject* object = Find(id);
     if (!object)

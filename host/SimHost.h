@@ -127,6 +127,8 @@ public:
     // The absolute folder of the model file; empty for a model read from a text.
     const std::filesystem::path& ModelFolder() const { return modelFolder_; }
     HostObject* Find(std::string_view id) const;
+    // Every object of the model, and the collections the host has made, in the order they were made.
+    std::vector<const HostObject*> Objects() const;
     const HostTypeTable& Types() const { return *types_; }
     // Replaces one value of the model, as the model file would give it (key and value forms of
     // README.md); throws ModelError.

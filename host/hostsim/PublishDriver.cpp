@@ -1,5 +1,7 @@
 #include "PublishDriver.h"
 
+#include "FailureSite.h"
+#include "SimHost.h"
 #include "resources/ResourceIds.h"
 
 #include <unistd.h>
@@ -7,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
 namespace {
 
@@ -37,6 +41,20 @@ std::string LastPart(const std::string& path) {
 // The question itself: the last line of a box's text.
 std::string LastLine(const std::string& text) {
     return text.substr(text.rfind('\n') + 1);
+}
+
+// A box's text on one line: its lines joined by blanks, empty ones left out.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            line += (line.empty() ? "" : " ") + text.substr(start, end - start);
+        start = end + 1;
+    }
+    return line;
 }
 
 } // namespace
@@ -79,8 +97,11 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             options.inherited = true;
         } else if (argument == "--yes") {
             options.yes = true;
-        } else if (argument.starts_with("--") || !options.model.empty()) {
-            error = "unknown argument \"" + argument + "\"";
+        } else if (argument.starts_with("-")) {
+            error = "unknown option \"" + argument + "\" of publish";
+            return std::nullopt;
+        } else if (!options.model.empty()) {
+            error = "publish takes one model file, not also \"" + argument + "\"";
             return std::nullopt;
         } else {
             options.model = argument;
@@ -124,6 +145,14 @@ PublishDriver::PublishDriver(PublishOptions options, std::FILE* out, std::FILE* 
     }
 }
 
+void PublishDriver::Watch(const simhost::Host& host) {
+    host_ = &host;
+    std::unordered_set<std::string> names;
+    for (const simhost::HostObject* object : host.Objects())
+        names.insert(ModelNameOf(*object));
+    lines_.SetNames(std::move(names));
+}
+
 PublishDriver::~PublishDriver() {
     SetUiDriver(previous_);
 }
@@ -131,7 +160,7 @@ PublishDriver::~PublishDriver() {
 bool PublishDriver::OnIdle(CWnd& active, bool /*waiting*/) {
     const std::string caption = ui::Caption(active);
     if (caption == kProgressCaption) {
-        started_ = true;
+        result_.started = true;
         ShowProgress(active);
         return false;
     }
@@ -149,11 +178,10 @@ bool PublishDriver::OnIdle(CWnd& active, bool /*waiting*/) {
 void PublishDriver::ActOnMain(CWnd& main) {
     if (phase_ == Phase::Publishing) {
         // The run is over (or never started): the main dialog is back.
-        if (started_) {
-            if (terminal_)
-                std::fputc('\n', out_);
-            elapsed_ = ui::Text(main, IDC_ELAPSED).value_or("");
-            rootPage_ = ui::Text(main, IDC_ROOT_FILE_NAME).value_or("");
+        if (result_.started) {
+            EndProgress();
+            result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed_).count();
+            result_.rootPage = ui::Text(main, IDC_ROOT_FILE_NAME).value_or("");
         }
         phase_ = Phase::Closed;
         ui::Click(main, IDCANCEL);
@@ -169,6 +197,11 @@ void PublishDriver::ActOnMain(CWnd& main) {
             return;
     }
     phase_ = Phase::Publishing;
+    pressed_ = std::chrono::steady_clock::now();
+    // The files' times come from the coarse clock: a file written from now on is not older.
+    clock_gettime(CLOCK_REALTIME_COARSE, &result_.since);
+    if (host_)
+        callsSeen_ = host_->Calls().size();
     ui::Click(main, IDOK);
 }
 
@@ -222,7 +255,7 @@ PublishDriver::Step PublishDriver::TickPackage(CWnd& main, const std::string& na
 }
 
 void PublishDriver::Stop(CWnd& main, std::string problem) {
-    problem_ = std::move(problem);
+    result_.problem = std::move(problem);
     phase_ = Phase::Closed;
     ui::Click(main, IDCANCEL);
 }
@@ -232,45 +265,80 @@ void PublishDriver::ShowProgress(CWnd& progress) {
     const auto bar = ui::ProgressOf(progress, IDC_PROGRESS_BAR);
     const int span = bar ? bar->upper - bar->lower : 0;
     const int percent = span > 0 ? static_cast<int>((bar->position - bar->lower) * 100LL / span) : 0;
-    // A terminal redraws its line on every change; a log gets one line per status.
-    if (status == lastStatus_ && (!terminal_ || percent == lastPercent_))
+    if (status == lastStatus_ && percent == lastPercent_ && (lineOpen_ || !terminal_))
         return;
     lastStatus_ = status;
     lastPercent_ = percent;
-    const int filled = percent * kBarWidth / 100;
+    const bool newLine = lines_.Begins(status);
+    if (!terminal_) {
+        // A log gets the first status of each package and element kind.
+        if (newLine)
+            std::fprintf(out_, "%s\n", status.c_str());
+        std::fflush(out_);
+        return;
+    }
+    // A terminal keeps one line per package and element kind, the last one redrawn with the bar.
+    if (newLine)
+        EndProgressLine();
+    DrawProgressLine();
+}
+
+void PublishDriver::DrawProgressLine() {
+    const int filled = lastPercent_ * kBarWidth / 100;
     const std::string drawn = std::string(filled, '#') + std::string(kBarWidth - filled, '.');
-    std::fprintf(out_, terminal_ ? "\r\033[K[%s] %3d%% %.60s" : "[%s] %3d%% %s\n", drawn.c_str(), percent,
-                 status.c_str());
+    std::fprintf(out_, "\r\033[K[%s] %3d%% %.60s", drawn.c_str(), lastPercent_, lastStatus_.c_str());
     std::fflush(out_);
+    lineOpen_ = true;
+}
+
+void PublishDriver::EndProgressLine() {
+    if (terminal_ && lineOpen_)
+        std::fputc('\n', out_);
+    lineOpen_ = false;
+}
+
+void PublishDriver::EndProgress() {
+    if (terminal_ && !lineOpen_ && !lastStatus_.empty())
+        DrawProgressLine(); // the last line, taken away by a message, comes back to stay
+    EndProgressLine();
 }
 
 int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
     const bool question = (box.type & MB_TYPEMASK) == MB_YESNO || (box.type & MB_TYPEMASK) == MB_YESNOCANCEL;
-    if (terminal_ && started_) {
-        std::fputc('\n', out_); // off the progress line, which is drawn anew afterwards
-        lastStatus_.clear();
+    const bool started = result_.started;
+    if (started && terminal_ && lineOpen_) {
+        // The box's lines go where the progress line was, which is drawn anew below them.
+        std::fputs("\r\033[K", out_);
+        std::fflush(out_);
+        lineOpen_ = false;
     }
     if (!question) {
-        if (!started_ && phase_ == Phase::Publishing) {
-            problem_ = box.text; // why the run does not start; told once the dialog has closed
+        // An error the class library reports in a package names the package when the host's
+        // failure shows which one it was.
+        std::optional<std::string> package =
+            started && host_ ? PackageOfLastFailure(*host_, callsSeen_) : std::nullopt;
+        if (box.caption == kProgressCaption)
+            package.reset(); // the run's own warnings say what they are about
+        if (!started && phase_ == Phase::Publishing) {
+            result_.problem = box.text; // why the run does not start; told once the dialog has closed
         } else {
-            std::fprintf(err_, "%s%s%s\n", box.caption.c_str(), box.caption.empty() ? "" : ": ",
-                         box.text.c_str());
-            if (started_ && box.text.starts_with(kFileNotWritten))
-                problem_ = "the run stopped: a file of the site could not be written";
+            std::fprintf(err_, "%s%s%s%s\n", box.caption.c_str(), box.caption.empty() ? "" : ": ",
+                         box.text.c_str(), package ? (" (in package \"" + *package + "\")").c_str() : "");
+            if (started && box.text.starts_with(kFileNotWritten))
+                result_.problem = "the run stopped: a file of the site could not be written";
         }
         return CancellingAnswer(box.type);
     }
     if (options_.yes) {
-        std::fprintf(err_, "%s: %s\nYes\n", box.caption.c_str(), box.text.c_str());
+        std::fprintf(err_, "%s: %s Yes\n", box.caption.c_str(), OneLine(box.text).c_str());
         return IDYES;
     }
     const std::optional<bool> yes = Ask(box);
     if (!yes.value_or(false)) {
         const std::string asked = "\"" + LastLine(box.text) + "\"";
-        problem_ = std::string(started_ ? "the run stopped: " : "not published: ") +
-                   (yes ? "the answer to " + asked + " was No"
-                        : "no answer to " + asked + " (answer on standard input, or give --yes)");
+        result_.problem = std::string(started ? "the run stopped: " : "not published: ") +
+                          (yes ? "the answer to " + asked + " was No"
+                               : "no answer to " + asked + " (answer on standard input, or give --yes)");
     }
     return yes.value_or(false) ? IDYES : IDNO;
 }

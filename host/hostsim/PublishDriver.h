@@ -4,13 +4,20 @@
 // progress on the terminal and presses Close.
 #pragma once
 
+#include "ProgressLines.h"
+#include "RunSummary.h"
 #include "ui/uidriver.h"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace simhost {
+class Host;
+}
 
 struct PublishOptions {
     std::string model;
@@ -36,16 +43,15 @@ public:
     PublishDriver(const PublishDriver&) = delete;
     PublishDriver& operator=(const PublishDriver&) = delete;
 
+    // The host the add-in works on: its names tell the element kinds of the status texts apart, and
+    // its failed calls tell which package a failure belongs to.
+    void Watch(const simhost::Host& host);
+
     int OnMessageBox(const MessageBoxEvent& box) override;
     bool OnIdle(CWnd& active, bool waiting) override;
 
-    // After the dialog has closed: whether the run started, and what kept it from starting or
-    // stopped it (empty when nothing did).
-    bool RunStarted() const { return started_; }
-    const std::string& Problem() const { return problem_; }
-    // What the main dialog showed after the run.
-    const std::string& ElapsedText() const { return elapsed_; }
-    const std::string& RootPage() const { return rootPage_; }
+    // After the dialog has closed: the run as the user saw it (the files it wrote are not counted).
+    const RunResult& Result() const { return result_; }
 
 private:
     enum class Step { Skip, Done, Again }; // nothing to do here; acted and done; acted, more to do
@@ -59,6 +65,9 @@ private:
     Step TickPackage(CWnd& main, const std::string& name);
     void Stop(CWnd& main, std::string problem);
     std::optional<bool> Ask(const MessageBoxEvent& box);
+    void DrawProgressLine();
+    void EndProgressLine();
+    void EndProgress();
 
     PublishOptions options_;
     std::FILE* out_;
@@ -66,13 +75,17 @@ private:
     std::FILE* in_;
     bool terminal_;
     UiDriver* previous_;
+    const simhost::Host* host_ = nullptr;
     std::vector<SetupStep> setup_;
     std::size_t next_ = 0;
     Phase phase_ = Phase::Setup;
-    bool started_ = false;
-    std::string problem_;
+    RunResult result_;
+    std::chrono::steady_clock::time_point pressed_; // when Publish was pressed
+
+    // Progress: one line per package and element kind; on a terminal the last one is redrawn.
+    ProgressLines lines_;
     std::string lastStatus_;
     int lastPercent_ = -1;
-    std::string elapsed_;
-    std::string rootPage_;
+    bool lineOpen_ = false;     // a terminal's progress line waits for its line end
+    std::size_t callsSeen_ = 0; // the host's calls looked at for failures
 };

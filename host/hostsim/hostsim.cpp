@@ -8,10 +8,12 @@
 //   hostsim publish MODEL.json --root PATH.html [--detail basic|intermediate|full]
 //           [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]
 //                                  ShowDialog, with a user at the main dialog who publishes the
-//                                  model (PublishDriver.h)
+//                                  model (PublishDriver.h), and a summary of the run (RunSummary.h)
+//   hostsim [COMMAND] --help       the usage, on standard output
 //
-// LIBRARY defaults to the add-in beside hostsim. Errors are plain messages with a non-zero exit; a
-// publish run that did not start, was stopped or wrote no root page is one.
+// LIBRARY defaults to the add-in beside hostsim. Errors are plain messages; the exit status is 2 for
+// a command line that does not fit, 1 for a failure (a publish run that did not start, was stopped
+// or wrote no root page among them).
 // The host keeps the add-ins' settings in the file named by VHY_HOST_SETTINGS (default:
 // "veskelhy/settings.json" under $XDG_CONFIG_HOME or $HOME/.config), and reports the add-in as
 // installed in the folder it is loaded from. When ShowDialog has returned and the add-in's object is
@@ -22,6 +24,7 @@
 #include "win/module.h"
 #include "win/registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,13 +38,98 @@ namespace {
 constexpr char kProgId[] = "VHYPlexivo.VHYXOInterface";
 constexpr DISPID kShowDialog = 1;
 constexpr char kAddInFile[] = "veskelhyplexivo.so";
-constexpr char kUsage[] =
-    "usage: hostsim register [LIBRARY]\n"
-    "       hostsim unregister [LIBRARY]\n"
-    "       hostsim show MODEL.json\n"
-    "       hostsim publish MODEL.json --root PATH.html [--detail basic|intermediate|full]\n"
-    "               [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]\n";
 constexpr char kAddInName[] = "VeskelHY Plexivo";
+constexpr int kUsageError = 2;
+
+// The commands, each with its usage (after "hostsim "), a line for the overview and its help.
+struct Command {
+    std::string_view name;
+    const char* usage;
+    const char* summary;
+    const char* help;
+};
+
+constexpr Command kCommands[] = {
+    {"register", "register [LIBRARY]", "register the add-in (LIBRARY: veskelhyplexivo.so beside hostsim)",
+     "Registers the add-in's automation class in the class registry: the add-in's own\n"
+     "DllRegisterServer. LIBRARY is the add-in, by default veskelhyplexivo.so beside hostsim.\n"},
+    {"unregister", "unregister [LIBRARY]", "remove the add-in's registration",
+     "Removes the add-in's automation class from the class registry: the add-in's own\n"
+     "DllUnregisterServer. LIBRARY is the add-in, by default veskelhyplexivo.so beside hostsim.\n"},
+    {"show", "show MODEL.json", "open the add-in's main dialog on the model; with nobody at it, it closes",
+     "Loads the model file, creates the add-in's object through the class registry and calls its\n"
+     "ShowDialog with the host application; with nobody at the main dialog, it closes again. The host's\n"
+     "audit of the add-in's calls must then be clean.\n"},
+    {"publish",
+     "publish MODEL.json --root PATH.html [--detail basic|intermediate|full]\n"
+     "               [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]",
+     "publish the model into a web site, as a user at the main dialog would",
+     "Publishes the model as a user at the add-in's main dialog would: types the root page's path,\n"
+     "sets the options given, ticks the packages named, presses Publish and answers the questions.\n"
+     "\n"
+     "  --root PATH.html   the site's root page; the site is written into its folder\n"
+     "  --detail LEVEL     the level of detail: basic, intermediate or full\n"
+     "  --diagrams FORMAT  the diagrams' pictures: none, bmp, png or jpeg\n"
+     "  --inherited        list inherited members\n"
+     "  --package NAME     publish this package: its path in the package tree (\"Logical View/Control\")\n"
+     "                     or its name alone when no other package has it; give it once per package\n"
+     "                     (without it, the packages as the tree comes up: all of them)\n"
+     "  --yes              answer every question with Yes; without it each answer is a line on\n"
+     "                     standard input (y for Yes), and a question left without answer is a No\n"
+     "\n"
+     "Settings not given stay as the host keeps them for the add-in (VHY_HOST_SETTINGS). Progress goes\n"
+     "to standard output (a bar on a terminal), questions and messages to standard error; the run ends\n"
+     "with a summary of the files written and the root page.\n"},
+};
+
+const char kIntroduction[] =
+    "hostsim plays the modeling tool (the host) for the publishing add-in: it registers the add-in,\n"
+    "opens the add-in's main dialog on a model file, and publishes a model as a user at that dialog\n"
+    "would.\n";
+
+const char kEnvironment[] =
+    "Environment:\n"
+    "  VHY_CLASS_REGISTRY  the class registry file\n"
+    "                      (default: veskelhy/classes.json under $XDG_CONFIG_HOME or ~/.config)\n"
+    "  VHY_HOST_SETTINGS   the host's store of the add-ins' settings\n"
+    "                      (default: veskelhy/settings.json under $XDG_CONFIG_HOME or ~/.config)\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 a command line that does not fit.\n";
+
+std::string Usage() {
+    std::string usage;
+    for (const Command& command : kCommands)
+        usage += std::string(usage.empty() ? "usage: " : "       ") + "hostsim " + command.usage + "\n";
+    return usage + "       hostsim [COMMAND] --help\n";
+}
+
+std::string Usage(const Command& command) {
+    return std::string("usage: hostsim ") + command.usage + "\n";
+}
+
+std::string Help() {
+    std::string help = std::string(kIntroduction) + "\n" + Usage() + "\nCommands:\n";
+    for (const Command& command : kCommands)
+        help += "  " + std::string(command.name) + std::string(12 - command.name.size(), ' ') + command.summary + "\n";
+    return help + "Each command tells more with --help.\n\n" + kEnvironment;
+}
+
+const Command* FindCommand(std::string_view name) {
+    for (const Command& command : kCommands)
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+bool IsHelp(std::string_view word) {
+    return word == "-h" || word == "--help";
+}
+
+// A command line that does not fit: says why, then how it would.
+int UsageError(const std::string& reason, const std::string& usage) {
+    std::cerr << "hostsim: " << reason << '\n' << usage;
+    return kUsageError;
+}
 
 extern "C" {
 typedef HRESULT (*ServerFunction)();
@@ -180,7 +268,8 @@ void ShowDialogOf(Library& library, const CLSID& clsid, simhost::Host& host) {
     }
 }
 
-void Show(const std::string& modelFile) {
+// The user at the dialog, when there is one, watches the host.
+void Show(const std::string& modelFile, PublishDriver* user = nullptr) {
     std::string error;
     const auto entry = FindClassByProgId(kProgId, &error);
     if (!entry) {
@@ -194,6 +283,8 @@ void Show(const std::string& modelFile) {
     }
     ReportInstallFolder(entry->server);
     simhost::Host host(modelFile, SettingsFile()); // before the add-in, so that it outlives every reference
+    if (user)
+        user->Watch(host);
     Library library(entry->server);
     ShowDialogOf(library, clsid, host);
     // The add-in has let go of everything: whatever the host still counts, or saw done wrong, is
@@ -211,46 +302,69 @@ void Show(const std::string& modelFile) {
 int Publish(const std::vector<std::string>& arguments) {
     std::string error;
     const auto options = ParsePublishOptions(arguments, error);
-    if (!options) {
-        std::cerr << "hostsim: " << error << '\n' << kUsage;
-        return 2;
-    }
+    if (!options)
+        return UsageError(error, Usage(*FindCommand("publish")));
     PublishDriver user(*options, stdout, stderr, stdin);
-    Show(options->model);
-    std::string problem = user.Problem();
-    if (problem.empty() && !user.RunStarted())
-        problem = "the run did not start";
-    else if (problem.empty() && !std::filesystem::is_regular_file(user.RootPage()))
-        problem = "the run wrote no root page \"" + user.RootPage() + "\"";
-    if (!problem.empty()) {
-        std::cerr << "hostsim: " << problem << '\n';
-        return 1;
+    Show(options->model, &user);
+    RunResult result = user.Result();
+    if (result.started) {
+        result.written = CountWrittenFiles(std::filesystem::path(result.rootPage).parent_path(), result.since);
+        std::cout << Summary(result) << std::flush;
     }
-    std::cout << user.ElapsedText() << '\n' << "Root page: " << user.RootPage() << '\n';
+    if (const std::string problem = ProblemOf(result); !problem.empty())
+        std::cerr << "hostsim: " << problem << '\n';
+    return ExitCode(result);
+}
+
+// The command's arguments: LIBRARY for register and unregister, MODEL.json for show; options are
+// none of theirs.
+int RunSimpleCommand(const Command& command, const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument.starts_with("-"))
+            return UsageError("unknown option \"" + argument + "\" of " + std::string(command.name), Usage(command));
+    }
+    const bool show = command.name == "show";
+    if (show ? arguments.size() != 1 : arguments.size() > 1) {
+        return UsageError(std::string(command.name) + (show ? " takes one model file" : " takes one library at most"),
+                          Usage(command));
+    }
+    if (show)
+        Show(arguments.front());
+    else
+        Register(arguments.empty() ? DefaultAddIn() : arguments.front(), command.name == "register");
     return 0;
+}
+
+int Run(const std::vector<std::string>& arguments) {
+    if (arguments.empty())
+        return UsageError("give a command", Usage());
+    if (IsHelp(arguments.front())) {
+        std::cout << Help();
+        return 0;
+    }
+    const Command* command = FindCommand(arguments.front());
+    if (command == nullptr) {
+        const bool option = arguments.front().starts_with("-");
+        return UsageError(std::string(option ? "unknown option" : "unknown command") + " \"" + arguments.front() + "\"",
+                          Usage());
+    }
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    if (std::any_of(rest.begin(), rest.end(), IsHelp)) {
+        std::cout << Usage(*command) << '\n' << command->help;
+        return 0;
+    }
+    return command->name == "publish" ? Publish(rest) : RunSimpleCommand(*command, rest);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view verb = argc > 1 ? argv[1] : "";
     try {
-        if ((verb == "register" || verb == "unregister") && argc <= 3) {
-            Register(argc == 3 ? argv[2] : DefaultAddIn(), verb == "register");
-        } else if (verb == "show" && argc == 3) {
-            Show(argv[2]);
-        } else if (verb == "publish" && argc > 2) {
-            return Publish(std::vector<std::string>(argv + 2, argv + argc));
-        } else {
-            std::cerr << kUsage;
-            return 2;
-        }
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Failure& e) {
         std::cerr << "hostsim: " << e.what() << '\n';
-        return 1;
     } catch (const simhost::ModelError& e) {
         std::cerr << "hostsim: " << e.what() << '\n';
-        return 1;
     }
-    return 0;
+    return 1;
 }

@@ -48,12 +48,11 @@ protected:
         return folder_ / name;
     }
 
-    // The arguments as a shell reads them.
-    Outcome Hostsim(const std::string& arguments) const {
-        testsupport::ProgramOptions options;
-        options.withErrors = true;
+    // The arguments as a shell reads them; the output is what the redirection leaves on standard
+    // output.
+    Outcome Hostsim(const std::string& arguments, const char* redirection = "2>&1") const {
         const testsupport::ProgramRun run = testsupport::RunProgram(
-            "/bin/sh", {"-c", "'" + (bin_ / "hostsim").string() + "' " + arguments}, options);
+            "/bin/sh", {"-c", "'" + (bin_ / "hostsim").string() + "' " + arguments + " " + redirection});
         return {run.status, run.output};
     }
     static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
@@ -116,6 +115,52 @@ TEST_F(HostsimCommand, ErrorsArePlainMessages) {
         const Outcome run = Hostsim(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << ": " << run.output;
         EXPECT_THAT(run.output, HasSubstr(c.message)) << c.arguments;
+    }
+}
+
+// Help goes to standard output with status 0; a command line that does not fit says why and
+// shows the usage on standard error, with status 2.
+TEST_F(HostsimCommand, HelpAndUsage) {
+    const char* const stdoutOnly = "2>/dev/null";
+    const char* const stderrOnly = "2>&1 >/dev/null";
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        const char* redirection;
+        std::string beginning; // of what the command writes there
+        std::string also;      // further on
+    };
+    const Case cases[] = {
+        {"--help", 0, stdoutOnly, "hostsim plays the modeling tool", "       hostsim [COMMAND] --help\n"},
+        {"-h", 0, stdoutOnly, "hostsim plays the modeling tool", "VHY_HOST_SETTINGS"},
+        {"--help", 0, stderrOnly, "", ""},
+        {"publish --help", 0, stdoutOnly, "usage: hostsim publish MODEL.json --root PATH.html", "  --package NAME"},
+        {"publish model.json -h --root", 0, stdoutOnly, "usage: hostsim publish", "  --yes"},
+        {"register -h", 0, stdoutOnly, "usage: hostsim register [LIBRARY]\n\nRegisters", ""},
+        {"unregister --help", 0, stdoutOnly, "usage: hostsim unregister [LIBRARY]\n", ""},
+        {"show --help", 0, stdoutOnly, "usage: hostsim show MODEL.json\n", ""},
+        {"", 2, stderrOnly, "hostsim: give a command\nusage: hostsim register [LIBRARY]\n", ""},
+        {"frob", 2, stderrOnly, "hostsim: unknown command \"frob\"\nusage: hostsim register", "hostsim publish"},
+        {"--frob", 2, stderrOnly, "hostsim: unknown option \"--frob\"\nusage:", ""},
+        {"frob", 2, stdoutOnly, "", ""},
+        {"show --frob model.json", 2, stderrOnly,
+         "hostsim: unknown option \"--frob\" of show\nusage: hostsim show MODEL.json\n", ""},
+        {"show a.json b.json", 2, stderrOnly, "hostsim: show takes one model file\n", ""},
+        {"register a.so b.so", 2, stderrOnly, "hostsim: register takes one library at most\n", ""},
+        {"unregister -x", 2, stderrOnly, "hostsim: unknown option \"-x\" of unregister\n", ""},
+        {"publish m.json --root x.html --frob", 2, stderrOnly,
+         "hostsim: unknown option \"--frob\" of publish\nusage: hostsim publish MODEL.json", ""},
+        {"publish m.json n.json --root x.html", 2, stderrOnly,
+         "hostsim: publish takes one model file, not also \"n.json\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Hostsim(c.arguments, c.redirection);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << ": " << run.output;
+        EXPECT_EQ(run.output.substr(0, c.beginning.size()), c.beginning) << c.arguments;
+        if (c.beginning.empty()) {
+            EXPECT_EQ(run.output, "") << c.arguments << " " << c.redirection;
+        }
+        EXPECT_THAT(run.output, HasSubstr(c.also)) << c.arguments;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -77,9 +78,26 @@ protected:
 TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
     const Outcome run = Publish("--yes");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("% Creating Directories\n"));
-    EXPECT_THAT(run.output, HasSubstr("Elapsed Time: 00:00:"));
-    EXPECT_THAT(run.output, HasSubstr("Root page: " + Root().string() + "\n"));
+    // Into a pipe the progress is one line per status of its own (no bar).
+    EXPECT_THAT(run.output, HasSubstr("\nCreating Directories\n"));
+    // The summary counts what the run wrote: here every file of the fresh site.
+    int pages = 0, pictures = 0, files = 0;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Site())) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string extension = entry.path().extension().string();
+        pages += extension == ".htm" || extension == ".html";
+        pictures += extension == ".png" || extension == ".bmp" || extension == ".jpg";
+        ++files;
+        bytes += entry.file_size();
+    }
+    EXPECT_GT(pages, 1);
+    const std::regex summary("\nPublished " + std::to_string(pages) + " pages, " + std::to_string(pictures) +
+                             " pictures and " + std::to_string(files) + " files in all \\(" +
+                             std::to_string(bytes) + " bytes\\) in [0-9]+\\.[0-9] s\nRoot page: " +
+                             Root().string() + "\n$");
+    EXPECT_TRUE(std::regex_search(run.output, summary)) << run.output;
 
     EXPECT_THAT(ReadFile(Root()), HasSubstr("window.location = \"root.html\"\r\n"));
     EXPECT_THAT(ReadFile(Site() / "proj.htm"),

@@ -1,0 +1,37 @@
+// What one publish run of hostsim did, and the summary that ends it.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+// The files a run wrote into its site.
+struct WrittenFiles {
+    int pages = 0;    // .htm and .html
+    int pictures = 0; // diagram pictures: .bmp, .png, .jpg and .jpeg
+    int files = 0;    // all of them, pages and pictures included
+    std::uintmax_t bytes = 0;
+};
+
+struct RunResult {
+    bool started = false; // the progress dialog came up
+    std::string problem;  // what kept the run from starting or stopped it; empty when nothing did
+    std::string rootPage; // as the main dialog shows it after the run
+    double seconds = 0;   // from Publish to the end of the run
+    std::timespec since{}; // when Publish was pressed, in the clock of the files' times
+    WrittenFiles written;
+};
+
+// The regular files below the folder (itself included) that were written at or after since; a
+// folder that cannot be read counts nothing.
+WrittenFiles CountWrittenFiles(const std::filesystem::path& folder, const std::timespec& since);
+
+// The summary's lines: what was written, how long it took, and where the root page is.
+std::string Summary(const RunResult& result);
+
+// Why the run failed: its own problem, or that it did not start or wrote no root page; empty when
+// it did not fail.
+std::string ProblemOf(const RunResult& result);
+// The exit status of hostsim publish: 0 for a run that did not fail, else 1.
+int ExitCode(const RunResult& result);
