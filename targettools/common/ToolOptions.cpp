@@ -154,9 +154,15 @@ void ResetToolOptions(ToolKind tool) {
 
 int RunTool(ToolKind tool, int argc, const char* const* argv, void (*runMode)()) {
     ResetToolOptions(tool);
-    if (ParseCommandLine(argc, argv) == 1) {
+    std::string why;
+    if (ParseCommandLine(argc, argv, &why) == 1) {
         runMode();
-    } else if (tool == ToolKind::Rtp) {
+        return 0;
+    }
+    // The reason goes to standard error: standard output is the caller's to read.
+    std::fprintf(stderr, "%s: %s\n", tool == ToolKind::Rtp ? "procpilot" : "taskpilot", why.c_str());
+    std::fflush(stderr);
+    if (tool == ToolKind::Rtp) {
         PrintRtpUsage();
     } else {
         PrintUsage();
@@ -164,10 +170,32 @@ int RunTool(ToolKind tool, int argc, const char* const* argv, void (*runMode)())
     return 0;
 }
 
-int ParseCommandLine(int argc, const char* const* argv) {
+namespace {
+
+// Why a word was not taken: it was expected as the mode or an option, or it is the current
+// option's value that does not fit.
+std::string Rejection(int expected, int state, const char* word) {
+    if (state == kRejected) {
+        return std::string(expected == kExpectMode ? "unknown mode \"" : "unknown option \"") + word + "\"";
+    }
+    const char* option = "";
+    for (const WordRow& row : kOptionWords) {
+        if (row.value == static_cast<int>(g_toolOptions.currentOption)) {
+            option = row.word;
+        }
+    }
+    return state == kValueTooLong ? std::string("the value of ") + option + " is too long"
+                                  : std::string(option) + " takes a number, not \"" + word + "\"";
+}
+
+} // namespace
+
+int ParseCommandLine(int argc, const char* const* argv, std::string* why) {
     int state = kExpectMode;
+    std::string rejection; // why the last word was not taken
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
+        const int expected = state;
         switch (state) {
         case kExpectMode:
             state = ParseModeWord(word);
@@ -179,12 +207,24 @@ int ParseCommandLine(int argc, const char* const* argv) {
             state = IsRtp() ? StoreRtpOptionValue(word) : StoreOptionValue(word);
             break;
         default:
+            if (why) {
+                *why = rejection;
+            }
             return 0;
+        }
+        if (state < 0) {
+            rejection = Rejection(expected, state, word);
         }
     }
     // A rejected last word or a missing value is not detected here; a value that did not fit, and
     // a context that is not a number, are.
-    return state == kValueTooLong || state == kNotANumber ? 0 : 1;
+    if (state == kValueTooLong || state == kNotANumber) {
+        if (why) {
+            *why = rejection;
+        }
+        return 0;
+    }
+    return 1;
 }
 
 int ParseModeWord(const char* word) {

@@ -55,14 +55,14 @@ extern ToolOptions g_toolOptions;
 // Puts the record back to its defaults for the given program.
 void ResetToolOptions(ToolKind tool = ToolKind::Task);
 
-// A program's main: parses the command line for the given program and runs its mode, or prints its
-// usage when a word was rejected; 0 in every case.
+// A program's main: parses the command line for the given program and runs its mode, or, when a word
+// was rejected, says why on standard error and prints its usage; 0 in every case.
 int RunTool(ToolKind tool, int argc, const char* const* argv, void (*runMode)());
 
 // Parses every word after the program name into g_toolOptions: 1 when the walk reaches the end, 0 when
 // a word is rejected. A value too long for its field rejects the command line wherever it stands
-// (except an -ip text, which is then ignored).
-int ParseCommandLine(int argc, const char* const* argv);
+// (except an -ip text, which is then ignored). With 0, *why (when given) tells which word and why.
+int ParseCommandLine(int argc, const char* const* argv, std::string* why = nullptr);
 
 // 1 and the mode set for a mode word of this program, -1 otherwise (the mode is left as it was).
 int ParseModeWord(const char* word);

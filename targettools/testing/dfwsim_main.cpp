@@ -18,8 +18,9 @@
 
 namespace {
 
-int Usage() {
-    std::cerr << "Usage: dfwsim [--script FILE.json] [--address 127.0.0.x] [--port N]\n";
+// Says why the command line does not fit, then how it would.
+int Usage(const std::string& why) {
+    std::cerr << "dfwsim: " << why << "\nUsage: dfwsim [--script FILE.json] [--address 127.0.0.x] [--port N]\n";
     return 2;
 }
 
@@ -37,20 +38,18 @@ int main(int argc, char** argv) {
     std::string address = "127.0.0.1";
     long port = 0;
     for (int i = 1; i < argc; ++i) {
-        std::string word = argv[i];
+        const std::string word = argv[i];
+        if (word != "--script" && word != "--address" && word != "--port")
+            return Usage("unknown option \"" + word + "\"");
         if (i + 1 >= argc)
-            return Usage();
+            return Usage(word + " needs a value");
         if (word == "--script")
             scriptFile = argv[++i];
         else if (word == "--address")
             address = argv[++i];
-        else if (word == "--port")
-            port = PortNumber(argv[++i]);
-        else
-            return Usage();
+        else if ((port = PortNumber(argv[++i])) < 0)
+            return Usage("the port is a number from 0 to 65535, not \"" + std::string(argv[i]) + "\"");
     }
-    if (port < 0)
-        return Usage();
     try {
         dfwsim::Script script = dfwsim::WorkingScript();
         if (!scriptFile.empty()) {

@@ -285,6 +285,44 @@ TEST(ToolCommandLine, UsageTexts) {
               "       procpilot -R -server targetServer\n");
 }
 
+// A rejected command line says why on standard error, before the usage on standard output, which
+// stays as the caller expects it.
+TEST(ToolCommandLine, RejectionSaysWhyOnStandardError) {
+    const std::string longPath(300, 'p');
+    struct Case {
+        ToolKind tool;
+        std::vector<std::string> words;
+        std::string why;
+    };
+    const Case cases[] = {
+        {ToolKind::Task, {"-Q", "-server", "tgt"}, "taskpilot: unknown mode \"-Q\"\n"},
+        {ToolKind::Task, {"-server", "tgt"}, "taskpilot: unknown mode \"-server\"\n"},
+        {ToolKind::Rtp, {"-L", "-server", "tgt"}, "procpilot: unknown mode \"-L\"\n"},
+        {ToolKind::Task, {"-R", "-srv", "tgt"}, "taskpilot: unknown option \"-srv\"\n"},
+        {ToolKind::Task, {"-K", "-server", "tgt", "-context", "5000x"}, "taskpilot: -context takes a number, not \"5000x\"\n"},
+        {ToolKind::Rtp, {"-X", "-exe", longPath, "-server", "tgt"}, "procpilot: the value of -exe is too long\n"},
+        {ToolKind::Rtp, {"-K", "-context", "123456789012", "-server", "tgt"},
+         "procpilot: the value of -context is too long\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"tool"};
+        for (const std::string& word : c.words)
+            argv.push_back(word.c_str());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        RunTool(c.tool, static_cast<int>(argv.size()), argv.data(), [] { ADD_FAILURE() << "ran"; });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(errors, c.why) << c.why;
+        EXPECT_EQ(output.rfind("Usage: ", 0), 0u) << c.why;
+    }
+    // Accepted command lines say nothing of the kind.
+    std::vector<const char*> argv{"tool", "-R", "-server", "tgt"};
+    testing::internal::CaptureStderr();
+    RunTool(ToolKind::Task, static_cast<int>(argv.size()), argv.data(), [] {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(ToolCommandLine, LeadingNumber) {
     const struct {
         const char* text;

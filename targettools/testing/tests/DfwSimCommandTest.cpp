@@ -92,8 +92,10 @@ TEST(DfwSimCommand, RefusesWhatItCannotServe) {
         int exitCode;
         std::string message;
     } cases[] = {
-        {"--port 4x", 2, "Usage: dfwsim"},
-        {"--port 70000", 2, "Usage: dfwsim"},
+        {"--port 4x", 2, "dfwsim: the port is a number from 0 to 65535, not \"4x\"\nUsage: dfwsim"},
+        {"--port 70000", 2, "dfwsim: the port is a number from 0 to 65535, not \"70000\"\nUsage: dfwsim"},
+        {"--port", 2, "dfwsim: --port needs a value\nUsage: dfwsim"},
+        {"--verbose", 2, "dfwsim: unknown option \"--verbose\"\nUsage: dfwsim"},
         {"--script " + bad, 1, "dfwsim: " + bad + ": "},
         {"--script " + std::string(folder), 1, "dfwsim: " + std::string(folder) + ": "},
         {"--port " + port, 1, "dfwsim: cannot listen on 127.0.0.1:" + port + ": Address already in use\n"},
