@@ -1,7 +1,32 @@
 #!/usr/bin/env bash
-# Configures and builds the whole project into build/ with all cores.
+# Installs what is missing, then configures and builds into build/: the targets named, or all.
+#
+#   bash scripts/build.sh [--full-log] [TARGET...]
+#
+# The build's own output goes to build/build.log. On failure the script names the log and shows its
+# end, or all of it with --full-log. It builds with as many jobs as there are cores, unless
+# CMAKE_BUILD_PARALLEL_LEVEL says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+full_log=false
+if [ "${1:-}" = "--full-log" ]; then
+  full_log=true
+  shift
+fi
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+mkdir -p build
+log=build/build.log
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       cmake --build build "${targets[@]}"; } >"$log" 2>&1; then
+  if $full_log; then
+    cat "$log"
+  else
+    tail -n 40 "$log"
+  fi
+  echo "The build failed; its whole output is in $log" >&2
+  exit 1
+fi

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and publishes the sample model to out/site/.
+# Installs what is missing, builds what publishing needs, publishes the sample model into out/site/
+# and tells how to browse the site. Options are passed on to hostsim publish (see
+# build/bin/hostsim publish --help), for instance: bash scripts/demo.sh --detail basic
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+echo "Building the add-in, its resources, the viewer files and hostsim (log: build/build.log)"
+bash scripts/build.sh veskelhyplexivo veskelhyplexivores vhy_viewer_files hostsim
 mkdir -p out
 # The demo keeps the class registry and the host's settings of the add-in under out/.
 export VHY_CLASS_REGISTRY="$PWD/out/classes.json"
 export VHY_HOST_SETTINGS="$PWD/out/settings.json"
 bin=build/bin
-"$bin/hostsim" register
+"$bin/hostsim" register >/dev/null
 "$bin/hostsim" publish host/models/junction.json --root "$PWD/out/site/index.html" --yes "$@"
-echo
-echo "Browse it: (cd out/site && python3 -m http.server 8000 --bind 127.0.0.1), then open http://127.0.0.1:8000/index.html"
+echo "Browse it over a web server: (cd out/site && python3 -m http.server 8000 --bind 127.0.0.1), then open http://127.0.0.1:8000/"

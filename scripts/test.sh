@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test; exits non-zero on any failure.
+# Installs what is missing, builds everything and runs every test. Quiet when all pass (the test
+# totals); a failed build prints its whole output, failed tests print theirs. Exits non-zero on any
+# failure. CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL set the jobs (default: the cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-ctest --test-dir build -j"$(nproc)" --output-on-failure --timeout 300
+bash scripts/build.sh --full-log
+log=build/test.log
+status=0
+ctest --test-dir build -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-on-failure --timeout 300 >"$log" 2>&1 || status=$?
+# Everything but the lines of the tests that passed: the failures in full, and the totals.
+{ grep -Ev '^ *([0-9]+/[0-9]+ )?Test +#[0-9]+: .* +Passed +[0-9.]+ sec$|^ *Start +[0-9]+: |^Test project |^Internal ctest changing into directory' "$log" || true; } |
+  sed '/./,$!d' | cat -s
+exit "$status"
