@@ -6,7 +6,7 @@ const path = require("node:path");
 
 const page = fs.readFileSync(path.join(__dirname, "..", "contents.html"), "utf8");
 const script = page.match(/<script>([\s\S]*?)<\/script>/)[1];
-const parseContents = new Function(script + "\nreturn parseContents;")();
+const { parseContents, decodeText } = new Function(script + "\nreturn { parseContents, decodeText };")();
 
 // The file lies in the folder pkg/ of a site.
 const BASE = "http://127.0.0.1:8000/pkg/contents.cnt";
@@ -75,4 +75,9 @@ const [motor] = parseContents(["Motor", "../webviewer/class.gif", "motor.htm", "
 assert.equal(motor.icon, SITE + "webviewer/class.gif");
 assert.equal(motor.documentation, SITE + "pkg/motor.txt");
 
-console.log(cases.length + 1 + " cases passed");
+// Text is read as UTF-8 when it is, else as windows-1252 (a site written in a single-byte set).
+const utf8 = Buffer.from("Fu\u00dfg\u00e4nger \u20ac5 \u4ea4\u901a \ud83d\udea6\n", "utf8");
+assert.equal(decodeText(utf8), "Fu\u00dfg\u00e4nger \u20ac5 \u4ea4\u901a \ud83d\udea6\n");
+assert.equal(decodeText(Buffer.from([0x46, 0x75, 0xdf, 0x67, 0xe4, 0x6e, 0x67, 0x65, 0x72])), "Fu\u00dfg\u00e4nger");
+
+console.log(cases.length + 2 + " cases passed");
