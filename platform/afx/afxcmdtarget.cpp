@@ -1,9 +1,7 @@
 #include "afx/afxcmdtarget.h"
 
 #include "afx/afxexcept.h"
-#include "win/locale.h"
-
-#include <string>
+#include "afx/afxwide.h"
 
 const AFX_DISPMAP CCmdTarget::dispatchMap = {nullptr, nullptr};
 const AFX_INTERFACEMAP CCmdTarget::interfaceMap = {nullptr, nullptr};
@@ -106,10 +104,9 @@ HRESULT AfxDispatchArgument(DISPPARAMS* params, UINT index, VARTYPE vt, VARIANT&
     }
     if (SUCCEEDED(hr) && vt == VT_BSTR && converted.bstrVal) {
         // A member takes its text in the code page of the class library's strings.
-        const std::string text =
-            WideToCodePage(std::string_view(converted.bstrVal, SysStringLen(converted.bstrVal)));
+        const CString text = AfxStringFromWide(converted.bstrVal);
         SysFreeString(converted.bstrVal);
-        converted.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        converted.bstrVal = SysAllocStringLen(text, static_cast<UINT>(text.GetLength()));
     }
     return hr;
 }
@@ -131,10 +128,7 @@ namespace {
 
 // The text as automation's wide text; null for none.
 BSTR CopyText(const CString& text) {
-    if (text.IsEmpty())
-        return nullptr;
-    const std::string wide = CodePageToWide(text.View());
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    return text.IsEmpty() ? nullptr : AfxWideFromString(text);
 }
 
 // Hands a class-library exception back to the caller as exception information.

@@ -1,11 +1,23 @@
 // COleDispatchDriver.
 #include "afx/afxdisp.h"
 
+#include "afx/afxwide.h"
 #include "win/locale.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+CString AfxStringFromWide(BSTR text) {
+    return CString(std::string_view(WideToCodePage(std::string_view(text ? text : "", SysStringLen(text)))));
+}
+
+BSTR AfxWideFromString(LPCTSTR text) {
+    if (text == nullptr)
+        return nullptr;
+    const std::string wide = CodePageToWide(text);
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
 
 COleDispatchDriver::COleDispatchDriver(LPDISPATCH dispatch, BOOL autoRelease)
     : m_lpDispatch(dispatch), m_bAutoRelease(autoRelease) {}
@@ -44,18 +56,6 @@ void COleDispatchDriver::ReleaseDispatch() {
 
 namespace {
 
-// Wide text of automation in the code page of the class library's strings, and back.
-CString FromWide(BSTR text) {
-    return CString(std::string_view(WideToCodePage(std::string_view(text ? text : "", SysStringLen(text)))));
-}
-
-BSTR ToWide(LPCTSTR text) {
-    if (text == nullptr)
-        return nullptr;
-    const std::string wide = CodePageToWide(text);
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
-
 // Puts one argument into a variant of the type its code names; answers why it does not fit.
 HRESULT Pack(BYTE code, const DispatchArg& arg, VARIANT& out) {
     // An integer zero stands for a null text or object, as NULL does.
@@ -79,7 +79,7 @@ HRESULT Pack(BYTE code, const DispatchArg& arg, VARIANT& out) {
     case VT_BSTR:
         if (arg.GetKind() != DispatchArg::Text && !null)
             return DISP_E_TYPEMISMATCH;
-        out.bstrVal = ToWide(arg.GetKind() == DispatchArg::Text ? arg.GetText() : nullptr);
+        out.bstrVal = AfxWideFromString(arg.GetKind() == DispatchArg::Text ? arg.GetText() : nullptr);
         return S_OK;
     case VT_DISPATCH:
         out.pdispVal = arg.GetObject();
@@ -141,9 +141,9 @@ struct ScopedVariant : VARIANT {
 [[noreturn]] void ThrowDispatchException(EXCEPINFO& info) {
     if (info.pfnDeferredFillIn)
         info.pfnDeferredFillIn(&info);
-    auto* e = new COleDispatchException(FromWide(info.bstrDescription), info.dwHelpContext, info.wCode);
-    e->m_strSource = FromWide(info.bstrSource);
-    e->m_strHelpFile = FromWide(info.bstrHelpFile);
+    auto* e = new COleDispatchException(AfxStringFromWide(info.bstrDescription), info.dwHelpContext, info.wCode);
+    e->m_strSource = AfxStringFromWide(info.bstrSource);
+    e->m_strHelpFile = AfxStringFromWide(info.bstrHelpFile);
     e->m_scError = info.scode;
     SysFreeString(info.bstrSource);
     SysFreeString(info.bstrDescription);
@@ -156,7 +156,7 @@ struct ScopedVariant : VARIANT {
 void StoreResult(VARIANT& value, VARTYPE resultType, void* result) {
     switch (resultType) {
     case VT_BSTR:
-        *static_cast<CString*>(result) = FromWide(value.bstrVal);
+        *static_cast<CString*>(result) = AfxStringFromWide(value.bstrVal);
         break;
     case VT_DISPATCH:
         *static_cast<LPDISPATCH*>(result) = value.pdispVal;

@@ -30,9 +30,10 @@ constexpr LanguageCode kLanguages[] = {
     {"lt", 0x27}, {"fa", 0x29}, {"vi", 0x2A}, {"eu", 0x2D}, {"af", 0x36}, {"fo", 0x38}, {"hi", 0x39},
 };
 
-// The first locale variable that is set and not empty, as setlocale would choose for messages.
-std::string_view LocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+// The first of the locale variables that is set and not empty, as setlocale chooses for a category:
+// LC_ALL, the category's own variable, LANG.
+std::string_view LocaleName(const char* category) {
+    for (const char* variable : {"LC_ALL", category, "LANG"}) {
         const char* value = std::getenv(variable);
         if (value && *value)
             return value;
@@ -43,7 +44,7 @@ std::string_view LocaleName() {
 } // namespace
 
 LANGID GetSystemDefaultLangID() {
-    const std::string_view locale = LocaleName();
+    const std::string_view locale = LocaleName("LC_MESSAGES");
     std::string language;
     for (const char c : locale.substr(0, locale.find_first_of("_.@-")))
         language += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -155,16 +156,6 @@ const ByteTable* ByteTableOf(UINT codePage) {
     return found->second.usable ? &found->second : nullptr;
 }
 
-// The first locale variable that is set and not empty, as setlocale would choose for characters.
-std::string_view CharacterLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value)
-            return value;
-    }
-    return {};
-}
-
 UINT ResolveCodePage(UINT codePage) {
     return codePage == CP_ACP ? GetACP() : codePage;
 }
@@ -224,7 +215,7 @@ void AppendUtf8(std::string& text, char32_t c) {
 } // namespace
 
 UINT GetACP() {
-    const std::string_view locale = CharacterLocaleName();
+    const std::string_view locale = LocaleName("LC_CTYPE");
     const std::size_t dot = locale.find('.');
     if (dot == std::string_view::npos)
         return CP_UTF8;

@@ -33,6 +33,17 @@ public:
         else
             unsetenv(variable);
     }
+    // LC_ALL, the category's variable and LANG (null: unset); gives the three for messages.
+    static std::string SetLocale(const char* lcAll, const char* category, const char* categoryValue,
+                                 const char* lang) {
+        Set("LC_ALL", lcAll);
+        Set(category, categoryValue);
+        Set("LANG", lang);
+        std::string shown;
+        for (const char* value : {lcAll, categoryValue, lang})
+            shown += std::string(value ? value : "-") + " ";
+        return shown;
+    }
 
 private:
     static constexpr int kCount = std::size(kVariables);
@@ -67,12 +78,8 @@ TEST(SystemDefaultLanguage, ComesFromTheFirstLocaleVariableThatIsSet) {
     };
     LocaleEnvironment environment;
     for (const Case& c : cases) {
-        LocaleEnvironment::Set("LC_ALL", c.lcAll);
-        LocaleEnvironment::Set("LC_MESSAGES", c.lcMessages);
-        LocaleEnvironment::Set("LANG", c.lang);
-        EXPECT_EQ(GetSystemDefaultLangID(), c.expected)
-            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
-            << (c.lang ? c.lang : "-");
+        const std::string locale = LocaleEnvironment::SetLocale(c.lcAll, "LC_MESSAGES", c.lcMessages, c.lang);
+        EXPECT_EQ(GetSystemDefaultLangID(), c.expected) << locale;
     }
 }
 
@@ -81,10 +88,6 @@ TEST(SystemDefaultLanguage, PrimaryLanguageIsTheLowTenBits) {
     EXPECT_EQ(PRIMARYLANGID(0x081A), 0x1A);
     EXPECT_EQ(PRIMARYLANGID(LANG_INVARIANT), 0x7F);
 }
-
-} // namespace
-
-namespace {
 
 constexpr UINT kLatin1 = 28591;
 constexpr UINT kLatin9 = 28605; // ISO-8859-15, with the euro sign
@@ -120,11 +123,8 @@ TEST(CodePage, IsUtf8UnlessTheLocaleNamesASingleByteSet) {
     LocaleEnvironment environment;
     unsetenv("LC_MESSAGES");
     for (const Case& c : cases) {
-        LocaleEnvironment::Set("LC_ALL", c.lcAll);
-        LocaleEnvironment::Set("LC_CTYPE", c.lcCtype);
-        LocaleEnvironment::Set("LANG", c.lang);
-        EXPECT_EQ(GetACP(), c.expected) << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-")
-                                        << " " << (c.lang ? c.lang : "-");
+        const std::string locale = LocaleEnvironment::SetLocale(c.lcAll, "LC_CTYPE", c.lcCtype, c.lang);
+        EXPECT_EQ(GetACP(), c.expected) << locale;
     }
     unsetenv("LC_CTYPE");
     // The messages' locale names the language, not the characters.
