@@ -322,8 +322,9 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
         if (!started && phase_ == Phase::Publishing) {
             result_.problem = box.text; // why the run does not start; told once the dialog has closed
         } else {
+            const std::string where = package ? " (in package \"" + *package + "\")" : "";
             std::fprintf(err_, "%s%s%s%s\n", box.caption.c_str(), box.caption.empty() ? "" : ": ",
-                         box.text.c_str(), package ? (" (in package \"" + *package + "\")").c_str() : "");
+                         box.text.c_str(), where.c_str());
             if (started && box.text.starts_with(kFileNotWritten))
                 result_.problem = "the run stopped: a file of the site could not be written";
         }

@@ -210,6 +210,23 @@ TEST_F(PublishCommand, RunsThatCannotWriteTheSiteFail) {
     }
 }
 
+// A failure of the host is named with the package it happened in: here the model page reads the
+// root package that the host has not loaded, and the host fails.
+TEST_F(PublishCommand, HostFailuresNameTheirPackage) {
+    const fs::path model = folder_ / "failing.json";
+    std::ofstream(model) << R"({"application": {"type": "Application",
+      "GetAddInManager": {"type": "AddInManager", "GetAddIns": [{"type": "AddIn", "GetName": "VeskelHY Plexivo"}]},
+      "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "M",
+        "GetFirstRootLogicalPackage": {"type": "LogicalPackage", "GetName": "Logical View", "IsRootPackage": true,
+          "IsLoaded": true},
+        "GetSecondRootLogicalPackage": {"type": "LogicalPackage", "GetName": "Use Case View", "IsLoaded": false,
+          "fail": {"IsRootPackage": {"description": "Unit not loaded"}}}}}})";
+    const Outcome run = Hostsim("publish '" + model.string() + "' --root '" + Root().string() + "' --yes");
+    EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Unit not loaded (in package \"Use Case View\")\n"));
+    // The add-in's own failures name no package.
+    EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Not implemented\n"));
+}
+
 TEST_F(PublishCommand, SettingsNotGivenComeFromTheHostsStore) {
     ASSERT_EQ(Publish("--yes --detail basic --diagrams none").exitCode, 0);
     EXPECT_THAT(ReadFile(SettingsFile()), HasSubstr("\"LevelOfDetail\": \"0\""));
