@@ -21,7 +21,8 @@ inline void ExpectSameAsFile(const std::string& text, const std::string& name) {
         return;
     }
     ASSERT_TRUE(std::filesystem::is_regular_file(file))
-        << std::filesystem::absolute(file) << " is missing: write it with VHY_UPDATE_EXPECTED=1 and review it";
+        << std::filesystem::absolute(file)
+        << " is missing: write it with VHY_UPDATE_EXPECTED=1 and review it";
     EXPECT_EQ(text, ReadFile(file)) << "the text differs from " << std::filesystem::absolute(file);
 }
 

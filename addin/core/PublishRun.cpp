@@ -12,8 +12,8 @@
 #include "win/files.h"
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {

@@ -32,7 +32,8 @@ std::optional<std::string> PackageOfLastFailure(const simhost::Host& host, std::
     if (failed == nullptr)
         return std::nullopt;
     std::string path = ModelNameOf(*failed);
-    for (const simhost::HostObject* parent = failed->Parent(); parent && IsPackage(*parent); parent = parent->Parent())
+    for (const simhost::HostObject* parent = failed->Parent(); parent && IsPackage(*parent);
+         parent = parent->Parent())
         path = ModelNameOf(*parent) + "/" + path;
     return path;
 }

@@ -180,7 +180,8 @@ void PublishDriver::ActOnMain(CWnd& main) {
         // The run is over (or never started): the main dialog is back.
         if (result_.started) {
             EndProgress();
-            result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed_).count();
+            result_.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed_).count();
             result_.rootPage = ui::Text(main, IDC_ROOT_FILE_NAME).value_or("");
         }
         phase_ = Phase::Closed;

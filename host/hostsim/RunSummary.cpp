@@ -36,7 +36,8 @@ std::string Counted(int count, const char* one, const char* many) {
 WrittenFiles CountWrittenFiles(const fs::path& folder, const std::timespec& since) {
     WrittenFiles written;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error),
+         end;
          !error && it != end; it.increment(error)) {
         struct stat status;
         if (!it->is_regular_file(error) || ::stat(it->path().c_str(), &status) != 0 ||
@@ -59,7 +60,8 @@ std::string Summary(const RunResult& result) {
     return "Published " + Counted(written.pages, "page", "pages") + ", " +
            Counted(written.pictures, "picture", "pictures") + " and " +
            Counted(written.files, "file", "files") + " in all (" + std::to_string(written.bytes) +
-           " bytes) in " + seconds + "\n" + (RootPageWritten(result) ? "Root page: " + result.rootPage + "\n" : "");
+           " bytes) in " + seconds + "\n" +
+           (RootPageWritten(result) ? "Root page: " + result.rootPage + "\n" : "");
 }
 
 std::string ProblemOf(const RunResult& result) {

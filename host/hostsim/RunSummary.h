@@ -15,10 +15,10 @@ struct WrittenFiles {
 };
 
 struct RunResult {
-    bool started = false; // the progress dialog came up
-    std::string problem;  // what kept the run from starting or stopped it; empty when nothing did
-    std::string rootPage; // as the main dialog shows it after the run
-    double seconds = 0;   // from Publish to the end of the run
+    bool started = false;  // the progress dialog came up
+    std::string problem;   // what kept the run from starting or stopped it; empty when nothing did
+    std::string rootPage;  // as the main dialog shows it after the run
+    double seconds = 0;    // from Publish to the end of the run
     std::timespec since{}; // when Publish was pressed, in the clock of the files' times
     WrittenFiles written;
 };

@@ -110,7 +110,8 @@ std::string Usage(const Command& command) {
 std::string Help() {
     std::string help = std::string(kIntroduction) + "\n" + Usage() + "\nCommands:\n";
     for (const Command& command : kCommands)
-        help += "  " + std::string(command.name) + std::string(12 - command.name.size(), ' ') + command.summary + "\n";
+        help += "  " + std::string(command.name) + std::string(12 - command.name.size(), ' ') +
+                command.summary + "\n";
     return help + "Each command tells more with --help.\n\n" + kEnvironment;
 }
 
@@ -200,7 +201,8 @@ void Register(const std::string& path, bool registering) {
     if (FAILED(hr)) {
         // The server answers with a code alone; the class registry knows what went wrong.
         const std::string reason = LastClassRegistryError();
-        throw Failure(std::string(function) + " of \"" + path + "\" failed: " + (reason.empty() ? Describe(hr) : reason));
+        throw Failure(std::string(function) + " of \"" + path +
+                      "\" failed: " + (reason.empty() ? Describe(hr) : reason));
     }
     std::cout << (registering ? "registered " : "unregistered ") << path << '\n';
 }
@@ -308,7 +310,8 @@ int Publish(const std::vector<std::string>& arguments) {
     Show(options->model, &user);
     RunResult result = user.Result();
     if (result.started) {
-        result.written = CountWrittenFiles(std::filesystem::path(result.rootPage).parent_path(), result.since);
+        result.written =
+            CountWrittenFiles(std::filesystem::path(result.rootPage).parent_path(), result.since);
         std::cout << Summary(result) << std::flush;
     }
     if (const std::string problem = ProblemOf(result); !problem.empty())
@@ -321,11 +324,13 @@ int Publish(const std::vector<std::string>& arguments) {
 int RunSimpleCommand(const Command& command, const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) {
         if (argument.starts_with("-"))
-            return UsageError("unknown option \"" + argument + "\" of " + std::string(command.name), Usage(command));
+            return UsageError("unknown option \"" + argument + "\" of " + std::string(command.name),
+                              Usage(command));
     }
     const bool show = command.name == "show";
     if (show ? arguments.size() != 1 : arguments.size() > 1) {
-        return UsageError(std::string(command.name) + (show ? " takes one model file" : " takes one library at most"),
+        return UsageError(std::string(command.name) +
+                              (show ? " takes one model file" : " takes one library at most"),
                           Usage(command));
     }
     if (show)
@@ -345,7 +350,8 @@ int Run(const std::vector<std::string>& arguments) {
     const Command* command = FindCommand(arguments.front());
     if (command == nullptr) {
         const bool option = arguments.front().starts_with("-");
-        return UsageError(std::string(option ? "unknown option" : "unknown command") + " \"" + arguments.front() + "\"",
+        return UsageError(std::string(option ? "unknown option" : "unknown command") + " \"" +
+                              arguments.front() + "\"",
                           Usage());
     }
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());

@@ -141,7 +141,8 @@ struct ScopedVariant : VARIANT {
 [[noreturn]] void ThrowDispatchException(EXCEPINFO& info) {
     if (info.pfnDeferredFillIn)
         info.pfnDeferredFillIn(&info);
-    auto* e = new COleDispatchException(AfxStringFromWide(info.bstrDescription), info.dwHelpContext, info.wCode);
+    auto* e =
+        new COleDispatchException(AfxStringFromWide(info.bstrDescription), info.dwHelpContext, info.wCode);
     e->m_strSource = AfxStringFromWide(info.bstrSource);
     e->m_strHelpFile = AfxStringFromWide(info.bstrHelpFile);
     e->m_scError = info.scode;

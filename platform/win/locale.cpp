@@ -62,8 +62,8 @@ namespace {
 // A single-byte character set known here.
 struct SingleByteSet {
     UINT codePage;
-    std::string charset;   // as pages declare it
-    std::string iconvName; // as the C library's converter knows it
+    std::string charset;            // as pages declare it
+    std::string iconvName;          // as the C library's converter knows it
     std::vector<std::string> names; // the spellings that name it, folded (see Folded)
 };
 
@@ -74,15 +74,15 @@ std::vector<SingleByteSet> MakeSingleByteSets() {
         if (n == 12)
             continue; // there is no ISO-8859-12
         const std::string number = std::to_string(n);
-        sets.push_back({static_cast<UINT>(28590 + n), "iso-8859-" + number, "ISO-8859-" + number,
-                        {"iso8859" + number}});
+        sets.push_back(
+            {static_cast<UINT>(28590 + n), "iso-8859-" + number, "ISO-8859-" + number, {"iso8859" + number}});
     }
     sets.push_back({20866, "koi8-r", "KOI8-R", {"koi8r"}});
     sets.push_back({21866, "koi8-u", "KOI8-U", {"koi8u"}});
     for (int n = 1250; n <= 1258; ++n) {
         const std::string number = std::to_string(n);
-        sets.push_back({static_cast<UINT>(n), "windows-" + number, "CP" + number,
-                        {"cp" + number, "windows" + number}});
+        sets.push_back(
+            {static_cast<UINT>(n), "windows-" + number, "CP" + number, {"cp" + number, "windows" + number}});
     }
     return sets;
 }
@@ -112,8 +112,8 @@ const SingleByteSet* SetOfCodePage(UINT codePage) {
 
 // The characters of the bytes 0x80 to 0xFF of one set (the lower half is ASCII in all of them).
 struct ByteTable {
-    bool usable = false;              // the C library could convert the set
-    std::array<char32_t, 128> upper{}; // 0: the byte is undefined
+    bool usable = false;                                         // the C library could convert the set
+    std::array<char32_t, 128> upper{};                           // 0: the byte is undefined
     std::vector<std::pair<char32_t, unsigned char>> byCharacter; // sorted by character
 };
 
@@ -130,8 +130,10 @@ ByteTable BuildByteTable(const SingleByteSet& set) {
         std::size_t inLeft = 1;
         std::size_t outLeft = sizeof out;
         iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) && outLeft == 0) {
-            const char32_t character = out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
+        if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
+            outLeft == 0) {
+            const char32_t character =
+                out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
             table.upper[byte - 0x80] = character;
             table.byCharacter.emplace_back(character, static_cast<unsigned char>(byte));
         }
@@ -171,7 +173,10 @@ char32_t NextCharacter(std::string_view text, std::size_t& at) {
         ++at;
         return lead;
     }
-    const int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    const int length = lead >= 0xF0 && lead <= 0xF4  ? 4
+                       : lead >= 0xE0                ? 3
+                       : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                     : 0;
     char32_t character = length == 4 ? lead & 0x07 : length == 3 ? lead & 0x0F : lead & 0x1F;
     if (length == 0 || at + length > text.size()) {
         ++at;

@@ -38,8 +38,8 @@ bool Write(const std::vector<ClassRegistration>& entries, std::string* error) {
     if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) {
         fs::create_directories(path.parent_path(), ec);
         if (ec) {
-            SetError(error, "cannot make the folder " + Quoted(path.parent_path()) + " of the class registry: " +
-                                ec.message());
+            SetError(error, "cannot make the folder " + Quoted(path.parent_path()) +
+                                " of the class registry: " + ec.message());
             return false;
         }
     }
@@ -53,7 +53,8 @@ bool Write(const std::vector<ClassRegistration>& entries, std::string* error) {
         }
         if (!out) {
             const int reason = errno;
-            SetError(error, "cannot write the class registry " + Quoted(temporary) + ": " + std::strerror(reason));
+            SetError(error,
+                     "cannot write the class registry " + Quoted(temporary) + ": " + std::strerror(reason));
             fs::remove(temporary, ec);
             return false;
         }

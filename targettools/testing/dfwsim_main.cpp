@@ -20,7 +20,8 @@ namespace {
 
 // Says why the command line does not fit, then how it would.
 int Usage(const std::string& why) {
-    std::cerr << "dfwsim: " << why << "\nUsage: dfwsim [--script FILE.json] [--address 127.0.0.x] [--port N]\n";
+    std::cerr << "dfwsim: " << why
+              << "\nUsage: dfwsim [--script FILE.json] [--address 127.0.0.x] [--port N]\n";
     return 2;
 }
 

@@ -15,7 +15,8 @@ std::string RootPage(const char* charset) {
     return std::string("<!DOCTYPE html>\r\n<HTML>\r\n<HEAD>\r\n") +
            "<META http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\">\r\n" +
            "</HEAD>\r\n<BODY>\r\n<SCRIPT LANGUAGE=\"JavaScript\">\r\nwindow.location = \"root.html\"\r\n"
-           "</SCRIPT>\r\n<P><A HREF=\"root.html\">Open the model documentation</A></P>\r\n</BODY>\r\n</HTML>\r\n";
+           "</SCRIPT>\r\n<P><A HREF=\"root.html\">Open the model "
+           "documentation</A></P>\r\n</BODY>\r\n</HTML>\r\n";
 }
 
 TEST(RootPage, LeadsToTheViewersRootPage) {

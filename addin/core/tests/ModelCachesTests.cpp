@@ -215,7 +215,7 @@ TEST_F(ModelCachesTest, ToolListsKeepCommonAndLanguageToolsApart) {
         {FilterLanguageTool("C++", "C++ Generator"), "C++ Generator"},
         {FilterLanguageTool("C++", "Shared"), "Shared"},
         {FilterLanguageTool("C++", "C++ Runtime"), ""}, // the later add-in of the name replaced the list
-        {FilterLanguageTool("Docs", "Notes"), ""},        // not a language add-in
+        {FilterLanguageTool("Docs", "Notes"), ""},      // not a language add-in
         {FilterLanguageTool("Nobody", "Notes"), ""},
         {MapToolName("Anything"), "Anything"},
     };

@@ -19,11 +19,11 @@
 
 namespace {
 
-using testsupport::ExpectSameAsFile;
-using testsupport::ScopedLocale;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using testsupport::ExpectSameAsFile;
+using testsupport::ScopedLocale;
 
 constexpr const char* kModel = R"({"application": {"type": "Application", "GetCurrentModel": {
   "id": "model", "type": "Model", "GetName": "Junction", "GetFileName": "junction.model",
@@ -134,8 +134,8 @@ protected:
         return text;
     }
 
-    static constexpr char kDocumentFile[] =
-        "Fu\xC3\x9Fg\xC3\xA4nger \xE2\x82\xAC" "5 \xE4\xBA\xA4\xE9\x80\x9A \xF0\x9F\x9A\xA6.txt";
+    static constexpr char kDocumentFile[] = "Fu\xC3\x9Fg\xC3\xA4nger \xE2\x82\xAC"
+                                            "5 \xE4\xBA\xA4\xE9\x80\x9A \xF0\x9F\x9A\xA6.txt";
     ScopedLocale locale_{"en_US.UTF-8"}; // before the first page, which fixes the pages' language
     ScratchFolder sources_;
     ScratchFolder site_;
@@ -161,11 +161,14 @@ TEST_F(RichModelPage, BasicWritesHeadingDocumentationAndPropertySettings) {
 TEST_F(RichModelPage, SingleByteCodePageConvertsTheHostsText) {
     ScopedLocale latin9("de_DE.ISO-8859-15");
     const std::string page = Published(1, "proj.htm");
-    EXPECT_THAT(page, HasSubstr("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\">"));
-    EXPECT_THAT(page, HasSubstr("Fu\xDFg\xE4nger zahlen \xA4" "5.\n<BR>?? ? &lt;Nord&gt;"));
+    EXPECT_THAT(page,
+                HasSubstr("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\">"));
+    EXPECT_THAT(page, HasSubstr("Fu\xDFg\xE4nger zahlen \xA4"
+                                "5.\n<BR>?? ? &lt;Nord&gt;"));
     EXPECT_THAT(page, HasSubstr("Anwendungsf\xE4lle&nbsp;\xA4&nbsp;??&nbsp;?"));
     EXPECT_THAT(page, HasSubstr("J\xFCrgen \xA4 ? ?"));
-    EXPECT_THAT(page, HasSubstr(">Fu\xDFg\xE4nger&nbsp;\xA4" "5&nbsp;??&nbsp;?.txt<"));
+    EXPECT_THAT(page, HasSubstr(">Fu\xDFg\xE4nger&nbsp;\xA4"
+                                "5&nbsp;??&nbsp;?.txt<"));
 }
 
 TEST_F(ModelPage, ModelWithoutDocumentationWritesNoTextFile) {

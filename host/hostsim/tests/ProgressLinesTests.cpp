@@ -23,7 +23,7 @@ TEST(ProgressLines, OneLinePerPackageAndElementKind) {
         {"Publishing Class Lamp", false}, // the status shown again after the component list
         {"Publishing Class ", false},     // an element without a name
         {"Publishing Package Logical View", true},
-        {"Publishing Class Motor", true}, // the next package
+        {"Publishing Class Motor", true},   // the next package
         {"Publishing Widget Gadget", true}, // a name the model does not know: the first word is the kind
         {"Publishing Widget Other Gadget", false},
         {"Publishing Widget Gadget", false},

@@ -95,8 +95,8 @@ TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
     EXPECT_GT(pages, 1);
     const std::regex summary("\nPublished " + std::to_string(pages) + " pages, " + std::to_string(pictures) +
                              " pictures and " + std::to_string(files) + " files in all \\(" +
-                             std::to_string(bytes) + " bytes\\) in [0-9]+\\.[0-9] s\nRoot page: " +
-                             Root().string() + "\n$");
+                             std::to_string(bytes) +
+                             " bytes\\) in [0-9]+\\.[0-9] s\nRoot page: " + Root().string() + "\n$");
     EXPECT_TRUE(std::regex_search(run.output, summary)) << run.output;
 
     EXPECT_THAT(ReadFile(Root()), HasSubstr("window.location = \"root.html\"\r\n"));

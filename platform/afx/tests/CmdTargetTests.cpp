@@ -128,9 +128,11 @@ TEST(CCmdTarget, CallsMembersByPosition) {
     // A member takes its text in the system's code page.
     {
         testsupport::ScopedLocale locale("de_DE.ISO-8859-15");
-        label = Text("Stra\xC3\x9F" "e \xE2\x82\xAC");
+        label = Text("Stra\xC3\x9F"
+                     "e \xE2\x82\xAC");
         EXPECT_EQ(Invoke(dispatch, 3, {label}).hr, S_OK);
-        EXPECT_EQ(shape->label, "Stra\xDF" "e \xA4");
+        EXPECT_EQ(shape->label, "Stra\xDF"
+                                "e \xA4");
         SysFreeString(label.bstrVal);
     }
 

@@ -212,10 +212,13 @@ TEST(COleDispatchDriver, ReportedErrorsBecomeDispatchExceptions) {
 
 // The object's wide text is UTF-8; the driver's strings are in the system's code page.
 TEST(COleDispatchDriver, TextCrossesInTheSystemsCodePage) {
-    const char* const wide = "Stra\xC3\x9F" "e \xE2\x82\xAC \xE4\xBA\xA4";
+    const char* const wide = "Stra\xC3\x9F"
+                             "e \xE2\x82\xAC \xE4\xBA\xA4";
     for (const bool latin9 : {true, false}) {
         testsupport::ScopedLocale locale(latin9 ? "de_DE.ISO-8859-15" : "de_DE.UTF-8");
-        const std::string ansi = latin9 ? "Stra\xDF" "e \xA4 ?" : wide;
+        const std::string ansi = latin9 ? "Stra\xDF"
+                                          "e \xA4 ?"
+                                        : wide;
         FakeObject object;
         COleDispatchDriver driver(&object, FALSE);
         object.result = Text(wide);
@@ -223,8 +226,13 @@ TEST(COleDispatchDriver, TextCrossesInTheSystemsCodePage) {
         driver.GetProperty(5260, VT_BSTR, &text);
         EXPECT_EQ(text.View(), ansi);
 
-        driver.InvokeHelper(1, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_BSTR, latin9 ? "Stra\xDF" "e \xA4" : wide);
-        EXPECT_EQ(object.calls.back().texts[0], latin9 ? "Stra\xC3\x9F" "e \xE2\x82\xAC" : wide);
+        driver.InvokeHelper(1, DISPATCH_METHOD, VT_EMPTY, nullptr, VTS_BSTR,
+                            latin9 ? "Stra\xDF"
+                                     "e \xA4"
+                                   : wide);
+        EXPECT_EQ(object.calls.back().texts[0], latin9 ? "Stra\xC3\x9F"
+                                                         "e \xE2\x82\xAC"
+                                                       : wide);
 
         object.fillException = [&](EXCEPINFO& info) { info.bstrDescription = SysAllocString(wide); };
         try {

@@ -95,7 +95,8 @@ constexpr UINT kKoi8R = 20866;
 constexpr UINT kWindows1252 = 1252;
 
 // German, the euro sign, Chinese and an emoji, in UTF-8.
-constexpr char kMixed[] = "Fu\xC3\x9Fg\xC3\xA4nger \xE2\x82\xAC" "5 \xE4\xBA\xA4\xE9\x80\x9A \xF0\x9F\x9A\xA6";
+constexpr char kMixed[] = "Fu\xC3\x9Fg\xC3\xA4nger \xE2\x82\xAC"
+                          "5 \xE4\xBA\xA4\xE9\x80\x9A \xF0\x9F\x9A\xA6";
 
 TEST(CodePage, IsUtf8UnlessTheLocaleNamesASingleByteSet) {
     struct Case {
@@ -114,7 +115,7 @@ TEST(CodePage, IsUtf8UnlessTheLocaleNamesASingleByteSet) {
         {nullptr, nullptr, "de_DE.iso885915@euro", kLatin9},
         {nullptr, nullptr, "ru_RU.KOI8-R", kKoi8R},
         {nullptr, nullptr, "pl_PL.CP1250", 1250},
-        {nullptr, nullptr, "ja_JP.SJIS", CP_UTF8},       // not a single-byte set
+        {nullptr, nullptr, "ja_JP.SJIS", CP_UTF8},        // not a single-byte set
         {nullptr, nullptr, "xx_YY.ISO-8859-12", CP_UTF8}, // no such set
         {nullptr, "de_DE.ISO-8859-15", "de_DE.UTF-8", kLatin9},
         {"en_US.UTF-8", "de_DE.ISO-8859-15", "de_DE.ISO-8859-1", CP_UTF8},
@@ -139,10 +140,17 @@ TEST(CodePage, CharsetNamesAndCodePages) {
         UINT codePage;
     };
     const Case cases[] = {
-        {"UTF-8", CP_UTF8},   {"utf8", CP_UTF8},          {"iso-8859-1", kLatin1},
-        {"ISO_8859-15", kLatin9}, {"koi-8-r", kKoi8R},    {"KOI8-R", kKoi8R},
-        {"windows-1252", kWindows1252}, {"cp1252", kWindows1252}, {"shift_jis", 0},
-        {"iso-2022-kr", 0},   {"", 0},
+        {"UTF-8", CP_UTF8},
+        {"utf8", CP_UTF8},
+        {"iso-8859-1", kLatin1},
+        {"ISO_8859-15", kLatin9},
+        {"koi-8-r", kKoi8R},
+        {"KOI8-R", kKoi8R},
+        {"windows-1252", kWindows1252},
+        {"cp1252", kWindows1252},
+        {"shift_jis", 0},
+        {"iso-2022-kr", 0},
+        {"", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CharsetCodePage(c.name), c.codePage) << c.name;
@@ -163,9 +171,13 @@ TEST(CodePage, WideTextTakesWhatTheCodePageHasAndQuestionMarksForTheRest) {
         {CP_UTF8, kMixed, kMixed},
         {CP_UTF8, "bad \xC3(", "bad \xC3("}, // UTF-8 passes through untouched
         {kLatin1, kMixed, "Fu\xDFg\xE4nger ?5 ?? ?"},
-        {kLatin9, kMixed, "Fu\xDFg\xE4nger \xA4" "5 ?? ?"},
-        {kWindows1252, kMixed, "Fu\xDFg\xE4nger \x80" "5 ?? ?"},
-        {kKoi8R, "\xD0\x9F\xD1\x80\xD0\xB8 \xC3\xA4", "\xF0\xD2\xC9 ?"}, // "При ä"
+        {kLatin9, kMixed,
+         "Fu\xDFg\xE4nger \xA4"
+         "5 ?? ?"},
+        {kWindows1252, kMixed,
+         "Fu\xDFg\xE4nger \x80"
+         "5 ?? ?"},
+        {kKoi8R, "\xD0\x9F\xD1\x80\xD0\xB8 \xC3\xA4", "\xF0\xD2\xC9 ?"},           // "При ä"
         {kLatin1, "bad \xC3( \xE2\x82 \xED\xA0\x80 \xC0\xAF", "bad ?( ?? ??? ??"}, // malformed: a '?' a byte
         {kLatin1, "", ""},
     };
@@ -174,7 +186,11 @@ TEST(CodePage, WideTextTakesWhatTheCodePageHasAndQuestionMarksForTheRest) {
 }
 
 TEST(CodePage, TextOfTheCodePageBecomesWideText) {
-    EXPECT_EQ(CodePageToWide("Fu\xDFg\xE4nger \xA4" "5", kLatin9), "Fu\xC3\x9Fg\xC3\xA4nger \xE2\x82\xAC" "5");
+    EXPECT_EQ(CodePageToWide("Fu\xDFg\xE4nger \xA4"
+                             "5",
+                             kLatin9),
+              "Fu\xC3\x9Fg\xC3\xA4nger \xE2\x82\xAC"
+              "5");
     EXPECT_EQ(CodePageToWide("\xA4", kLatin1), "\xC2\xA4");
     EXPECT_EQ(CodePageToWide("\xF0\xD2\xC9", kKoi8R), "\xD0\x9F\xD1\x80\xD0\xB8");
     EXPECT_EQ(CodePageToWide("\x81", kWindows1252), "\xEF\xBF\xBD"); // undefined in the code page

@@ -85,8 +85,8 @@ TEST_F(RegistryTest, UnwritableRegistryNamesFileAndReason) {
     fs::create_directories(folder_);
     std::ofstream(folder_ / "nested") << "a file where the registry's folder should be";
     EXPECT_FALSE(RegisterClassServer(kPublisher));
-    EXPECT_EQ(LastClassRegistryError(),
-              "cannot make the folder \"" + (folder_ / "nested").string() + "\" of the class registry: Not a directory");
+    EXPECT_EQ(LastClassRegistryError(), "cannot make the folder \"" + (folder_ / "nested").string() +
+                                            "\" of the class registry: Not a directory");
 
     fs::remove(folder_ / "nested");
     const fs::path temporary = file_.string() + "." + std::to_string(::getpid()) + ".tmp";

@@ -299,9 +299,14 @@ TEST(ToolCommandLine, RejectionSaysWhyOnStandardError) {
         {ToolKind::Task, {"-server", "tgt"}, "taskpilot: unknown mode \"-server\"\n"},
         {ToolKind::Rtp, {"-L", "-server", "tgt"}, "procpilot: unknown mode \"-L\"\n"},
         {ToolKind::Task, {"-R", "-srv", "tgt"}, "taskpilot: unknown option \"-srv\"\n"},
-        {ToolKind::Task, {"-K", "-server", "tgt", "-context", "5000x"}, "taskpilot: -context takes a number, not \"5000x\"\n"},
-        {ToolKind::Rtp, {"-X", "-exe", longPath, "-server", "tgt"}, "procpilot: the value of -exe is too long\n"},
-        {ToolKind::Rtp, {"-K", "-context", "123456789012", "-server", "tgt"},
+        {ToolKind::Task,
+         {"-K", "-server", "tgt", "-context", "5000x"},
+         "taskpilot: -context takes a number, not \"5000x\"\n"},
+        {ToolKind::Rtp,
+         {"-X", "-exe", longPath, "-server", "tgt"},
+         "procpilot: the value of -exe is too long\n"},
+        {ToolKind::Rtp,
+         {"-K", "-context", "123456789012", "-server", "tgt"},
          "procpilot: the value of -context is too long\n"},
     };
     for (const Case& c : cases) {
