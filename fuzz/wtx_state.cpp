@@ -1,13 +1,15 @@
 // Loads a WTXSIM_STATE file from arbitrary text. A malformed file must make wtxInitialize fail with
 // the state error and leave no session open. A file that loads must list its registry the way the
-// debugger-framework client asks for it, must load again as the simulator writes it back, and must
-// serve the calls the tools make on its first target server.
+// debugger-framework client asks for it, and must serve the calls the tools make on its first
+// target server, each of which writes the state back to the file: what is written (texts that are
+// not UTF-8 included) must read again as the state the simulator holds, with no temporary file left.
 #include "Check.h"
 #include "wtx/wtx.h"
 #include "wtx/wtxsim.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@ void Exercise(const nlohmann::json& state) {
     if (wtxInitialize(&h) != kWtxOk)
         return;
     const nlohmann::json& servers = state["servers"];
+    wtxToolAttach(h, "\xfe\xff", "fuzz\xc3"); // not UTF-8: logged when the state keeps a log
     if (!servers.empty() && wtxToolAttach(h, servers.begin().key().c_str(), "fuzz") == kWtxOk) {
         wtxTargetAttach(h);
         wtxTargetCpuTypeGet(h);
@@ -60,9 +63,9 @@ void Exercise(const nlohmann::json& state) {
         }
         WtxTargetAddr block = wtxMemAlloc(h, 0, 4);
         if (block != 0) {
-            wtxMemWrite(h, 0, "abc", block, 4, 0);
+            wtxMemWrite(h, 0, "a\xff\x80", block, 4, 0);
             WtxContextDesc desc;
-            desc.name = "fuzz";
+            desc.name = "fuzz\xef\x9e\x80";
             desc.entry = 16;
             desc.argc = 1;
             desc.argv = &block;
@@ -99,11 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wtxTerminate(handle);
     FUZZ_CHECK(wtxsim::OpenSessions() == 0 && wtxsim::OpenResults() == 0);
 
-    // What the simulator writes back, it reads again; the rest runs in memory.
-    nlohmann::json state = wtxsim::State();
-    wtxsim::Reset(state);
-    unsetenv("WTXSIM_STATE");
+    // The tools' calls, each written back to the file; the next session reads the file again.
+    const nlohmann::json state = wtxsim::State();
     Exercise(state);
     FUZZ_CHECK(wtxsim::OpenSessions() == 0 && wtxsim::OpenResults() == 0);
+    FUZZ_CHECK(access((std::string(file) + ".tmp").c_str(), F_OK) != 0);
+    const nlohmann::json written = nlohmann::json::parse(std::ifstream(file));
+    FUZZ_CHECK(written == wtxsim::State());
+    wtxsim::Reset(written);
+    FUZZ_CHECK(wtxsim::State() == written);
+    unsetenv("WTXSIM_STATE");
     return 0;
 }

@@ -44,6 +44,42 @@ int HexDigit(char c) {
     return -1;
 }
 
+// The length of the valid UTF-8 sequence that starts the bytes, 0 when they do not start with one.
+std::size_t Utf8SequenceLength(std::string_view bytes) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    auto continues = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return i < bytes.size() && at(i) >= low && at(i) <= high;
+    };
+    const unsigned char lead = at(0);
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return continues(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        // No overlong form (E0 needs A0 and above), no surrogate (ED needs 9F and below).
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        return continues(1, low, high) && continues(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continues(1, low, high) && continues(2) && continues(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Whether a three-byte sequence is a character of U+F780 to U+F7FF, the escapes of single bytes.
+bool IsByteEscape(std::string_view sequence) {
+    return sequence.size() == 3 && static_cast<unsigned char>(sequence[0]) == 0xEF &&
+           (static_cast<unsigned char>(sequence[1]) & 0xFE) == 0x9E;
+}
+
+void AppendByteEscape(std::string& text, unsigned char byte) {
+    const unsigned codePoint = 0xF700u + byte;
+    text += static_cast<char>(0xE0 | (codePoint >> 12));
+    text += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (codePoint & 0x3F));
+}
+
 // Reads one JSON object field by field; every key must be read, so a misspelt key is an error.
 class ObjectReader {
 public:
@@ -100,7 +136,7 @@ public:
         out.clear();
         for (const auto& [name, value] : it->items()) {
             ObjectReader item(value, Where(key) + "/" + name);
-            readItem(item, out[name]);
+            readItem(item, out[UnescapeBytes(name)]);
             item.Done();
         }
     }
@@ -115,7 +151,7 @@ private:
     static void Read(const json& value, const std::string& where, std::string& out) {
         if (!value.is_string())
             Fail(where, "expected a string");
-        out = value.get<std::string>();
+        out = UnescapeBytes(value.get_ref<const std::string&>());
     }
     static void Read(const json& value, const std::string& where, bool& out) {
         if (!value.is_boolean())
@@ -161,7 +197,7 @@ private:
             Fail(where, "expected an object of symbol addresses");
         out.clear();
         for (const auto& [name, address] : value.items())
-            Read(address, where + "/" + name, out[name]);
+            Read(address, where + "/" + name, out[UnescapeBytes(name)]);
     }
 
     const json& object_;
@@ -240,6 +276,41 @@ void ReadFailure(ObjectReader& r, Failure& f) {
 
 } // namespace
 
+std::string EscapeBytes(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t length = Utf8SequenceLength(bytes.substr(i));
+        std::string_view sequence = bytes.substr(i, length);
+        if (length == 0 || IsByteEscape(sequence)) {
+            for (unsigned char byte : bytes.substr(i, std::max<std::size_t>(length, 1)))
+                AppendByteEscape(text, byte);
+            i += std::max<std::size_t>(length, 1);
+            continue;
+        }
+        text.append(sequence);
+        i += length;
+    }
+    return text;
+}
+
+std::string UnescapeBytes(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::string_view sequence = text.substr(i, 3);
+        if (IsByteEscape(sequence)) {
+            const auto middle = static_cast<unsigned char>(sequence[1]),
+                       last = static_cast<unsigned char>(sequence[2]);
+            bytes += static_cast<char>(0x80 | ((middle & 1) << 6) | (last & 0x3F));
+            i += 3;
+        } else {
+            bytes += text[i++];
+        }
+    }
+    return bytes;
+}
+
 bool IsCallName(const std::string& name) {
     return std::find(kCallNames.begin(), kCallNames.end(), name) != kCallNames.end();
 }
@@ -267,6 +338,45 @@ SimState FromJson(const json& document) {
     r.Done();
     return state;
 }
+
+namespace {
+
+// Whether EscapeBytes keeps the text as it is.
+bool IsPlainText(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0 || IsByteEscape(text.substr(i, length)))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Puts every text and key of the document in the form EscapeBytes gives, in place.
+void Escape(json& value) {
+    if (value.is_string()) {
+        std::string& text = value.get_ref<std::string&>();
+        if (!IsPlainText(text))
+            text = EscapeBytes(text);
+    } else if (value.is_array()) {
+        for (json& item : value)
+            Escape(item);
+    } else if (value.is_object()) {
+        std::vector<std::string> keys;
+        for (auto& [key, member] : value.items()) {
+            Escape(member);
+            if (!IsPlainText(key))
+                keys.push_back(key);
+        }
+        for (const std::string& key : keys) {
+            json member = std::move(value[key]);
+            value.erase(key);
+            value[EscapeBytes(key)] = std::move(member);
+        }
+    }
+}
+
+} // namespace
 
 json ToJson(const SimState& state) {
     json doc = json::object();
@@ -321,6 +431,7 @@ json ToJson(const SimState& state) {
     doc["faults"] = state.faults;
     if (state.log)
         doc["log"] = *state.log;
+    Escape(doc);
     return doc;
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wtxsim {
@@ -89,6 +90,14 @@ struct SimState {
 
 // The calls of wtx.h, by name; a failure may name any of them.
 bool IsCallName(const std::string& name);
+
+// The texts of a state document are UTF-8, but names, paths and arguments reach the server as bytes.
+// EscapeBytes keeps every byte of a text that is not part of valid UTF-8 as one of the characters
+// U+F780 to U+F7FF (byte 0x80 to 0xFF); a character of that range in the text itself is kept as
+// its three bytes, each escaped. UnescapeBytes turns the characters of that range back into their
+// bytes, so that a text read back is the text written.
+std::string EscapeBytes(std::string_view bytes);
+std::string UnescapeBytes(std::string_view text);
 
 // Throws StateError naming the key at fault.
 SimState FromJson(const nlohmann::json& document);

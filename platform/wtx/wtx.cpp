@@ -13,6 +13,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -84,22 +86,54 @@ struct Simulator {
     }
 
     // Writes the state back to its file, through a temporary file so that a reader never sees
-    // half of it.
+    // half of it. On failure the file is left as it was, with no temporary file beside it.
     void Save() {
         if (file.empty())
             return;
-        std::string temp = file + ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out << ToJson(state).dump(2) << '\n';
-            if (!out)
-                throw CallError{kWtxErrState, "cannot write the target-server state file '" + temp + "'"};
-        }
+        const std::string temp = file + ".tmp";
         std::error_code ec;
+        try {
+            std::string text = ToJson(state).dump(2) + '\n';
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out << text;
+            out.close();
+            if (!out) {
+                std::filesystem::remove(temp, ec);
+                throw CallError{kWtxErrState, "cannot write the target-server state file '" + temp + "'"};
+            }
+        } catch (const json::exception& e) {
+            throw CallError{kWtxErrState,
+                            "cannot write the target-server state file '" + file + "': " + e.what()};
+        }
         std::filesystem::rename(temp, file, ec);
-        if (ec)
+        if (ec) {
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
             throw CallError{kWtxErrState,
                             "cannot replace the target-server state file '" + file + "': " + ec.message()};
+        }
+    }
+
+    // The state to go back to when a call cannot write its change to the file: a call either
+    // changes both the process's state and the file, or neither.
+    std::optional<SimState> Snapshot() const {
+        return file.empty() ? std::nullopt : std::optional<SimState>(state);
+    }
+
+    // Writes the state back after a call; when that fails, the state goes back to the snapshot
+    // and the error is the call's.
+    bool Commit(std::optional<SimState>& snapshot, CallError& error) {
+        try {
+            Save();
+            return true;
+        } catch (const CallError& e) {
+            error = e;
+        } catch (const std::exception& e) {
+            error = {kWtxErrState, "cannot write the target-server state file '" + file + "': " + e.what()};
+        }
+        if (snapshot)
+            state = std::move(*snapshot);
+        return false;
     }
 
     // Fails the call when the state asks for it.
@@ -163,33 +197,52 @@ Server& AttachedServer(WtxSession& session) {
     return it->second;
 }
 
+// The error of an exception that is not a CallError.
+CallError ErrorOf(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
+        return {kWtxErrNoMemory, "the target server ran out of memory"};
+    return {kWtxErrBadArgument, e.what()};
+}
+
+// Gives back a result handed out by a call that then failed.
+template <class R>
+void Withdraw(Simulator& sim, R result) {
+    if constexpr (std::is_pointer_v<R>)
+        if (result != nullptr)
+            sim.results.erase(result);
+}
+
 // One call: checks the handle, logs, injects a failure when asked, runs the body with the
-// session (or its attached server) and writes the state back. A failure gives failValue.
+// session (or its attached server) and writes the state back, after a failure too (the log and
+// the failure counters change). A failure, of the call or of writing its change, gives failValue.
 template <class R, class Body>
 R Call(const char* name, HWTX handle, R failValue, const std::string& args, Body&& body) {
     Simulator& sim = Sim();
+    if (!sim.sessions.contains(handle)) {
+        sim.SetError(kWtxErrBadHandle, std::string(name) + ": not an open session");
+        return failValue;
+    }
+    std::optional<SimState> snapshot = sim.Snapshot();
+    CallError error{kWtxErrNone, ""};
+    R result = failValue;
     try {
-        if (!sim.sessions.contains(handle))
-            throw CallError{kWtxErrBadHandle, std::string(name) + ": not an open session"};
         sim.Log(name + args);
         sim.Inject(name);
-        R result;
         if constexpr (std::is_invocable_v<Body, Server&>)
             result = body(AttachedServer(*handle));
         else
             result = body(*handle);
-        sim.Save();
-        sim.SetError(kWtxErrNone, "");
-        return result;
     } catch (const CallError& e) {
-        sim.SetError(e.code, e.message);
-        try {
-            sim.Save(); // keeps the log and the failure counters
-        } catch (const CallError& saveError) {
-            sim.SetError(saveError.code, saveError.message);
-        }
-        return failValue;
+        error = e;
+    } catch (const std::exception& e) {
+        error = ErrorOf(e);
     }
+    if (!sim.Commit(snapshot, error)) {
+        Withdraw(sim, result);
+        result = failValue;
+    }
+    sim.SetError(error.code, error.message);
+    return error.code == kWtxErrNone ? result : failValue;
 }
 
 void CheckSpace(std::uint32_t space) {
@@ -303,27 +356,32 @@ using namespace wtxsim;
 
 WtxStatus wtxInitialize(HWTX* handle) {
     Simulator& sim = Sim();
-    try {
-        if (handle == nullptr)
-            throw CallError{kWtxErrBadArgument, "wtxInitialize: no handle cell"};
-        *handle = nullptr;
-        if (sim.sessions.empty())
-            sim.LoadFromEnvironment();
-        sim.Log("wtxInitialize");
-        sim.Inject("wtxInitialize");
-        sim.Save();
-    } catch (const CallError& e) {
-        sim.SetError(e.code, e.message);
-        if (e.code != kWtxErrState) {
-            try {
-                sim.Save(); // keeps the log and the failure counters
-            } catch (const CallError&) {
-            }
-        }
+    if (handle == nullptr) {
+        sim.SetError(kWtxErrBadArgument, "wtxInitialize: no handle cell");
         return kWtxError;
     }
+    *handle = nullptr;
+    CallError error{kWtxErrNone, ""};
+    try {
+        if (sim.sessions.empty())
+            sim.LoadFromEnvironment();
+    } catch (const CallError& e) {
+        // A state file that cannot be read is never written over.
+        sim.SetError(e.code, e.message);
+        return kWtxError;
+    }
+    std::optional<SimState> snapshot = sim.Snapshot();
+    try {
+        sim.Log("wtxInitialize");
+        sim.Inject("wtxInitialize");
+    } catch (const CallError& e) {
+        error = e;
+    }
+    sim.Commit(snapshot, error);
+    sim.SetError(error.code, error.message);
+    if (error.code != kWtxErrNone)
+        return kWtxError;
     *handle = *sim.sessions.insert(new WtxSession).first;
-    sim.SetError(kWtxErrNone, "");
     return kWtxOk;
 }
 

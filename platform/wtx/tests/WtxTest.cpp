@@ -1,4 +1,5 @@
 #include "wtx/wtx.h"
+#include "wtx/SimState.h"
 #include "wtx/wtxsim.h"
 
 #include <gtest/gtest.h>
@@ -421,6 +422,31 @@ TEST(WtxState, BlocksHoldAtMost64MiBInAll) {
     wtxsim::Reset(json::object());
 }
 
+// Texts that are not UTF-8 are kept in the document losslessly; UTF-8 text stays as it is.
+TEST(WtxState, BytesThatAreNotUtf8AreEscapedLosslessly) {
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"abc", "abc"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"caf\xe9", "caf\xef\x9f\xa9"},                                           // Latin-1: U+F7E9
+        {"\xff\x80", "\xef\x9f\xbf\xef\x9e\x80"},                                 // U+F7FF U+F780
+        {"\xc3", "\xef\x9f\x83"},                                                 // a sequence cut short
+        {"\xc0\xaf", "\xef\x9f\x80\xef\x9e\xaf"},                                 // an overlong form
+        {"\xed\xa0\x80", "\xef\x9f\xad\xef\x9e\xa0\xef\x9e\x80"},                 // a surrogate
+        {"\xf4\x90\x80\x80", "\xef\x9f\xb4\xef\x9e\x90\xef\x9e\x80\xef\x9e\x80"}, // beyond U+10FFFF
+        {"\xef\x9e\x80", "\xef\x9f\xaf\xef\x9e\x9e\xef\x9e\x80"}, // U+F780 itself: its three bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wtxsim::EscapeBytes(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(wtxsim::UnescapeBytes(c.text), c.bytes) << c.bytes;
+    }
+    std::string every;
+    for (int b = 0; b < 256; ++b)
+        every += static_cast<char>(b);
+    EXPECT_EQ(wtxsim::UnescapeBytes(wtxsim::EscapeBytes(every + every)), every + every);
+}
+
 // The state file: read by wtxInitialize, written back after each call.
 class WtxStateFile : public ::testing::Test {
 protected:
@@ -485,6 +511,76 @@ TEST_F(WtxStateFile, MissingOrMalformedFileFailsInitializeWithItsReason) {
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content); // never overwritten
         }
     }
+}
+
+// Names, paths and arguments that are not UTF-8 are written to the file and read back unchanged.
+TEST_F(WtxStateFile, TextsThatAreNotUtf8SurviveTheFile) {
+    json world = kWorld;
+    world["files"][wtxsim::EscapeBytes("/prj/caf\xe9.out")] = {{"symbols", {{"rtsMain", 0}}}};
+    world["log"] = json::array();
+    Write(world.dump());
+    HWTX h = nullptr;
+    ASSERT_EQ(wtxInitialize(&h), kWtxOk);
+    EXPECT_EQ(wtxToolAttach(h, "tgt\xfe", "VeskelHY"), kWtxError); // logged with its name
+    ASSERT_EQ(wtxToolAttach(h, "tgt", "VeskelHY"), kWtxOk);
+    WtxModuleFile file;
+    file.path = "/prj/caf\xe9.out";
+    WtxLoadResult* load = wtxObjModuleLoad(h, 0, &file, 0);
+    ASSERT_NE(load, nullptr) << wtxErrMsgGet(h);
+    wtxResultFree(h, load);
+    WtxTargetAddr block = wtxMemAlloc(h, 0, 3);
+    ASSERT_EQ(wtxMemWrite(h, 0, "\xff\xfe", block, 3, 0), 3u);
+    WtxContextDesc desc;
+    desc.name = "task\xff";
+    desc.entry = 16;
+    desc.argc = 1;
+    desc.argv = &block;
+    WtxContextRef ref;
+    ref.contextId = wtxContextCreate(h, &desc);
+    ASSERT_EQ(wtxContextResume(h, &ref), kWtxOk) << wtxErrMsgGet(h);
+    wtxTerminate(h);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    const json written = Read(); // valid JSON
+    EXPECT_EQ(written["servers"]["tgt"]["tasks"][0]["args"][0], wtxsim::EscapeBytes("\xff\xfe"));
+
+    wtxsim::Reset(json::object()); // the next session reads the file
+    ASSERT_EQ(wtxInitialize(&h), kWtxOk);
+    ASSERT_EQ(wtxToolAttach(h, "tgt", "VeskelHY"), kWtxOk);
+    EXPECT_NE(wtxObjModuleFindId(h, 0, "caf\xe9.out"), kWtxNoId);
+    wtxTerminate(h);
+    EXPECT_EQ(wtxsim::State()["servers"], written["servers"]);
+}
+
+// A call whose change cannot be written to the file fails with the state error and changes nothing,
+// in the process or in the file; no temporary file is left behind.
+TEST_F(WtxStateFile, FailedWriteChangesNothing) {
+    Write(kWorld.dump());
+    HWTX h = nullptr;
+    ASSERT_EQ(wtxInitialize(&h), kWtxOk);
+    ASSERT_EQ(wtxToolAttach(h, "tgt", "VeskelHY"), kWtxOk);
+    const json before = wtxsim::State();
+    const std::string text = [&] {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const std::filesystem::path temp = path.string() + ".tmp";
+    std::filesystem::create_directory(temp); // in the way of the temporary file
+    WtxModuleFile file;
+    file.path = "/prj/app.out";
+    EXPECT_EQ(wtxObjModuleLoad(h, 0, &file, 0), nullptr);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrState);
+    EXPECT_NE(std::string(wtxErrMsgGet(h)).find(temp.string()), std::string::npos) << wtxErrMsgGet(h);
+    EXPECT_EQ(wtxsim::OpenResults(), 0u);
+    EXPECT_EQ(wtxsim::State(), before);
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+
+    std::filesystem::remove(temp);
+    WtxLoadResult* load = wtxObjModuleLoad(h, 0, &file, 0);
+    EXPECT_NE(load, nullptr);
+    wtxResultFree(h, load);
+    wtxTerminate(h);
+    EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
 } // namespace

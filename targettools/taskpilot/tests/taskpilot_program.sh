@@ -95,6 +95,43 @@ run "unload again" "Unable to get module id for app.out
 Unable to unload /prj/app.out" -U -server vxsim0 -exe /prj/app.out
 check "no faults" 's["faults"]' '[]'
 
+# Paths, arguments and server names that are not UTF-8 are kept in the state file (escaped as
+# U+F780 to U+F7FF), never crashed on; no temporary file stays behind.
+python3 - "$WTXSIM_STATE" <<'PY'
+import json, sys
+s = json.load(open(sys.argv[1]))
+s["files"]["/prj/caf\uf7e9.out"] = {"symbols": {"rtsMain": 16}}
+json.dump(s, open(sys.argv[1], "w"))
+PY
+latin1=$'/prj/caf\xe9.out'
+run "load of a Latin-1 path" "::Ok::" -L -server vxsim0 -cpu ppc -exe "$latin1"
+output=$("$taskpilot" -X -server vxsim0 -cpu ppc -exe "$latin1" -args $'\xff' ok)
+context=${output#"::Ok:: -passback -context "}
+if [[ ! "$context" =~ ^[0-9]+$ ]]; then
+    echo "FAIL execute with an argument that is not UTF-8: output $output"
+    failures=$((failures + 1))
+fi
+check "argument not UTF-8" 's["servers"]["vxsim0"]["tasks"][0]["args"]' '["\uf7ff", "ok"]'
+check "module name not UTF-8" 's["servers"]["vxsim0"]["modules"][0]["name"]' '"caf\uf7e9.out"'
+if [ -e "$WTXSIM_STATE.tmp" ]; then
+    echo "FAIL a temporary state file stayed behind"
+    failures=$((failures + 1))
+fi
+run "kill of the task" "::Ok::" -K -server vxsim0 -context "$context"
+run "unload of a Latin-1 path" "::Ok::" -U -server vxsim0 -exe "$latin1"
+run "server name not UTF-8" $'Unable to attach to target server \xfe' -R -server $'\xfe'
+
+# A state file that cannot be written is reported, and left as it was.
+mkdir "$WTXSIM_STATE.tmp"
+before=$(cat "$WTXSIM_STATE")
+run "state file that cannot be written" "Tornado error: cannot write the target-server state file '$WTXSIM_STATE.tmp'" \
+    -X -server vxsim0 -cpu ppc -exe /prj/app.out
+if [ "$(cat "$WTXSIM_STATE")" != "$before" ]; then
+    echo "FAIL the state file changed although it could not be written"
+    failures=$((failures + 1))
+fi
+rmdir "$WTXSIM_STATE.tmp"
+
 # A state file that cannot be used is reported, not crashed on, and left as it was.
 rm "$WTXSIM_STATE"
 run "missing state file" "Tornado error: cannot read the target-server state file '$WTXSIM_STATE': No such file or directory" \
