@@ -1,8 +1,12 @@
 #include "common/ToolOptions.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <optional>
 
 ToolOptions g_toolOptions;
 
@@ -91,10 +95,19 @@ int StoreExecutable(const char* word) {
     return kExpectOption;
 }
 
-// An optional minus sign and one or more decimal digits, nothing else.
-bool IsDecimalNumber(const char* text) {
-    text += *text == '-';
-    return *text != '\0' && std::strspn(text, "0123456789") == std::strlen(text);
+// A context id as printed: one or more decimal digits, nothing else, of at most 2^32 - 1.
+std::optional<std::int64_t> ContextNumber(const char* text) {
+    if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (; *text != '\0'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > std::int64_t{UINT32_MAX}) {
+            return std::nullopt;
+        }
+    }
+    return value;
 }
 
 int StoreValue(const char* word, bool rtp) {
@@ -119,12 +132,12 @@ int StoreValue(const char* word, bool rtp) {
             return StoreText(word, options.contextText, kToolContextWidth);
         }
         // A context that is not a decimal number is refused: its leading number alone would make
-        // "abc" context 0.
-        if (!IsDecimalNumber(word)) {
-            return kNotANumber;
+        // "abc" context 0, and a number beyond the ids would name another task.
+        if (std::optional<std::int64_t> context = ContextNumber(word)) {
+            options.context = *context;
+            return kExpectOption;
         }
-        options.context = LeadingNumber(word);
-        return kExpectOption;
+        return kNotANumber;
     case ToolOption::Port:
         options.port = LeadingNumber(word);
         return kExpectOption;
@@ -153,19 +166,24 @@ void ResetToolOptions(ToolKind tool) {
 }
 
 int RunTool(ToolKind tool, int argc, const char* const* argv, void (*runMode)()) {
-    ResetToolOptions(tool);
-    std::string why;
-    if (ParseCommandLine(argc, argv, &why) == 1) {
-        runMode();
-        return 0;
-    }
-    // The reason goes to standard error: standard output is the caller's to read.
-    std::fprintf(stderr, "%s: %s\n", tool == ToolKind::Rtp ? "procpilot" : "taskpilot", why.c_str());
-    std::fflush(stderr);
-    if (tool == ToolKind::Rtp) {
-        PrintRtpUsage();
-    } else {
-        PrintUsage();
+    try {
+        ResetToolOptions(tool);
+        std::string why;
+        if (ParseCommandLine(argc, argv, &why) == 1) {
+            runMode();
+            return 0;
+        }
+        // The reason goes to standard error: standard output is the caller's to read.
+        std::fprintf(stderr, "%s: %s\n", tool == ToolKind::Rtp ? "procpilot" : "taskpilot", why.c_str());
+        std::fflush(stderr);
+        if (tool == ToolKind::Rtp) {
+            PrintRtpUsage();
+        } else {
+            PrintUsage();
+        }
+    } catch (const std::exception& e) {
+        std::printf("Error: %s\n", e.what());
+        std::fflush(stdout);
     }
     return 0;
 }
@@ -184,8 +202,9 @@ std::string Rejection(int expected, int state, const char* word) {
             option = row.word;
         }
     }
-    return state == kValueTooLong ? std::string("the value of ") + option + " is too long"
-                                  : std::string(option) + " takes a number, not \"" + word + "\"";
+    return state == kValueTooLong
+               ? std::string("the value of ") + option + " is too long"
+               : std::string(option) + " takes a number of 0 to 4294967295, not \"" + word + "\"";
 }
 
 } // namespace
@@ -312,4 +331,13 @@ int LeadingNumber(const char* text) {
         return static_cast<int>(-value);
     }
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+int EnvironmentMilliseconds(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0' || std::strspn(value, "0123456789") != std::strlen(value)) {
+        return fallback;
+    }
+    const int milliseconds = LeadingNumber(value);
+    return milliseconds > 0 ? milliseconds : fallback;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,8 @@ struct ToolOptions {
     std::string priorityText = "100";   // procpilot
     std::string cpu;
     std::string server;
-    int context = -1;        // taskpilot
-    std::string contextText; // procpilot
+    std::int64_t context = -1; // taskpilot: a context id as printed (0 to 2^32 - 1), -1 when not given
+    std::string contextText;   // procpilot
     int port = 0;
     std::string ip; // dotted quad or host name; empty when not given
 };
@@ -56,12 +57,15 @@ extern ToolOptions g_toolOptions;
 void ResetToolOptions(ToolKind tool = ToolKind::Task);
 
 // A program's main: parses the command line for the given program and runs its mode, or, when a word
-// was rejected, says why on standard error and prints its usage; 0 in every case.
+// was rejected, says why on standard error and prints its usage; 0 in every case. Whatever goes wrong
+// ends with an error line, never with an uncaught exception.
 int RunTool(ToolKind tool, int argc, const char* const* argv, void (*runMode)());
 
 // Parses every word after the program name into g_toolOptions: 1 when the walk reaches the end, 0 when
 // a word is rejected. A value too long for its field rejects the command line wherever it stands
-// (except an -ip text, which is then ignored). With 0, *why (when given) tells which word and why.
+// (except an -ip text, which is then ignored), and so does a taskpilot context that is not a decimal
+// number of 0 to 2^32 - 1, the range context ids are printed in. With 0, *why (when given) tells which
+// word and why.
 int ParseCommandLine(int argc, const char* const* argv, std::string* why = nullptr);
 
 // 1 and the mode set for a mode word of this program, -1 otherwise (the mode is left as it was).
@@ -85,3 +89,7 @@ void PrintRtpUsage(); // procpilot
 // The leading decimal number of a text (leading white space, optional sign, then digits), 0 when there is
 // none; values beyond int are clamped.
 int LeadingNumber(const char* text);
+
+// A time limit in milliseconds from the environment variable: its value when that is a whole number
+// above 0 (limited to INT_MAX), else the fallback.
+int EnvironmentMilliseconds(const char* name, int fallback);

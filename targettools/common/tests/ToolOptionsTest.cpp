@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,28 @@ const ParseCase kParseCases[] = {
      {"-K", "-server", "s", "-context", "abc", "-port", "1"},
      0,
      {{"mode", "4"}, {"server", "s"}}},
+    {"context of 2^31 - 1",
+     ToolKind::Task,
+     {"-K", "-context", "2147483647"},
+     1,
+     {{"mode", "4"}, {"context", "2147483647"}}},
+    {"context of 2^31",
+     ToolKind::Task,
+     {"-K", "-context", "2147483648"},
+     1,
+     {{"mode", "4"}, {"context", "2147483648"}}},
+    {"context of 2^32 - 1 with leading zeros",
+     ToolKind::Task,
+     {"-K", "-context", "0004294967295"},
+     1,
+     {{"mode", "4"}, {"context", "4294967295"}}},
+    {"context of 2^32 is refused", ToolKind::Task, {"-K", "-context", "4294967296"}, 0, {{"mode", "4"}}},
+    {"context far beyond the ids is refused",
+     ToolKind::Task,
+     {"-K", "-context", "99999999999999999999"},
+     0,
+     {{"mode", "4"}}},
+    {"negative context is refused", ToolKind::Task, {"-K", "-context", "-1"}, 0, {{"mode", "4"}}},
     {"procpilot keeps priority and context as text",
      ToolKind::Rtp,
      {"-X", "-prio", "50", "-context", "0x1f2e3d"},
@@ -301,7 +326,7 @@ TEST(ToolCommandLine, RejectionSaysWhyOnStandardError) {
         {ToolKind::Task, {"-R", "-srv", "tgt"}, "taskpilot: unknown option \"-srv\"\n"},
         {ToolKind::Task,
          {"-K", "-server", "tgt", "-context", "5000x"},
-         "taskpilot: -context takes a number, not \"5000x\"\n"},
+         "taskpilot: -context takes a number of 0 to 4294967295, not \"5000x\"\n"},
         {ToolKind::Rtp,
          {"-X", "-exe", longPath, "-server", "tgt"},
          "procpilot: the value of -exe is too long\n"},
@@ -346,6 +371,30 @@ TEST(ToolCommandLine, LeadingNumber) {
     for (const auto& c : cases) {
         EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
     }
+}
+
+TEST(ToolCommandLine, RunEndsWithAnErrorLineRatherThanAnException) {
+    const char* argv[] = {"taskpilot", "-R"};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunTool(ToolKind::Task, 2, argv, [] { throw std::runtime_error("no memory left"); }), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: no memory left\n");
+}
+
+TEST(ToolCommandLine, EnvironmentMilliseconds) {
+    const struct {
+        const char* value; // null: unset
+        int result;
+    } cases[] = {
+        {nullptr, 7}, {"", 7}, {"250", 250}, {"0", 7}, {"-5", 7}, {"12ms", 7}, {"99999999999", INT_MAX}};
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv("VESKELHY_TEST_LIMIT_MS", c.value, 1);
+        else
+            unsetenv("VESKELHY_TEST_LIMIT_MS");
+        EXPECT_EQ(EnvironmentMilliseconds("VESKELHY_TEST_LIMIT_MS", 7), c.result)
+            << (c.value ? c.value : "unset");
+    }
+    unsetenv("VESKELHY_TEST_LIMIT_MS");
 }
 
 } // namespace

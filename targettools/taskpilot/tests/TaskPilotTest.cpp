@@ -405,6 +405,19 @@ TEST_F(TaskPilotTest, KillAndReset) {
          {"-K", "-server", "tgt", "-context", "5000"},
          "Unable to kill context.\n",
          [](const json& server, const json&) { EXPECT_EQ(server["tasks"][0]["state"], "suspended"); }},
+        {"kill of a context id above 2^31",
+         json::parse(R"({"servers": {"tgt": {"tasks": [{"id": 3000000000}, {"id": 2147483647}]}}})"),
+         {"-K", "-server", "tgt", "-context", "3000000000"},
+         "::Ok::\n",
+         [](const json& server, const json&) {
+             ASSERT_EQ(server["tasks"].size(), 1u);
+             EXPECT_EQ(server["tasks"][0]["id"], 2147483647);
+         }},
+        {"context beyond the ids",
+         json::parse(R"({"servers": {"tgt": {"tasks": [{"id": 2147483647}]}}})"),
+         {"-K", "-server", "tgt", "-context", "99999999999999999999"},
+         kUsage,
+         [](const json& server, const json&) { EXPECT_EQ(server["tasks"].size(), 1u); }},
         {"context not a number", {}, {"-K", "-server", "tgt", "-context", "abc"}, kUsage, running},
         {"context with trailing letters", {}, {"-K", "-server", "tgt", "-context", "5000x"}, kUsage, running},
         {"empty context", {}, {"-K", "-server", "tgt", "-context", ""}, kUsage, running},
