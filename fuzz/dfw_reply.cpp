@@ -75,7 +75,13 @@ std::optional<Replies> Serve(const std::vector<std::string_view>& pieces, bool p
     shutdown(pair[1], SHUT_WR);
 
     std::ostringstream out;
-    DfwClient client(DfwTimeouts{200, 200, 4, 0}, out);
+    DfwClient client(DfwTimeouts{.connectMs = 200,
+                                 .greetingMs = 200,
+                                 .replyMs = 200,
+                                 .rtpMs = 20,
+                                 .rtpPollIntervalMs = 0,
+                                 .operationMs = 2000},
+                     out);
     GiveSocket(client, pair[0]);
     FUZZ_CHECK(client.IsConnected());
     DfwOwner owner{"ts", "", true};

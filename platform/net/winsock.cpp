@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 // The real functions, not the renaming macros of the header.
@@ -95,11 +96,38 @@ int recv(SOCKET s, void* data, std::size_t length, int flags) {
 }
 
 int connect(SOCKET s, const sockaddr* address, int addressLength) {
-    return Result(::connect(Fd(s), address, static_cast<socklen_t>(addressLength)));
+    int result = Result(::connect(Fd(s), address, static_cast<socklen_t>(addressLength)));
+    if (result == SOCKET_ERROR && t_lastError == EINPROGRESS) {
+        t_lastError = WSAEWOULDBLOCK;
+    }
+    return result;
 }
 
 int setsockopt(SOCKET s, int level, int name, const void* value, int valueLength) {
     return Result(::setsockopt(Fd(s), level, name, value, static_cast<socklen_t>(valueLength)));
+}
+
+int getsockopt(SOCKET s, int level, int name, void* value, int* valueLength) {
+    if (valueLength == nullptr || *valueLength < 0) {
+        t_lastError = EINVAL;
+        return SOCKET_ERROR;
+    }
+    socklen_t length = static_cast<socklen_t>(*valueLength);
+    int result = Result(::getsockopt(Fd(s), level, name, value, &length));
+    *valueLength = static_cast<int>(length);
+    return result;
+}
+
+int ioctlsocket(SOCKET s, long command, u_long* argument) {
+    if (command != static_cast<long>(FIONBIO) || argument == nullptr) {
+        t_lastError = EINVAL;
+        return SOCKET_ERROR;
+    }
+    const int flags = ::fcntl(Fd(s), F_GETFL);
+    if (flags < 0) {
+        return Result(flags);
+    }
+    return Result(::fcntl(Fd(s), F_SETFL, *argument != 0 ? flags | O_NONBLOCK : flags & ~O_NONBLOCK));
 }
 
 int WinsockSelect(int, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const timeval* timeout) {

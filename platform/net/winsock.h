@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -34,8 +35,11 @@ constexpr SOCKET INVALID_SOCKET = ~SOCKET(0);
 constexpr int SOCKET_ERROR = -1;
 
 // Error codes of WSAStartup and WSAGetLastError that the shim gives itself.
+constexpr int WSAEWOULDBLOCK = 10035; // a non-blocking connect that is under way
 constexpr int WSAVERNOTSUPPORTED = 10092;
 constexpr int WSANOTINITIALISED = 10093;
+
+using u_long = unsigned long;
 
 struct WSADATA {
     WORD wVersion;     // the version the caller is to use
@@ -60,6 +64,9 @@ int send(SOCKET s, const void* data, std::size_t length, int flags);
 int recv(SOCKET s, void* data, std::size_t length, int flags);
 int connect(SOCKET s, const sockaddr* address, int addressLength);
 int setsockopt(SOCKET s, int level, int name, const void* value, int valueLength);
+int getsockopt(SOCKET s, int level, int name, void* value, int* valueLength);
+// Only FIONBIO: a non-zero argument makes the socket non-blocking, 0 blocking again.
+int ioctlsocket(SOCKET s, long command, u_long* argument);
 
 int WinsockSelect(int ignored, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const timeval* timeout);
 hostent* WinsockGetHostByName(const char* name);

@@ -1,13 +1,18 @@
 #include "common/DfwClient.h"
 
+#include "common/ToolOptions.h"
+
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <thread>
 
@@ -15,6 +20,25 @@ namespace {
 
 constexpr std::string_view kDone = "^done";
 const std::string kNoServer = "Error: can not connect to a DFW server for target server ";
+const std::string kTimedOut = "Error: timed out waiting for the DFW server";
+
+// Milliseconds from now to the deadline, 0 once it has passed.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
+// Waits until the socket is ready for the events or the deadline passes: the poll result, 0 when
+// the time ran out.
+int WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int ready = poll(&p, 1, MillisecondsUntil(deadline));
+        if (ready >= 0 || errno != EINTR)
+            return ready;
+    }
+}
 
 // A prompt line: "(gdb)", perhaps followed by blanks.
 bool IsPrompt(std::string_view line) {
@@ -89,6 +113,22 @@ std::optional<std::string> ExtractSecondAttribute(std::string_view reply) {
     return std::string(tokens[1].text);
 }
 
+std::string Excerpt(std::string_view text) {
+    if (text.size() <= kExcerptBytes)
+        return std::string(text);
+    return std::string(text.substr(0, kExcerptBytes)) + "...";
+}
+
+DfwTimeouts DfwTimeouts::FromEnvironment() {
+    DfwTimeouts t;
+    t.connectMs = EnvironmentMilliseconds("VESKELHY_DFW_CONNECT_MS", t.connectMs);
+    t.greetingMs = EnvironmentMilliseconds("VESKELHY_DFW_GREETING_MS", t.greetingMs);
+    t.replyMs = EnvironmentMilliseconds("VESKELHY_DFW_REPLY_MS", t.replyMs);
+    t.rtpMs = EnvironmentMilliseconds("VESKELHY_DFW_RTP_MS", t.rtpMs);
+    t.operationMs = EnvironmentMilliseconds("VESKELHY_DFW_OPERATION_MS", t.operationMs);
+    return t;
+}
+
 std::string RtpInfoCommand(const std::string& threadId) {
     return "-wrs-info-retrieve -t -n Core/ObjTypeList/Rtp "
            "default:QueryResults/ExecutionContextInfo/Attributes/* -id " +
@@ -115,7 +155,21 @@ void DfwClient::Close() {
     replyComplete_ = false;
 }
 
+void DfwClient::BeginOperation() {
+    operationEnd_ = Clock::now() + std::chrono::milliseconds(timeouts_.operationMs);
+}
+
+DfwClient::Clock::time_point DfwClient::Deadline(int limitMs) const {
+    return std::min(Clock::now() + std::chrono::milliseconds(limitMs), operationEnd_);
+}
+
+void DfwClient::Abandon(const std::string& why) {
+    Print(why);
+    Close();
+}
+
 int DfwClient::Connect(DfwOwner& owner) {
+    BeginOperation();
     HWTX handle = nullptr;
     if (wtxInitialize(&handle) != kWtxOk) {
         wtxErrGet(handle);
@@ -164,7 +218,7 @@ bool DfwClient::ConnectEntry(HWTX handle, const WtxRegistryEntry& entry) {
             Print("Cannot setup DFW client socket on host: " + addresses[working] + " port: " + *port);
             continue;
         }
-        if (connect(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+        if (ConnectSocket(addr))
             break;
         Close();
     }
@@ -199,6 +253,19 @@ bool DfwClient::OpenSocket(const std::string& address, const std::string& portTe
     return true;
 }
 
+// The socket stays non-blocking: every later wait on it is a poll with a deadline.
+bool DfwClient::ConnectSocket(const sockaddr_in& to) {
+    if (socket_ < 0 || fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK) != 0)
+        return false;
+    if (connect(socket_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+        return true;
+    if (errno != EINPROGRESS || WaitFor(socket_, POLLOUT, Deadline(timeouts_.connectMs)) != 1)
+        return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    return getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
 std::optional<std::string> DfwClient::GetKeyValue(std::string_view keyText, std::string_view name) {
     std::optional<Token> value = FindKeyValue(keyText, name);
     if (!value)
@@ -220,8 +287,22 @@ int DfwClient::Send(const std::string& text) {
     // reply would then be taken for the reply of the next.
     if (socket_ < 0 || text.empty() || text.find_first_of("\r\n") != text.size() - 1)
         return -1;
-    ssize_t sent = send(socket_, text.data(), text.size(), MSG_NOSIGNAL);
-    return sent == static_cast<ssize_t>(text.size()) ? 0 : -1;
+    // A server that does not read holds a long command no longer than it would hold a reply.
+    const Clock::time_point deadline = Deadline(timeouts_.replyMs);
+    for (std::size_t sent = 0; sent < text.size();) {
+        ssize_t n = send(socket_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (errno != EINTR && WaitFor(socket_, POLLOUT, deadline) != 1) {
+                Close(); // half a command went out: nothing more can be sent after it
+                return -1;
+            }
+        } else {
+            return -1;
+        }
+    }
+    return 0;
 }
 
 std::string DfwClient::ReadReply() {
@@ -231,8 +312,7 @@ std::string DfwClient::ReadReply() {
 }
 
 DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, std::string& reply) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const Clock::time_point deadline = Deadline(timeoutMs);
     reply_.clear();
     replyComplete_ = false;
     ReadEnd end = ReadEnd::Prompt;
@@ -246,17 +326,20 @@ DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, std::string& reply)
             end = ReadEnd::Failed;
             break;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p{socket_, POLLIN, 0};
-        int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
-        if (ready < 0 && errno == EINTR)
-            continue;
+        if (reply_.size() + fragment_.size() > kMaxReplyBytes) {
+            end = ReadEnd::TooLong;
+            break;
+        }
+        // Checked before waiting: a server that never stops sending never lets a wait time out.
+        int ready = Clock::now() < deadline ? WaitFor(socket_, POLLIN, deadline) : 0;
         if (ready == 0) {
             end = ReadEnd::TimedOut;
             break;
         }
         char buffer[1024];
         ssize_t n = ready > 0 ? recv(socket_, buffer, sizeof buffer, 0) : -1;
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         if (n <= 0) {
             end = n == 0 ? ReadEnd::Closed : ReadEnd::Failed;
             break;
@@ -266,22 +349,36 @@ DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, std::string& reply)
     reply.swap(reply_);
     reply_.clear();
     replyComplete_ = false;
-    if (end != ReadEnd::Prompt) {
-        static constexpr const char* kWhy[] = {"", "Error: timed out waiting for the DFW server",
-                                               "Error: the DFW server closed the connection",
-                                               "Error: failed to read from the DFW server"};
-        Print(kWhy[static_cast<int>(end)]);
-        Close();
+    switch (end) {
+    case ReadEnd::Prompt:
+        break;
+    case ReadEnd::TimedOut:
+        Abandon(kTimedOut);
+        break;
+    case ReadEnd::Closed:
+        Abandon("Error: the DFW server closed the connection");
+        break;
+    case ReadEnd::Failed:
+        Abandon("Error: failed to read from the DFW server");
+        break;
+    case ReadEnd::TooLong:
+        Abandon("Error: the DFW server's reply is longer than " + std::to_string(kMaxReplyBytes >> 20) +
+                " MiB");
+        break;
     }
     return end;
 }
 
-// Splits a received piece into lines. A piece that begins with a line end hands a blank on as a
-// complete line: it completes the pending fragment, or with none pending is a line of its own. What
-// follows the prompt that ends the reply is kept for the next read.
+// Splits a received piece into lines, each without its line end (LF, or CR LF). A piece that
+// begins with a line end hands a blank on as a complete line: it completes the pending fragment,
+// or with none pending is a line of its own. What follows the prompt that ends the reply is kept
+// for the next read.
 void DfwClient::ProcessPiece(std::string_view piece) {
-    if (!piece.empty() && piece.front() == '\n')
+    if (!piece.empty() && piece.front() == '\n') {
+        if (!fragment_.empty() && fragment_.back() == '\r')
+            fragment_.pop_back(); // the CR of a CR LF split between two pieces
         AddReplyPiece(" ", true);
+    }
     std::size_t pos = 0;
     while (pos < piece.size() && !replyComplete_) {
         std::size_t end = piece.find('\n', pos);
@@ -289,8 +386,10 @@ void DfwClient::ProcessPiece(std::string_view piece) {
             AddReplyPiece(piece.substr(pos), false);
             return;
         }
+        // A line of a CR alone still completes the pending fragment.
+        std::size_t lineEnd = end > pos && piece[end - 1] == '\r' ? end - 1 : end;
         if (end > pos)
-            AddReplyPiece(piece.substr(pos, end - pos), true);
+            AddReplyPiece(piece.substr(pos, lineEnd - pos), true);
         pos = end + 1;
     }
     std::size_t rest = piece.find_first_not_of('\n', pos);
@@ -311,12 +410,15 @@ void DfwClient::AddReplyPiece(std::string_view piece, bool complete) {
     }
 }
 
+// The prompt ends the reply but is not part of its text: a value at the end of the last line
+// would otherwise run on into it.
 void DfwClient::AppendReplyLine(std::string_view line) {
     if (line.empty() || line.front() == '=' || line.front() == '*')
         return;
-    reply_.append(line);
     if (IsPrompt(line))
         replyComplete_ = true;
+    else
+        reply_.append(line);
 }
 
 int DfwClient::SelectTarget(DfwOwner& owner) {
@@ -349,7 +451,7 @@ std::optional<std::string> DfwClient::GetRtpId(const std::string& threadId) {
     std::string reply = ReadReply();
     std::optional<std::string_view> rest = FindDone(reply);
     if (!rest) {
-        Print("Error in execution of command: " + command);
+        Print("Error in execution of command: " + Excerpt(command));
         return std::nullopt;
     }
     return ExtractSecondAttribute(*rest);
@@ -358,9 +460,8 @@ std::optional<std::string> DfwClient::GetRtpId(const std::string& threadId) {
 int DfwClient::WaitForRtp(const std::string& threadId) {
     const std::string command = RtpInfoCommand(threadId);
     const std::string listed = "i=[Attributes=[\"" + threadId + "\",";
-    for (int attempt = 0; attempt < timeouts_.rtpPolls; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(timeouts_.rtpPollIntervalMs));
+    const Clock::time_point giveUp = Deadline(timeouts_.rtpMs);
+    for (;;) {
         if (Send(command) != 0)
             return -1;
         std::string reply = ReadReply();
@@ -368,8 +469,16 @@ int DfwClient::WaitForRtp(const std::string& threadId) {
             return -1;
         if (reply.find(listed) != std::string::npos)
             return 0;
+        if (Clock::now() >= operationEnd_) {
+            Abandon(kTimedOut);
+            return -1;
+        }
+        if (Clock::now() >= giveUp) {
+            Print("Error: the RTP of thread " + Excerpt(threadId) + " was not listed within " +
+                  std::to_string(timeouts_.rtpMs) + " ms");
+            return -1;
+        }
+        std::this_thread::sleep_until(
+            std::min(Clock::now() + std::chrono::milliseconds(timeouts_.rtpPollIntervalMs), giveUp));
     }
-    Print("Error: the RTP of thread " + threadId + " was not listed after " +
-          std::to_string(timeouts_.rtpPolls) + " attempts");
-    return -1;
 }

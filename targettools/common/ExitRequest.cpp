@@ -16,6 +16,37 @@ namespace {
 constexpr int kMessageCapacity = 256;
 constexpr std::size_t kFrameSize = 256;
 constexpr int kMaxFramedLength = 9999; // four decimal digits
+constexpr int kConnectLimitMs = 5000;
+
+// Connects within the limit (VESKELHY_EXIT_CONNECT_MS): an application that never completes the
+// handshake must not hold the tool. The socket is blocking again afterwards.
+bool ConnectWithinLimit(SOCKET s, const sockaddr_in& address) {
+    u_long nonBlocking = 1;
+    if (s >= FD_SETSIZE || ioctlsocket(s, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
+        return false;
+    }
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK) {
+            return false;
+        }
+        const int limitMs = EnvironmentMilliseconds("VESKELHY_EXIT_CONNECT_MS", kConnectLimitMs);
+        const timeval limit{limitMs / 1000, (limitMs % 1000) * 1000};
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
+        int error = 0;
+        int length = sizeof error;
+        if (select(0, nullptr, &writable, &failed, &limit) <= 0 ||
+            getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) == SOCKET_ERROR || error != 0) {
+            return false;
+        }
+    }
+    u_long blocking = 0;
+    return ioctlsocket(s, FIONBIO, &blocking) != SOCKET_ERROR;
+}
 
 } // namespace
 
@@ -95,8 +126,7 @@ int ConnectControlPort() {
         return 0;
     }
     std::memcpy(&address.sin_addr.s_addr, host, sizeof host);
-    if (connect(g_controlSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
-        SOCKET_ERROR) {
+    if (!ConnectWithinLimit(g_controlSocket, address)) {
         closesocket(g_controlSocket);
         return 0;
     }

@@ -20,6 +20,7 @@ int ParseDottedQuad(const char* text, unsigned char address[4]);
 // 1 when the text is a dotted quad or a host name that resolves (its first address), else 0.
 int ResolveHostAddress(const char* text, unsigned char address[4]);
 // 1 when connected to g_toolOptions' port (low 16 bits) on its -ip host; no attempt for a port <= 0.
+// The connection is given 5000 ms, or the milliseconds of VESKELHY_EXIT_CONNECT_MS.
 int ConnectControlPort();
 // Sends the exit request on the control socket, waits, and closes it: true when the whole request
 // went out (callers that report nothing may ignore it).

@@ -16,8 +16,9 @@ std::optional<std::string> SpawnRtp(DfwClient& client, const std::string& comman
     std::string reply = client.ReadReply();
     if (!FindDone(reply)) {
         PrintToolLine("Error in creation of RTP");
-        if (creationDetail && reply.size() >= 12)
-            PrintToolLine("Error: " + reply.substr(7, reply.size() - 12));
+        // The reply without its result class ("^error,"); the prompt is not part of it.
+        if (creationDetail && reply.size() >= 7)
+            PrintToolLine("Error: " + Excerpt(std::string_view(reply).substr(7)));
         return std::nullopt;
     }
     std::optional<std::string> thread = ExtractThreadId(reply);
@@ -42,6 +43,14 @@ bool DeleteRtp(DfwClient& client, const std::string& rtpId) {
         return true;
     PrintToolLine("Error in RTP deletion");
     if (std::optional<std::string> message = ExtractQuotedValue(reply, "message="))
-        PrintToolLine("Error: " + *message);
+        PrintToolLine("Error: " + Excerpt(*message));
     return false;
+}
+
+bool DeleteUnstartedRtp(DfwClient& client, const std::string& mainThreadId, const std::string& rtpId) {
+    if (rtpId.empty() || client.SelectThread(mainThreadId) != 0) {
+        PrintToolLine("Error in RTP deletion");
+        return false;
+    }
+    return DeleteRtp(client, rtpId);
 }

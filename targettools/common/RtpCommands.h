@@ -20,3 +20,8 @@ std::optional<std::string> SpawnRtp(DfwClient& client, const std::string& comman
 
 // Deletes the RTP: true when the server confirms it, else false after printing why.
 bool DeleteRtp(DfwClient& client, const std::string& rtpId);
+
+// Deletes an RTP that was created but could not be let run, from the main thread, so that none is
+// left behind unreported: true when deleted, else false after printing "Error in RTP deletion" (an
+// unknown RTP id included) and the server's reason.
+bool DeleteUnstartedRtp(DfwClient& client, const std::string& mainThreadId, const std::string& rtpId);

@@ -4,16 +4,42 @@
 #include "common/TargetServer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
 namespace {
 
-// A location without the server's breakpoint number ("number@") in front.
-std::string_view PlainLocation(std::string_view location) {
+// The server's breakpoint number in front of a location ("number@"): only digits count, so that
+// a file name holding '@' ("a@b.c", "main.c@@/main/3") keeps it.
+std::optional<std::string_view> ServerNumber(std::string_view location) {
     std::size_t at = location.find('@');
-    return at == std::string_view::npos ? location : location.substr(at + 1);
+    if (at == 0 || at == std::string_view::npos ||
+        location.substr(0, at).find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return location.substr(0, at);
+}
+
+// A location without the server's breakpoint number in front.
+std::string_view PlainLocation(std::string_view location) {
+    std::optional<std::string_view> number = ServerNumber(location);
+    return number ? location.substr(number->size() + 1) : location;
+}
+
+// A line number of a server's listing: a decimal number of 1 to INT_MAX, else nothing.
+std::optional<int> ListedLine(const std::string& text) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    long long line = std::stoll(text);
+    return line >= 1 && line <= INT_MAX ? std::optional<int>(static_cast<int>(line)) : std::nullopt;
+}
+
+// Forgets the RTP the server has deleted.
+void ForgetRtp(DebugSession& s) {
+    s.rtpId.clear();
+    s.rtpThreadId.clear();
+    s.owner.mainThreadId.clear();
 }
 
 // Sends the insert command for a location; the location with the server's number in front, the
@@ -55,6 +81,9 @@ bool BuildInitFile(DebugSession& s) {
     }
     if (s.client.ReadReply().rfind("^running", 0) != 0) {
         PrintToolLine("Error in exec-continue");
+        // The RTP was created stopped and is not running: it goes rather than stay behind unreported.
+        if (DeleteUnstartedRtp(s.client, s.owner.mainThreadId, s.rtpId))
+            ForgetRtp(s);
         return false;
     }
     return true;
@@ -64,12 +93,10 @@ bool BuildInitFile(DebugSession& s) {
 bool DeleteRtp(DebugSession& s) {
     if (s.owner.mainThreadId.empty() || s.rtpId.empty())
         return false;
+    s.client.BeginOperation();
     const bool deleted = s.client.SelectThread(s.owner.mainThreadId) == 0 && ::DeleteRtp(s.client, s.rtpId);
-    if (deleted) {
-        s.rtpId.clear();
-        s.rtpThreadId.clear();
-        s.owner.mainThreadId.clear();
-    }
+    if (deleted)
+        ForgetRtp(s);
     s.client.Close();
     return deleted;
 }
@@ -107,8 +134,10 @@ std::optional<ListedBreakpoint> FindListed(DfwClient& client, std::string_view l
         std::string file = *b.file;
         if (backslashes)
             std::replace(file.begin(), file.end(), '/', '\\');
-        long line = std::strtol(b.line->c_str(), nullptr, 10);
-        if (plain == file + ":" + *b.line || plain == file + ":" + std::to_string(line - 1))
+        if (plain == file + ":" + *b.line)
+            return b;
+        std::optional<int> line = ListedLine(*b.line);
+        if (line && plain == file + ":" + std::to_string(*line - 1))
             return b;
     }
     return std::nullopt;
@@ -151,6 +180,7 @@ bool End_WorkBench(DebugSession& session) {
 unsigned AddBreakpoint(DebugSession& s, const std::string& file, int line) {
     std::string location;
     if (s.state == DebugSessionState::Started) {
+        s.client.BeginOperation();
         std::optional<std::string> inserted = InsertBreakpoint(s.client, file + ":" + std::to_string(line));
         if (!inserted)
             return 0;
@@ -169,6 +199,7 @@ int RemoveBreakpoint(DebugSession& s, unsigned id) {
     if (it == s.breakpoints.end())
         return 2;
     if (s.state == DebugSessionState::Started) {
+        s.client.BeginOperation();
         const std::string& location = it->second;
         std::optional<ListedBreakpoint> listed = FindListed(s.client, location);
         if (listed) {
@@ -177,8 +208,8 @@ int RemoveBreakpoint(DebugSession& s, unsigned id) {
             DeleteBreakpoint(s.client, *listed->number);
             if (listed->threadId)
                 s.client.SelectThread(s.rtpThreadId);
-        } else if (std::size_t at = location.find('@'); at != std::string::npos) {
-            DeleteBreakpoint(s.client, location.substr(0, at));
+        } else if (std::optional<std::string_view> number = ServerNumber(location)) {
+            DeleteBreakpoint(s.client, std::string(*number));
         }
     }
     s.breakpoints.erase(it);

@@ -4,6 +4,7 @@
 
 #include "DebugSession.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -146,7 +147,8 @@ int tcSetSearchPath(DebugSession*, const char*) {
 }
 
 unsigned tcSetBreakpointInFile(DebugSession* session, const char* file, int line) {
-    if (!session || !file || line <= 0) {
+    // The server is given the line after the one asked for, which must itself be a line.
+    if (!session || !file || line <= 0 || line == INT_MAX) {
         DebugPrint("tcSetBreakpointInFile: invalid session handle or file/line no\n");
         return 2;
     }

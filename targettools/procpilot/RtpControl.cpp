@@ -11,9 +11,9 @@
 
 namespace {
 
-// The process's one client of the debugger-framework server.
+// The process's one client of the debugger-framework server, with the limits of the environment.
 DfwClient& Client() {
-    static DfwClient client;
+    static DfwClient client(DfwTimeouts::FromEnvironment());
     return client;
 }
 
@@ -40,12 +40,11 @@ void CreateAndRunRtp(DfwClient& client, const DfwOwner& owner) {
         PrintToolLine("Error in thread-select during RTP creation");
         return;
     }
-    if (client.Send("-exec-continue \n") != 0) {
-        PrintToolLine("Error in sending command: exec-continue");
-        return;
-    }
-    if (!BeginsWith(client.ReadReply(), "^running")) {
-        PrintToolLine("Error in exec-continue");
+    const bool sent = client.Send("-exec-continue \n") == 0;
+    if (!sent || !BeginsWith(client.ReadReply(), "^running")) {
+        PrintToolLine(sent ? "Error in exec-continue" : "Error in sending command: exec-continue");
+        // The RTP was created stopped and is not running: it goes rather than stay behind unreported.
+        DeleteUnstartedRtp(client, owner.mainThreadId, client.GetRtpId(*thread).value_or(""));
         return;
     }
     if (client.SelectThread(owner.mainThreadId) != 0) {

@@ -33,6 +33,7 @@ Reply ReplyFromJson(const nlohmann::json& json) {
     reply.pieces = json.value("pieces", std::vector<std::string>{});
     reply.pauseMs = json.value("pauseMs", 0);
     reply.close = json.value("close", false);
+    reply.repeat = json.value("repeat", 1);
     return reply;
 }
 
@@ -98,6 +99,7 @@ Script ScriptFromJson(const nlohmann::json& json) {
         script.greeting = ReplyFromJson(json["greeting"]);
     if (json.contains("fallback"))
         script.fallback = ReplyFromJson(json["fallback"]);
+    script.handshake = json.value("handshake", true);
     if (json.contains("rules")) {
         const auto& rules = json["rules"];
         for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
@@ -132,7 +134,8 @@ Server::Server(Script script, const std::string& address, std::uint16_t port) : 
     setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     socklen_t len = sizeof addr;
     if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listenFd_, 8) != 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        listen(listenFd_, script_.handshake ? 8 : 0) != 0 ||
+        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
         pipe2(wakeFds_, O_CLOEXEC) != 0) {
         int error = errno;
         if (listenFd_ >= 0)
@@ -141,7 +144,28 @@ Server::Server(Script script, const std::string& address, std::uint16_t port) : 
                                  std::strerror(error));
     }
     port_ = ntohs(addr.sin_port);
+    if (!script_.handshake) {
+        HoldHandshakes();
+        return;
+    }
     thread_ = std::thread([this] { Run(); });
+}
+
+// Fills the listening queue (of length 0) with connections of its own that are never accepted: the
+// system then drops the first message of any further connection, whose handshake never completes.
+void Server::HoldHandshakes() {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    socklen_t len = sizeof addr;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    for (int i = 0; i < 2; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            throw std::runtime_error(std::string("cannot fill the listening queue: ") + std::strerror(errno));
+        connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        waiting_.push_back(fd);
+    }
+    Pause(50); // the queue fills as the handshakes of the fillers complete
 }
 
 Server::~Server() {
@@ -149,6 +173,8 @@ Server::~Server() {
     close(listenFd_);
     close(wakeFds_[0]);
     close(wakeFds_[1]);
+    for (int fd : waiting_)
+        close(fd);
 }
 
 void Server::Stop() {
@@ -183,11 +209,10 @@ bool Server::WaitReadable(int fd) {
     return fds[1].revents == 0;
 }
 
+// Waits; false when the server is stopping.
 bool Server::Pause(int ms) {
-    if (ms <= 0)
-        return true;
     pollfd wake{wakeFds_[0], POLLIN, 0};
-    return poll(&wake, 1, ms) == 0;
+    return poll(&wake, 1, std::max(ms, 0)) == 0;
 }
 
 void Server::Run() {
@@ -223,13 +248,32 @@ const Reply& Server::Answer(const std::string& command) {
 
 // Writes the reply's pieces; false when the connection is to end.
 bool Server::Write(int fd, const Reply& reply) {
-    for (const std::string& piece : reply.pieces) {
-        if (!Pause(reply.pauseMs))
-            return false;
-        if (send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(piece.size()))
-            return false;
+    for (int round = 0; !reply.pieces.empty() && (reply.repeat == 0 || round < reply.repeat); ++round) {
+        for (const std::string& piece : reply.pieces) {
+            if (!Pause(reply.pauseMs) || !SendAll(fd, piece))
+                return false;
+        }
     }
     return !reply.close;
+}
+
+// Sends the data whole; false when the client went away or the server is stopping.
+bool Server::SendAll(int fd, const std::string& data) {
+    for (std::size_t sent = 0; sent < data.size();) {
+        ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFds_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            return false;
+        if (fds[1].revents != 0)
+            return false;
+    }
+    return true;
 }
 
 void Server::Serve(int fd) {

@@ -2,8 +2,9 @@
 //
 // It listens on a loopback address, greets every connection, answers each command line from a
 // rule table and records every command it receives. The rules decide how a reply travels: in
-// one write or in several pieces with pauses between them, not at all (silence), or followed by
-// the end of the connection.
+// one write or in several pieces with pauses between them, repeated (without end, if asked), not
+// at all (silence), or followed by the end of the connection. A server can also take no
+// connection at all: the handshake of a client's connection then never completes.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct Reply {
     std::vector<std::string> pieces; // written one after another; none at all is silence
     int pauseMs = 0;                 // wait before each piece
     bool close = false;              // end the connection after the pieces
+    int repeat = 1;                  // how often the pieces are written in turn; 0: until the client goes
 };
 
 // Commands that begin with the prefix get the rule's replies in turn; the last one repeats.
@@ -34,6 +36,7 @@ struct Script {
     Reply greeting;
     std::vector<Rule> rules; // the first matching rule answers
     Reply fallback;          // for a command that no rule matches
+    bool handshake = true;   // false: no connection is ever accepted, nor its handshake completed
 };
 
 // The usual replies, each ending with the "(gdb)" prompt.
@@ -53,9 +56,10 @@ Script WorkingScript();
 // Replaces (or adds in front) the rule of the prefix.
 void SetRule(Script& script, const std::string& prefix, std::vector<Reply> replies);
 
-// Script from JSON: {"greeting": R, "rules": [{"prefix": P, "replies": [R, ...]}], "fallback": R}
-// where a reply R is either a string (one piece) or {"pieces": [...], "pauseMs": N, "close": B}.
-// Missing members keep those of the working script; "rules" are put in front of its rules.
+// Script from JSON: {"greeting": R, "rules": [{"prefix": P, "replies": [R, ...]}], "fallback": R,
+// "handshake": B} where a reply R is either a string (one piece) or {"pieces": [...], "pauseMs": N,
+// "close": B, "repeat": N}. Missing members keep those of the working script; "rules" are put in
+// front of its rules.
 Script ScriptFromJson(const nlohmann::json& json);
 
 // The registry entry (type "dfwserver") through which a client finds a server on the loopback port.
@@ -82,13 +86,16 @@ private:
     void Serve(int fd);
     const Reply& Answer(const std::string& command);
     bool Write(int fd, const Reply& reply);
+    bool SendAll(int fd, const std::string& data);
     bool Pause(int ms);
     bool WaitReadable(int fd);
+    void HoldHandshakes();
 
     Script script_;
     std::vector<std::size_t> hits_;
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};
+    std::vector<int> waiting_; // connections that fill the queue of a server that takes none
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> commands_;

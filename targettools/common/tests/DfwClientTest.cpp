@@ -4,10 +4,16 @@
 #include "testing/TestSupport.h"
 #include "wtx/wtxsim.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +23,12 @@ using dfwsim::Reply;
 using testsupport::Lines;
 using testsupport::SplitLines;
 
-constexpr DfwTimeouts kFast{300, 300, 4, 5};
+constexpr DfwTimeouts kFast{.connectMs = 300,
+                            .greetingMs = 300,
+                            .replyMs = 300,
+                            .rtpMs = 100,
+                            .rtpPollIntervalMs = 5,
+                            .operationMs = 10000};
 
 nlohmann::json Entry(const std::string& name, const std::string& key) {
     return {{"name", name}, {"type", "dfwserver"}, {"key", key}};
@@ -207,19 +218,24 @@ TEST_F(DfwClientTest, ReplyIsReadUpToItsPrompt) {
         Reply reply;
         std::string text;
     } cases[] = {
-        {"one piece", dfwsim::Done(",x=\"1\""), "^done,x=\"1\"(gdb)"},
+        {"one piece", dfwsim::Done(",x=\"1\""), "^done,x=\"1\""},
         {"line split and completed by a line end",
          Reply{{"~\"first\"\n~\"sec", "\n=thread-created,id=\"3\"\n^done\n(gdb)\n"}, 20, false},
-         "~\"first\"~\"sec ^done(gdb)"},
+         "~\"first\"~\"sec ^done"},
         {"line end first with nothing pending: a blank line", Reply{{"^done\n", "\n(gdb)\n"}, 20, false},
-         "^done (gdb)"},
+         "^done "},
         {"equal lines then the same text unfinished",
-         Reply{{"~\"a\"\n~\"a\"\n~\"a\"", "\n(gdb)\n"}, 20, false}, "~\"a\"~\"a\"~\"a\" (gdb)"},
-        {"prompt split", Reply{{"^done\n(g", "db", ")\n"}, 20, false}, "^done(gdb)"},
+         Reply{{"~\"a\"\n~\"a\"\n~\"a\"", "\n(gdb)\n"}, 20, false}, "~\"a\"~\"a\"~\"a\" "},
+        {"prompt split", Reply{{"^done\n(g", "db", ")\n"}, 20, false}, "^done"},
         {"delayed second half", Reply{{"^done,thread-id=\"7\"\n", "(gdb)\n"}, 100, false},
-         "^done,thread-id=\"7\"(gdb)"},
+         "^done,thread-id=\"7\""},
+        {"CR LF line ends", Reply{{"~\"a\"\r\n^done,x=\"1\"\r\n(gdb)\r\n"}, 0, false}, "~\"a\"^done,x=\"1\""},
+        {"CR LF split between pieces", Reply{{"^done\r", "\n(gdb)\r", "\n"}, 20, false}, "^done "},
+        {"CR LF beginning a piece", Reply{{"^do", "\r\n(gdb)\n"}, 20, false}, "^do"},
+        {"value at the end of the last line: the prompt is not part of it",
+         Reply{{"^error,message=\n(gdb)\n"}, 0, false}, "^error,message="},
         {"records dropped, blank lines vanish", Reply{{"*stopped\n\n\n^running\n=x\n(gdb) \n"}, 0, false},
-         "^running(gdb) "},
+         "^running"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,8 +251,8 @@ TEST_F(DfwClientTest, ReplyIsReadUpToItsPrompt) {
 TEST_F(DfwClientTest, DataAfterThePromptBelongsToTheNextReply) {
     Connected("-two", {Reply{{"^done,a=\"1\"\n(gdb)\n\n^error,msg=\"late\"\n(gd", "b)\n"}, 20, false}});
     ASSERT_EQ(client_.Send("-two \n"), 0);
-    EXPECT_EQ(client_.ReadReply(), "^done,a=\"1\"(gdb)");
-    EXPECT_EQ(client_.ReadReply(), "^error,msg=\"late\"(gdb)");
+    EXPECT_EQ(client_.ReadReply(), "^done,a=\"1\"");
+    EXPECT_EQ(client_.ReadReply(), "^error,msg=\"late\"");
 }
 
 TEST_F(DfwClientTest, UnfinishedReplyEndsInTimeAndClosesTheConnection) {
@@ -265,6 +281,85 @@ TEST_F(DfwClientTest, UnfinishedReplyEndsInTimeAndClosesTheConnection) {
     }
 }
 
+TEST_F(DfwClientTest, ReplyOrLineOverTheLimitEndsTheRead) {
+    const std::string k64KiB(64 << 10, 'x');
+    const struct {
+        const char* name;
+        Reply reply;
+    } cases[] = {
+        {"lines", Reply{{"~\"" + k64KiB + "\"\n"}, 0, false, 300}},
+        {"one unfinished line", Reply{{k64KiB}, 0, false, 300}},
+    };
+    DfwTimeouts patient = kFast;
+    patient.replyMs = patient.operationMs = 100000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        DfwClient client(patient, out);
+        dfwsim::Script script = dfwsim::WorkingScript();
+        dfwsim::SetRule(script, "-probe", {c.reply});
+        Start(script);
+        ASSERT_EQ(client.Connect(owner_), 0);
+        ASSERT_EQ(client.Send("-probe \n"), 0);
+        EXPECT_LE(client.ReadReply().size(), kMaxReplyBytes + 1024);
+        EXPECT_EQ(SplitLines(out.str()), Lines{"Error: the DFW server's reply is longer than 16 MiB"});
+        EXPECT_FALSE(client.IsConnected());
+    }
+}
+
+TEST_F(DfwClientTest, HandshakeThatNeverCompletesIsGivenUp) {
+    dfwsim::Script script = dfwsim::WorkingScript();
+    script.handshake = false;
+    Start(script);
+    EXPECT_EQ(client_.Connect(owner_), -1);
+    EXPECT_EQ(Output(), Lines{"Error: can not connect to a DFW server for target server ts"});
+    EXPECT_EQ(server_->Connections(), 0);
+}
+
+// The operation's limit ends any wait, whatever the wait's own limit; the next operation has the
+// whole limit again.
+TEST_F(DfwClientTest, OperationLimitEndsEveryWait) {
+    DfwTimeouts brief = kFast;
+    brief.replyMs = brief.rtpMs = 100000;
+    brief.operationMs = 300;
+    DfwClient client(brief, out_);
+    dfwsim::Script script = dfwsim::WorkingScript();
+    dfwsim::SetRule(script, "-late", {Reply{{"^done\n(gdb)\n"}, 1500, false}});
+    Start(script);
+    ASSERT_EQ(client.Connect(owner_), 0);
+    ASSERT_EQ(client.Send("-late \n"), 0);
+    EXPECT_EQ(client.ReadReply(), "");
+    EXPECT_EQ(Output(), Lines{"Error: timed out waiting for the DFW server"});
+    EXPECT_FALSE(client.IsConnected());
+
+    out_.str("");
+    Start(); // a server free for a new connection
+    ASSERT_EQ(client.Connect(owner_), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // past the limit of the connect
+    client.BeginOperation();
+    EXPECT_EQ(client.SelectThread("1"), 0);
+    EXPECT_EQ(out_.str(), "");
+}
+
+// A server that takes no more data holds a command no longer than a reply's limit.
+TEST_F(DfwClientTest, SendToAServerThatDoesNotReadEnds) {
+    // Connections complete in the listening queue and are never read.
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    sockaddr_in to{};
+    ASSERT_TRUE(client_.OpenSocket("127.0.0.1", std::to_string(ntohs(address.sin_port)), to));
+    ASSERT_TRUE(client_.ConnectSocket(to));
+    EXPECT_EQ(client_.Send("-thread-select " + std::string(64 << 20, '7') + " \n"), -1);
+    EXPECT_FALSE(client_.IsConnected());
+    close(listener);
+}
+
 TEST_F(DfwClientTest, SendTakesOneCommandLine) {
     Connected("-probe", {dfwsim::Done()});
     EXPECT_EQ(client_.Send("-thread-select 1 \n-exec-continue \n"), -1);
@@ -272,7 +367,7 @@ TEST_F(DfwClientTest, SendTakesOneCommandLine) {
     EXPECT_EQ(client_.Send("-thread-select 1\r \n"), -1);
     EXPECT_EQ(client_.Send(""), -1);
     EXPECT_EQ(client_.Send("-probe \n"), 0);
-    EXPECT_EQ(client_.ReadReply(), "^done(gdb)");
+    EXPECT_EQ(client_.ReadReply(), "^done");
     EXPECT_EQ(Commands().back(), "-probe \n");
 }
 
@@ -309,8 +404,8 @@ TEST_F(DfwClientTest, WaitForRtpPollsUntilListed) {
 TEST_F(DfwClientTest, WaitForRtpGivesUp) {
     Connected("-wrs-info-retrieve", {dfwsim::Done(",results=[]")});
     EXPECT_EQ(client_.WaitForRtp("5"), -1);
-    EXPECT_EQ(Commands().size(), 2u + kFast.rtpPolls);
-    EXPECT_EQ(Output(), Lines{"Error: the RTP of thread 5 was not listed after 4 attempts"});
+    EXPECT_GT(Commands().size(), 3u); // the listing was asked for again
+    EXPECT_EQ(Output(), Lines{"Error: the RTP of thread 5 was not listed within 100 ms"});
 
     Connected("-wrs-info-retrieve", {dfwsim::Done(",results=[]"), dfwsim::Error("gone")});
     EXPECT_EQ(client_.WaitForRtp("5"), -1);
@@ -350,8 +445,15 @@ TEST(DfwReplyParsing, ExtractSecondAttributeAndFindDone) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExtractSecondAttribute(c.reply), c.value) << c.reply;
-    EXPECT_EQ(FindDone("x^done,a(gdb)"), std::optional<std::string_view>(",a(gdb)"));
+    EXPECT_EQ(FindDone("x^done,a"), std::optional<std::string_view>(",a"));
     EXPECT_EQ(FindDone("^error,msg=\"x\""), std::nullopt);
+}
+
+TEST(DfwReplyParsing, Excerpt) {
+    const std::string longest(kExcerptBytes, 'a');
+    EXPECT_EQ(Excerpt(""), "");
+    EXPECT_EQ(Excerpt(longest), longest);
+    EXPECT_EQ(Excerpt(longest + "bcd"), longest + "...");
 }
 
 TEST(DfwReplyParsing, KeyValuesAndCommaLists) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -233,10 +234,10 @@ TEST_F(Dbgpilot, StartFailures) {
          {"-thread-select", {dfwsim::Done(), dfwsim::Error("bad thread")}},
          {"Error in thread-select during RTP creation"},
          "-thread-select 2"},
-        {"not running",
+        {"not running: the RTP goes",
          {"-exec-continue", {dfwsim::Error("cannot run")}},
          {"Error in exec-continue"},
-         "-exec-continue"},
+         "-wrs-tos-object-delete -n 0x2a5c0 rtpDelete --"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,6 +289,40 @@ TEST_F(Dbgpilot, ClearingMatchesFileAndLineExactly) {
     // The stored "1@a.c:10" contains "a.c:1" but is not it; the record one line on is the match.
     EXPECT_EQ(g_api.clearBreakpoint(s, 1), 0);
     EXPECT_EQ(NewCommands(), (Lines{"-break-list -v \n", "-break-delete 8 \n"}));
+    EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+}
+
+// Only a listed line that is a number of the valid range has a line before it: "11x" is not line 11,
+// and the lowest 64-bit number has no line before it.
+TEST_F(Dbgpilot, ListedLinesOutsideTheRangeHaveNoLineBefore) {
+    Serve({{"-break-list",
+            {dfwsim::Done(",BreakpointTable={body=["
+                          "bkpt={number=\"6\",file=\"a.c\",line=\"-9223372036854775808\"},"
+                          "bkpt={number=\"7\",file=\"a.c\",line=\"11x\"},"
+                          "bkpt={number=\"8\",file=\"a.c\",line=\"99999999999\"},"
+                          "bkpt={number=\"9\",file=\"a.c\",line=\"11\"}]}")}}});
+    DebugSession* s = NewSession();
+    EXPECT_EQ(g_api.setBreakpointInFile(s, "a.c", 9), 1u); // a.c:10
+    ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
+    NewCommands();
+    EXPECT_EQ(g_api.clearBreakpoint(s, 1), 0);
+    EXPECT_EQ(NewCommands(), (Lines{"-break-list -v \n", "-break-delete 9 \n"}));
+    EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+}
+
+// Each call that talks to the server has the whole operation limit, however long the session runs.
+TEST_F(Dbgpilot, EveryCallHasItsOwnOperationLimit) {
+    Serve();
+    setenv("VESKELHY_DFW_OPERATION_MS", "200", 1);
+    DebugSession* s = NewSession();
+    unsetenv("VESKELHY_DFW_OPERATION_MS");
+    ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
+    usleep(300 * 1000); // past the limit of the start
+    FdCapture out(1);
+    EXPECT_EQ(g_api.setBreakpointInFile(s, "/src/a.c", 4), 1u);
+    EXPECT_EQ(g_api.clearBreakpoint(s, 1), 0);
+    EXPECT_EQ(g_api.stopDebugger(s), 0);
+    EXPECT_EQ(out.Text(), "");
     EXPECT_EQ(g_api.destroyDebugSession(s), 0);
 }
 
@@ -345,6 +380,9 @@ TEST_F(Dbgpilot, ArgumentErrors) {
         {"breakpoint without file", [s] { return (long)g_api.setBreakpointInFile(s, nullptr, 1); }, 2,
          "tcSetBreakpointInFile: invalid session handle or file/line no\n"},
         {"breakpoint on line 0", [s] { return (long)g_api.setBreakpointInFile(s, "a.c", 0); }, 2,
+         "tcSetBreakpointInFile: invalid session handle or file/line no\n"},
+        {"breakpoint on the line with no line after it",
+         [s] { return (long)g_api.setBreakpointInFile(s, "a.c", INT_MAX); }, 2,
          "tcSetBreakpointInFile: invalid session handle or file/line no\n"},
         {"breakpoint at function", [s] { return g_api.setBreakpointAtFnc(s, "main"); }, 0,
          "tcSetBreakpointInFile: Not Supported\n"},

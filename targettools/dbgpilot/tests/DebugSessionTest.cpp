@@ -82,4 +82,42 @@ TEST(DebugSession, RestartInsertsTheBreakpointsAgain) {
     EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, "2@a.c:10"}}));
 }
 
+// The server's number in front of a stored location is only a run of digits before the first '@':
+// file names that hold '@' keep it, when sent and when cleared.
+TEST(DebugSession, AtSignsOfFileNamesAreNotServerNumbers) {
+    unsetenv("WTXSIM_STATE");
+    dfwsim::Script script = dfwsim::WorkingScript();
+    dfwsim::SetRule(script, "-wrs-break-insert",
+                    {dfwsim::Error("no such line"), dfwsim::Done(",bkpt={number=\"2\"}"),
+                     dfwsim::Done(",bkpt={number=\"3\"}")});
+    dfwsim::Server server(script);
+    wtxsim::Reset({{"registry", nlohmann::json::array({dfwsim::RegistryEntry(server.Port())})}});
+    DebugSession s("ts");
+    s.componentPath = "/tgt/app.vxe";
+    AddBreakpoint(s, "src/a@b.c", 10);
+    AddBreakpoint(s, "x@y.c", 3);
+    ASSERT_TRUE(Start_WorkBench(s));
+    s.state = DebugSessionState::Started;
+    // The first was refused and keeps its plain location; the second got the server's number.
+    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, "a@b.c:10"}, {2, "2@x@y.c:3"}}));
+    EXPECT_EQ(AddBreakpoint(s, "/vob/src/main.c@@/main/3", 4), 3u);
+    EXPECT_EQ(s.breakpoints[3], "3@/vob/src/main.c@@/main/3:4");
+    for (unsigned id : {1u, 2u, 3u})
+        EXPECT_EQ(RemoveBreakpoint(s, id), 0);
+    std::vector<std::string> commands = server.Commands();
+    std::vector<std::string> inserts, deletes;
+    for (const std::string& command : commands) {
+        if (command.rfind("-wrs-break-insert", 0) == 0)
+            inserts.push_back(command);
+        if (command.rfind("-break-delete", 0) == 0)
+            deletes.push_back(command);
+    }
+    EXPECT_EQ(inserts, (std::vector<std::string>{"-wrs-break-insert -stop-triggered-context a@b.c:10 \n",
+                                                 "-wrs-break-insert -stop-triggered-context x@y.c:3 \n",
+                                                 "-wrs-break-insert -stop-triggered-context "
+                                                 "/vob/src/main.c@@/main/3:4 \n"}));
+    EXPECT_EQ(deletes, (std::vector<std::string>{"-break-delete 2 \n", "-break-delete 3 \n"}));
+    EXPECT_TRUE(s.breakpoints.empty());
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // procpilot run as a program against the simulated target server and debugger-framework server.
 #include "procpilot/RtpControl.h"
 
+#include "common/DfwClient.h"
 #include "common/ExitRequest.h"
 #include "common/ToolOptions.h"
 #include "testing/DfwSim.h"
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -41,14 +43,28 @@ protected:
         server_ = std::make_unique<dfwsim::Server>(script);
         state_["registry"] = json::array({dfwsim::RegistryEntry(server_->Port())});
     }
+    // Starts the server of a script in the form dfwsim --script reads, and registers it.
+    void Serve(const json& script) {
+        server_ = std::make_unique<dfwsim::Server>(dfwsim::ScriptFromJson(script));
+        state_["registry"] = json::array({dfwsim::RegistryEntry(server_->Port())});
+    }
     Lines Run(const Lines& words, std::vector<std::pair<std::string, std::string>> env = {}) {
+        return RunWithin(kWatchdogSeconds, words, std::move(env));
+    }
+    // Runs procpilot under a watchdog that kills it after the seconds: a run that does not end by
+    // itself fails the test instead of holding it.
+    Lines RunWithin(int seconds, const Lines& words,
+                    std::vector<std::pair<std::string, std::string>> env = {}) {
         std::ofstream(stateFile_) << state_.dump();
         env.emplace_back("WTXSIM_STATE", stateFile_);
-        testsupport::ProgramRun run =
-            testsupport::RunProgram(testsupport::BuiltFile("procpilot"), words, env);
-        EXPECT_EQ(run.status, 0);
+        Lines watched{"-s", "KILL", std::to_string(seconds), testsupport::BuiltFile("procpilot")};
+        watched.insert(watched.end(), words.begin(), words.end());
+        testsupport::ProgramRun run = testsupport::RunProgram("/usr/bin/timeout", watched, env);
+        EXPECT_EQ(run.status, 0) << "procpilot did not end by itself within " << seconds << " s";
         return testsupport::SplitLines(run.output);
     }
+
+    static constexpr int kWatchdogSeconds = 60;
     json State() const { return json::parse(std::ifstream(stateFile_)); }
 
     std::string stateFile_;
@@ -143,6 +159,165 @@ TEST_F(Procpilot, ExecuteFailures) {
         Serve(c.rules);
         EXPECT_EQ(Run({"-X", "-server", "ts", "-exe", "/tgt/app.vxe"}), c.output);
     }
+}
+
+// A debugger-framework server that does not play along: every run ends by itself, within the
+// limits the environment sets (short here, so that the table runs in seconds), with honest lines.
+TEST_F(Procpilot, HostileServers) {
+    const std::vector<std::pair<std::string, std::string>> kShortLimits = {
+        {"VESKELHY_DFW_CONNECT_MS", "300"},    {"VESKELHY_DFW_GREETING_MS", "300"},
+        {"VESKELHY_DFW_REPLY_MS", "300"},      {"VESKELHY_DFW_RTP_MS", "300"},
+        {"VESKELHY_DFW_OPERATION_MS", "5000"}, {"VESKELHY_EXIT_CONNECT_MS", "300"}};
+    const std::string kNoServer = "Error: can not connect to a DFW server for target server ts";
+    const std::string kTimedOut = "Error: timed out waiting for the DFW server";
+    const std::string kTooLong = "Error: the DFW server's reply is longer than 16 MiB";
+    const std::string kDelete = "-wrs-tos-object-delete -n 0x2a5c0 rtpDelete -- \n";
+    const Lines kExecute{"-X", "-server", "ts", "-exe", "/tgt/app.vxe"};
+    const Lines kKill{"-K", "-server", "ts", "-context", "0x2a5c0"};
+    const std::string k64KiB(64 << 10, 'x');
+    const std::string k1KiB(1 << 10, 'y');
+    std::string kRecords;
+    while (kRecords.size() < (64 << 10))
+        kRecords += "*stopped,reason=\"signal-received\"\n=thread-created,id=\"3\"\n";
+    auto rule = [](const char* prefix, json reply) {
+        return json{{"rules", {{{"prefix", prefix}, {"replies", {reply}}}}}};
+    };
+    const struct {
+        const char* name;
+        json script;
+        Lines words;
+        std::vector<std::pair<std::string, std::string>> limits; // replacing the short ones
+        Lines output;
+        std::string lastCommand; // when not empty: what the server received last
+        int boundSeconds;
+    } rows[] = {
+        {"no greeting",
+         {{"greeting", {{"pieces", json::array()}}}},
+         kExecute,
+         {},
+         {kTimedOut, kNoServer},
+         "",
+         30},
+        {"handshake never completes", {{"handshake", false}}, kExecute, {}, {kNoServer}, "", 30},
+        {"slow drip of a greeting that never ends",
+         {{"greeting", {{"pieces", {"~\"a\"\n"}}, {"pauseMs", 20}, {"repeat", 0}}}},
+         kExecute,
+         {},
+         {kTimedOut, kNoServer},
+         "",
+         30},
+        {"endless stream of records",
+         rule("-target-select", {{"pieces", {kRecords}}, {"repeat", 0}}),
+         kExecute,
+         {},
+         {kTimedOut, kNoServer},
+         "",
+         30},
+        {"reply of over 16 MiB in lines",
+         rule("-target-select", {{"pieces", {"~\"" + k64KiB + "\"\n"}}, {"repeat", 300}}),
+         kExecute,
+         {{"VESKELHY_DFW_REPLY_MS", "100000"}, {"VESKELHY_DFW_OPERATION_MS", "100000"}},
+         {kTooLong, kNoServer},
+         "-target-select",
+         60},
+        {"line of over 16 MiB",
+         rule("-target-select", {{"pieces", {k64KiB}}, {"repeat", 300}}),
+         kExecute,
+         {{"VESKELHY_DFW_REPLY_MS", "100000"}, {"VESKELHY_DFW_OPERATION_MS", "100000"}},
+         {kTooLong, kNoServer},
+         "-target-select",
+         60},
+        {"CR LF line ends",
+         {{"greeting", "~\"hello\"\r\n(gdb)\r\n"},
+          {"rules",
+           {{{"prefix", "-target-select"}, {"replies", {"^done,thread-id=\"1\"\r\n(gdb)\r\n"}}},
+            {{"prefix", "-thread-select"}, {"replies", {"^done\r\n(gdb)\r\n"}}},
+            {{"prefix", "-wrs-tos-object-create"}, {"replies", {"^done,thread-id=\"2\"\r\n(gdb)\r\n"}}},
+            {{"prefix", "-wrs-info-retrieve"},
+             {"replies", {"^done,results=[i=[Attributes=[\"2\",\"0x2a5c0\"]]]\r\n(gdb)\r\n"}}},
+            {{"prefix", "-exec-continue"}, {"replies", {"^running\r\n(gdb)\r\n"}}}}}},
+         kExecute,
+         {},
+         {"::Ok:: -passback -context 0x2a5c0"},
+         "",
+         30},
+        {"thread id at the end of a line",
+         rule("-wrs-tos-object-create", "^done,thread-id=\n(gdb)\n"),
+         kExecute,
+         {},
+         {"Error in getting the thread id"},
+         "-wrs-tos-object-create",
+         30},
+        {"error message at the end of a line",
+         rule("-wrs-tos-object-delete", "^error,message=\n(gdb)\n"),
+         kKill,
+         {},
+         {"Error in RTP deletion"},
+         kDelete,
+         30},
+        {"error message longer than an excerpt",
+         rule("-wrs-tos-object-delete", "^error,message=\"" + k1KiB + "\"\n(gdb)\n"),
+         kKill,
+         {},
+         {"Error in RTP deletion", "Error: " + k1KiB.substr(0, kExcerptBytes) + "..."},
+         kDelete,
+         30},
+        {"RTP never listed, slowly",
+         rule("-wrs-info-retrieve", {{"pieces", {"^done,results=[]\n(gdb)\n"}}, {"pauseMs", 100}}),
+         kExecute,
+         {{"VESKELHY_DFW_REPLY_MS", "10000"}},
+         {"Error: the RTP of thread 2 was not listed within 300 ms", "Error in RTP context creation"},
+         "-wrs-info-retrieve",
+         30},
+        {"RTP never listed past the operation's limit",
+         rule("-wrs-info-retrieve", "^done,results=[]\n(gdb)\n"),
+         kExecute,
+         {{"VESKELHY_DFW_RTP_MS", "100000"}, {"VESKELHY_DFW_OPERATION_MS", "2000"}},
+         {kTimedOut, "Error in RTP context creation"},
+         "-wrs-info-retrieve",
+         30},
+        {"continue refused: the RTP goes",
+         rule("-exec-continue", "^error,msg=\"cannot run\"\n(gdb)\n"),
+         kExecute,
+         {},
+         {"Error in exec-continue"},
+         kDelete,
+         30},
+        {"continue refused, and so is the deletion",
+         {{"rules",
+           {{{"prefix", "-exec-continue"}, {"replies", {"^error,msg=\"cannot run\"\n(gdb)\n"}}},
+            {{"prefix", "-wrs-tos-object-delete"}, {"replies", {"^error,message=\"busy\"\n(gdb)\n"}}}}}},
+         kExecute,
+         {},
+         {"Error in exec-continue", "Error in RTP deletion", "Error: busy"},
+         kDelete,
+         30},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Serve(row.script);
+        auto env = kShortLimits;
+        for (const auto& [name, value] : row.limits)
+            std::find_if(env.begin(), env.end(), [&](const auto& e) { return e.first == name; })->second =
+                value;
+        EXPECT_EQ(RunWithin(row.boundSeconds, row.words, env), row.output);
+        if (!row.lastCommand.empty()) {
+            Lines commands = server_->Commands();
+            ASSERT_FALSE(commands.empty());
+            EXPECT_EQ(commands.back().rfind(row.lastCommand, 0), 0u) << commands.back();
+        }
+    }
+
+    // An application whose control port never completes its handshake: the kill goes on without
+    // the exit request.
+    Serve(json::object());
+    dfwsim::Script stalledScript;
+    stalledScript.handshake = false;
+    dfwsim::Server stalled(stalledScript);
+    Lines words = kKill;
+    words.insert(words.end(), {"-port", std::to_string(stalled.Port()), "-ip", "127.0.0.1"});
+    EXPECT_EQ(RunWithin(30, words, kShortLimits), Lines{"::Ok::"});
+    EXPECT_EQ(server_->Commands().back(), kDelete);
 }
 
 TEST_F(Procpilot, ExecuteWithoutDebuggerFramework) {
