@@ -48,19 +48,18 @@ protected:
         server_ = std::make_unique<dfwsim::Server>(dfwsim::ScriptFromJson(script));
         state_["registry"] = json::array({dfwsim::RegistryEntry(server_->Port())});
     }
-    Lines Run(const Lines& words, std::vector<std::pair<std::string, std::string>> env = {}) {
+    Lines Run(const Lines& words, testsupport::Environment env = {}) {
         return RunWithin(kWatchdogSeconds, words, std::move(env));
     }
     // Runs procpilot under a watchdog that kills it after the seconds: a run that does not end by
     // itself fails the test instead of holding it.
-    Lines RunWithin(int seconds, const Lines& words,
-                    std::vector<std::pair<std::string, std::string>> env = {}) {
+    Lines RunWithin(int seconds, const Lines& words, testsupport::Environment env = {}) {
         std::ofstream(stateFile_) << state_.dump();
         env.emplace_back("WTXSIM_STATE", stateFile_);
         Lines watched{"-s", "KILL", std::to_string(seconds), testsupport::BuiltFile("procpilot")};
         watched.insert(watched.end(), words.begin(), words.end());
         testsupport::ProgramRun run = testsupport::RunProgram("/usr/bin/timeout", watched, env);
-        EXPECT_EQ(run.status, 0) << "procpilot did not end by itself within " << seconds << " s";
+        EXPECT_EQ(run.status, 0) << "137: procpilot did not end by itself within " << seconds << " s";
         return testsupport::SplitLines(run.output);
     }
 
@@ -164,7 +163,7 @@ TEST_F(Procpilot, ExecuteFailures) {
 // A debugger-framework server that does not play along: every run ends by itself, within the
 // limits the environment sets (short here, so that the table runs in seconds), with honest lines.
 TEST_F(Procpilot, HostileServers) {
-    const std::vector<std::pair<std::string, std::string>> kShortLimits = {
+    const testsupport::Environment kShortLimits = {
         {"VESKELHY_DFW_CONNECT_MS", "300"},    {"VESKELHY_DFW_GREETING_MS", "300"},
         {"VESKELHY_DFW_REPLY_MS", "300"},      {"VESKELHY_DFW_RTP_MS", "300"},
         {"VESKELHY_DFW_OPERATION_MS", "5000"}, {"VESKELHY_EXIT_CONNECT_MS", "300"}};
@@ -186,7 +185,7 @@ TEST_F(Procpilot, HostileServers) {
         const char* name;
         json script;
         Lines words;
-        std::vector<std::pair<std::string, std::string>> limits; // replacing the short ones
+        testsupport::Environment limits; // replacing the short ones
         Lines output;
         std::string lastCommand; // when not empty: what the server received last
         int boundSeconds;
