@@ -277,37 +277,38 @@ TEST_F(Dbgpilot, StopFailures) {
     }
 }
 
+// Clearing deletes the listed record whose "file:line", or "file:line" one line on, is the stored
+// location exactly.
 TEST_F(Dbgpilot, ClearingMatchesFileAndLineExactly) {
-    Serve(
-        {{"-break-list",
-          {dfwsim::Done(",BreakpointTable={body=[bkpt={number=\"7\",file=\"a.c\",line=\"1\",thread-id=\"2\"},"
-                        "bkpt={number=\"8\",file=\"a.c\",line=\"11\"}]}")}}});
-    DebugSession* s = NewSession();
-    EXPECT_EQ(g_api.setBreakpointInFile(s, "a.c", 9), 1u); // a.c:10
-    ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
-    NewCommands();
-    // The stored "1@a.c:10" contains "a.c:1" but is not it; the record one line on is the match.
-    EXPECT_EQ(g_api.clearBreakpoint(s, 1), 0);
-    EXPECT_EQ(NewCommands(), (Lines{"-break-list -v \n", "-break-delete 8 \n"}));
-    EXPECT_EQ(g_api.destroyDebugSession(s), 0);
-}
-
-// Only a listed line that is a number of the valid range has a line before it: "11x" is not line 11,
-// and the lowest 64-bit number has no line before it.
-TEST_F(Dbgpilot, ListedLinesOutsideTheRangeHaveNoLineBefore) {
-    Serve({{"-break-list",
-            {dfwsim::Done(",BreakpointTable={body=["
-                          "bkpt={number=\"6\",file=\"a.c\",line=\"-9223372036854775808\"},"
-                          "bkpt={number=\"7\",file=\"a.c\",line=\"11x\"},"
-                          "bkpt={number=\"8\",file=\"a.c\",line=\"99999999999\"},"
-                          "bkpt={number=\"9\",file=\"a.c\",line=\"11\"}]}")}}});
-    DebugSession* s = NewSession();
-    EXPECT_EQ(g_api.setBreakpointInFile(s, "a.c", 9), 1u); // a.c:10
-    ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
-    NewCommands();
-    EXPECT_EQ(g_api.clearBreakpoint(s, 1), 0);
-    EXPECT_EQ(NewCommands(), (Lines{"-break-list -v \n", "-break-delete 9 \n"}));
-    EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+    const struct {
+        const char* name;
+        std::string records;
+        std::string deleted;
+    } cases[] = {
+        {"the stored \"1@a.c:10\" contains \"a.c:1\" but is not it; the record one line on is the match",
+         "bkpt={number=\"7\",file=\"a.c\",line=\"1\",thread-id=\"2\"},"
+         "bkpt={number=\"8\",file=\"a.c\",line=\"11\"}",
+         "-break-delete 8 \n"},
+        {"only a line number of the valid range has a line before it: not \"11x\", nor the lowest 64-bit "
+         "number",
+         "bkpt={number=\"6\",file=\"a.c\",line=\"-9223372036854775808\"},"
+         "bkpt={number=\"7\",file=\"a.c\",line=\"11x\"},"
+         "bkpt={number=\"8\",file=\"a.c\",line=\"99999999999\"},"
+         "bkpt={number=\"9\",file=\"a.c\",line=\"11\"}",
+         "-break-delete 9 \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve({{"-break-list", {dfwsim::Done(",BreakpointTable={body=[" + c.records + "]}")}}});
+        seen_ = 0;
+        DebugSession* s = NewSession();
+        EXPECT_EQ(g_api.setBreakpointInFile(s, "a.c", 9), 1u); // a.c:10
+        ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
+        NewCommands();
+        EXPECT_EQ(g_api.clearBreakpoint(s, 1), 0);
+        EXPECT_EQ(NewCommands(), (Lines{"-break-list -v \n", c.deleted}));
+        EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+    }
 }
 
 // Each call that talks to the server has the whole operation limit, however long the session runs.
