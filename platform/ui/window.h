@@ -7,23 +7,19 @@
 #include "afx/afx.h"
 #include "ui/messagebox.h"
 #include "win/resource.h"
+#include "win/windef.h"
 
 #include <cstdint>
 
 #pragma GCC visibility push(default)
 
 using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using INT_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
-using COLORREF = DWORD;
 using HICON = const IconResource*;
 
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
-    return static_cast<COLORREF>(r | (g << 8) | (b << 16));
-}
 constexpr WORD LOWORD(std::uintptr_t value) {
     return static_cast<WORD>(value & 0xFFFF);
 }
@@ -37,17 +33,6 @@ constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
     return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
 
-struct POINT {
-    LONG x = 0;
-    LONG y = 0;
-};
-struct RECT {
-    LONG left = 0;
-    LONG top = 0;
-    LONG right = 0;
-    LONG bottom = 0;
-};
-using LPRECT = RECT*;
 class CPoint : public POINT {
 public:
     CPoint() = default;
