@@ -21,6 +21,9 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent) {
         return FALSE;
     }
     m_hWnd = ui_internal::CreateDialogRecord(*dialogTemplate, parent ? parent->m_hWnd : nullptr);
+    if (!m_hWnd) {
+        return FALSE;
+    }
     m_hWnd->object = this;
     m_ended = FALSE;
     try {

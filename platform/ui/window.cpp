@@ -1,5 +1,6 @@
 #include "ui/window.h"
 
+#include "ui/controlsite.h"
 #include "ui/uidriver.h"
 #include "ui/useractions.h"
 #include "ui/windowrecord.h"
@@ -81,6 +82,13 @@ HWND CreateDialogRecord(const DialogTemplate& dialogTemplate, HWND parent) {
             control->tree = std::make_unique<TreeRecord>();
         }
         dialog->children.push_back(control);
+        if (item.kind == DialogControl::ActiveX) {
+            control->activeX = CreateControlInstance(item.text);
+            if (!control->activeX) {
+                DestroyWindowRecord(dialog);
+                return nullptr;
+            }
+        }
     }
     g_topLevel.push_back(dialog);
     return dialog;
@@ -95,6 +103,9 @@ void DestroyWindowRecord(HWND hwnd) {
     }
     if (hwnd->object) {
         hwnd->object->m_hWnd = nullptr;
+    }
+    if (hwnd->activeX) {
+        hwnd->activeX->Release();
     }
     if (g_focus == hwnd) {
         g_focus = nullptr;
@@ -253,6 +264,15 @@ CWnd::~CWnd() {
             m_hWnd->object = nullptr;
         }
     }
+}
+
+LPDISPATCH CWnd::GetControlDispatch() const {
+    return IsWindow(m_hWnd) ? m_hWnd->activeX : nullptr;
+}
+
+void CWnd::GetProperty(DISPID dispId, VARTYPE resultType, void* result) const {
+    COleDispatchDriver driver(GetControlDispatch(), FALSE);
+    driver.GetProperty(dispId, resultType, result);
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {

@@ -189,6 +189,19 @@ public:
 
     virtual BOOL DestroyWindow();
 
+    // ---- The window of an ActiveX control (controlsite.h) ----
+    // The control's object (borrowed), or null when the window holds no control.
+    LPDISPATCH GetControlDispatch() const;
+    // Late-bound calls on the control, as COleDispatchDriver makes them; a window that holds no
+    // control makes no call.
+    template <class... Args>
+    void InvokeHelper(DISPID dispId, WORD wFlags, VARTYPE resultType, void* result, DispatchParamTypes paramTypes,
+                      const Args&... args) {
+        COleDispatchDriver driver(GetControlDispatch(), FALSE);
+        driver.InvokeHelper(dispId, wFlags, resultType, result, paramTypes, args...);
+    }
+    void GetProperty(DISPID dispId, VARTYPE resultType, void* result) const;
+
     // Called for every message of the window.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -40,6 +40,7 @@ struct HWND__ {
     // Progress bars.
     int lower = 0, upper = 100, position = 0, step = 10;
     std::unique_ptr<TreeRecord> tree;
+    IDispatch* activeX = nullptr; // an ActiveX control's own object, one reference held
     std::vector<HWND> children;
     CWnd* object = nullptr;          // the attached object
     std::unique_ptr<CWnd> permanent; // the object made for a window nobody attached to
@@ -48,7 +49,7 @@ struct HWND__ {
 namespace ui_internal {
 
 // A new window record: a dialog from a template (with its controls), owned by the layer until
-// DestroyWindowRecord.
+// DestroyWindowRecord; null when an ActiveX control of the template cannot be created.
 HWND CreateDialogRecord(const DialogTemplate& dialogTemplate, HWND parent);
 void DestroyWindowRecord(HWND hwnd);
 // The control kind's own handling of a message (buttons, edits, trees, dialogs).

@@ -1,4 +1,5 @@
-// Resources for the window layer's tests: one dialog with a control of every kind.
+// Resources for the window layer's tests: one dialog with a control of every kind, and dialogs
+// that host ActiveX controls.
 #include "win/resource.h"
 
 #include <iterator>
@@ -22,7 +23,19 @@ constexpr DialogItemTemplate kItems[] = {
 constexpr DialogTemplate kDialog{
     "Test Dialog", "MS Sans Serif",  8, 200, 140, WS_POPUP | WS_CAPTION | DS_MODALFRAME,
     kItems,        std::size(kItems)};
-constexpr ResourceEntry kEntries[] = {{RT_DIALOG, 100, &kDialog, sizeof kDialog}};
+constexpr DialogItemTemplate kControlItems[] = {
+    {20, ActiveX, "{0F0F0F0F-1111-2222-3333-444455556666}", 10, 10, 100, 60, 0},
+};
+constexpr DialogTemplate kControlDialog{"Control Host", "MS Sans Serif", 8, 120, 80, WS_POPUP,
+                                        kControlItems, std::size(kControlItems)};
+constexpr DialogItemTemplate kUnknownControlItems[] = {
+    {20, ActiveX, "{0F0F0F0F-0000-0000-0000-000000000000}", 10, 10, 100, 60, 0},
+};
+constexpr DialogTemplate kUnknownControlDialog{"Control Host", "MS Sans Serif", 8, 120, 80, WS_POPUP,
+                                               kUnknownControlItems, std::size(kUnknownControlItems)};
+constexpr ResourceEntry kEntries[] = {{RT_DIALOG, 100, &kDialog, sizeof kDialog},
+                                      {RT_DIALOG, 101, &kControlDialog, sizeof kControlDialog},
+                                      {RT_DIALOG, 102, &kUnknownControlDialog, sizeof kUnknownControlDialog}};
 constexpr ResourceDirectory kDirectory{kEntries, std::size(kEntries)};
 
 } // namespace
