@@ -1,8 +1,11 @@
 // Diagrams and views: a diagram's zoom (100 percent unless the model gives one), the views of a
 // diagram and the sub-views and points of a view (an empty collection unless the model gives
-// them), the view that shows an element on a diagram, and the record of the pictures the add-in
-// asked for. The model's value always wins.
+// them), the view that shows an element on a diagram, and the diagram's picture on the clipboard,
+// with the count of the pictures the add-in asked for. The model's value always wins.
+#include "DiagramPicture.h"
 #include "ModelBehaviour.h"
+
+#include "win/clipboard.h"
 
 #include <unordered_set>
 
@@ -54,9 +57,46 @@ HostValue ViewOf(const ComputedCall& call) {
     return element ? ViewShowing(call.self.ObjectAt(kItemViews), element, seen) : nullptr;
 }
 
-// Counts the request on the diagram; the picture itself is not drawn yet.
+// A metafile whose first record claims more words than its bits hold.
+HMETAFILE DamagedMetafile() {
+    const WORD words[] = {1, 9, 0x0300, 16, 0, 0, 40, 0, 0, 40, 0, META_RECTANGLE, 0, 0, 0, 0};
+    BYTE bits[sizeof words];
+    for (std::size_t i = 0; i < std::size(words); ++i) {
+        bits[2 * i] = static_cast<BYTE>(words[i] & 0xFF);
+        bits[2 * i + 1] = static_cast<BYTE>(words[i] >> 8);
+    }
+    return SetMetaFileBitsEx(sizeof bits, bits);
+}
+
+// Puts the diagram's picture on the clipboard (or what the model asks for instead), and counts
+// the request on the diagram.
 HostValue CopyToClipboard(const ComputedCall& call) {
     call.self.SetValue(call.op.dispid, static_cast<short>(ClipboardCopies(call.self) + 1));
+    if (!OpenClipboard(nullptr))
+        throw HostFault{E_FAIL, "The clipboard is in use"};
+    EmptyClipboard();
+    const ClipboardCopy copy = call.self.GetClipboardCopy();
+    SIZE pixels{1, 1};
+    HMETAFILE metafile = copy == ClipboardCopy::kNothing ? nullptr
+                         : copy == ClipboardCopy::kDamaged ? DamagedMetafile()
+                                                           : DrawDiagram(call.self, &pixels);
+    if (metafile) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+        if (auto* picture = static_cast<METAFILEPICT*>(GlobalLock(block))) {
+            HDC screen = GetDC(nullptr);
+            // The picture's size in hundredths of a millimetre.
+            picture->mm = MM_ANISOTROPIC;
+            picture->xExt = pixels.cx * 2540 / GetDeviceCaps(screen, LOGPIXELSX);
+            picture->yExt = pixels.cy * 2540 / GetDeviceCaps(screen, LOGPIXELSY);
+            picture->hMF = metafile;
+            ReleaseDC(nullptr, screen);
+            GlobalUnlock(block);
+            SetClipboardData(CF_METAFILEPICT, block);
+        } else {
+            DeleteMetaFile(metafile);
+        }
+    }
+    CloseClipboard();
     return {};
 }
 

@@ -138,6 +138,8 @@ HostObject& ModelLoader::LoadObject(const json& object, const std::string& defau
             continue;
         if (key == "fail") {
             LoadFailures(result, value);
+        } else if (key == "clipboard" && type->IsA("Diagram")) {
+            LoadClipboardCopy(result, value);
         } else if (key == "items" && type->kind != ObjectKind::kElement) {
             LoadItems(result, key, value, parent);
         } else if (enumeration && (key == "value" || key == "text")) {
@@ -236,6 +238,18 @@ void ModelLoader::LoadItems(HostObject& collection, std::string_view key, const 
             Fail(id, key, where + "expected an id or an object, not " + KindName(item));
         }
     }
+}
+
+void ModelLoader::LoadClipboardCopy(HostObject& diagram, const json& value) {
+    static const std::pair<const char*, ClipboardCopy> kCopies[] = {
+        {"picture", ClipboardCopy::kPicture}, {"empty", ClipboardCopy::kNothing}, {"damaged", ClipboardCopy::kDamaged}};
+    for (const auto& [name, copy] : kCopies) {
+        if (value.is_string() && value.get<std::string>() == name) {
+            diagram.SetClipboardCopy(copy);
+            return;
+        }
+    }
+    Fail(diagram.Id(), "clipboard", "expected \"picture\", \"empty\" or \"damaged\", not " + value.dump());
 }
 
 void ModelLoader::LoadFailures(HostObject& object, const json& failures) {

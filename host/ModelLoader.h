@@ -36,6 +36,7 @@ private:
     void LoadItems(HostObject& collection, std::string_view key, const nlohmann::json& items,
                    HostObject* parent);
     void LoadFailures(HostObject& object, const nlohmann::json& failures);
+    void LoadClipboardCopy(HostObject& diagram, const nlohmann::json& value);
     HRESULT ReadCode(const std::string& id, const std::string& key, const nlohmann::json& code) const;
     void ResolveReferences();
 

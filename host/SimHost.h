@@ -49,6 +49,13 @@ struct HostFault {
     std::string description;
 };
 
+// What CopyToClipboard leaves on the clipboard for a diagram (the model file's "clipboard").
+enum class ClipboardCopy {
+    kPicture, // the diagram's picture ("picture", the default)
+    kNothing, // an empty clipboard ("empty")
+    kDamaged, // a metafile picture whose records run past the end of its bits ("damaged")
+};
+
 // One call that reached the host.
 struct CallRecord {
     const HostObject* object;
@@ -91,6 +98,8 @@ public:
     void SetValue(DISPID dispid, HostValue value) { values_[dispid] = std::move(value); }
     void SetFailure(DISPID dispid, Failure failure) { failures_[dispid] = std::move(failure); }
     void SetParent(HostObject* parent) { parent_ = parent; }
+    ClipboardCopy GetClipboardCopy() const { return clipboard_; }
+    void SetClipboardCopy(ClipboardCopy copy) { clipboard_ = copy; }
     std::vector<HostObject*>& MutableItems() { return items_; }
     std::vector<std::string>& MutableStrings() { return strings_; }
 
@@ -107,6 +116,7 @@ private:
     std::unordered_map<DISPID, Failure> failures_;
     std::vector<HostObject*> items_;
     std::vector<std::string> strings_;
+    ClipboardCopy clipboard_ = ClipboardCopy::kPicture;
     ULONG refs_ = 0;
 };
 
