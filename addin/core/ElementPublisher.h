@@ -15,6 +15,8 @@
 
 class CPageFile;
 class RunContext;
+struct DiagramPage;
+struct HotRegion;
 
 class ElementPublisher {
 public:
@@ -171,6 +173,38 @@ public:
     // Always 1.
     static int WritePropertySettings(CPageFile& file, LPCTSTR language, LPDISPATCH element, BOOL withHeading);
 
+    // ---- Diagram pictures, image maps, diagram page paths ----
+    // (DiagramPipeline.cpp with core/DiagramPipeline.h, HotRegions.cpp with core/HotRegions.h,
+    // DiagramPagePath.cpp)
+    // The picture suffix of the run's diagram type: ".bmp", ".png", ".jpg", or empty for none.
+    CString DiagramImageSuffix() const;
+    // Saves the loaded picture at the path, lower-cased, in the run's format: 0, or 111 when it
+    // was not written; 0 without a format.
+    int SaveDiagramImage(const CString& fullPath) const;
+    // The page stem of a diagram: this publisher's folder, the prefix and the diagram's unique
+    // name, lower case.
+    CString DiagramStem(LPCTSTR pagePrefix, LPDISPATCH diagram) const;
+    // The whole page of a diagram with its picture and image map (core/DiagramPipeline.h).
+    void WriteDiagramPage(const DiagramPage& page) const;
+    // Appends a region (HotRegion*, owned by the list) for the view linking href (lower-cased):
+    // the outline of its points (isLine), the band along its rectangle's border (isBand), or
+    // its rectangle; gives the region's position.
+    static POSITION AddHotRegion(CPtrList& regions, LPDISPATCH view, const CString& href, BOOL isLine, BOOL isBand);
+    static void FreeHotRegions(CPtrList& regions);
+    // Appends the four corners of the rectangle centred on (x, y) (RegionPoint*).
+    static void RectanglePoints(int x, int y, int width, int height, CPtrList& points);
+    // Appends the outline of a line view's point collection, or of a path of RegionPoint*.
+    static void OutlineLineView(LPDISPATCH points, CPtrList& outline);
+    static void OutlinePointList(const CPtrList& path, CPtrList& outline);
+    static void FreePointList(CPtrList& points);
+    // The applet (bitmaps) or the image map with the picture, the regions scaled from diagram
+    // units to the picture's pixels by the screen resolution and the zoom.
+    void WriteImageMap(CPageFile& file, const CPtrList& regions, const CString& imagePath, int width, int height,
+                       int zoom) const;
+    static CString AreaTag(const HotRegion& region, double xScale, double yScale, const CString& href);
+    // The site path of a diagram's page from the host model alone (the note view is not read).
+    static CString DiagramPagePath(LPDISPATCH noteView, LPDISPATCH diagram);
+
     // ---- Class and use-case diagrams (sections/ClassDiagrams.cpp) ----
     // (end of class and use-case diagrams)
 
@@ -205,6 +239,8 @@ protected:
     void SetFileBase(LPCTSTR prefix);
     // Lives where the owner lives: its folder in front, its publish state.
     void TakePlaceOf(const ElementPublisher& owner);
+    // The picture part of WriteDiagramPage.
+    void WriteDiagramPicture(CPageFile& file, const DiagramPage& page) const;
 
     CString m_name;
     CString m_uniqueName;

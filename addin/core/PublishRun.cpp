@@ -5,6 +5,7 @@
 #include "core/ElementPublisher.h"
 #include "core/FrameFiles.h"
 #include "core/Helpers.h"
+#include "core/ImageConverterDialog.h"
 #include "core/ProgressDialog.h"
 #include "core/VHYXOInterface.h"
 #include "resources/ResourceIds.h"
@@ -113,12 +114,14 @@ void CMainDialog::OnOK() {
     m_running = TRUE;
     m_progressPosition = 0;
     progress.Create(IDD_PROGRESS, this);
+    CImageConverterDialog converter;
 
     try {
         if (PrepareRun()) {
             if (m_diagramType != 0) {
-                // The image converter comes with the diagram pictures; until then diagrams are not drawn.
                 SetStatus(LoadResString(IDS_INITIALIZING_IMAGE_CONVERTER), FALSE);
+                if (converter.Create(this))
+                    m_imageConverter = &converter;
             }
             progress.SetFocus();
             VHYXOInterface* addIn = GetAddInInterface();
@@ -139,6 +142,8 @@ void CMainDialog::OnOK() {
         e->Delete();
     }
 
+    converter.DestroyWindow();
+    m_imageConverter = nullptr;
     progress.DestroyWindow();
     m_progressDialog = nullptr;
     EnableWindow(TRUE);

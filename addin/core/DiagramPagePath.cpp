@@ -1,0 +1,231 @@
+// The site path of a diagram's page, computed from the host model alone: the folder of the kind
+// of element that owns the diagram and the packages above it, the page prefix of the kind of
+// diagram, the diagram's unique name and ".htm".
+#include "core/ElementPublisher.h"
+
+#include "core/HostObjects.h"
+#include "hostmodel/HostProxies.h"
+
+namespace {
+
+// Package levels followed upwards at most; a model nests less deeply.
+constexpr int kMaxLevels = 256;
+
+constexpr char kSeparator[] = "::";
+
+// The package proxies of one package kind.
+enum class PackageKind { kLogical, kComponent, kDeployment };
+
+template <class Proxy>
+CString QualifiedNameAs(LPDISPATCH package) {
+    return package ? Ask<Proxy>(package, &Proxy::GetQualifiedName) : CString();
+}
+
+CString QualifiedNameOf(LPDISPATCH package, PackageKind kind) {
+    switch (kind) {
+    case PackageKind::kComponent:
+        return QualifiedNameAs<ComponentPackageProxy>(package);
+    case PackageKind::kDeployment:
+        return QualifiedNameAs<DeploymentPackageProxy>(package);
+    default:
+        return QualifiedNameAs<LogicalPackageProxy>(package);
+    }
+}
+
+CString UniqueIdOf(LPDISPATCH package, PackageKind kind) {
+    switch (kind) {
+    case PackageKind::kComponent:
+        return Ask<ComponentPackageProxy>(package, &ComponentPackageProxy::GetUniqueId);
+    case PackageKind::kDeployment:
+        return Ask<DeploymentPackageProxy>(package, &DeploymentPackageProxy::GetUniqueId);
+    default:
+        return Ask<LogicalPackageProxy>(package, &LogicalPackageProxy::GetUniqueId);
+    }
+}
+
+// The parent package, with a reference of its own; null for none.
+LPDISPATCH ParentOf(LPDISPATCH package, PackageKind kind) {
+    if (!package)
+        return nullptr;
+    switch (kind) {
+    case PackageKind::kComponent:
+        return Ask<ComponentPackageProxy>(package, &ComponentPackageProxy::GetParentPackage);
+    case PackageKind::kDeployment:
+        return Ask<DeploymentPackageProxy>(package, &DeploymentPackageProxy::GetParentPackage);
+    default:
+        return Ask<LogicalPackageProxy>(package, &LogicalPackageProxy::GetParentPackage);
+    }
+}
+
+// A package without a parent counts as below the top.
+BOOL IsTopLevel(LPDISPATCH package) {
+    return package ? Ask<PackageProxy>(package, &PackageProxy::IsTopLevel) : TRUE;
+}
+
+BOOL IsRootPackage(LPDISPATCH package) {
+    return Ask<PackageProxy>(package, &PackageProxy::IsRootPackage);
+}
+
+CString WithoutBlanks(CString text) {
+    text.Remove(' ');
+    return text;
+}
+
+// The folder levels from the package up to the level whose parent is at the top, outermost first.
+CString LevelsToTop(LPDISPATCH package, LPCTSTR prefix, PackageKind kind) {
+    CString levels = prefix + UniqueIdOf(package, kind) + "/";
+    HostRef level(ParentOf(package, kind));
+    for (int count = 0; level && count < kMaxLevels; ++count) {
+        LPDISPATCH parent = ParentOf(level.get(), kind);
+        if (IsTopLevel(parent)) {
+            if (parent)
+                parent->Release();
+            break;
+        }
+        levels = prefix + UniqueIdOf(level.get(), kind) + "/" + levels;
+        level.Reset(parent);
+    }
+    return levels;
+}
+
+// The "logpkg" levels from the package up to its root package (not included), outermost first.
+CString LevelsToRoot(LPDISPATCH package) {
+    CString levels;
+    if (!package)
+        return levels;
+    package->AddRef();
+    HostRef level(package);
+    for (int count = 0; level && count < kMaxLevels && !IsRootPackage(level.get()); ++count) {
+        levels = "logpkg" + UniqueIdOf(level.get(), PackageKind::kLogical) + "/" + levels;
+        level.Reset(ParentOf(level.get(), PackageKind::kLogical));
+    }
+    return levels;
+}
+
+// The first segment of a qualified name and "/", the folder of a root package.
+CString RootFolderOf(const CString& qualifiedName) {
+    return qualifiedName.Left(qualifiedName.Find(kSeparator)) + "/";
+}
+
+// The folder of a package by one of the two walks; the diagram's own root folder without one.
+CString PackageFolder(LPDISPATCH package, const CString& diagramName, LPCTSTR prefix, PackageKind kind,
+                      BOOL toRoot) {
+    if (!package)
+        return WithoutBlanks(RootFolderOf(diagramName));
+    const CString name = QualifiedNameOf(package, kind);
+    const int separator = name.Find(kSeparator);
+    if (separator < 1)
+        return WithoutBlanks(name + "/");
+    const CString levels = toRoot ? LevelsToRoot(package) : LevelsToTop(package, prefix, kind);
+    return WithoutBlanks(name.Left(separator) + "/" + levels);
+}
+
+// The parent package of a classifier, with a reference of its own; null for none.
+LPDISPATCH ParentPackageOf(LPDISPATCH classifier) {
+    return classifier ? Ask<ClassifierProxy>(classifier, &ClassifierProxy::GetParentPackage) : nullptr;
+}
+
+// The package a sequence diagram's folder is walked from: the collaboration's owner package, else
+// its owner classifier's package; without a collaboration, the package of the protocol.
+LPDISPATCH InteractionPackage(LPDISPATCH interaction) {
+    const HostRef collaboration(Ask<InteractionProxy>(interaction, &InteractionProxy::GetCollaboration));
+    const CString collaborationName =
+        collaboration ? Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetQualifiedName) : CString();
+    if (collaborationName.IsEmpty()) {
+        const HostRef protocol(Ask<InteractionProxy>(interaction, &InteractionProxy::GetProtocol));
+        return ParentPackageOf(protocol.get());
+    }
+    LPDISPATCH package = Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetOwnerPackage);
+    if (package && !QualifiedNameOf(package, PackageKind::kLogical).IsEmpty())
+        return package;
+    if (package)
+        package->Release();
+    const HostRef classifier(Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetOwnerClassifier));
+    return ParentPackageOf(classifier.get());
+}
+
+// The folder of a diagram owned by an element of the type.
+CString OwnerFolder(LPDISPATCH owner, const CString& ownerType, const CString& diagramName) {
+    if (!owner)
+        return WithoutBlanks(RootFolderOf(diagramName));
+    if (ownerType == "Capsule" || ownerType == "UseCase" || ownerType == "Protocol" || ownerType == "Class") {
+        const HostRef package(ParentPackageOf(owner));
+        return PackageFolder(package.get(), diagramName, "logpkg", PackageKind::kLogical, FALSE);
+    }
+    if (ownerType == "LogicalPackage")
+        return PackageFolder(owner, diagramName, "logpkg", PackageKind::kLogical, FALSE);
+    if (ownerType == "ComponentPackage")
+        return PackageFolder(owner, diagramName, "cpkg", PackageKind::kComponent, FALSE);
+    if (ownerType == "DeploymentPackage")
+        return PackageFolder(owner, diagramName, "deppkg", PackageKind::kDeployment, FALSE);
+    if (ownerType == "Interaction") {
+        const HostRef package(InteractionPackage(owner));
+        return PackageFolder(package.get(), diagramName, "logpkg", PackageKind::kLogical, TRUE);
+    }
+    if (ownerType == "AnalysisStateMachine") {
+        const HostRef package(Ask<AnalysisStateMachineProxy>(owner, &AnalysisStateMachineProxy::GetOwnerPackage));
+        return PackageFolder(package.get(), diagramName, "logpkg", PackageKind::kLogical, FALSE);
+    }
+    // An owner whose pages lie nowhere the model can tell: the folder of the diagram's root package.
+    return WithoutBlanks(RootFolderOf(diagramName));
+}
+
+// A collaboration diagram not owned by a capsule: the folder of the collaboration's owner package,
+// else of its owner classifier.
+CString CollaborationFolder(LPDISPATCH collaboration) {
+    const HostRef package(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerPackage));
+    const CString packageName = QualifiedNameOf(package.get(), PackageKind::kLogical);
+    HostRef classifier;
+    CString name = packageName;
+    if (name.IsEmpty()) {
+        classifier.Reset(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerClassifier));
+        name = classifier ? Ask<ClassifierProxy>(classifier.get(), &ClassifierProxy::GetQualifiedName) : CString();
+    }
+    const int colon = name.Find(':');
+    CString folder;
+    if (colon < 1) {
+        folder = !packageName.IsEmpty() ? packageName + "/" : name.Left(name.Find(':')) + "/";
+    } else if (classifier) {
+        const HostRef parent(ParentPackageOf(classifier.get()));
+        folder = name.Left(colon) + "/" + LevelsToRoot(parent.get());
+    } else {
+        folder = name.Left(colon) + "/" + LevelsToTop(package.get(), "logpkg", PackageKind::kLogical);
+    }
+    return WithoutBlanks(folder);
+}
+
+} // namespace
+
+CString ElementPublisher::DiagramPagePath(LPDISPATCH /*noteView*/, LPDISPATCH diagram) {
+    if (!diagram)
+        return CString();
+    DiagramProxy proxy(diagram, FALSE);
+    const CString qualifiedName = proxy.GetQualifiedName();
+    const CString type = proxy.GetTypeName();
+    const HostRef owner(proxy.GetParent());
+    const CString ownerType = owner ? Ask<ModelElementProxy>(owner.get(), &ModelElementProxy::GetTypeName) : CString();
+
+    CString folder = OwnerFolder(owner.get(), ownerType, qualifiedName);
+    CString prefix;
+    if (type == "StateDiagram") {
+        prefix = "std";
+    } else if (type == "ComponentDiagram") {
+        prefix = "cd";
+    } else if (type == "DeploymentDiagram") {
+        prefix = "depl";
+    } else if (type == "SequenceDiagram") {
+        prefix = "sqd";
+    } else if (type == "CollaborationDiagram") {
+        if (ownerType == "Capsule") {
+            prefix = "capcolld";
+        } else if (owner) {
+            prefix = "colld";
+            folder = CollaborationFolder(owner.get());
+        }
+    } else if (type == "ClassDiagram") {
+        prefix = Ask<ClassDiagramProxy>(diagram, &ClassDiagramProxy::IsUseCaseDiagram) ? "ucd" : "cld";
+    } else {
+        prefix = folder.Left(12) == "UseCaseView/" ? "ucd" : "cld";
+    }
+    return folder + prefix + UniqueNameOf(diagram) + ".htm";
+}
