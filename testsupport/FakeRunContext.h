@@ -34,7 +34,9 @@ public:
     void Map(ElementPublisher& publisher);
     void Forget(LPCTSTR uniqueName);
 
-    CImageConverterDialog* GetImageConverter() const override { return nullptr; }
+    CImageConverterDialog* GetImageConverter() const override { return m_imageConverter; }
+    // The converter a run with pictures would have made (borrowed).
+    void SetImageConverter(CImageConverterDialog* converter) { m_imageConverter = converter; }
 
 private:
     CString m_outputFolder;
@@ -45,6 +47,7 @@ private:
     CString m_statusText;
     int m_progressPosition = 0;
     CMapStringToPtr m_publishers; // unique name to ElementPublisher*, owning nothing
+    CImageConverterDialog* m_imageConverter = nullptr;
 };
 
 } // namespace testsupport

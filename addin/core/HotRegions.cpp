@@ -6,14 +6,13 @@
 #include "core/HostCollections.h"
 #include "core/Helpers.h"
 #include "core/ImageConverterDialog.h"
-#include "core/RunContext.h"
 #include "core/PageFile.h"
+#include "core/RunContext.h"
 #include "core/VHYXOInterface.h"
+#include "win/files.h"
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -52,13 +51,6 @@ void OutlinePath(const std::vector<GeoPoint>& path, CPtrList& outline) {
     side(std::vector<GeoPoint>(path.rbegin(), path.rend()), corners.data() + n);
     for (const GeoPoint& corner : corners)
         outline.AddTail(new RegionPoint{static_cast<std::int32_t>(corner.x), static_cast<std::int32_t>(corner.y)});
-}
-
-// Every file copy of the add-in goes through here.
-void CopyReplacing(const CString& from, const CString& to) {
-    std::error_code ignored;
-    std::filesystem::copy_file(static_cast<LPCTSTR>(from), static_cast<LPCTSTR>(to),
-                               std::filesystem::copy_options::overwrite_existing, ignored);
 }
 
 } // namespace
@@ -233,7 +225,7 @@ void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, c
         if (addIn && addIn->GetAddIn()->m_lpDispatch) {
             CString source = addIn->GetAddIn()->GetInstallDirectory() + "/files/";
             NormalizePath(source, FALSE);
-            CopyReplacing(source + kAppletArchive, outputFolder + m_folder + kAppletArchive);
+            CopyFileTo(source + kAppletArchive, outputFolder + m_folder + kAppletArchive); // not looked at
         }
         return;
     }

@@ -4,135 +4,29 @@
 #include "imaging/imaging.h"
 
 #include "afx/afxdisp.h"
+#include "imaging/testing/PictureFiles.h"
 #include "win/gdi.h"
 #include "win/globalmem.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+using picturefiles::Near;
 
 constexpr COLORREF kRed = RGB(200, 30, 40);
 constexpr COLORREF kBlue = RGB(20, 60, 220);
 
-// A decoded picture: pixels as 0x00RRGGBB, rows from the top.
-struct Decoded {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t At(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * width + x); }
-};
-
 std::uint32_t Rgb(COLORREF color) {
-    return (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
-}
-
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    }
-    return true;
-}
-
-std::vector<BYTE> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::uint32_t Little(const std::vector<BYTE>& b, std::size_t at, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | b.at(at + static_cast<std::size_t>(i));
-    return value;
-}
-
-Decoded DecodeBmp(const std::vector<BYTE>& b) {
-    Decoded d{static_cast<int>(Little(b, 18, 4)), static_cast<int>(Little(b, 22, 4)), {}};
-    const int bits = static_cast<int>(Little(b, 28, 2));
-    const std::size_t offset = Little(b, 10, 4);
-    const std::size_t rowBytes = ((static_cast<std::size_t>(d.width) * bits + 31) / 32) * 4;
-    d.pixels.resize(static_cast<std::size_t>(d.width) * d.height);
-    for (int y = 0; y < d.height; ++y) {
-        const std::size_t row = offset + rowBytes * static_cast<std::size_t>(d.height - 1 - y);
-        for (int x = 0; x < d.width; ++x) {
-            std::size_t at;
-            if (bits == 24) {
-                at = row + 3 * static_cast<std::size_t>(x);
-            } else {
-                const BYTE pair = b.at(row + static_cast<std::size_t>(x) / 2);
-                const int index = x % 2 ? pair & 0x0F : pair >> 4;
-                at = 54 + 4 * static_cast<std::size_t>(index);
-            }
-            d.pixels[static_cast<std::size_t>(y) * d.width + x] = Little(b, at, 3);
-        }
-    }
-    return d;
-}
-
-Decoded DecodePng(const fs::path& path) {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    Decoded d;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        d.width = cairo_image_surface_get_width(surface);
-        d.height = cairo_image_surface_get_height(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        for (int y = 0; y < d.height; ++y)
-            for (int x = 0; x < d.width; ++x)
-                d.pixels.push_back(*reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFF);
-    }
-    cairo_surface_destroy(surface);
-    return d;
-}
-
-struct JpegFailure {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-Decoded DecodeJpeg(const std::vector<BYTE>& bytes) {
-    Decoded d;
-    jpeg_decompress_struct info;
-    JpegFailure failure;
-    std::vector<JSAMPLE> row;
-    info.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = [](j_common_ptr i) { std::longjmp(reinterpret_cast<JpegFailure*>(i->err)->jump, 1); };
-    if (setjmp(failure.jump)) {
-        jpeg_destroy_decompress(&info);
-        return {};
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    d.width = static_cast<int>(info.output_width);
-    d.height = static_cast<int>(info.output_height);
-    row.resize(static_cast<std::size_t>(d.width) * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_read_scanlines(&info, rows, 1);
-        for (int x = 0; x < d.width; ++x)
-            d.pixels.push_back((row[3 * x] << 16) | (row[3 * x + 1] << 8) | row[3 * x + 2]);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return d;
+    return picturefiles::FromColorRef(color);
 }
 
 // A drawing of 300 x 200 units shown at 150 x 100 pixels: a red box with no outline over the
@@ -212,7 +106,7 @@ protected:
 struct FormatCase {
     const char* name;
     short format, bits, quality;
-    std::string magic;
+    const char* readAs;
     int tolerance;
 };
 
@@ -221,28 +115,25 @@ TEST_F(ImagingControlTest, SavesEachFormatWithItsSizeAndColours) {
     EXPECT_EQ(Property(imaging::kWidth), 150.0f);
     EXPECT_EQ(Property(imaging::kHeight), 100.0f);
     const FormatCase cases[] = {
-        {"bitmap, 4 bits", imaging::kFormatBmp, 4, 0, "BM", 0},
-        {"bitmap, 24 bits", imaging::kFormatBmp, 24, 0, "BM", 0},
-        {"png", imaging::kFormatPng, 4, 0, "\x89PNG\r\n\x1a\n", 0},
-        {"jpeg", imaging::kFormatJpeg, 24, 2, "\xFF\xD8\xFF", 24},
+        {"bitmap, 4 bits", imaging::kFormatBmp, 4, 0, "bmp", 0},
+        {"bitmap, 24 bits", imaging::kFormatBmp, 24, 0, "bmp", 0},
+        {"png", imaging::kFormatPng, 4, 0, "png", 0},
+        {"jpeg", imaging::kFormatJpeg, 24, 2, "jpeg", 24},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = m_folder / (std::string("picture") + std::to_string(&c - cases));
         ASSERT_EQ(Save(file, c.format, c.bits, c.quality), 0);
-        const std::vector<BYTE> bytes = ReadBytes(file);
-        ASSERT_GE(bytes.size(), c.magic.size());
-        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(c.magic.size())), c.magic);
-        const Decoded picture = c.format == imaging::kFormatBmp   ? DecodeBmp(bytes)
-                                : c.format == imaging::kFormatPng ? DecodePng(file)
-                                                                  : DecodeJpeg(bytes);
+        const picturefiles::Picture picture = picturefiles::Read(file);
+        EXPECT_EQ(picture.format, c.readAs);
         ASSERT_EQ(picture.width, 150);
         ASSERT_EQ(picture.height, 100);
+        ASSERT_EQ(picture.pixels.size(), 150u * 100u);
         EXPECT_TRUE(Near(picture.At(40, 50), Rgb(kRed), c.tolerance)) << std::hex << picture.At(40, 50);
         EXPECT_TRUE(Near(picture.At(115, 45), Rgb(kBlue), c.tolerance)) << std::hex << picture.At(115, 45);
         EXPECT_TRUE(Near(picture.At(5, 5), 0xFFFFFF, c.tolerance)) << std::hex << picture.At(5, 5);
         if (c.format == imaging::kFormatBmp) {
-            EXPECT_EQ(Little(bytes, 28, 2), static_cast<std::uint32_t>(c.bits));
+            EXPECT_EQ(picture.bitsPerPixel, c.bits);
         }
     }
 }
@@ -251,7 +142,7 @@ TEST_F(ImagingControlTest, TextIsDrawnInItsColour) {
     ASSERT_EQ(Load(Drawing()), 0);
     const fs::path file = m_folder / "text.png";
     ASSERT_EQ(Save(file, imaging::kFormatPng, 4, 0), 0);
-    const Decoded picture = DecodePng(file);
+    const picturefiles::Picture picture = picturefiles::Read(file);
     int dark = 0;
     for (int y = 75; y < 95; ++y)
         for (int x = 88; x < 150; ++x)

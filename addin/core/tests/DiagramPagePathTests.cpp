@@ -1,0 +1,106 @@
+// The page path of a diagram from the host model alone: the folder of its owner's kind and the
+// packages above it, the prefix of the diagram's kind, for every kind of owner, with missing
+// owners, collaborations and packages.
+#include "core/ElementPublisher.h"
+
+#include "SimHost.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::IsEmpty;
+
+// Ids are the host's unique ids, and so the diagrams' unique names.
+constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrentModel": {"type": "Model",
+  "GetFirstRootLogicalPackage": {"id": "root", "type": "LogicalPackage", "GetName": "Logical View",
+    "IsRootPackage": true,
+    "GetClassDiagrams": [{"id": "dRoot", "type": "ClassDiagram", "GetName": "Main"}],
+    "GetSubPackages": [{"id": "P1", "type": "LogicalPackage", "GetName": "Control",
+      "GetClassDiagrams": [{"id": "dP1", "type": "ClassDiagram", "GetName": "Overview"},
+                           {"id": "dOrphan", "type": "ClassDiagram", "GetName": "Loose", "GetParent": null},
+                           {"id": "dLooseCollab", "type": "CollaborationDiagram", "GetName": "Loose", "GetParent": null}],
+      "GetUseCases": [{"id": "uc2", "type": "UseCase", "GetName": "Wait",
+        "GetCollaborations": [{"id": "ucCollab2", "type": "Collaboration", "GetName": "Waiting", "GetOwnerPackage": null,
+          "GetCollaborationDiagram": {"id": "dUcCollab2", "type": "CollaborationDiagram", "GetName": "Waiting"}}]}],
+      "GetProtocols": [{"id": "proto", "type": "Protocol", "GetName": "Signals",
+        "GetInteractions": [{"id": "solo", "type": "Interaction", "GetName": "Alone", "GetCollaboration": null,
+          "GetProtocol": "proto", "GetSequenceDiagram": {"id": "dSolo", "type": "SequenceDiagram", "GetName": "Alone"}}]}],
+      "GetCollaborations": [{"id": "collab", "type": "Collaboration", "GetName": "Crossing",
+        "GetCollaborationDiagram": {"id": "dCollab", "type": "CollaborationDiagram", "GetName": "Crossing"},
+        "GetInteractions": [{"id": "inter", "type": "Interaction", "GetName": "Run", "GetCollaboration": "collab",
+          "GetSequenceDiagram": {"id": "dInter", "type": "SequenceDiagram", "GetName": "Run"}}]}],
+      "GetSubPackages": [{"id": "P2", "type": "LogicalPackage", "GetName": "Deep",
+        "GetClassDiagrams": [{"id": "dP2", "type": "ClassDiagram", "GetName": "Deep"}],
+        "GetCapsules": [{"id": "cap", "type": "Capsule", "GetName": "Controller",
+          "GetStructure": {"type": "CapsuleStructure",
+            "GetCollaborationDiagram": {"id": "dCap", "type": "CollaborationDiagram", "GetName": "Structure",
+                                        "GetParent": "cap"}},
+          "GetStateMachine": {"id": "sm", "type": "StateMachine",
+            "GetDiagram": {"id": "dState", "type": "StateDiagram", "GetName": "Controller"}}}]}]}]},
+  "GetSecondRootLogicalPackage": {"id": "ucv", "type": "LogicalPackage", "GetName": "Use  Case View",
+    "IsRootPackage": true,
+    "GetClassDiagrams": [{"id": "dUc", "type": "ClassDiagram", "GetName": "Main", "IsUseCaseDiagram": true}],
+    "GetAnalysisStateMachines": [{"id": "asm", "type": "AnalysisStateMachine", "GetName": "Flow",
+      "GetDiagrams": [{"id": "dFlow", "type": "AnalysisDiagram", "GetName": "Flow"}]}],
+    "GetUseCases": [{"id": "uc", "type": "UseCase", "GetName": "Cross",
+      "GetCollaborations": [{"id": "ucCollab", "type": "Collaboration", "GetName": "Realisation",
+        "GetCollaborationDiagram": {"id": "dUcCollab", "type": "CollaborationDiagram", "GetName": "Realisation"}}]}]},
+  "GetRootComponentPackage": {"id": "croot", "type": "ComponentPackage", "GetName": "Component View",
+    "PackageProxy::IsRootPackage": true,
+    "GetSubPackages": [{"id": "C1", "type": "ComponentPackage", "GetName": "Firmware",
+      "GetSubPackages": [{"id": "C2", "type": "ComponentPackage", "GetName": "Drivers",
+        "GetComponentDiagrams": [{"id": "dComp", "type": "ComponentDiagram", "GetName": "Drivers"}]}]}]},
+  "GetRootDeploymentPackage": {"id": "droot", "type": "DeploymentPackage", "GetName": "Deployment View",
+    "GetDeploymentDiagrams": [{"id": "dDepl", "type": "DeploymentDiagram", "GetName": "Hardware"}]}}}})";
+
+TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
+    const auto host = simhost::Host::FromText(kModel);
+    struct Case {
+        const char* diagram;
+        const char* path;
+    };
+    const Case cases[] = {
+        // A package below a root whose name holds a blank; one level deeper; the root itself.
+        {"dP1", "LogicalView/logpkgP1/clddP1.htm"},
+        {"dP2", "LogicalView/logpkgP1/logpkgP2/clddP2.htm"},
+        {"dRoot", "LogicalView/clddRoot.htm"},
+        // Both blanks of a root named with two go.
+        {"dUc", "UseCaseView/ucddUc.htm"},
+        // A diagram that is no class diagram is a use case diagram exactly in "UseCaseView/".
+        {"dFlow", "UseCaseView/ucddFlow.htm"},
+        {"dComp", "ComponentView/cpkgC1/cpkgC2/cddComp.htm"},
+        {"dDepl", "DeploymentView/depldDepl.htm"},
+        // Sequence diagrams: by the collaboration's package; without a collaboration, by the
+        // protocol's package.
+        {"dInter", "LogicalView/logpkgP1/sqddInter.htm"},
+        {"dSolo", "LogicalView/logpkgP1/sqddSolo.htm"},
+        // Collaboration diagrams: a capsule's in the capsule's package folder; others by the
+        // collaboration's owner package or classifier.
+        {"dCap", "LogicalView/logpkgP1/logpkgP2/capcollddCap.htm"},
+        {"dCollab", "LogicalView/logpkgP1/collddCollab.htm"},
+        {"dUcCollab", "UseCaseView/collddUcCollab.htm"},
+        {"dUcCollab2", "LogicalView/logpkgP1/collddUcCollab2.htm"},
+        // No owner: the folder of the diagram's root; a collaboration diagram gets no prefix.
+        {"dOrphan", "LogicalView/clddOrphan.htm"},
+        {"dLooseCollab", "LogicalView/dLooseCollab.htm"},
+        // An owner whose kind has no folder of its own (a state machine): its root's folder.
+        {"dState", "LogicalView/stddState.htm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find(c.diagram)), c.path) << c.diagram;
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, nullptr), "");
+    EXPECT_THAT(host->Problems(), IsEmpty());
+    EXPECT_THAT(host->Leaks(), IsEmpty());
+}
+
+TEST(DiagramPagePath, AnUseCaseFolderIsMatchedExactly) {
+    const auto host = simhost::Host::FromText(R"({"application": {"type": "Application", "GetCurrentModel": {
+        "type": "Model", "GetFirstRootLogicalPackage": {"id": "root", "type": "LogicalPackage",
+        "GetName": "Usecase View", "IsRootPackage": true, "GetAnalysisStateMachines": [{"id": "asm",
+        "type": "AnalysisStateMachine", "GetDiagrams": [{"id": "d", "type": "AnalysisDiagram"}]}]}}}})");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("d")), "UsecaseView/cldd.htm");
+}
+
+} // namespace
