@@ -43,8 +43,13 @@ CString ElementPublisher::DiagramImageSuffix() const {
 }
 
 int ElementPublisher::SaveDiagramImage(const CString& fullPath) const {
-    CString path = fullPath;
+    // The picture's name is lower case; the output folder keeps its case, as a file system that
+    // tells cases apart knows it.
+    const CString outputFolder = m_run ? m_run->GetOutputFolder() : CString();
+    const int keep = fullPath.Left(outputFolder.GetLength()) == outputFolder ? outputFolder.GetLength() : 0;
+    CString path = fullPath.Mid(keep);
     path.MakeLower();
+    path = fullPath.Left(keep) + path;
     const int type = m_run ? m_run->GetDiagramType() : kNoPictures;
     CImageConverterDialog* converter = m_run ? m_run->GetImageConverter() : nullptr;
     if (type != kBitmap && type != kPng && type != kJpeg)

@@ -178,8 +178,8 @@ public:
     // DiagramPagePath.cpp)
     // The picture suffix of the run's diagram type: ".bmp", ".png", ".jpg", or empty for none.
     CString DiagramImageSuffix() const;
-    // Saves the loaded picture at the path, lower-cased, in the run's format: 0, or 111 when it
-    // was not written; 0 without a format.
+    // Saves the loaded picture at the path in the run's format, the part after the output folder
+    // lower-cased: 0, or 111 when it was not written; 0 without a format.
     int SaveDiagramImage(const CString& fullPath) const;
     // The page stem of a diagram: this publisher's folder, the prefix and the diagram's unique
     // name, lower case.
