@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "core/HtmlFragments.h"
 #include "core/PageSkeleton.h"
+#include "core/VHYXOInterface.h"
 #include "resources/ResourceIds.h"
 #include "win/files.h"
 
@@ -82,4 +83,13 @@ void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder) {
     CopyQuietly(sourceFolder + kIntroPage, viewer + kIntroPage);
     for (const char* page : kFramePages)
         CopyQuietly(sourceFolder + page, outputFolder + page);
+}
+
+CString ViewerFilesFolder() {
+    VHYXOInterface* addIn = GetAddInInterface();
+    if (addIn == nullptr || addIn->GetAddIn()->m_lpDispatch == nullptr)
+        return CString();
+    CString folder = addIn->GetAddIn()->GetInstallDirectory() + "/files/";
+    NormalizePath(folder, FALSE);
+    return folder;
 }

@@ -13,3 +13,7 @@ BOOL WriteRootPage(LPCTSTR path);
 // "webviewer/", and the frame pages and the browser archive into the output folder itself. Existing
 // files are replaced; a file that cannot be copied is skipped.
 void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder);
+
+// The folder of the viewer's files: the running add-in's install folder followed by "files/", with
+// '/' separators; empty when no add-in runs or the host gave it no entry.
+CString ViewerFilesFolder();

@@ -3,12 +3,12 @@
 #include "core/HotRegions.h"
 
 #include "core/ElementPublisher.h"
+#include "core/FrameFiles.h"
 #include "core/HostCollections.h"
 #include "core/Helpers.h"
 #include "core/ImageConverterDialog.h"
 #include "core/PageFile.h"
 #include "core/RunContext.h"
-#include "core/VHYXOInterface.h"
 #include "win/files.h"
 
 #include <cmath>
@@ -221,12 +221,9 @@ void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, c
         WriteLine(file, "</applet>");
 
         // Every folder with a bitmap diagram page holds its own copy of the applet.
-        VHYXOInterface* addIn = GetAddInInterface();
-        if (addIn && addIn->GetAddIn()->m_lpDispatch) {
-            CString source = addIn->GetAddIn()->GetInstallDirectory() + "/files/";
-            NormalizePath(source, FALSE);
-            CopyFileTo(source + kAppletArchive, outputFolder + m_folder + kAppletArchive); // not looked at
-        }
+        const CString source = ViewerFilesFolder();
+        if (!source.IsEmpty()) // the copy is not looked at
+            CopyFileTo(source + kAppletArchive, outputFolder + m_folder + kAppletArchive);
         return;
     }
 

@@ -277,10 +277,7 @@ void CMainDialog::PublishTree(HTREEITEM item) {
 
 void CMainDialog::WriteFrameFiles() {
     WriteRootPage(m_rootFileName);
-    VHYXOInterface* addIn = GetAddInInterface();
-    if (addIn == nullptr || addIn->GetAddIn()->m_lpDispatch == nullptr)
-        return; // no install folder to copy the viewer from
-    CString source = addIn->GetAddIn()->GetInstallDirectory() + "/files/";
-    NormalizePath(source, FALSE);
-    CopyViewerFiles(source, m_outputFolder);
+    const CString source = ViewerFilesFolder();
+    if (!source.IsEmpty()) // else there is no install folder to copy the viewer from
+        CopyViewerFiles(source, m_outputFolder);
 }

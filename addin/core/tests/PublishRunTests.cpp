@@ -5,6 +5,7 @@
 
 #include "core/ElementPublisher.h"
 #include "core/Helpers.h"
+#include "core/ImageConverterDialog.h"
 #include "core/PageFile.h"
 #include "core/tests/TestAids.h"
 #include "resources/ResourceIds.h"
@@ -47,6 +48,7 @@ struct RunLog {
     std::vector<std::string> published;           // in the order Publish was called
     std::map<std::string, SelectionState> states; // the publish state each one had
     std::map<std::string, bool> foundInMap;       // whether the run's map gave it back
+    std::vector<bool> hiddenConverter;            // whether the run had its hidden image converter
 };
 
 // A package publisher that posts its status with a step, writes its page into its folder and
@@ -74,6 +76,8 @@ public:
         m_log.published.push_back(name);
         m_log.states[name] = GetPublishState();
         m_log.foundInMap[name] = m_run->FindPublisher(m_uniqueName) == this;
+        const CImageConverterDialog* converter = m_run->GetImageConverter();
+        m_log.hiddenConverter.push_back(converter && converter->m_hWnd && !converter->IsWindowVisible());
         if (m_package.fault == Fault::HostError)
             AfxThrowOleDispatchException(0, "The package cannot be read");
         if (m_package.fault == Fault::MemberNotFound)
@@ -178,6 +182,24 @@ TEST_F(PublishRun, PublishesSubPackagesBeforeTheirPackageAndWritesTheRootPage) {
          {"logical_view/pkg.htm", "logical_view/signals/pkg.htm", "component_view/pkg.htm", "index.html"})
         EXPECT_TRUE(Exists(page)) << page;
     EXPECT_EQ(dialog.OutputFolder(), site_.Folder().c_str());
+}
+
+TEST_F(PublishRun, RunsWithPicturesHaveAHiddenImageConverter) {
+    for (const int diagramType : {0, 2}) {
+        ScratchFolder site;
+        ScriptedUiDriver ui;
+        RunDialog dialog(element_, {{"Logical View"}}, site.Folder() + "index.html", diagramType);
+        ui.Click(IDOK).In(kMainCaption);
+        if (diagramType != 0) {
+            ui.Observe("the converter's status", [](CWnd&) {}).In(kProgressCaption).When(
+                "it is being made", StatusIs("Initializing Image Converter"));
+        }
+        ui.Click(IDCANCEL).In(kMainCaption);
+        dialog.DoModal();
+        EXPECT_THAT(ui.Failures(), IsEmpty());
+        EXPECT_THAT(dialog.log.hiddenConverter, ElementsAre(diagramType != 0));
+        EXPECT_EQ(dialog.GetImageConverter(), nullptr); // gone with the run
+    }
 }
 
 TEST_F(PublishRun, UnselectedPackagesAreSkippedAndPartlyChosenOnesStillCalled) {
