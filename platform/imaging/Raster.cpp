@@ -5,6 +5,7 @@
 #include "win/gdi.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstring>
@@ -277,6 +278,15 @@ private:
 
     cairo_t* m_cr;
 };
+
+// The fonts cairo keeps for the texts it drew, and the font configuration, are given back when
+// the library goes.
+struct FontCacheRelease {
+    ~FontCacheRelease() {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+} g_fontCacheRelease;
 
 struct MetafileHandle {
     HMETAFILE metafile;

@@ -12,9 +12,10 @@ struct Clipboard {
     std::map<UINT, HANDLE> data;
 };
 
+// Never destroyed: the data stays on the clipboard to the end of the process.
 Clipboard& TheClipboard() {
-    static Clipboard clipboard;
-    return clipboard;
+    static auto* const clipboard = new Clipboard;
+    return *clipboard;
 }
 
 // Frees one data of the clipboard: a metafile picture's metafile with its block.

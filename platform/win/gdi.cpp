@@ -45,17 +45,19 @@ constexpr WORD kVersionWithDibs = 0x0300;
 constexpr WORD kVersionPlain = 0x0100;
 constexpr int kDefaultDpi = 96;
 
+// What is alive stays reachable to the very end of the process (the clipboard may hold a
+// metafile then): the sets are never destroyed.
 std::unordered_set<const DeviceContext*>& LiveContexts() {
-    static std::unordered_set<const DeviceContext*> live;
-    return live;
+    static auto* const live = new std::unordered_set<const DeviceContext*>;
+    return *live;
 }
 std::unordered_set<const GdiObject*>& LiveObjects() {
-    static std::unordered_set<const GdiObject*> live;
-    return live;
+    static auto* const live = new std::unordered_set<const GdiObject*>;
+    return *live;
 }
 std::unordered_set<const MetaFile*>& LiveMetafilesSet() {
-    static std::unordered_set<const MetaFile*> live;
-    return live;
+    static auto* const live = new std::unordered_set<const MetaFile*>;
+    return *live;
 }
 
 bool IsLive(HDC dc) {

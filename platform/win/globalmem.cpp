@@ -18,10 +18,10 @@ struct Block {
 };
 
 // Slot i stands behind the handle (i + 1) * 16: handles stay small numbers, and a number that is
-// not a multiple of 16 is no handle.
+// not a multiple of 16 is no handle. Never destroyed: blocks may be held to the end of the process.
 std::vector<Block>& Blocks() {
-    static std::vector<Block> blocks;
-    return blocks;
+    static auto* const blocks = new std::vector<Block>;
+    return *blocks;
 }
 
 constexpr std::uintptr_t kHandleStep = 16;

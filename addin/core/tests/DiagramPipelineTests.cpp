@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -174,7 +173,12 @@ TEST_F(DiagramPageWriter, AHostErrorInTheRuleReachesTheWriterAndLeavesNoPage) {
         ElementPublisher::AddHotRegion(regions, m_host->Find("box"), "a.htm", FALSE, FALSE);
         AfxThrowOleDispatchException(0, "The view cannot be read");
     };
-    EXPECT_THROW(m_publisher->WriteDiagramPage(page), COleDispatchException*);
+    try {
+        m_publisher->WriteDiagramPage(page);
+        ADD_FAILURE() << "the host error was kept from the writer";
+    } catch (COleDispatchException* e) {
+        e->Delete();
+    }
     EXPECT_FALSE(fs::exists(m_output / "logicalview/cldd1.htm"));
 }
 
@@ -200,21 +204,34 @@ std::vector<int> Numbers(const std::string& text) {
     return numbers;
 }
 
+// The text between the first marker after `from` and the quotation mark that ends it.
+std::string Quoted(const std::string& text, const std::string& marker, std::size_t& from) {
+    const std::size_t start = text.find(marker, from);
+    if (start == std::string::npos) {
+        from = std::string::npos;
+        return {};
+    }
+    const std::size_t end = text.find('"', start + marker.size());
+    from = end;
+    return text.substr(start + marker.size(), end - start - marker.size());
+}
+
 // The areas of a page: its image map's, or its applet's nodes.
 std::vector<Area> AreasOf(const std::string& page) {
     std::vector<Area> areas;
-    const std::regex area("<AREA Shape=\"Polygon\" coords = \"([-0-9,]*)\" HREF=\"([^\"]*)\">");
-    for (std::sregex_iterator it(page.begin(), page.end(), area), end; it != end; ++it)
-        areas.push_back({Pairs(Numbers((*it)[1])), (*it)[2]});
-    std::smatch nodes;
-    if (std::regex_search(page, nodes, std::regex("<param name=nodes value=\"([^\"]*)\">"))) {
-        std::stringstream in(nodes[1].str());
-        for (std::string node; std::getline(in, node, ';');) {
-            const std::size_t lastComma = node.rfind(',');
-            std::vector<int> numbers = Numbers(node.substr(0, lastComma));
-            numbers.erase(numbers.begin()); // the count of points
-            areas.push_back({Pairs(numbers), node.substr(lastComma + 1)});
-        }
+    for (std::size_t at = 0;;) {
+        const std::string coordinates = Quoted(page, "<AREA Shape=\"Polygon\" coords = \"", at);
+        if (at == std::string::npos)
+            break;
+        areas.push_back({Pairs(Numbers(coordinates)), Quoted(page, "HREF=\"", at)});
+    }
+    std::size_t at = 0;
+    std::stringstream nodes(Quoted(page, "<param name=nodes value=\"", at));
+    for (std::string node; std::getline(nodes, node, ';');) {
+        const std::size_t lastComma = node.rfind(',');
+        std::vector<int> numbers = Numbers(node.substr(0, lastComma));
+        numbers.erase(numbers.begin()); // the count of points
+        areas.push_back({Pairs(numbers), node.substr(lastComma + 1)});
     }
     return areas;
 }
