@@ -13,51 +13,24 @@ constexpr int kMaxLevels = 256;
 
 constexpr char kSeparator[] = "::";
 
-// The package proxies of one package kind.
-enum class PackageKind { kLogical, kComponent, kDeployment };
+// The calls on a package of one kind.
+struct PackageCalls {
+    CString (*qualifiedName)(LPDISPATCH package);
+    CString (*uniqueId)(LPDISPATCH package);
+    LPDISPATCH (*parent)(LPDISPATCH package); // a counted reference, or null
+};
 
 template <class Proxy>
-CString QualifiedNameAs(LPDISPATCH package) {
-    return package ? Ask<Proxy>(package, &Proxy::GetQualifiedName) : CString();
-}
+constexpr PackageCalls kCallsOf = {
+    [](LPDISPATCH package) { return package ? Ask<Proxy>(package, &Proxy::GetQualifiedName) : CString(); },
+    [](LPDISPATCH package) { return Ask<Proxy>(package, &Proxy::GetUniqueId); },
+    [](LPDISPATCH package) { return package ? Ask<Proxy>(package, &Proxy::GetParentPackage) : LPDISPATCH{}; },
+};
+constexpr const PackageCalls& kLogical = kCallsOf<LogicalPackageProxy>;
+constexpr const PackageCalls& kComponent = kCallsOf<ComponentPackageProxy>;
+constexpr const PackageCalls& kDeployment = kCallsOf<DeploymentPackageProxy>;
 
-CString QualifiedNameOf(LPDISPATCH package, PackageKind kind) {
-    switch (kind) {
-    case PackageKind::kComponent:
-        return QualifiedNameAs<ComponentPackageProxy>(package);
-    case PackageKind::kDeployment:
-        return QualifiedNameAs<DeploymentPackageProxy>(package);
-    default:
-        return QualifiedNameAs<LogicalPackageProxy>(package);
-    }
-}
-
-CString UniqueIdOf(LPDISPATCH package, PackageKind kind) {
-    switch (kind) {
-    case PackageKind::kComponent:
-        return Ask<ComponentPackageProxy>(package, &ComponentPackageProxy::GetUniqueId);
-    case PackageKind::kDeployment:
-        return Ask<DeploymentPackageProxy>(package, &DeploymentPackageProxy::GetUniqueId);
-    default:
-        return Ask<LogicalPackageProxy>(package, &LogicalPackageProxy::GetUniqueId);
-    }
-}
-
-// The parent package, with a reference of its own; null for none.
-LPDISPATCH ParentOf(LPDISPATCH package, PackageKind kind) {
-    if (!package)
-        return nullptr;
-    switch (kind) {
-    case PackageKind::kComponent:
-        return Ask<ComponentPackageProxy>(package, &ComponentPackageProxy::GetParentPackage);
-    case PackageKind::kDeployment:
-        return Ask<DeploymentPackageProxy>(package, &DeploymentPackageProxy::GetParentPackage);
-    default:
-        return Ask<LogicalPackageProxy>(package, &LogicalPackageProxy::GetParentPackage);
-    }
-}
-
-// A package without a parent counts as below the top.
+// No package (above a root) counts as the top.
 BOOL IsTopLevel(LPDISPATCH package) {
     return package ? Ask<PackageProxy>(package, &PackageProxy::IsTopLevel) : TRUE;
 }
@@ -72,17 +45,17 @@ CString WithoutBlanks(CString text) {
 }
 
 // The folder levels from the package up to the level whose parent is at the top, outermost first.
-CString LevelsToTop(LPDISPATCH package, LPCTSTR prefix, PackageKind kind) {
-    CString levels = prefix + UniqueIdOf(package, kind) + "/";
-    HostRef level(ParentOf(package, kind));
+CString LevelsToTop(LPDISPATCH package, LPCTSTR prefix, const PackageCalls& kind) {
+    CString levels = prefix + kind.uniqueId(package) + "/";
+    HostRef level(kind.parent(package));
     for (int count = 0; level && count < kMaxLevels; ++count) {
-        LPDISPATCH parent = ParentOf(level.get(), kind);
+        LPDISPATCH parent = kind.parent(level.get());
         if (IsTopLevel(parent)) {
             if (parent)
                 parent->Release();
             break;
         }
-        levels = prefix + UniqueIdOf(level.get(), kind) + "/" + levels;
+        levels = prefix + kind.uniqueId(level.get()) + "/" + levels;
         level.Reset(parent);
     }
     return levels;
@@ -96,8 +69,8 @@ CString LevelsToRoot(LPDISPATCH package) {
     package->AddRef();
     HostRef level(package);
     for (int count = 0; level && count < kMaxLevels && !IsRootPackage(level.get()); ++count) {
-        levels = "logpkg" + UniqueIdOf(level.get(), PackageKind::kLogical) + "/" + levels;
-        level.Reset(ParentOf(level.get(), PackageKind::kLogical));
+        levels = "logpkg" + kLogical.uniqueId(level.get()) + "/" + levels;
+        level.Reset(kLogical.parent(level.get()));
     }
     return levels;
 }
@@ -108,11 +81,11 @@ CString RootFolderOf(const CString& qualifiedName) {
 }
 
 // The folder of a package by one of the two walks; the diagram's own root folder without one.
-CString PackageFolder(LPDISPATCH package, const CString& diagramName, LPCTSTR prefix, PackageKind kind,
+CString PackageFolder(LPDISPATCH package, const CString& diagramName, LPCTSTR prefix, const PackageCalls& kind,
                       BOOL toRoot) {
     if (!package)
         return WithoutBlanks(RootFolderOf(diagramName));
-    const CString name = QualifiedNameOf(package, kind);
+    const CString name = kind.qualifiedName(package);
     const int separator = name.Find(kSeparator);
     if (separator < 1)
         return WithoutBlanks(name + "/");
@@ -136,7 +109,7 @@ LPDISPATCH InteractionPackage(LPDISPATCH interaction) {
         return ParentPackageOf(protocol.get());
     }
     LPDISPATCH package = Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetOwnerPackage);
-    if (package && !QualifiedNameOf(package, PackageKind::kLogical).IsEmpty())
+    if (package && !kLogical.qualifiedName(package).IsEmpty())
         return package;
     if (package)
         package->Release();
@@ -150,21 +123,21 @@ CString OwnerFolder(LPDISPATCH owner, const CString& ownerType, const CString& d
         return WithoutBlanks(RootFolderOf(diagramName));
     if (ownerType == "Capsule" || ownerType == "UseCase" || ownerType == "Protocol" || ownerType == "Class") {
         const HostRef package(ParentPackageOf(owner));
-        return PackageFolder(package.get(), diagramName, "logpkg", PackageKind::kLogical, FALSE);
+        return PackageFolder(package.get(), diagramName, "logpkg", kLogical, FALSE);
     }
     if (ownerType == "LogicalPackage")
-        return PackageFolder(owner, diagramName, "logpkg", PackageKind::kLogical, FALSE);
+        return PackageFolder(owner, diagramName, "logpkg", kLogical, FALSE);
     if (ownerType == "ComponentPackage")
-        return PackageFolder(owner, diagramName, "cpkg", PackageKind::kComponent, FALSE);
+        return PackageFolder(owner, diagramName, "cpkg", kComponent, FALSE);
     if (ownerType == "DeploymentPackage")
-        return PackageFolder(owner, diagramName, "deppkg", PackageKind::kDeployment, FALSE);
+        return PackageFolder(owner, diagramName, "deppkg", kDeployment, FALSE);
     if (ownerType == "Interaction") {
         const HostRef package(InteractionPackage(owner));
-        return PackageFolder(package.get(), diagramName, "logpkg", PackageKind::kLogical, TRUE);
+        return PackageFolder(package.get(), diagramName, "logpkg", kLogical, TRUE);
     }
     if (ownerType == "AnalysisStateMachine") {
         const HostRef package(Ask<AnalysisStateMachineProxy>(owner, &AnalysisStateMachineProxy::GetOwnerPackage));
-        return PackageFolder(package.get(), diagramName, "logpkg", PackageKind::kLogical, FALSE);
+        return PackageFolder(package.get(), diagramName, "logpkg", kLogical, FALSE);
     }
     // An owner whose pages lie nowhere the model can tell: the folder of the diagram's root package.
     return WithoutBlanks(RootFolderOf(diagramName));
@@ -174,7 +147,7 @@ CString OwnerFolder(LPDISPATCH owner, const CString& ownerType, const CString& d
 // else of its owner classifier.
 CString CollaborationFolder(LPDISPATCH collaboration) {
     const HostRef package(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerPackage));
-    const CString packageName = QualifiedNameOf(package.get(), PackageKind::kLogical);
+    const CString packageName = kLogical.qualifiedName(package.get());
     HostRef classifier;
     CString name = packageName;
     if (name.IsEmpty()) {
@@ -189,7 +162,7 @@ CString CollaborationFolder(LPDISPATCH collaboration) {
         const HostRef parent(ParentPackageOf(classifier.get()));
         folder = name.Left(colon) + "/" + LevelsToRoot(parent.get());
     } else {
-        folder = name.Left(colon) + "/" + LevelsToTop(package.get(), "logpkg", PackageKind::kLogical);
+        folder = name.Left(colon) + "/" + LevelsToTop(package.get(), "logpkg", kLogical);
     }
     return WithoutBlanks(folder);
 }

@@ -474,33 +474,30 @@ int GetMapMode(HDC dc) {
     return IsLive(dc) ? dc->Attributes().mapMode : 0;
 }
 
-BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
+namespace {
+// An origin or extent of the mapping: the previous one given back, the new one set by the context.
+template <class Value>
+BOOL SetMapping(HDC dc, Value DcAttributes::*field, Value* previous, BOOL (DeviceContext::*set)(int, int), int x,
+                int y) {
     if (!IsLive(dc))
         return FALSE;
     if (previous)
-        *previous = dc->Attributes().windowOrg;
-    return dc->SetWindowOrg(x, y);
+        *previous = dc->Attributes().*field;
+    return (dc->*set)(x, y);
+}
+} // namespace
+
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
+    return SetMapping(dc, &DcAttributes::windowOrg, previous, &DeviceContext::SetWindowOrg, x, y);
 }
 BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous) {
-    if (!IsLive(dc))
-        return FALSE;
-    if (previous)
-        *previous = dc->Attributes().windowExt;
-    return dc->SetWindowExt(x, y);
+    return SetMapping(dc, &DcAttributes::windowExt, previous, &DeviceContext::SetWindowExt, x, y);
 }
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
-    if (!IsLive(dc))
-        return FALSE;
-    if (previous)
-        *previous = dc->Attributes().viewportOrg;
-    return dc->SetViewportOrg(x, y);
+    return SetMapping(dc, &DcAttributes::viewportOrg, previous, &DeviceContext::SetViewportOrg, x, y);
 }
 BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous) {
-    if (!IsLive(dc))
-        return FALSE;
-    if (previous)
-        *previous = dc->Attributes().viewportExt;
-    return dc->SetViewportExt(x, y);
+    return SetMapping(dc, &DcAttributes::viewportExt, previous, &DeviceContext::SetViewportExt, x, y);
 }
 BOOL GetWindowExtEx(HDC dc, SIZE* extent) {
     if (!IsLive(dc) || !extent)
