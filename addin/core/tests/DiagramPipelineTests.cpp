@@ -13,7 +13,7 @@
 #include "core/PageFile.h"
 #include "core/tests/PageTestAids.h"
 #include "core/tests/TestAids.h"
-#include "imaging/testing/PictureFiles.h"
+#include "testsupport/PictureFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -105,7 +105,7 @@ TEST_F(DiagramPageWriter, HoldsThePictureWithItsMapBetweenHeadingAndFoot) {
                                   "</MAP>\n"
                                   "<IMG SRC=\"cldd1.png\" USEMAP=\"#mymap\" BORDER=0>\n" +
                                   kFoot);
-    const picturefiles::Picture picture = picturefiles::Read(m_output / "logicalview/cldd1.png");
+    const testsupport::PictureFile picture = testsupport::ReadPicture(m_output / "logicalview/cldd1.png");
     EXPECT_EQ(picture.format, "png");
     EXPECT_EQ(picture.width, m_converter.GetImageWidth());
     EXPECT_TRUE(m_run->Running());
@@ -288,7 +288,7 @@ TEST(SampleDiagram, MapAreasLieOverTheShapesTheHostDrew) {
         EXPECT_THAT(ui.MessageBoxes(), IsEmpty());
 
         const std::string page = ReadFile(output / (std::string(stem) + ".htm"));
-        const picturefiles::Picture picture = picturefiles::Read(output / (std::string(stem) + f.suffix));
+        const testsupport::PictureFile picture = testsupport::ReadPicture(output / (std::string(stem) + f.suffix));
         EXPECT_EQ(picture.format, f.format);
         ASSERT_EQ(picture.width, converter.GetImageWidth());
         ASSERT_EQ(picture.height, converter.GetImageHeight());
@@ -305,17 +305,17 @@ TEST(SampleDiagram, MapAreasLieOverTheShapesTheHostDrew) {
             x /= static_cast<int>(area.points.size());
             y /= static_cast<int>(area.points.size());
             const simhost::ViewShape shape = shapes.at(area.href);
-            const std::uint32_t colour = picturefiles::FromColorRef(simhost::FillOf(shape));
+            const std::uint32_t colour = testsupport::RgbOf(simhost::FillOf(shape));
             ASSERT_NE(colour, 0xFFFFFFu);
             if (shape == simhost::ViewShape::kLine) {
                 // A line is a pixel or two wide: its centre's neighbourhood holds it.
                 bool onTheLine = false;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
-                        onTheLine = onTheLine || picturefiles::Near(picture.At(x + dx, y + dy), colour, 100);
+                        onTheLine = onTheLine || testsupport::ColorsNear(picture.At(x + dx, y + dy), colour, 100);
                 EXPECT_TRUE(onTheLine) << x << "," << y;
             } else {
-                EXPECT_TRUE(picturefiles::Near(picture.At(x, y), colour, f.tolerance))
+                EXPECT_TRUE(testsupport::ColorsNear(picture.At(x, y), colour, f.tolerance))
                     << x << "," << y << ": " << std::hex << picture.At(x, y);
             }
         }

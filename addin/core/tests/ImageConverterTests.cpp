@@ -7,7 +7,7 @@
 #include "core/tests/TestAids.h"
 #include "hostmodel/HostProxies.h"
 #include "imaging/imaging.h"
-#include "imaging/testing/PictureFiles.h"
+#include "testsupport/PictureFiles.h"
 #include "resources/ResourceIds.h"
 #include "ui/controlsite.h"
 #include "win/clipboard.h"
@@ -219,7 +219,7 @@ TEST_F(ImageConverter, SavesTheHostsDrawingInEachFormat) {
     EXPECT_EQ(m_converter.GetImageWidth(), 118);
     EXPECT_EQ(m_converter.GetImageHeight(), 86);
     // Below the name, above the name compartment's line: the box's own colour.
-    const std::uint32_t box = picturefiles::FromColorRef(simhost::FillOf(simhost::ViewShape::kBox));
+    const std::uint32_t box = testsupport::RgbOf(simhost::FillOf(simhost::ViewShape::kBox));
     const int x = 200 * 32 / 100, y = (150 + 4) * 32 / 100;
 
     ScratchFolder folder;
@@ -235,13 +235,13 @@ TEST_F(ImageConverter, SavesTheHostsDrawingInEachFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_EQ((m_converter.*c.save)((folder / c.file).c_str()), 0);
-        const picturefiles::Picture picture = picturefiles::Read(folder / c.file);
+        const testsupport::PictureFile picture = testsupport::ReadPicture(folder / c.file);
         EXPECT_EQ(picture.format, c.format);
         EXPECT_EQ(picture.width, 118);
         EXPECT_EQ(picture.height, 86);
         ASSERT_EQ(picture.pixels.size(), 118u * 86u); // decoded
-        EXPECT_TRUE(picturefiles::Near(picture.At(x, y), box, c.tolerance)) << std::hex << picture.At(x, y);
-        EXPECT_TRUE(picturefiles::Near(picture.At(2, 2), 0xFFFFFF, c.tolerance));
+        EXPECT_TRUE(testsupport::ColorsNear(picture.At(x, y), box, c.tolerance)) << std::hex << picture.At(x, y);
+        EXPECT_TRUE(testsupport::ColorsNear(picture.At(2, 2), 0xFFFFFF, c.tolerance));
     }
     EXPECT_EQ(m_converter.SaveAsPng((folder / "missing" / "lamp.png").c_str()), static_cast<int>(IDS_PICTURE_NOT_SAVED));
 }

@@ -4,7 +4,8 @@
 #include "imaging/imaging.h"
 
 #include "afx/afxdisp.h"
-#include "imaging/testing/PictureFiles.h"
+#include "testsupport/PictureFiles.h"
+#include "testsupport/ScratchFolder.h"
 #include "win/gdi.h"
 #include "win/globalmem.h"
 
@@ -20,14 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using picturefiles::Near;
+using testsupport::ColorsNear;
 
 constexpr COLORREF kRed = RGB(200, 30, 40);
 constexpr COLORREF kBlue = RGB(20, 60, 220);
-
-std::uint32_t Rgb(COLORREF color) {
-    return picturefiles::FromColorRef(color);
-}
 
 // A drawing of 300 x 200 units shown at 150 x 100 pixels: a red box with no outline over the
 // left half, a blue disc on the right, a word of text.
@@ -69,11 +66,7 @@ std::vector<BYTE> Drawing(const std::function<void(HDC)>& setup = {}) {
 
 class ImagingControlTest : public ::testing::Test {
 protected:
-    ImagingControlTest() : m_control(CreateImagingControl(), TRUE) {
-        std::string pattern = (fs::temp_directory_path() / "vhy-imaging-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
-    }
-    ~ImagingControlTest() override { fs::remove_all(m_folder); }
+    ImagingControlTest() : m_control(CreateImagingControl(), TRUE) {}
 
     short Load(const std::vector<BYTE>& bits) {
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bits.size());
@@ -100,7 +93,7 @@ protected:
     }
 
     COleDispatchDriver m_control;
-    fs::path m_folder;
+    testsupport::ScratchFolder m_folder;
 };
 
 struct FormatCase {
@@ -124,14 +117,14 @@ TEST_F(ImagingControlTest, SavesEachFormatWithItsSizeAndColours) {
         SCOPED_TRACE(c.name);
         const fs::path file = m_folder / (std::string("picture") + std::to_string(&c - cases));
         ASSERT_EQ(Save(file, c.format, c.bits, c.quality), 0);
-        const picturefiles::Picture picture = picturefiles::Read(file);
+        const testsupport::PictureFile picture = testsupport::ReadPicture(file);
         EXPECT_EQ(picture.format, c.readAs);
         ASSERT_EQ(picture.width, 150);
         ASSERT_EQ(picture.height, 100);
         ASSERT_EQ(picture.pixels.size(), 150u * 100u);
-        EXPECT_TRUE(Near(picture.At(40, 50), Rgb(kRed), c.tolerance)) << std::hex << picture.At(40, 50);
-        EXPECT_TRUE(Near(picture.At(115, 45), Rgb(kBlue), c.tolerance)) << std::hex << picture.At(115, 45);
-        EXPECT_TRUE(Near(picture.At(5, 5), 0xFFFFFF, c.tolerance)) << std::hex << picture.At(5, 5);
+        EXPECT_TRUE(ColorsNear(picture.At(40, 50), testsupport::RgbOf(kRed), c.tolerance)) << std::hex << picture.At(40, 50);
+        EXPECT_TRUE(ColorsNear(picture.At(115, 45), testsupport::RgbOf(kBlue), c.tolerance)) << std::hex << picture.At(115, 45);
+        EXPECT_TRUE(ColorsNear(picture.At(5, 5), 0xFFFFFF, c.tolerance)) << std::hex << picture.At(5, 5);
         if (c.format == imaging::kFormatBmp) {
             EXPECT_EQ(picture.bitsPerPixel, c.bits);
         }
@@ -142,11 +135,11 @@ TEST_F(ImagingControlTest, TextIsDrawnInItsColour) {
     ASSERT_EQ(Load(Drawing()), 0);
     const fs::path file = m_folder / "text.png";
     ASSERT_EQ(Save(file, imaging::kFormatPng, 4, 0), 0);
-    const picturefiles::Picture picture = picturefiles::Read(file);
+    const testsupport::PictureFile picture = testsupport::ReadPicture(file);
     int dark = 0;
     for (int y = 75; y < 95; ++y)
         for (int x = 88; x < 150; ++x)
-            dark += Near(picture.At(x, y), 0, 100) ? 1 : 0;
+            dark += ColorsNear(picture.At(x, y), 0, 100) ? 1 : 0;
     EXPECT_GT(dark, 10);
 }
 

@@ -1,9 +1,8 @@
 // ActiveX controls in dialogs: created with the dialog by their class identifier, called through
 // the CWnd bound to their window, released with the window; an unknown class fails the dialog.
 #include "ui/controlsite.h"
-#include "ui/ui.h"
 
-#include "win/module.h"
+#include "UiTestModule.h"
 
 #include <gtest/gtest.h>
 
@@ -48,22 +47,16 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, kControlId, control); }
 };
 
-class ControlSite : public ::testing::Test {
+class ControlSite : public UiTestModuleTest {
 protected:
     void SetUp() override {
-        module_ = LoadLibrary(UI_TEST_MODULE);
-        ASSERT_NE(module_, nullptr) << LastLoadError();
-        previous_ = AfxGetResourceHandle();
-        AfxSetResourceHandle(module_);
+        UiTestModuleTest::SetUp();
         RegisterControlClass(kClassId, &FakeControl::Create);
     }
     void TearDown() override {
         RegisterControlClass(kClassId, nullptr);
-        AfxSetResourceHandle(previous_);
-        FreeLibrary(module_);
+        UiTestModuleTest::TearDown();
     }
-    HMODULE module_ = nullptr;
-    HMODULE previous_ = nullptr;
 };
 
 TEST_F(ControlSite, TheControlLivesWithItsWindowAndAnswersThroughIt) {

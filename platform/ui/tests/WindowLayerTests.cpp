@@ -2,6 +2,8 @@
 #include "testsupport/ScriptedUiDriver.h"
 #include "ui/ui.h"
 
+#include "UiTestModule.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -63,21 +65,7 @@ void Pump() {
     }
 }
 
-class WindowLayer : public ::testing::Test {
-protected:
-    void SetUp() override {
-        module_ = LoadLibrary(UI_TEST_MODULE);
-        ASSERT_NE(module_, nullptr) << LastLoadError();
-        previous_ = AfxGetResourceHandle();
-        AfxSetResourceHandle(module_);
-    }
-    void TearDown() override {
-        AfxSetResourceHandle(previous_);
-        FreeLibrary(module_);
-    }
-    HMODULE module_ = nullptr;
-    HMODULE previous_ = nullptr;
-};
+using WindowLayer = UiTestModuleTest;
 
 TEST_F(WindowLayer, ModalDialogTakesTheUsersInputOnOk) {
     ScriptedUiDriver ui;

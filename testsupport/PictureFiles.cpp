@@ -1,4 +1,4 @@
-#include "PictureFiles.h"
+#include "testsupport/PictureFiles.h"
 
 #include <cairo.h>
 
@@ -11,7 +11,7 @@
 
 #include <jpeglib.h>
 
-namespace picturefiles {
+namespace testsupport {
 
 namespace {
 
@@ -24,7 +24,7 @@ std::uint32_t Little(const Bytes& b, std::size_t at, int count) {
     return value;
 }
 
-void ReadBmp(const Bytes& b, Picture& p) {
+void ReadBmp(const Bytes& b, PictureFile& p) {
     p.width = static_cast<int>(Little(b, 18, 4));
     p.height = static_cast<int>(Little(b, 22, 4));
     p.bitsPerPixel = static_cast<int>(Little(b, 28, 2));
@@ -43,7 +43,7 @@ void ReadBmp(const Bytes& b, Picture& p) {
     }
 }
 
-void ReadPng(const std::filesystem::path& path, Picture& p) {
+void ReadPng(const std::filesystem::path& path, PictureFile& p) {
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         p.width = cairo_image_surface_get_width(surface);
@@ -70,7 +70,7 @@ struct JpegFailure {
     std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1);
 }
 
-void ReadJpeg(const Bytes& bytes, Picture& p) {
+void ReadJpeg(const Bytes& bytes, PictureFile& p) {
     jpeg_decompress_struct info;
     JpegFailure failure;
     Bytes row;
@@ -105,10 +105,10 @@ bool StartsWith(const Bytes& bytes, const char* magic, std::size_t length) {
 
 } // namespace
 
-Picture Read(const std::filesystem::path& path) {
+PictureFile ReadPicture(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Picture picture;
+    PictureFile picture;
     if (StartsWith(bytes, "BM", 2) && bytes.size() >= 54) {
         picture.format = "bmp";
         ReadBmp(bytes, picture);
@@ -122,11 +122,11 @@ Picture Read(const std::filesystem::path& path) {
     return picture;
 }
 
-std::uint32_t FromColorRef(std::uint32_t color) {
+std::uint32_t RgbOf(std::uint32_t color) {
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+bool ColorsNear(std::uint32_t a, std::uint32_t b, int tolerance) {
     for (int shift : {0, 8, 16}) {
         const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
         if (difference > tolerance || -difference > tolerance)
@@ -135,4 +135,4 @@ bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
     return true;
 }
 
-} // namespace picturefiles
+} // namespace testsupport
