@@ -77,7 +77,7 @@ HostValue CopyToClipboard(const ComputedCall& call) {
     EmptyClipboard();
     const ClipboardCopy copy = call.self.GetClipboardCopy();
     SIZE pixels{1, 1};
-    HMETAFILE metafile = copy == ClipboardCopy::kNothing ? nullptr
+    HMETAFILE metafile = copy == ClipboardCopy::kNothing   ? nullptr
                          : copy == ClipboardCopy::kDamaged ? DamagedMetafile()
                                                            : DrawDiagram(call.self, &pixels);
     if (metafile) {

@@ -66,7 +66,8 @@ std::vector<POINT> PointsOf(const HostObject& view) {
 }
 
 bool IsAnyOf(const HostObject* element, std::initializer_list<const char*> types) {
-    return element && std::any_of(types.begin(), types.end(), [&](const char* t) { return element->Type().IsA(t); });
+    return element &&
+           std::any_of(types.begin(), types.end(), [&](const char* t) { return element->Type().IsA(t); });
 }
 
 bool IsActor(const HostObject* element) {

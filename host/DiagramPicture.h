@@ -18,21 +18,21 @@
 namespace simhost {
 
 enum class ViewShape {
-    kLine,        // a view with two points or more: a line through them
-    kBox,         // classes, capsules, protocols, roles, instances, objects: the name compartment on top
-    kRoundedBox,  // states and activities
-    kEllipse,     // use cases
-    kActor,       // a class of the stereotype "Actor": head, body, arms and legs, the name below
-    kNote,        // a note view: a sheet with a folded corner, the linked diagram's name
-    kPackage,     // a folder with a tab
-    kComponent,   // a box with two small bars on its left side
-    kNode,        // processors and devices: a box with depth
-    kDiamond,     // choice points and decisions
-    kDot,         // initial and junction points: a black disc
-    kBullseye,    // final states: a ring around a disc
-    kBar,         // synchronizations: a black bar
-    kFrame,       // swimlanes: an outline, not filled
-    kNothing,     // a view of no size that shows nothing
+    kLine,       // a view with two points or more: a line through them
+    kBox,        // classes, capsules, protocols, roles, instances, objects: the name compartment on top
+    kRoundedBox, // states and activities
+    kEllipse,    // use cases
+    kActor,      // a class of the stereotype "Actor": head, body, arms and legs, the name below
+    kNote,       // a note view: a sheet with a folded corner, the linked diagram's name
+    kPackage,    // a folder with a tab
+    kComponent,  // a box with two small bars on its left side
+    kNode,       // processors and devices: a box with depth
+    kDiamond,    // choice points and decisions
+    kDot,        // initial and junction points: a black disc
+    kBullseye,   // final states: a ring around a disc
+    kBar,        // synchronizations: a black bar
+    kFrame,      // swimlanes: an outline, not filled
+    kNothing,    // a view of no size that shows nothing
 };
 
 // The shape of a view by its type, its element's type and stereotype, and its points.

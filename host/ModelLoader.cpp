@@ -241,8 +241,9 @@ void ModelLoader::LoadItems(HostObject& collection, std::string_view key, const 
 }
 
 void ModelLoader::LoadClipboardCopy(HostObject& diagram, const json& value) {
-    static const std::pair<const char*, ClipboardCopy> kCopies[] = {
-        {"picture", ClipboardCopy::kPicture}, {"empty", ClipboardCopy::kNothing}, {"damaged", ClipboardCopy::kDamaged}};
+    static const std::pair<const char*, ClipboardCopy> kCopies[] = {{"picture", ClipboardCopy::kPicture},
+                                                                    {"empty", ClipboardCopy::kNothing},
+                                                                    {"damaged", ClipboardCopy::kDamaged}};
     for (const auto& [name, copy] : kCopies) {
         if (value.is_string() && value.get<std::string>() == name) {
             diagram.SetClipboardCopy(copy);

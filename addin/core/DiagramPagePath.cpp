@@ -81,8 +81,8 @@ CString RootFolderOf(const CString& qualifiedName) {
 }
 
 // The folder of a package by one of the two walks; the diagram's own root folder without one.
-CString PackageFolder(LPDISPATCH package, const CString& diagramName, LPCTSTR prefix, const PackageCalls& kind,
-                      BOOL toRoot) {
+CString PackageFolder(LPDISPATCH package, const CString& diagramName, LPCTSTR prefix,
+                      const PackageCalls& kind, BOOL toRoot) {
     if (!package)
         return WithoutBlanks(RootFolderOf(diagramName));
     const CString name = kind.qualifiedName(package);
@@ -103,7 +103,8 @@ LPDISPATCH ParentPackageOf(LPDISPATCH classifier) {
 LPDISPATCH InteractionPackage(LPDISPATCH interaction) {
     const HostRef collaboration(Ask<InteractionProxy>(interaction, &InteractionProxy::GetCollaboration));
     const CString collaborationName =
-        collaboration ? Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetQualifiedName) : CString();
+        collaboration ? Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetQualifiedName)
+                      : CString();
     if (collaborationName.IsEmpty()) {
         const HostRef protocol(Ask<InteractionProxy>(interaction, &InteractionProxy::GetProtocol));
         return ParentPackageOf(protocol.get());
@@ -113,7 +114,8 @@ LPDISPATCH InteractionPackage(LPDISPATCH interaction) {
         return package;
     if (package)
         package->Release();
-    const HostRef classifier(Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetOwnerClassifier));
+    const HostRef classifier(
+        Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetOwnerClassifier));
     return ParentPackageOf(classifier.get());
 }
 
@@ -136,7 +138,8 @@ CString OwnerFolder(LPDISPATCH owner, const CString& ownerType, const CString& d
         return PackageFolder(package.get(), diagramName, "logpkg", kLogical, TRUE);
     }
     if (ownerType == "AnalysisStateMachine") {
-        const HostRef package(Ask<AnalysisStateMachineProxy>(owner, &AnalysisStateMachineProxy::GetOwnerPackage));
+        const HostRef package(
+            Ask<AnalysisStateMachineProxy>(owner, &AnalysisStateMachineProxy::GetOwnerPackage));
         return PackageFolder(package.get(), diagramName, "logpkg", kLogical, FALSE);
     }
     // An owner whose pages lie nowhere the model can tell: the folder of the diagram's root package.
@@ -152,7 +155,8 @@ CString CollaborationFolder(LPDISPATCH collaboration) {
     CString name = packageName;
     if (name.IsEmpty()) {
         classifier.Reset(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerClassifier));
-        name = classifier ? Ask<ClassifierProxy>(classifier.get(), &ClassifierProxy::GetQualifiedName) : CString();
+        name = classifier ? Ask<ClassifierProxy>(classifier.get(), &ClassifierProxy::GetQualifiedName)
+                          : CString();
     }
     const int colon = name.Find(':');
     CString folder;
@@ -176,7 +180,8 @@ CString ElementPublisher::DiagramPagePath(LPDISPATCH /*noteView*/, LPDISPATCH di
     const CString qualifiedName = proxy.GetQualifiedName();
     const CString type = proxy.GetTypeName();
     const HostRef owner(proxy.GetParent());
-    const CString ownerType = owner ? Ask<ModelElementProxy>(owner.get(), &ModelElementProxy::GetTypeName) : CString();
+    const CString ownerType =
+        owner ? Ask<ModelElementProxy>(owner.get(), &ModelElementProxy::GetTypeName) : CString();
 
     CString folder = OwnerFolder(owner.get(), ownerType, qualifiedName);
     CString prefix;

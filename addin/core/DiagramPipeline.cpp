@@ -5,8 +5,8 @@
 #include "core/Helpers.h"
 #include "core/HotRegions.h"
 #include "core/ImageConverterDialog.h"
-#include "core/RunContext.h"
 #include "core/PageFile.h"
+#include "core/RunContext.h"
 #include "hostmodel/HostProxies.h"
 #include "resources/ResourceIds.h"
 
@@ -77,7 +77,8 @@ void ElementPublisher::WriteDiagramPage(const DiagramPage& page) const {
     CPageFile file;
     WritePageHead(file);
     OpenPageFile(file, page.stem + ".htm", FALSE);
-    WriteLine(file, HeadingParagraph(EscapeAndNbsp(HeadingLabelText(page.kindLabel, page.ownerName, page.diagramName))));
+    WriteLine(file, HeadingParagraph(
+                        EscapeAndNbsp(HeadingLabelText(page.kindLabel, page.ownerName, page.diagramName))));
     if (type != kNoPictures) {
         try {
             WriteDiagramPicture(file, page);
@@ -101,11 +102,13 @@ void ElementPublisher::WriteDiagramPicture(CPageFile& file, const DiagramPage& p
         diagram.CopyToClipboard();
 
     CImageConverterDialog* converter = m_run->GetImageConverter();
-    const int loaded = converter ? converter->LoadClipboardPicture() : static_cast<int>(IDS_PICTURE_NO_METAFILE);
+    const int loaded =
+        converter ? converter->LoadClipboardPicture() : static_cast<int>(IDS_PICTURE_NO_METAFILE);
     if (loaded != 0) {
         CString text;
         text.Format(LoadResString(IDS_DIAGRAM_FAILED), static_cast<LPCTSTR>(diagram.GetQualifiedName()));
-        if (MessageBox(nullptr, text, LoadResString(IDS_DIAGRAM_FAILED_CAPTION), MB_ICONWARNING | MB_YESNO) == IDNO)
+        if (MessageBox(nullptr, text, LoadResString(IDS_DIAGRAM_FAILED_CAPTION), MB_ICONWARNING | MB_YESNO) ==
+            IDNO)
             m_run->StopPublishing();
         return;
     }

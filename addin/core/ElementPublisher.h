@@ -189,7 +189,8 @@ public:
     // Appends a region (HotRegion*, owned by the list) for the view linking href (lower-cased):
     // the outline of its points (isLine), the band along its rectangle's border (isBand), or
     // its rectangle; gives the region's position.
-    static POSITION AddHotRegion(CPtrList& regions, LPDISPATCH view, const CString& href, BOOL isLine, BOOL isBand);
+    static POSITION AddHotRegion(CPtrList& regions, LPDISPATCH view, const CString& href, BOOL isLine,
+                                 BOOL isBand);
     static void FreeHotRegions(CPtrList& regions);
     // Appends the four corners of the rectangle centred on (x, y) (RegionPoint*).
     static void RectanglePoints(int x, int y, int width, int height, CPtrList& points);
@@ -199,8 +200,8 @@ public:
     static void FreePointList(CPtrList& points);
     // The applet (bitmaps) or the image map with the picture, the regions scaled from diagram
     // units to the picture's pixels by the screen resolution and the zoom.
-    void WriteImageMap(CPageFile& file, const CPtrList& regions, const CString& imagePath, int width, int height,
-                       int zoom) const;
+    void WriteImageMap(CPageFile& file, const CPtrList& regions, const CString& imagePath, int width,
+                       int height, int zoom) const;
     static CString AreaTag(const HotRegion& region, double xScale, double yScale, const CString& href);
     // The site path of a diagram's page from the host model alone (the note view is not read).
     static CString DiagramPagePath(LPDISPATCH noteView, LPDISPATCH diagram);

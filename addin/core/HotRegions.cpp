@@ -4,8 +4,8 @@
 
 #include "core/ElementPublisher.h"
 #include "core/FrameFiles.h"
-#include "core/HostCollections.h"
 #include "core/Helpers.h"
+#include "core/HostCollections.h"
 #include "core/ImageConverterDialog.h"
 #include "core/PageFile.h"
 #include "core/RunContext.h"
@@ -39,9 +39,9 @@ void OutlinePath(const std::vector<GeoPoint>& path, CPtrList& outline) {
     const auto side = [n](const std::vector<GeoPoint>& p, GeoPoint* out) {
         GeoLine current(p[0], GeoLine::ThroughPoints(p[0], p[1]).Angle() - GeoLine::kPi * 0.5);
         for (std::size_t i = 0; i < n; ++i) {
-            const GeoLine next = i + 1 < n
-                                     ? GeoLine::ThroughPoints(p[i], p[i + 1]).ParallelAt(GeoLine::kOutlineDistance)
-                                     : GeoLine(p[n - 1], current.Angle() + GeoLine::kPi * 0.5);
+            const GeoLine next =
+                i + 1 < n ? GeoLine::ThroughPoints(p[i], p[i + 1]).ParallelAt(GeoLine::kOutlineDistance)
+                          : GeoLine(p[n - 1], current.Angle() + GeoLine::kPi * 0.5);
             if (!current.Intersect(next, out[i]))
                 out[i] = next.Origin();
             current = next;
@@ -50,7 +50,8 @@ void OutlinePath(const std::vector<GeoPoint>& path, CPtrList& outline) {
     side(path, corners.data());
     side(std::vector<GeoPoint>(path.rbegin(), path.rend()), corners.data() + n);
     for (const GeoPoint& corner : corners)
-        outline.AddTail(new RegionPoint{static_cast<std::int32_t>(corner.x), static_cast<std::int32_t>(corner.y)});
+        outline.AddTail(
+            new RegionPoint{static_cast<std::int32_t>(corner.x), static_cast<std::int32_t>(corner.y)});
 }
 
 } // namespace
@@ -168,7 +169,8 @@ void ElementPublisher::FreePointList(CPtrList& points) {
 
 // ---- The map under the picture ----
 
-CString ElementPublisher::AreaTag(const HotRegion& region, double xScale, double yScale, const CString& href) {
+CString ElementPublisher::AreaTag(const HotRegion& region, double xScale, double yScale,
+                                  const CString& href) {
     CString coordinates;
     for (POSITION pos = region.points.GetHeadPosition(); pos;) {
         const auto* point = static_cast<const RegionPoint*>(region.points.GetNext(pos));
@@ -181,8 +183,8 @@ CString ElementPublisher::AreaTag(const HotRegion& region, double xScale, double
     return "<AREA Shape=\"Polygon\" coords = \"" + coordinates + "\" HREF=\"" + EscapeAttribute(href) + "\">";
 }
 
-void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, const CString& imagePath, int width,
-                                     int height, int zoom) const {
+void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, const CString& imagePath,
+                                     int width, int height, int zoom) const {
     CImageConverterDialog* converter = m_run ? m_run->GetImageConverter() : nullptr;
     int dpiX = 0, dpiY = 0;
     if (converter) {
@@ -197,8 +199,8 @@ void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, c
     const double xScale = (dpiX * kPerDot) * (zoom * kPerPercent);
     const double yScale = (dpiY * kPerDot) * (zoom * kPerPercent);
     const CString outputFolder = m_run ? m_run->GetOutputFolder() : CString();
-    const CString pictureLink =
-        EscapeAttribute(RelativePath(imagePath.Mid(std::min(outputFolder.GetLength(), imagePath.GetLength())), m_folder));
+    const CString pictureLink = EscapeAttribute(
+        RelativePath(imagePath.Mid(std::min(outputFolder.GetLength(), imagePath.GetLength())), m_folder));
 
     if (m_run && m_run->GetDiagramType() == kBitmapPictures) {
         CString nodes = "name=nodes value=\"";
@@ -207,7 +209,8 @@ void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, c
             nodes += IntToString(region->points.GetCount()) + ",";
             for (POSITION at = region->points.GetHeadPosition(); at;) {
                 const auto* point = static_cast<const RegionPoint*>(region->points.GetNext(at));
-                nodes += IntToString(Scaled(point->x, xScale)) + "," + IntToString(Scaled(point->y, yScale)) + ",";
+                nodes +=
+                    IntToString(Scaled(point->x, xScale)) + "," + IntToString(Scaled(point->y, yScale)) + ",";
             }
             nodes += EscapeAttribute(RelativePath(region->href, m_folder)) + ";";
         }

@@ -159,7 +159,9 @@ int CImageConverterDialog::CopyMetafileRecord(HDC dc, HANDLETABLE* table, METARE
 }
 
 int CImageConverterDialog::Save(LPCTSTR path, short format, short bitsPerPixel, short quality) {
-    return m_lead.Save(path, format, bitsPerPixel, quality, FALSE) == 0 ? 0 : static_cast<int>(IDS_PICTURE_NOT_SAVED);
+    return m_lead.Save(path, format, bitsPerPixel, quality, FALSE) == 0
+               ? 0
+               : static_cast<int>(IDS_PICTURE_NOT_SAVED);
 }
 
 int CImageConverterDialog::SaveAsBmp(LPCTSTR path) {

@@ -38,7 +38,8 @@ public:
         return Log("Polyline", args, Attributes().pen.lopnColor);
     }
     BOOL TextOut(int x, int y, const char* text, int length) override {
-        return Log("Text " + std::string(text, static_cast<std::size_t>(length)), {x, y}, Attributes().textColor);
+        return Log("Text " + std::string(text, static_cast<std::size_t>(length)), {x, y},
+                   Attributes().textColor);
     }
 
 private:
@@ -115,11 +116,12 @@ TEST_F(Clipboard, ThePictureIsInDiagramUnitsScaledToPixelsByResolutionAndZoom) {
     EXPECT_EQ(viewport.cx, 130);
     EXPECT_EQ(viewport.cy, 70);
     const std::string box = std::to_string(FillOf(ViewShape::kBox));
-    EXPECT_THAT(log.shapes, ElementsAre("Rectangle 0 0 271 146 colour 16777215", // the white background
-                                        "Rectangle 150 75 250 125 colour " + box, // the box, centred on the view
-                                        "Polyline 150 108 250 108 colour 0",      // its name compartment
-                                        "Text Lamp 200 96 colour 0",              // the name above the centre
-                                        "Polyline 0 0 100 0 colour 0"));
+    EXPECT_THAT(log.shapes,
+                ElementsAre("Rectangle 0 0 271 146 colour 16777215",  // the white background
+                            "Rectangle 150 75 250 125 colour " + box, // the box, centred on the view
+                            "Polyline 150 108 250 108 colour 0",      // its name compartment
+                            "Text Lamp 200 96 colour 0",              // the name above the centre
+                            "Polyline 0 0 100 0 colour 0"));
     EXPECT_EQ(ClipboardCopies(*host_->Find("diagram")), 1);
 }
 

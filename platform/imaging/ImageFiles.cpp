@@ -162,9 +162,9 @@ std::optional<std::vector<BYTE>> EncodePng(const Picture& picture) {
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, picture.width);
     if (stride != picture.width * 4)
         return std::nullopt;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                                                   CAIRO_FORMAT_RGB24, picture.width,
-                                                                   picture.height, stride);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                            CAIRO_FORMAT_RGB24, picture.width, picture.height, stride);
     std::vector<BYTE> out;
     const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &AppendPng, &out);
     cairo_surface_destroy(surface);

@@ -98,7 +98,9 @@ public:
                 return DISP_E_MEMBERNOTFOUND;
             if (count != 0)
                 return DISP_E_BADPARAMCOUNT;
-            const int size = !m_picture ? 0 : member == imaging::kWidth ? m_picture->width : m_picture->height;
+            const int size = !m_picture                  ? 0
+                             : member == imaging::kWidth ? m_picture->width
+                                                         : m_picture->height;
             if (result) {
                 VariantInit(result);
                 result->vt = VT_R4;
@@ -139,7 +141,8 @@ private:
         const void* data = GlobalLock(block);
         if (!data)
             return kFailed;
-        const std::size_t size = std::min<std::size_t>(GlobalSize(block), bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
+        const std::size_t size =
+            std::min<std::size_t>(GlobalSize(block), bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
         m_picture = imaging::RasterizeMetafile(static_cast<const BYTE*>(data), size);
         GlobalUnlock(block);
         return m_picture ? kDone : kFailed;

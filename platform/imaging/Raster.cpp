@@ -56,7 +56,11 @@ std::string ValidUtf8(const char* text, int length) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     for (int i = 0; i < length;) {
         const unsigned char lead = bytes[i];
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        const int extra = lead < 0x80           ? 0
+                          : (lead >> 5) == 0x6  ? 1
+                          : (lead >> 4) == 0xE  ? 2
+                          : (lead >> 3) == 0x1E ? 3
+                                                : -1;
         bool valid = extra >= 0 && i + extra < length && lead != 0;
         for (int k = 1; valid && k <= extra; ++k)
             valid = (bytes[i + k] & 0xC0) == 0x80;
@@ -212,7 +216,8 @@ private:
     }
 
     void SetColor(COLORREF color) {
-        cairo_set_source_rgb(m_cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+        cairo_set_source_rgb(m_cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
+                             GetBValue(color) / 255.0);
     }
 
     // Makes the brush the source; false for a hollow brush.
@@ -314,7 +319,8 @@ std::optional<Picture> RasterizeMetafile(const BYTE* bits, std::size_t size) {
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return std::nullopt;
     {
-        const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), &cairo_destroy);
+        const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
+                                                                    &cairo_destroy);
         cairo_set_source_rgb(cr.get(), 1, 1, 1);
         cairo_paint(cr.get());
         RasterDevice device(cr.get());

@@ -195,8 +195,8 @@ public:
     // Late-bound calls on the control, as COleDispatchDriver makes them; a window that holds no
     // control makes no call.
     template <class... Args>
-    void InvokeHelper(DISPID dispId, WORD wFlags, VARTYPE resultType, void* result, DispatchParamTypes paramTypes,
-                      const Args&... args) {
+    void InvokeHelper(DISPID dispId, WORD wFlags, VARTYPE resultType, void* result,
+                      DispatchParamTypes paramTypes, const Args&... args) {
         COleDispatchDriver driver(GetControlDispatch(), FALSE);
         driver.InvokeHelper(dispId, wFlags, resultType, result, paramTypes, args...);
     }

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <initializer_list>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 static_assert(std::endian::native == std::endian::little, "metafile bits are read in place as little endian");
 
@@ -252,8 +252,12 @@ public:
         Record(META_ELLIPSE, {Word(bottom), Word(right), Word(top), Word(left)});
         return TRUE;
     }
-    BOOL Polygon(const POINT* points, int count) override { return RecordPoints(META_POLYGON, points, count); }
-    BOOL Polyline(const POINT* points, int count) override { return RecordPoints(META_POLYLINE, points, count); }
+    BOOL Polygon(const POINT* points, int count) override {
+        return RecordPoints(META_POLYGON, points, count);
+    }
+    BOOL Polyline(const POINT* points, int count) override {
+        return RecordPoints(META_POLYLINE, points, count);
+    }
     BOOL TextOut(int x, int y, const char* text, int length) override {
         if (length < 0 || length > 0x7FFF)
             return FALSE;
@@ -317,9 +321,9 @@ private:
         switch (object.kind) {
         case GdiObject::kPen: {
             const LOGPEN& p = object.pen;
-            Record(META_CREATEPENINDIRECT, {Word(static_cast<int>(p.lopnStyle)), Word(p.lopnWidth.x),
-                                            Word(p.lopnWidth.y), Word(p.lopnColor & 0xFFFF),
-                                            Word(p.lopnColor >> 16)});
+            Record(META_CREATEPENINDIRECT,
+                   {Word(static_cast<int>(p.lopnStyle)), Word(p.lopnWidth.x), Word(p.lopnWidth.y),
+                    Word(p.lopnColor & 0xFFFF), Word(p.lopnColor >> 16)});
             return;
         }
         case GdiObject::kBrush: {
@@ -477,8 +481,8 @@ int GetMapMode(HDC dc) {
 namespace {
 // An origin or extent of the mapping: the previous one given back, the new one set by the context.
 template <class Value>
-BOOL SetMapping(HDC dc, Value DcAttributes::*field, Value* previous, BOOL (DeviceContext::*set)(int, int), int x,
-                int y) {
+BOOL SetMapping(HDC dc, Value DcAttributes::*field, Value* previous, BOOL (DeviceContext::*set)(int, int),
+                int x, int y) {
     if (!IsLive(dc))
         return FALSE;
     if (previous)
@@ -684,7 +688,8 @@ BOOL Store(HANDLETABLE* table, UINT objects, HGDIOBJ object) {
 }
 
 HGDIOBJ Slot(HANDLETABLE* table, UINT objects, std::size_t index) {
-    return table && index < objects && index < table->objectHandle.size() ? table->objectHandle[index] : nullptr;
+    return table && index < objects && index < table->objectHandle.size() ? table->objectHandle[index]
+                                                                          : nullptr;
 }
 
 BOOL PlayPoints(HDC dc, const RecordParams& p, BOOL (*draw)(HDC, const POINT*, int)) {
@@ -857,8 +862,8 @@ BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* record, UI
     case META_ELLIPSE:
         return needs(4) && Ellipse(dc, p.Signed(3), p.Signed(2), p.Signed(1), p.Signed(0));
     case META_ROUNDRECT:
-        return needs(6) && RoundRect(dc, p.Signed(5), p.Signed(4), p.Signed(3), p.Signed(2), p.Signed(1),
-                                     p.Signed(0));
+        return needs(6) &&
+               RoundRect(dc, p.Signed(5), p.Signed(4), p.Signed(3), p.Signed(2), p.Signed(1), p.Signed(0));
     case META_POLYGON:
         return PlayPoints(dc, p, &Polygon);
     case META_POLYLINE:

@@ -17,11 +17,11 @@ struct SystemResourceCounts {
 SystemResourceCounts CurrentSystemResources();
 
 enum class ResourceCall {
-    CreateMetaFile,    // CreateMetaFileA gives null
-    CloseMetaFile,     // CloseMetaFile ends the recording and gives null
-    MetaFileBitsSize,  // GetMetaFileBitsEx without a buffer gives 0
-    MetaFileBitsCopy,  // GetMetaFileBitsEx with a buffer gives 0
-    GlobalAlloc,       // GlobalAlloc gives null
+    CreateMetaFile,   // CreateMetaFileA gives null
+    CloseMetaFile,    // CloseMetaFile ends the recording and gives null
+    MetaFileBitsSize, // GetMetaFileBitsEx without a buffer gives 0
+    MetaFileBitsCopy, // GetMetaFileBitsEx with a buffer gives 0
+    GlobalAlloc,      // GlobalAlloc gives null
 };
 // The nth call of that kind from now on (1: the next) fails; 0 takes the fault back.
 void FailResourceCall(ResourceCall call, int nth = 1);

@@ -81,11 +81,13 @@ protected:
                 .diagramName = "Main",
                 .diagram = m_host->Find(diagram),
                 .collectRegions = [this](CPtrList& regions) {
-                    ElementPublisher::AddHotRegion(regions, m_host->Find("box"), "logicalview/classlamp.htm", FALSE,
-                                                   FALSE);
+                    ElementPublisher::AddHotRegion(regions, m_host->Find("box"), "logicalview/classlamp.htm",
+                                                   FALSE, FALSE);
                 }};
     }
-    std::string PageText(const char* diagram) { return ReadFile(m_output / ("logicalview/cld" + std::string(diagram) + ".htm")); }
+    std::string PageText(const char* diagram) {
+        return ReadFile(m_output / ("logicalview/cld" + std::string(diagram) + ".htm"));
+    }
 
     ScratchFolder m_output;
     std::unique_ptr<simhost::Host> m_host;
@@ -99,12 +101,13 @@ TEST_F(DiagramPageWriter, HoldsThePictureWithItsMapBetweenHeadingAndFoot) {
     ScriptedUiDriver ui;
     m_publisher->WriteDiagramPage(Page("d1"));
     EXPECT_THAT(ui.MessageBoxes(), IsEmpty());
-    EXPECT_EQ(PageText("d1"), PageHead() + kHeading +
-                                  "<MAP NAME=\"mymap\">\n"
-                                  "<AREA Shape=\"Polygon\" coords = \"48,24,48,40,80,40,80,24\" HREF=\"classlamp.htm\">\n"
-                                  "</MAP>\n"
-                                  "<IMG SRC=\"cldd1.png\" USEMAP=\"#mymap\" BORDER=0>\n" +
-                                  kFoot);
+    EXPECT_EQ(PageText("d1"),
+              PageHead() + kHeading +
+                  "<MAP NAME=\"mymap\">\n"
+                  "<AREA Shape=\"Polygon\" coords = \"48,24,48,40,80,40,80,24\" HREF=\"classlamp.htm\">\n"
+                  "</MAP>\n"
+                  "<IMG SRC=\"cldd1.png\" USEMAP=\"#mymap\" BORDER=0>\n" +
+                  kFoot);
     const testsupport::PictureFile picture = testsupport::ReadPicture(m_output / "logicalview/cldd1.png");
     EXPECT_EQ(picture.format, "png");
     EXPECT_EQ(picture.width, m_converter.GetImageWidth());
@@ -159,7 +162,9 @@ TEST_F(DiagramPageWriter, CopiesThePictureBeforeOrAfterTheRegions) {
         const int copiesBefore = simhost::ClipboardCopies(*m_host->Find("d1"));
         int copiesSeen = -1;
         page.copyAfterRegions = after;
-        page.collectRegions = [&](CPtrList&) { copiesSeen = simhost::ClipboardCopies(*m_host->Find("d1")) - copiesBefore; };
+        page.collectRegions = [&](CPtrList&) {
+            copiesSeen = simhost::ClipboardCopies(*m_host->Find("d1")) - copiesBefore;
+        };
         m_publisher->WriteDiagramPage(page);
         EXPECT_EQ(copiesSeen, after ? 0 : 1);
         EXPECT_EQ(simhost::ClipboardCopies(*m_host->Find("d1")) - copiesBefore, 1);
@@ -253,7 +258,8 @@ TEST(SampleDiagram, MapAreasLieOverTheShapesTheHostDrew) {
         const char* format;
         int tolerance;
     };
-    for (const Format& f : {Format{1, ".bmp", "bmp", 0}, Format{2, ".png", "png", 0}, Format{3, ".jpg", "jpeg", 48}}) {
+    for (const Format& f :
+         {Format{1, ".bmp", "bmp", 0}, Format{2, ".png", "png", 0}, Format{3, ".jpg", "jpeg", 48}}) {
         SCOPED_TRACE(f.format);
         FakeRunContext run(output.Folder());
         run.SetDiagramType(f.type);
@@ -281,14 +287,15 @@ TEST(SampleDiagram, MapAreasLieOverTheShapesTheHostDrew) {
                      const simhost::ViewShape shape = simhost::ShapeOf(*hostView);
                      const std::string href = "logicalview/logpkgpkg-control/" + element->Id() + ".htm";
                      shapes[element->Id() + ".htm"] = shape;
-                     ElementPublisher::AddHotRegion(regions, view, href.c_str(), shape == simhost::ViewShape::kLine,
-                                                    FALSE);
+                     ElementPublisher::AddHotRegion(regions, view, href.c_str(),
+                                                    shape == simhost::ViewShape::kLine, FALSE);
                  });
              }});
         EXPECT_THAT(ui.MessageBoxes(), IsEmpty());
 
         const std::string page = ReadFile(output / (std::string(stem) + ".htm"));
-        const testsupport::PictureFile picture = testsupport::ReadPicture(output / (std::string(stem) + f.suffix));
+        const testsupport::PictureFile picture =
+            testsupport::ReadPicture(output / (std::string(stem) + f.suffix));
         EXPECT_EQ(picture.format, f.format);
         ASSERT_EQ(picture.width, converter.GetImageWidth());
         ASSERT_EQ(picture.height, converter.GetImageHeight());
@@ -312,7 +319,8 @@ TEST(SampleDiagram, MapAreasLieOverTheShapesTheHostDrew) {
                 bool onTheLine = false;
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
-                        onTheLine = onTheLine || testsupport::ColorsNear(picture.At(x + dx, y + dy), colour, 100);
+                        onTheLine =
+                            onTheLine || testsupport::ColorsNear(picture.At(x + dx, y + dy), colour, 100);
                 EXPECT_TRUE(onTheLine) << x << "," << y;
             } else {
                 EXPECT_TRUE(testsupport::ColorsNear(picture.At(x, y), colour, f.tolerance))

@@ -9,6 +9,7 @@
 #include "core/VHYXOInterface.h"
 #include "core/tests/PageTestAids.h"
 #include "core/tests/TestAids.h"
+#include "win/files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ protected:
         EXPECT_THAT(m_host->Leaks(), IsEmpty());
     }
     const HotRegion& Add(const char* view, BOOL isLine, BOOL isBand) {
-        const POSITION pos = ElementPublisher::AddHotRegion(m_regions, m_host->Find(view), "Pkg/Class1.HTM", isLine, isBand);
+        const POSITION pos =
+            ElementPublisher::AddHotRegion(m_regions, m_host->Find(view), "Pkg/Class1.HTM", isLine, isBand);
         return *static_cast<const HotRegion*>(m_regions.GetAt(pos));
     }
     std::unique_ptr<simhost::Host> m_host;
@@ -69,8 +71,8 @@ protected:
 
 TEST_F(HotRegions, AViewsRectangleRunsFromItsCentreByHalfItsSize) {
     const HotRegion& region = Add("box", FALSE, FALSE);
-    EXPECT_THAT(PointsOf(region.points), ElementsAre(std::pair(150, 75), std::pair(150, 125), std::pair(250, 125),
-                                                     std::pair(250, 75)));
+    EXPECT_THAT(PointsOf(region.points), ElementsAre(std::pair(150, 75), std::pair(150, 125),
+                                                     std::pair(250, 125), std::pair(250, 75)));
     EXPECT_EQ(region.href, "pkg/class1.htm");
 }
 
@@ -108,11 +110,14 @@ TEST(Outline, SegmentsOnOneLineOrTurningBackKeepTheBandAtTheVertex) {
         Points outline;
     };
     const Case cases[] = {
-        {"a bend: a mitred corner", {{200, 200}, {300, 200}, {300, 300}},
+        {"a bend: a mitred corner",
+         {{200, 200}, {300, 200}, {300, 300}},
          {{200, 188}, {311, 188}, {312, 299}, {288, 299}, {288, 212}, {200, 212}}},
-        {"on one line: the middle vertex moved to each side", {{200, 200}, {250, 200}, {300, 200}},
+        {"on one line: the middle vertex moved to each side",
+         {{200, 200}, {250, 200}, {300, 200}},
          {{200, 188}, {250, 188}, {299, 188}, {300, 212}, {249, 212}, {200, 212}}},
-        {"turning back: the turning vertex moved to the returning segment's side", {{200, 200}, {300, 200}, {250, 200}},
+        {"turning back: the turning vertex moved to the returning segment's side",
+         {{200, 200}, {300, 200}, {250, 200}},
          {{200, 188}, {299, 212}, {250, 212}, {250, 188}, {299, 212}, {200, 212}}},
     };
     for (const Case& c : cases) {
@@ -144,10 +149,11 @@ protected:
 TEST_F(ImageMap, PngAndJpegPicturesGetAClientSideMap) {
     SetScreenResolution(96);
     // 96 dots per inch at 100 percent: 0.32 pixels a unit, (150, 75) is written 48, 24.
-    EXPECT_EQ(Map(2, 100), "<MAP NAME=\"mymap\">\n"
-                           "<AREA Shape=\"Polygon\" coords = \"48,24,48,40,80,40,80,24\" HREF=\"class1.htm\">\n"
-                           "</MAP>\n"
-                           "<IMG SRC=\"cld1.png\" USEMAP=\"#mymap\" BORDER=0>\n");
+    EXPECT_EQ(Map(2, 100),
+              "<MAP NAME=\"mymap\">\n"
+              "<AREA Shape=\"Polygon\" coords = \"48,24,48,40,80,40,80,24\" HREF=\"class1.htm\">\n"
+              "</MAP>\n"
+              "<IMG SRC=\"cld1.png\" USEMAP=\"#mymap\" BORDER=0>\n");
     ElementPublisher::FreeHotRegions(m_regions);
     SetScreenResolution(120);
     EXPECT_THAT(Map(3, 150), ::testing::HasSubstr("coords = \"90,45,90,75,150,75,150,45\""));
@@ -179,29 +185,41 @@ TEST_F(ImageMap, BitmapPicturesGetTheAppletAndItsArchive) {
     std::filesystem::create_directories(install / "files");
     WriteFile(install / "files" / "win3bmp.jar", "applet");
     std::filesystem::create_directories(output / "pkg");
+    std::filesystem::create_directories(output / "other");
     const auto host = simhost::Host::FromText(R"({"application": {"type": "Application",
         "GetAddInManager": {"type": "AddInManager", "GetAddIns": [{"type": "AddIn", "GetName": "VeskelHY Plexivo",
-            "GetInstallDirectory": ")" + install.Folder() + R"("}]},
+            "GetInstallDirectory": ")" + install.Folder() +
+                                              R"("}]},
         "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "Junction"}}})");
 
-    std::string withoutRegions, withRegion;
+    std::string withoutRegions, withRegion, withFailedCopy;
     // The applet's archive comes from the running add-in: write the maps while its dialog is up.
     ScriptedUiDriver ui;
-    ui.Observe("the maps", [&](CWnd&) {
-          SetScreenResolution(96);
-          FakeRunContext run(output.Folder(), 2);
-          run.SetDiagramType(1);
-          FolderPublisher publisher(m_host->Find("box"), "pkg/");
-          const CString picture = CString(output.Folder().c_str()) + "pkg/cld1.bmp";
-          CPageFile page;
-          publisher.WriteImageMap(page, m_regions, picture, 118, 86, 100);
-          withoutRegions = Written(page);
-          ElementPublisher::AddHotRegion(m_regions, m_host->Find("box"), "pkg/class1.htm", FALSE, FALSE);
-          CPageFile second;
-          publisher.WriteImageMap(second, m_regions, picture, 118, 86, 100);
-          withRegion = Written(second);
-          SetScreenResolution(0);
-      }).Click(IDCANCEL).In("Orvane Veskel Halcyne Plexivo");
+    ui.Observe("the maps",
+               [&](CWnd&) {
+                   SetScreenResolution(96);
+                   FakeRunContext run(output.Folder(), 2);
+                   run.SetDiagramType(1);
+                   FolderPublisher publisher(m_host->Find("box"), "pkg/");
+                   const CString picture = CString(output.Folder().c_str()) + "pkg/cld1.bmp";
+                   CPageFile page;
+                   publisher.WriteImageMap(page, m_regions, picture, 118, 86, 100);
+                   withoutRegions = Written(page);
+                   ElementPublisher::AddHotRegion(m_regions, m_host->Find("box"), "pkg/class1.htm", FALSE,
+                                                  FALSE);
+                   CPageFile second;
+                   publisher.WriteImageMap(second, m_regions, picture, 118, 86, 100);
+                   withRegion = Written(second);
+                   // A copy that fails leaves the page as it is.
+                   FolderPublisher other(m_host->Find("box"), "other/");
+                   SetFileFault(FileOperation::Copy, 1);
+                   CPageFile third;
+                   other.WriteImageMap(third, m_regions, picture, 118, 86, 100);
+                   withFailedCopy = Written(third);
+                   SetScreenResolution(0);
+               })
+        .Click(IDCANCEL)
+        .In("Orvane Veskel Halcyne Plexivo");
     VHYXOInterface* object = new VHYXOInterface;
     object->ShowDialog(host->Application());
     object->GetIDispatch(FALSE)->Release();
@@ -214,8 +232,11 @@ TEST_F(ImageMap, BitmapPicturesGetTheAppletAndItsArchive) {
                               "<param name=\"href\" value=\"cld1.bmp\">\n"
                               "<param name=nodes value=\"\">\n"
                               "</applet>\n");
-    EXPECT_THAT(withRegion, ::testing::HasSubstr("<param name=nodes value=\"4,48,24,48,40,80,40,80,24,class1.htm;\">\n"));
+    EXPECT_THAT(withRegion,
+                ::testing::HasSubstr("<param name=nodes value=\"4,48,24,48,40,80,40,80,24,class1.htm;\">\n"));
     EXPECT_EQ(ReadFile(output / "pkg" / "win3bmp.jar"), "applet");
+    EXPECT_THAT(withFailedCopy, ::testing::HasSubstr("archive=\"win3bmp.jar\"\n"));
+    EXPECT_FALSE(std::filesystem::exists(output / "other" / "win3bmp.jar"));
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 #include "core/tests/TestAids.h"
 #include "hostmodel/HostProxies.h"
 #include "imaging/imaging.h"
-#include "testsupport/PictureFiles.h"
 #include "resources/ResourceIds.h"
+#include "testsupport/PictureFiles.h"
 #include "ui/controlsite.h"
 #include "win/clipboard.h"
 #include "win/sysresources.h"
@@ -60,7 +60,8 @@ HMETAFILE SmallDrawing() {
 
 // Bits whose only record runs past their end.
 HMETAFILE DamagedDrawing() {
-    const BYTE bits[] = {1, 0, 9, 0, 0, 3, 13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 0x1B, 0x04, 0, 0};
+    const BYTE bits[] = {1, 0, 9, 0, 0, 3,  13, 0, 0, 0,    0,    0, 0,
+                         0, 0, 0, 0, 0, 40, 0,  0, 0, 0x1B, 0x04, 0, 0};
     return SetMetaFileBitsEx(sizeof bits, bits);
 }
 
@@ -103,12 +104,18 @@ TEST_F(ImageConverter, EachStepThatFailsGivesItsCodeAndLeavesNothingBehind) {
              OpenClipboard(otherWindow);
          },
          [] { CloseClipboard(); }, IDS_PICTURE_CLIPBOARD_CLOSED},
-        {"no metafile on the clipboard", [] { PutOnClipboard(CF_TEXT, GlobalAlloc(GMEM_FIXED, 4)); }, {},
+        {"no metafile on the clipboard",
+         [] { PutOnClipboard(CF_TEXT, GlobalAlloc(GMEM_FIXED, 4)); },
+         {},
          IDS_PICTURE_NO_METAFILE},
-        {"a picture that cannot be locked", [] { PutOnClipboard(CF_METAFILEPICT, GlobalAlloc(GMEM_MOVEABLE, 0)); },
-         {}, IDS_PICTURE_NOT_LOCKED},
+        {"a picture that cannot be locked",
+         [] { PutOnClipboard(CF_METAFILEPICT, GlobalAlloc(GMEM_MOVEABLE, 0)); },
+         {},
+         IDS_PICTURE_NOT_LOCKED},
         {"no new metafile", pictureAnd(ResourceCall::CreateMetaFile), {}, IDS_PICTURE_NO_RECORDING},
-        {"a damaged metafile", [] { PutOnClipboard(CF_METAFILEPICT, PictureOf(DamagedDrawing())); }, {},
+        {"a damaged metafile",
+         [] { PutOnClipboard(CF_METAFILEPICT, PictureOf(DamagedDrawing())); },
+         {},
          IDS_PICTURE_NOT_REPLAYED},
         {"the new metafile not closed", pictureAnd(ResourceCall::CloseMetaFile), {}, IDS_PICTURE_NOT_CLOSED},
         {"no size", pictureAnd(ResourceCall::MetaFileBitsSize), {}, IDS_PICTURE_NO_SIZE},
@@ -161,8 +168,14 @@ TEST(CopyMetafileRecord, RepeatsTheMappingSettingsWithTheirWordsUnsigned) {
         int records; // written into the new metafile
     };
     const Case cases[] = {
-        {"map mode", META_SETMAPMODE, {MM_ANISOTROPIC}, [](const DcAttributes& a) { EXPECT_EQ(a.mapMode, 8); }, 2},
-        {"window extent", META_SETWINDOWEXT, {0x0010, 0xFFFF},
+        {"map mode",
+         META_SETMAPMODE,
+         {MM_ANISOTROPIC},
+         [](const DcAttributes& a) { EXPECT_EQ(a.mapMode, 8); },
+         2},
+        {"window extent",
+         META_SETWINDOWEXT,
+         {0x0010, 0xFFFF},
          [](const DcAttributes& a) {
              EXPECT_EQ(a.windowExt.cx, 65535);
              EXPECT_EQ(a.windowExt.cy, 16);
@@ -170,20 +183,27 @@ TEST(CopyMetafileRecord, RepeatsTheMappingSettingsWithTheirWordsUnsigned) {
              EXPECT_EQ(a.viewportOrg.y, 0);
          },
          3},
-        {"viewport origin", META_SETVIEWPORTORG, {0xFFFE, 3},
+        {"viewport origin",
+         META_SETVIEWPORTORG,
+         {0xFFFE, 3},
          [](const DcAttributes& a) {
              EXPECT_EQ(a.viewportOrg.x, 3);
              EXPECT_EQ(a.viewportOrg.y, 65534);
          },
          2},
-        {"viewport extent", META_SETVIEWPORTEXT, {5, 0xFFFF},
+        {"viewport extent",
+         META_SETVIEWPORTEXT,
+         {5, 0xFFFF},
          [](const DcAttributes& a) {
              EXPECT_EQ(a.viewportExt.cx, 65535);
              EXPECT_EQ(a.viewportExt.cy, 5);
          },
          2},
-        {"any other record is only played", META_RECTANGLE, {4, 3, 2, 1},
-         [](const DcAttributes& a) { EXPECT_EQ(a.windowExt.cx, 1); }, 1},
+        {"any other record is only played",
+         META_RECTANGLE,
+         {4, 3, 2, 1},
+         [](const DcAttributes& a) { EXPECT_EQ(a.windowExt.cx, 1); },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,10 +260,12 @@ TEST_F(ImageConverter, SavesTheHostsDrawingInEachFormat) {
         EXPECT_EQ(picture.width, 118);
         EXPECT_EQ(picture.height, 86);
         ASSERT_EQ(picture.pixels.size(), 118u * 86u); // decoded
-        EXPECT_TRUE(testsupport::ColorsNear(picture.At(x, y), box, c.tolerance)) << std::hex << picture.At(x, y);
+        EXPECT_TRUE(testsupport::ColorsNear(picture.At(x, y), box, c.tolerance))
+            << std::hex << picture.At(x, y);
         EXPECT_TRUE(testsupport::ColorsNear(picture.At(2, 2), 0xFFFFFF, c.tolerance));
     }
-    EXPECT_EQ(m_converter.SaveAsPng((folder / "missing" / "lamp.png").c_str()), static_cast<int>(IDS_PICTURE_NOT_SAVED));
+    EXPECT_EQ(m_converter.SaveAsPng((folder / "missing" / "lamp.png").c_str()),
+              static_cast<int>(IDS_PICTURE_NOT_SAVED));
 }
 
 TEST_F(ImageConverter, GivesTheScreenResolution) {
@@ -265,7 +287,8 @@ public:
         }
         return m_refs;
     }
-    HRESULT Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    HRESULT Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                   UINT*) override {
         VariantInit(result);
         result->vt = VT_R4;
         result->fltVal = member == 10 ? 612.9f : 0.99f;

@@ -191,8 +191,9 @@ TEST_F(PublishRun, RunsWithPicturesHaveAHiddenImageConverter) {
         RunDialog dialog(element_, {{"Logical View"}}, site.Folder() + "index.html", diagramType);
         ui.Click(IDOK).In(kMainCaption);
         if (diagramType != 0) {
-            ui.Observe("the converter's status", [](CWnd&) {}).In(kProgressCaption).When(
-                "it is being made", StatusIs("Initializing Image Converter"));
+            ui.Observe("the converter's status", [](CWnd&) {})
+                .In(kProgressCaption)
+                .When("it is being made", StatusIs("Initializing Image Converter"));
         }
         ui.Click(IDCANCEL).In(kMainCaption);
         dialog.DoModal();

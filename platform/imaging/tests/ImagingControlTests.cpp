@@ -82,8 +82,8 @@ protected:
     short Save(const fs::path& path, short format, short bits, short quality) {
         static const BYTE params[] = VTS_BSTR VTS_I2 VTS_I2 VTS_I2 VTS_BOOL;
         short result = -1;
-        m_control.InvokeHelper(imaging::kSave, DISPATCH_METHOD, VT_I2, &result, params, path.c_str(), format, bits,
-                               quality, FALSE);
+        m_control.InvokeHelper(imaging::kSave, DISPATCH_METHOD, VT_I2, &result, params, path.c_str(), format,
+                               bits, quality, FALSE);
         return result;
     }
     float Property(DISPID id) {
@@ -122,8 +122,10 @@ TEST_F(ImagingControlTest, SavesEachFormatWithItsSizeAndColours) {
         ASSERT_EQ(picture.width, 150);
         ASSERT_EQ(picture.height, 100);
         ASSERT_EQ(picture.pixels.size(), 150u * 100u);
-        EXPECT_TRUE(ColorsNear(picture.At(40, 50), testsupport::RgbOf(kRed), c.tolerance)) << std::hex << picture.At(40, 50);
-        EXPECT_TRUE(ColorsNear(picture.At(115, 45), testsupport::RgbOf(kBlue), c.tolerance)) << std::hex << picture.At(115, 45);
+        EXPECT_TRUE(ColorsNear(picture.At(40, 50), testsupport::RgbOf(kRed), c.tolerance))
+            << std::hex << picture.At(40, 50);
+        EXPECT_TRUE(ColorsNear(picture.At(115, 45), testsupport::RgbOf(kBlue), c.tolerance))
+            << std::hex << picture.At(115, 45);
         EXPECT_TRUE(ColorsNear(picture.At(5, 5), 0xFFFFFF, c.tolerance)) << std::hex << picture.At(5, 5);
         if (c.format == imaging::kFormatBmp) {
             EXPECT_EQ(picture.bitsPerPixel, c.bits);

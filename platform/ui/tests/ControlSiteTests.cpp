@@ -24,7 +24,8 @@ public:
             delete this;
         return s_references;
     }
-    HRESULT Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    HRESULT Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                   UINT*) override {
         if (member != kAnswer)
             return DISP_E_MEMBERNOTFOUND;
         VariantInit(result);

@@ -57,8 +57,12 @@ public:
     std::vector<std::string> log;
 
     int SetMapMode(int mode) override { return Log("SetMapMode", {mode}, DeviceContext::SetMapMode(mode)); }
-    BOOL SetWindowOrg(int x, int y) override { return Log("SetWindowOrg", {x, y}, DeviceContext::SetWindowOrg(x, y)); }
-    BOOL SetWindowExt(int x, int y) override { return Log("SetWindowExt", {x, y}, DeviceContext::SetWindowExt(x, y)); }
+    BOOL SetWindowOrg(int x, int y) override {
+        return Log("SetWindowOrg", {x, y}, DeviceContext::SetWindowOrg(x, y));
+    }
+    BOOL SetWindowExt(int x, int y) override {
+        return Log("SetWindowExt", {x, y}, DeviceContext::SetWindowExt(x, y));
+    }
     BOOL SetViewportOrg(int x, int y) override {
         return Log("SetViewportOrg", {x, y}, DeviceContext::SetViewportOrg(x, y));
     }
@@ -78,10 +82,11 @@ public:
     HGDIOBJ SelectObject(HGDIOBJ object) override {
         HGDIOBJ previous = DeviceContext::SelectObject(object);
         const DcAttributes& a = Attributes();
-        log.push_back("Select pen " + std::to_string(a.pen.lopnStyle) + "/" + std::to_string(a.pen.lopnWidth.x) +
-                      "/" + std::to_string(a.pen.lopnColor) + " brush " + std::to_string(a.brush.lbStyle) + "/" +
-                      std::to_string(a.brush.lbColor) + " font " + std::to_string(a.font.lfHeight) + "/" +
-                      std::to_string(a.font.lfWeight) + "/" + a.font.lfFaceName);
+        log.push_back("Select pen " + std::to_string(a.pen.lopnStyle) + "/" +
+                      std::to_string(a.pen.lopnWidth.x) + "/" + std::to_string(a.pen.lopnColor) + " brush " +
+                      std::to_string(a.brush.lbStyle) + "/" + std::to_string(a.brush.lbColor) + " font " +
+                      std::to_string(a.font.lfHeight) + "/" + std::to_string(a.font.lfWeight) + "/" +
+                      a.font.lfFaceName);
         return previous;
     }
     BOOL Rectangle(int l, int t, int r, int b) override { return Log("Rectangle", {l, t, r, b}, TRUE); }
@@ -134,38 +139,70 @@ LOGFONTA SmallFont() {
 
 std::vector<RecordCase> RecordCases() {
     const POINT triangle[] = {{1, 2}, {30, -4}, {5, 600}};
-    Words fontRecord = {META_CREATEFONTINDIRECT, static_cast<WORD>(-24), 0, 0, 0, 700, 0x0001, 0x0200, 0, 0,
-                        'A' | ('r' << 8), 'i' | ('a' << 8), 'l'};
+    Words fontRecord = {META_CREATEFONTINDIRECT, static_cast<WORD>(-24), 0,  0, 0, 700, 0x0001, 0x0200, 0, 0,
+                        'A' | ('r' << 8),        'i' | ('a' << 8),       'l'};
     fontRecord.resize(1 + 9 + 16, 0);
     return {
-        {"map mode", [](HDC dc) { SetMapMode(dc, MM_ANISOTROPIC); }, {{META_SETMAPMODE, 8}}, {"SetMapMode 8"}},
-        {"window origin", [](HDC dc) { SetWindowOrgEx(dc, 10, -20, nullptr); },
-         {{META_SETWINDOWORG, static_cast<WORD>(-20), 10}}, {"SetWindowOrg 10 -20"}},
-        {"window extent", [](HDC dc) { SetWindowExtEx(dc, 300, 200, nullptr); },
-         {{META_SETWINDOWEXT, 200, 300}}, {"SetWindowExt 300 200"}},
-        {"viewport origin", [](HDC dc) { SetViewportOrgEx(dc, 7, 8, nullptr); },
-         {{META_SETVIEWPORTORG, 8, 7}}, {"SetViewportOrg 7 8"}},
-        {"viewport extent", [](HDC dc) { SetViewportExtEx(dc, 96, -64, nullptr); },
-         {{META_SETVIEWPORTEXT, static_cast<WORD>(-64), 96}}, {"SetViewportExt 96 -64"}},
-        {"background mode", [](HDC dc) { SetBkMode(dc, TRANSPARENT); }, {{META_SETBKMODE, 1}}, {"SetBkMode 1"}},
-        {"background colour", [](HDC dc) { SetBkColor(dc, RGB(1, 2, 3)); }, {{META_SETBKCOLOR, 0x0201, 0x0003}},
+        {"map mode",
+         [](HDC dc) { SetMapMode(dc, MM_ANISOTROPIC); },
+         {{META_SETMAPMODE, 8}},
+         {"SetMapMode 8"}},
+        {"window origin",
+         [](HDC dc) { SetWindowOrgEx(dc, 10, -20, nullptr); },
+         {{META_SETWINDOWORG, static_cast<WORD>(-20), 10}},
+         {"SetWindowOrg 10 -20"}},
+        {"window extent",
+         [](HDC dc) { SetWindowExtEx(dc, 300, 200, nullptr); },
+         {{META_SETWINDOWEXT, 200, 300}},
+         {"SetWindowExt 300 200"}},
+        {"viewport origin",
+         [](HDC dc) { SetViewportOrgEx(dc, 7, 8, nullptr); },
+         {{META_SETVIEWPORTORG, 8, 7}},
+         {"SetViewportOrg 7 8"}},
+        {"viewport extent",
+         [](HDC dc) { SetViewportExtEx(dc, 96, -64, nullptr); },
+         {{META_SETVIEWPORTEXT, static_cast<WORD>(-64), 96}},
+         {"SetViewportExt 96 -64"}},
+        {"background mode",
+         [](HDC dc) { SetBkMode(dc, TRANSPARENT); },
+         {{META_SETBKMODE, 1}},
+         {"SetBkMode 1"}},
+        {"background colour",
+         [](HDC dc) { SetBkColor(dc, RGB(1, 2, 3)); },
+         {{META_SETBKCOLOR, 0x0201, 0x0003}},
          {"SetBkColor 197121"}},
-        {"text colour", [](HDC dc) { SetTextColor(dc, RGB(255, 0, 128)); },
-         {{META_SETTEXTCOLOR, 0x00FF, 0x0080}}, {"SetTextColor 8388863"}},
-        {"text alignment", [](HDC dc) { SetTextAlign(dc, TA_CENTER | TA_BOTTOM); }, {{META_SETTEXTALIGN, 14}},
+        {"text colour",
+         [](HDC dc) { SetTextColor(dc, RGB(255, 0, 128)); },
+         {{META_SETTEXTCOLOR, 0x00FF, 0x0080}},
+         {"SetTextColor 8388863"}},
+        {"text alignment",
+         [](HDC dc) { SetTextAlign(dc, TA_CENTER | TA_BOTTOM); },
+         {{META_SETTEXTALIGN, 14}},
          {"SetTextAlign 14"}},
-        {"rectangle", [](HDC dc) { Rectangle(dc, 1, 2, 3, 4); }, {{META_RECTANGLE, 4, 3, 2, 1}},
+        {"rectangle",
+         [](HDC dc) { Rectangle(dc, 1, 2, 3, 4); },
+         {{META_RECTANGLE, 4, 3, 2, 1}},
          {"Rectangle 1 2 3 4"}},
-        {"rounded rectangle", [](HDC dc) { RoundRect(dc, 1, 2, 3, 4, 5, 6); },
-         {{META_ROUNDRECT, 6, 5, 4, 3, 2, 1}}, {"RoundRect 1 2 3 4 5 6"}},
-        {"ellipse", [](HDC dc) { Ellipse(dc, -1, 2, 3, 4); }, {{META_ELLIPSE, 4, 3, 2, static_cast<WORD>(-1)}},
+        {"rounded rectangle",
+         [](HDC dc) { RoundRect(dc, 1, 2, 3, 4, 5, 6); },
+         {{META_ROUNDRECT, 6, 5, 4, 3, 2, 1}},
+         {"RoundRect 1 2 3 4 5 6"}},
+        {"ellipse",
+         [](HDC dc) { Ellipse(dc, -1, 2, 3, 4); },
+         {{META_ELLIPSE, 4, 3, 2, static_cast<WORD>(-1)}},
          {"Ellipse -1 2 3 4"}},
-        {"polygon", [triangle](HDC dc) { Polygon(dc, triangle, 3); },
-         {{META_POLYGON, 3, 1, 2, 30, static_cast<WORD>(-4), 5, 600}}, {"Polygon 1 2 30 -4 5 600"}},
-        {"polyline", [triangle](HDC dc) { Polyline(dc, triangle, 2); },
-         {{META_POLYLINE, 2, 1, 2, 30, static_cast<WORD>(-4)}}, {"Polyline 1 2 30 -4"}},
-        {"text of odd length", [](HDC dc) { TextOut(dc, 5, 6, "abc", 3); },
-         {{META_TEXTOUT, 3, 'a' | ('b' << 8), 'c', 6, 5}}, {"TextOut abc 5 6"}},
+        {"polygon",
+         [triangle](HDC dc) { Polygon(dc, triangle, 3); },
+         {{META_POLYGON, 3, 1, 2, 30, static_cast<WORD>(-4), 5, 600}},
+         {"Polygon 1 2 30 -4 5 600"}},
+        {"polyline",
+         [triangle](HDC dc) { Polyline(dc, triangle, 2); },
+         {{META_POLYLINE, 2, 1, 2, 30, static_cast<WORD>(-4)}},
+         {"Polyline 1 2 30 -4"}},
+        {"text of odd length",
+         [](HDC dc) { TextOut(dc, 5, 6, "abc", 3); },
+         {{META_TEXTOUT, 3, 'a' | ('b' << 8), 'c', 6, 5}},
+         {"TextOut abc 5 6"}},
         {"pen, created on first selection",
          [](HDC dc) {
              HPEN pen = CreatePen(PS_DASH, 4, RGB(0, 0, 255));
@@ -184,7 +221,8 @@ std::vector<RecordCase> RecordCases() {
              const LOGFONTA font = SmallFont();
              SelectObject(dc, CreateFontIndirectA(&font));
          },
-         {fontRecord, {META_SELECTOBJECT, 0}}, {"Select pen 0/0/0 brush 0/16777215 font -24/700/Arial"}},
+         {fontRecord, {META_SELECTOBJECT, 0}},
+         {"Select pen 0/0/0 brush 0/16777215 font -24/700/Arial"}},
         {"deleted object",
          [](HDC dc) {
              HGDIOBJ brush = CreateSolidBrush(RGB(0, 0, 0));
@@ -197,7 +235,8 @@ std::vector<RecordCase> RecordCases() {
           {META_CREATEBRUSHINDIRECT, 0, 0xFFFF, 0x00FF, 0},
           {META_SELECTOBJECT, 1},
           {META_DELETEOBJECT, 0}},
-         {"Select pen 0/0/0 brush 0/0 font 16/700/System", "Select pen 0/0/0 brush 0/16777215 font 16/700/System"}},
+         {"Select pen 0/0/0 brush 0/0 font 16/700/System",
+          "Select pen 0/0/0 brush 0/16777215 font 16/700/System"}},
     };
 }
 
@@ -320,7 +359,8 @@ TEST(Metafile, DamagedRecordsFailTheReplay) {
         HMETAFILE metafile = SetMetaFileBitsEx(static_cast<UINT>(bits.size()), bits.data());
         ASSERT_NE(metafile, nullptr) << c.name;
         int calls = 0;
-        EXPECT_EQ(EnumMetaFile(nullptr, metafile, &Count, reinterpret_cast<LPARAM>(&calls)), c.result) << c.name;
+        EXPECT_EQ(EnumMetaFile(nullptr, metafile, &Count, reinterpret_cast<LPARAM>(&calls)), c.result)
+            << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;
         DeleteMetaFile(metafile);
     }
@@ -338,11 +378,18 @@ TEST(Metafile, BitsWithABadHeaderAreRefused) {
 
 TEST(Metafile, RecordsThatNameNoObjectOrLackParametersAreNotPlayed) {
     LoggingContext dc;
-    const std::vector<BYTE> bits = BitsWith({4, 0, META_SELECTOBJECT, 0,  // slot 0 is empty
-                                             4, 0, META_RECTANGLE, 1,     // three words short
-                                             5, 0, META_POLYGON, 2, 0,    // two points announced, none given
-                                             4, 0, 0x0999, 0,             // a function not known here
-                                             7, 0, META_RECTANGLE, 4, 3, 2, 1, 3, 0, 0},
+    const std::vector<BYTE> bits = BitsWith({4, 0, META_SELECTOBJECT,
+                                             0, // slot 0 is empty
+                                             4, 0, META_RECTANGLE,
+                                             1, // three words short
+                                             5, 0, META_POLYGON,
+                                             2, 0, // two points announced, none given
+                                             4, 0, 0x0999,
+                                             0, // a function not known here
+                                             7, 0, META_RECTANGLE,
+                                             4, 3, 2,
+                                             1, 3, 0,
+                                             0},
                                             1);
     HMETAFILE metafile = SetMetaFileBitsEx(static_cast<UINT>(bits.size()), bits.data());
     EXPECT_TRUE(PlayMetaFile(&dc, metafile));

@@ -23,6 +23,7 @@ constexpr DialogItemTemplate kItems[] = {
 constexpr DialogTemplate kDialog{
     "Test Dialog", "MS Sans Serif",  8, 200, 140, WS_POPUP | WS_CAPTION | DS_MODALFRAME,
     kItems,        std::size(kItems)};
+// clang-format off
 constexpr DialogItemTemplate kControlItems[] = {
     {20, ActiveX, "{0F0F0F0F-1111-2222-3333-444455556666}", 10, 10, 100, 60, 0},
 };
@@ -33,6 +34,7 @@ constexpr DialogItemTemplate kUnknownControlItems[] = {
 };
 constexpr DialogTemplate kUnknownControlDialog{"Control Host", "MS Sans Serif", 8, 120, 80, WS_POPUP,
                                                kUnknownControlItems, std::size(kUnknownControlItems)};
+// clang-format on
 constexpr ResourceEntry kEntries[] = {{RT_DIALOG, 100, &kDialog, sizeof kDialog},
                                       {RT_DIALOG, 101, &kControlDialog, sizeof kControlDialog},
                                       {RT_DIALOG, 102, &kUnknownControlDialog, sizeof kUnknownControlDialog}};
