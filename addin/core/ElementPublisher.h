@@ -165,6 +165,8 @@ public:
     // Copies a file document to its target unless something is there already.
     void CopyExternalDocument(LPDISPATCH document) const;
     void WriteExternalDocumentEntries(CPageFile& file, LPDISPATCH element, const CString& baseFolder) const;
+    // Links relative to the folder of the page file (the publisher's folder for a file not yet
+    // opened on a path).
     void WriteExternalDocumentsSection(CPageFile& file, LPDISPATCH element) const;
     static CString FileNameOfPath(const CString& path);
 
@@ -210,6 +212,18 @@ public:
     // (end of class and use-case diagrams)
 
     // ---- Associations and association ends (sections/Associations.cpp) ----
+    // Associations and their ends have pages of their own in "looseends/", written by the
+    // classifiers at both ends. Base folders of null stand for the publisher's own folder.
+    // The site paths of an association's page and of an association end's page.
+    static CString AssociationPagePath(LPDISPATCH association);
+    static CString AssociationEndPagePath(LPDISPATCH end);
+    // Whether the run writes the association's page: it has both ends, and the classifier at one
+    // of them (a class, capsule, protocol or use case) is published. Null is not published.
+    static BOOL IsAssociationPublished(LPDISPATCH association);
+    // A link to the page of the association an association role stands for, relative to the
+    // publisher's folder (the base folder is not used); its escaped name when the page is not
+    // written; "Not Defined" for no association or one without both ends.
+    CString BaseAssociationLink(LPDISPATCH association, LPCTSTR baseFolder) const;
     // (end of associations and association ends)
 
     // ---- Attributes (sections/Attributes.cpp) ----
@@ -228,6 +242,43 @@ public:
     // (end of operations)
 
     // ---- Relation links and pages (sections/RelationLinks.cpp) ----
+    // Links to elements of the component, deployment and logical views and to relations: a link
+    // when the target's page is written in this run, its escaped name otherwise, "None" for no
+    // element. A base folder of null or "" stands for the publisher's own folder.
+    CString ComponentLink(LPDISPATCH component, LPCTSTR baseFolder) const;
+    CString ComponentPackageLink(LPDISPATCH package, LPCTSTR baseFolder) const;
+    CString LogicalPackageLink(LPDISPATCH package, LPCTSTR baseFolder) const;
+    CString ProcessorLink(LPDISPATCH processor) const;
+    CString DeviceLink(LPDISPATCH device) const;
+    // The relation's name, linked to its page when the run writes it; relative to the publisher's
+    // folder.
+    CString ComponentDependencyLink(LPDISPATCH dependency) const;
+    CString ClassDependencyLink(LPDISPATCH dependency) const;
+    CString GeneralizationLink(LPDISPATCH generalization) const;
+    CString PackageDependencyLink(LPDISPATCH dependency) const;
+    // A page or file name of a member or relation: prefix, unique name and extension, fit to stand
+    // as a file name, lower case ("clsdep" + "A1" + ".htm" gives "clsdepa1.htm").
+    static CString PageNameOf(LPCTSTR prefix, LPDISPATCH element, LPCTSTR extension = ".htm");
+    // Where a component dependency's page lies: "dep" + unique name in the folder of its client
+    // (a component, component package or class); empty when the page is not written (a missing
+    // client or supplier, a client of another kind). A package dependency's the same, in the
+    // folder of its client logical package.
+    CString ComponentDependencyPagePath(LPDISPATCH dependency) const;
+    CString PackageDependencyPagePath(LPDISPATCH dependency) const;
+    // A list table of the associations of a collection, each linked to its page when the run
+    // writes it.
+    void WriteAssociationList(CPageFile& file, LPDISPATCH associations, const CString& title,
+                              LPCTSTR baseFolder) const;
+    // A component dependency's page in its client's folder; nothing when it has none.
+    void WriteComponentDependencyPage(LPDISPATCH dependency) const;
+    // The whole page, head and foot included.
+    void WriteComponentDependencyBody(CPageFile& file, LPDISPATCH dependency) const;
+    // The page of a class dependency or generalization in the publisher's folder (its client's),
+    // and the page's body.
+    void WriteClassDependencyPage(LPDISPATCH dependency) const;
+    void WriteClassDependencyBody(CPageFile& file, LPDISPATCH dependency) const;
+    void WriteGeneralizationPage(LPDISPATCH generalization) const;
+    void WriteGeneralizationBody(CPageFile& file, LPDISPATCH generalization) const;
     // (end of relation links and pages)
 
     // ---- Collaborations (sections/Collaborations.cpp) ----

@@ -125,8 +125,11 @@ void ElementPublisher::WriteExternalDocumentEntries(CPageFile& file, LPDISPATCH 
 }
 
 void ElementPublisher::WriteExternalDocumentsSection(CPageFile& file, LPDISPATCH element) const {
+    // Links go from the page being written, which need not lie in the publisher's own folder (an
+    // association's page lies in "looseends/").
+    const CString base = file.GetFilePath().IsEmpty() ? m_folder : CurrentPageFolder(file);
     CStringList cells;
-    ForEachDocument(*this, element, m_folder, [&](const DocumentLink& document) {
+    ForEachDocument(*this, element, base, [&](const DocumentLink& document) {
         cells.AddTail(ValueCell(PlainLink(EscapeAndNbsp(document.label), document.href)));
     });
     if (cells.IsEmpty())

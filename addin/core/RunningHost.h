@@ -7,3 +7,21 @@
 
 LPDISPATCH RunningModel();
 LPDISPATCH RunningApplication();
+
+// For tests of writers that read the running model: while it lives, and no ShowDialog runs,
+// RunningModel and RunningApplication give these objects (borrowed; they must outlive it). The
+// newest one made stands in until it goes.
+class StandInRunningHost {
+public:
+    StandInRunningHost(LPDISPATCH application, LPDISPATCH model);
+    ~StandInRunningHost();
+    StandInRunningHost(const StandInRunningHost&) = delete;
+    StandInRunningHost& operator=(const StandInRunningHost&) = delete;
+
+private:
+    friend LPDISPATCH RunningModel();
+    friend LPDISPATCH RunningApplication();
+
+    LPDISPATCH m_application;
+    LPDISPATCH m_model;
+};

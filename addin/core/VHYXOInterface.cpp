@@ -29,12 +29,30 @@ VHYXOInterface* GetAddInInterface() {
     return g_addInInterface;
 }
 
+namespace {
+StandInRunningHost* g_standIn = nullptr;
+}
+
+StandInRunningHost::StandInRunningHost(LPDISPATCH application, LPDISPATCH model)
+    : m_application(application), m_model(model) {
+    g_standIn = this;
+}
+
+StandInRunningHost::~StandInRunningHost() {
+    if (g_standIn == this)
+        g_standIn = nullptr;
+}
+
 LPDISPATCH RunningModel() {
-    return g_addInInterface ? static_cast<LPDISPATCH>(*g_addInInterface->GetModel()) : nullptr;
+    if (g_addInInterface)
+        return static_cast<LPDISPATCH>(*g_addInInterface->GetModel());
+    return g_standIn ? g_standIn->m_model : nullptr;
 }
 
 LPDISPATCH RunningApplication() {
-    return g_addInInterface ? static_cast<LPDISPATCH>(*g_addInInterface->GetApplication()) : nullptr;
+    if (g_addInInterface)
+        return static_cast<LPDISPATCH>(*g_addInInterface->GetApplication());
+    return g_standIn ? g_standIn->m_application : nullptr;
 }
 
 IMPLEMENT_OLECREATE(VHYXOInterface, "VHYPlexivo.VHYXOInterface", 0x41CE5908, 0x503D, 0x4755, 0x89, 0xD7, 0xDF,

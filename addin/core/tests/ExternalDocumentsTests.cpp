@@ -188,3 +188,21 @@ TEST_F(ExternalDocumentsTest, SectionPairsTheLinksIntoRows) {
 }
 
 } // namespace
+
+namespace {
+
+// A page written into another folder than the publisher's (an association's page lies in
+// "looseends/") links the copies from its own folder.
+TEST_F(ExternalDocumentsTest, SectionLinksFromTheFolderOfThePage) {
+    FolderPublisher publisher(Find("C1"), "logicalview/logpkg1/");
+    CPageFile page;
+    publisher.OpenPageFile(page, "looseends/assa1.htm", FALSE);
+    publisher.WriteExternalDocumentsSection(page, Find("C2"));
+    publisher.WriteExternalDocumentsSection(page, Find("D1"));
+    EXPECT_EQ(Written(page),
+              Section("<TR>" + ValueCellOf("<a href=\"http://x.org/\">http://x.org/</a>") + "</TR>\n") +
+                  Section("<TR>" + ValueCellOf("<a href=\"../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n"));
+    page.Close();
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#include "sections/SectionAids.h"
+
+#include "core/ElementPublisher.h"
+#include "core/Helpers.h"
+#include "core/HostObjects.h"
+#include "core/PublisherFactory.h"
+#include "core/RunContext.h"
+#include "hostmodel/HostProxies.h"
+#include "resources/ResourceIds.h"
+
+namespace sections {
+
+int DetailLevel(const RunContext* run) {
+    return run ? run->GetLevelOfDetail() : 0;
+}
+
+BOOL PostElementStatus(RunContext* run, UINT kindWordId, const CString& name) {
+    return run ? run->SetStatusForElement(kindWordId, name, FALSE) : TRUE;
+}
+
+std::unique_ptr<ElementPublisher> PublisherOfKind(LPDISPATCH element,
+                                                  std::initializer_list<const char*> kinds) {
+    if (element == nullptr)
+        return nullptr;
+    const CString typeName = Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
+    for (const char* kind : kinds) {
+        if (typeName == kind)
+            return MakePublisherOfType(typeName, element);
+    }
+    return nullptr;
+}
+
+CString LooseEndsFolder() {
+    return LoadResString(IDS_LOOSE_ENDS_FOLDER);
+}
+
+short EnumValue(LPDISPATCH value, short missing) {
+    return value ? Ask<EnumValueProxy>(value, &EnumValueProxy::GetValue) : missing;
+}
+
+CString EnumText(LPDISPATCH value) {
+    return value ? Ask<EnumValueProxy>(value, &EnumValueProxy::GetText) : CString();
+}
+
+CString VisibilityIcon(LPDISPATCH exportControl, const VisibilityIcons& icons) {
+    const short value = EnumValue(exportControl, -1);
+    return icons.icon[value >= 0 && value <= 2 ? value : 3];
+}
+
+} // namespace sections

@@ -1,0 +1,57 @@
+// What the section writers of this folder share besides ElementPublisher: the run's detail level and
+// status line as a writer asks for them, the folders of the site's icons and loose ends, the
+// values and texts of the host's enumerations, and the visibility icons.
+#pragma once
+
+#include "afx/afx.h"
+
+#include <initializer_list>
+#include <memory>
+
+class ElementPublisher;
+class RunContext;
+
+namespace sections {
+
+// The folder of the site's icons; paths to them are made relative to the page that shows them.
+inline constexpr char kIconFolder[] = "webviewer/";
+// The frame of the site's viewer in which element and relation pages open.
+inline constexpr char kContentsFrame[] = "contents_frame";
+
+// The run's detail level: 0 Basic, 1 Intermediate, 2 Full; Basic without a run.
+int DetailLevel(const RunContext* run);
+// Posts "Publishing %s %s" with the kind word and the name, without a progress step. FALSE when
+// the run is to stop; TRUE without a run.
+BOOL PostElementStatus(RunContext* run, UINT kindWordId, const CString& name);
+
+// The host type names of the classifiers that have pages of their own.
+inline constexpr std::initializer_list<const char*> kClassifierKinds = {"Class", "Capsule", "Protocol",
+                                                                        "UseCase"};
+// A publisher of the element's kind when its host type name is one of the kinds, to learn whether
+// and where its pages are written; null for no element or another kind.
+std::unique_ptr<ElementPublisher> PublisherOfKind(LPDISPATCH element,
+                                                  std::initializer_list<const char*> kinds);
+
+// The folder of association and association-end pages, "looseends/".
+CString LooseEndsFolder();
+
+// The numeric value of a host enumeration object; `missing` when there is none.
+short EnumValue(LPDISPATCH value, short missing);
+// Its text; empty when there is none.
+CString EnumText(LPDISPATCH value);
+
+// Icons of a visibility (export control) value: public, protected, private, and implementation
+// for every other value.
+struct VisibilityIcons {
+    const char* icon[4];
+};
+inline constexpr VisibilityIcons kRoleIcons = {{"pub.gif", "prot.gif", "priv.gif", "impl.gif"}};
+inline constexpr VisibilityIcons kAttributeIcons = {
+    {"attrpub.gif", "attrprot.gif", "attrpriv.gif", "attrimpl.gif"}};
+inline constexpr VisibilityIcons kOperationIcons = {
+    {"operpub.gif", "operprot.gif", "operpriv.gif", "operimpl.gif"}};
+// The icon file name (no folder) of an export-control object; a missing one counts as
+// implementation.
+CString VisibilityIcon(LPDISPATCH exportControl, const VisibilityIcons& icons);
+
+} // namespace sections

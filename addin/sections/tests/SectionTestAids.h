@@ -1,0 +1,117 @@
+// Test aids of the section writers: a run over the fixture model members.json (beside this file)
+// in which the packages "Shown", "Firmware" and "Deployment View" are published and "Hidden",
+// "Libs" and "Spare" are not, the site it writes, and the pages it writes compared with the
+// expected files of tests/expected/ (testsupport/ExpectedFile.h).
+#pragma once
+
+#include "core/ElementPublisher.h"
+#include "core/HostObjects.h"
+#include "core/ModelCaches.h"
+#include "core/PublisherFactory.h"
+#include "core/RunningHost.h"
+#include "core/tests/PageTestAids.h"
+#include "core/tests/TestAids.h"
+#include "hostmodel/HostProxies.h"
+#include "testsupport/ExpectedFile.h"
+#include "testsupport/ScopedLocale.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sectiontests {
+
+inline const std::filesystem::path kTestFolder = std::filesystem::path(__FILE__).parent_path();
+
+// A run that keeps every status line posted, and stops when the one given is posted (as a Cancel
+// pressed while it shows).
+class RecordingRun : public FakeRunContext {
+public:
+    RecordingRun(const std::string& outputFolder, int detailLevel, std::string stopAt)
+        : FakeRunContext(outputFolder, detailLevel), m_stopAt(std::move(stopAt)) {}
+
+    BOOL SetStatus(LPCTSTR text, BOOL step) override {
+        if (text != nullptr) {
+            statuses.emplace_back(text);
+            if (!m_stopAt.empty() && m_stopAt == text)
+                StopPublishing();
+        }
+        return FakeRunContext::SetStatus(text, step);
+    }
+
+    std::vector<std::string> statuses;
+
+private:
+    std::string m_stopAt;
+};
+
+class MembersSite : public ::testing::Test {
+protected:
+    MembersSite() : host(std::make_unique<simhost::Host>(kTestFolder / "members.json")) {}
+
+    void TearDown() override {
+        publishers.clear();
+        packages.clear();
+        runningHost.reset();
+        run.reset();
+        ClearModelCaches();
+        EXPECT_THAT(host->Problems(), ::testing::IsEmpty());
+        EXPECT_THAT(host->Leaks(), ::testing::IsEmpty());
+    }
+
+    // Starts a run at the detail level; stopAt names a status line at which the run is cancelled.
+    void StartRun(int detailLevel, const std::string& stopAt = "") {
+        publishers.clear();
+        packages.clear();
+        runningHost.reset();
+        run.reset();
+        ClearModelCaches();
+        run = std::make_unique<RecordingRun>(site.Folder(), detailLevel, stopAt);
+        runningHost = std::make_unique<StandInRunningHost>(host->Application(), Find("model"));
+        for (const auto& [kind, id] : {std::pair{PublisherKind::LogicalPackage, "pkg-shown"},
+                                       std::pair{PublisherKind::ComponentPackage, "cpkg-fw"},
+                                       std::pair{PublisherKind::DeploymentPackage, "dv"}}) {
+            packages.push_back(MakePublisher(kind, Find(id)));
+            packages.back()->SetPublishState(Selected);
+            run->Map(*packages.back());
+        }
+    }
+
+    LPDISPATCH Find(const char* id) const { return host->Find(id); }
+
+    // A publisher of the kind on the element, kept until the test ends.
+    ElementPublisher& Publisher(PublisherKind kind, const char* id) {
+        publishers.push_back(MakePublisher(kind, Find(id)));
+        return *publishers.back();
+    }
+
+    std::string Read(const std::string& sitePath) const { return ReadFile(site / sitePath); }
+    bool Exists(const std::string& sitePath) const { return std::filesystem::exists(site / sitePath); }
+
+    // The file of the site, whole, against the expected file of that name.
+    void ExpectFile(const std::string& sitePath, const std::string& expectedName) const {
+        SCOPED_TRACE(sitePath);
+        ASSERT_TRUE(Exists(sitePath)) << sitePath << " is not written";
+        testsupport::ExpectSameAsFile(Read(sitePath), expectedName);
+    }
+
+    // Before the first page, which fixes the pages' language and charset for the program.
+    testsupport::ScopedLocale locale{"en_US.UTF-8"};
+    std::unique_ptr<simhost::Host> host;
+    ScratchFolder site;
+    std::unique_ptr<RecordingRun> run;
+    std::unique_ptr<StandInRunningHost> runningHost;
+    std::vector<std::unique_ptr<ElementPublisher>> packages;
+    std::vector<std::unique_ptr<ElementPublisher>> publishers;
+};
+
+// A link into the viewer's page frame, as the pages must read.
+inline std::string FrameLink(const std::string& href, const std::string& text) {
+    return "<a href=\"" + href + "\" target=\"contents_frame\">" + text + "</a>";
+}
+
+} // namespace sectiontests
