@@ -224,9 +224,38 @@ public:
     // publisher's folder (the base folder is not used); its escaped name when the page is not
     // written; "Not Defined" for no association or one without both ends.
     CString BaseAssociationLink(LPDISPATCH association, LPCTSTR baseFolder) const;
+    // Writes the page of every association of a class, capsule, protocol or use case that has
+    // both ends, one of them attached to the element; at Intermediate and Full also the pages of
+    // the two ends. Each posts its status first; a cancel stops the loop.
+    void PublishAssociations(LPDISPATCH element) const;
+    // One association's page (and its ends' pages), and the page's body.
+    void WriteAssociationPage(LPDISPATCH association) const;
+    void WriteAssociationBody(CPageFile& file, LPDISPATCH association) const;
+    // One association end's page, and its body.
+    void WriteAssociationEndPage(LPDISPATCH end) const;
+    void WriteAssociationEndBody(CPageFile& file, LPDISPATCH end) const;
+    // A table cell naming an end: its visibility icon and a link to its page (its escaped name
+    // when the run does not write the page); "Not Defined" for no end.
+    CString AssociationEndCell(LPDISPATCH end, LPCTSTR baseFolder) const;
+    // The icon file name (no folder) of an export control: "pub.gif", "prot.gif", "priv.gif", or
+    // "impl.gif" for any other value or none.
+    static CString RoleVisibilityIcon(LPDISPATCH exportControl);
     // (end of associations and association ends)
 
     // ---- Attributes (sections/Attributes.cpp) ----
+    // Every attribute of a published class, capsule or protocol has a page folder + "att" + its
+    // unique name + ".htm" and a documentation file beside it, and with withContents a record in
+    // the folder's contents file. The folder is the owner's page folder.
+    // The icon file name (no folder) of the attribute's visibility: "attrpub.gif", "attrprot.gif",
+    // "attrpriv.gif", or "attrimpl.gif" for any other value or none.
+    static CString AttributeVisibilityIcon(LPDISPATCH attribute);
+    // The pages of the attributes of a collection; each posts its status first, and a cancel stops
+    // the loop. An attribute without owner, or whose owner is not published, gets no files.
+    void PublishAttributePages(LPDISPATCH attributes, const CString& folder, BOOL withContents) const;
+    // One attribute's page.
+    void WriteAttributePage(LPDISPATCH attribute, const CString& folder, BOOL withContents) const;
+    // The contents record (with withContents) and the page body of one attribute.
+    void WriteAttribute(CPageFile& file, LPDISPATCH attribute, const CString& folder, BOOL withContents) const;
     // (end of attributes)
 
     // ---- State diagrams (sections/StateDiagrams.cpp) ----
@@ -239,6 +268,24 @@ public:
     // (end of interactions)
 
     // ---- Operations (sections/Operations.cpp) ----
+    // Operations have a page folder + "op" + unique name + ".htm" in the folder of their class,
+    // capsule or protocol, written from Intermediate on. Base folders of null stand for the
+    // publisher's own folder.
+    // The icon file name (no folder) of the operation's visibility: "operpub.gif", "operprot.gif",
+    // "operpriv.gif", or "operimpl.gif" for any other value or none.
+    static CString OperationVisibilityIcon(LPDISPATCH operation);
+    // The icon and name of a member for a member table, the name linked to the member's page when
+    // the run writes it; empty when the owner is not a class, capsule or protocol.
+    CString OperationLink(LPDISPATCH operation, LPDISPATCH owner, LPCTSTR baseFolder) const;
+    CString AttributeLink(LPDISPATCH attribute, LPDISPATCH owner, LPCTSTR baseFolder) const;
+    // One parameter of a signature: "const int angle = 90", its type linked.
+    CString ParameterText(LPDISPATCH parameter, LPCTSTR baseFolder) const;
+    // The signature line: "virtual Gear& turn(const int angle = 90, Gear* )", type names linked.
+    CString OperationSignature(LPDISPATCH operation, LPCTSTR baseFolder) const;
+    // On the publisher of the operation's owner: posts the operation's status; unless the run is
+    // to stop, writes with withContents the operation's contents record and documentation file,
+    // and the page body into the open page file (whose head is written; the caller writes the foot).
+    void WriteOperation(CPageFile& file, LPDISPATCH operation, BOOL withContents) const;
     // (end of operations)
 
     // ---- Relation links and pages (sections/RelationLinks.cpp) ----

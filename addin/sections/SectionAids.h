@@ -4,6 +4,8 @@
 #pragma once
 
 #include "afx/afx.h"
+#include "core/HostObjects.h"
+#include "hostmodel/HostProxies.h"
 
 #include <initializer_list>
 #include <memory>
@@ -31,6 +33,22 @@ inline constexpr std::initializer_list<const char*> kClassifierKinds = {"Class",
 // and where its pages are written; null for no element or another kind.
 std::unique_ptr<ElementPublisher> PublisherOfKind(LPDISPATCH element,
                                                   std::initializer_list<const char*> kinds);
+
+// Calls each(element) for the elements of a collection, index 1 to its count, while it gives
+// true; Collection is the collection's proxy (its GetAt). A null collection has no elements.
+template <class Collection, class Each>
+void ForEachWhile(LPDISPATCH collection, Each each) {
+    if (collection == nullptr)
+        return;
+    Collection items;
+    items.AttachDispatch(collection, FALSE);
+    const short count = Ask<CollectionProxy>(collection, &CollectionProxy::Count);
+    for (int index = 1; index <= count; ++index) {
+        const HostRef element(items.GetAt(static_cast<short>(index)));
+        if (!each(element.get()))
+            return;
+    }
+}
 
 // The folder of association and association-end pages, "looseends/".
 CString LooseEndsFolder();

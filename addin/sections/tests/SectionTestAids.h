@@ -63,13 +63,16 @@ protected:
         EXPECT_THAT(host->Leaks(), ::testing::IsEmpty());
     }
 
-    // Starts a run at the detail level; stopAt names a status line at which the run is cancelled.
+    // Starts a run at the detail level into an empty site; stopAt names a status line at which the
+    // run is cancelled.
     void StartRun(int detailLevel, const std::string& stopAt = "") {
         publishers.clear();
         packages.clear();
         runningHost.reset();
         run.reset();
         ClearModelCaches();
+        for (const auto& entry : std::filesystem::directory_iterator(site.Path()))
+            std::filesystem::remove_all(entry.path());
         run = std::make_unique<RecordingRun>(site.Folder(), detailLevel, stopAt);
         runningHost = std::make_unique<StandInRunningHost>(host->Application(), Find("model"));
         for (const auto& [kind, id] : {std::pair{PublisherKind::LogicalPackage, "pkg-shown"},
@@ -108,6 +111,29 @@ protected:
     std::vector<std::unique_ptr<ElementPublisher>> packages;
     std::vector<std::unique_ptr<ElementPublisher>> publishers;
 };
+
+// Every block a contents file opens ("(" line) it closes again (")" line), in order.
+inline void ExpectBalancedContents(const std::string& contents) {
+    int depth = 0;
+    std::size_t line = 0;
+    for (std::size_t start = 0; start < contents.size(); ++line) {
+        const std::size_t end = contents.find('\n', start);
+        const std::string text = contents.substr(start, end - start);
+        depth += text == "(" ? 1 : text == ")" ? -1 : 0;
+        ASSERT_GE(depth, 0) << "a \")\" without its \"(\" on line " << line + 1;
+        start = end == std::string::npos ? contents.size() : end + 1;
+    }
+    EXPECT_EQ(depth, 0) << "blocks left open";
+}
+
+// Every page below the folder is whole: it ends with the page foot.
+inline void ExpectCompletePages(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() == ".htm") {
+            EXPECT_TRUE(ReadFile(entry.path()).ends_with("</body>\n</html>\n")) << entry.path();
+        }
+    }
+}
 
 // A link into the viewer's page frame, as the pages must read.
 inline std::string FrameLink(const std::string& href, const std::string& text) {

@@ -1,0 +1,126 @@
+// Attribute pages: one page and one documentation file per attribute of a published class,
+// capsule or protocol, in its owner's folder, with a record in that folder's contents file.
+#include "core/ElementPublisher.h"
+
+#include "core/Helpers.h"
+#include "core/PageFile.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+#include <memory>
+
+namespace {
+
+using sections::DetailLevel;
+using sections::EnumText;
+using sections::EnumValue;
+using sections::kIconFolder;
+
+// The kinds whose attributes have pages.
+constexpr std::initializer_list<const char*> kAttributeOwners = {"Class", "Capsule", "Protocol"};
+
+CString EscapedYesNo(BOOL flag) {
+    return ElementPublisher::EscapeAndNbsp(ElementPublisher::YesNoText(flag));
+}
+
+// Whether the attribute's owner is a class, capsule or protocol whose pages are written.
+bool HasPublishedOwner(LPDISPATCH attribute) {
+    const HostRef owner(Ask<AttributeProxy>(attribute, &AttributeProxy::GetParentClass));
+    const std::unique_ptr<ElementPublisher> publisher =
+        sections::PublisherOfKind(owner.get(), kAttributeOwners);
+    return publisher && publisher->IsPublished();
+}
+
+} // namespace
+
+CString ElementPublisher::AttributeVisibilityIcon(LPDISPATCH attribute) {
+    const HostRef exportControl(attribute ? Ask<AttributeProxy>(attribute, &AttributeProxy::GetExportControl)
+                                          : nullptr);
+    return sections::VisibilityIcon(exportControl.get(), sections::kAttributeIcons);
+}
+
+void ElementPublisher::PublishAttributePages(LPDISPATCH attributes, const CString& folder,
+                                             BOOL withContents) const {
+    sections::ForEachWhile<AttributeCollectionProxy>(attributes, [&](LPDISPATCH attribute) {
+        if (attribute == nullptr)
+            return true;
+        AttributeProxy proxy;
+        proxy.AttachDispatch(attribute, FALSE);
+        if (!sections::PostElementStatus(m_run, IDS_ATTRIBUTES, proxy.GetName()))
+            return false;
+        if (!HasPublishedOwner(attribute))
+            return true;
+        WriteTextFile(proxy.GetDocumentation(), folder + PageNameOf("att", attribute, ".txt"));
+        WriteAttributePage(attribute, folder, withContents);
+        return true;
+    });
+}
+
+void ElementPublisher::WriteAttributePage(LPDISPATCH attribute, const CString& folder,
+                                          BOOL withContents) const {
+    if (attribute == nullptr)
+        return;
+    CPageFile file;
+    OpenPageFile(file, folder + PageNameOf("att", attribute), FALSE);
+    WritePageHead(file);
+    WriteAttribute(file, attribute, folder, withContents);
+    WritePageFoot(file);
+    file.Close();
+}
+
+void ElementPublisher::WriteAttribute(CPageFile& file, LPDISPATCH attribute, const CString& folder,
+                                      BOOL withContents) const {
+    if (attribute == nullptr)
+        return;
+    AttributeProxy proxy;
+    proxy.AttachDispatch(attribute, FALSE);
+    const CString icon = RelativePath(kIconFolder + AttributeVisibilityIcon(attribute), folder);
+    const int detail = DetailLevel(m_run);
+
+    if (withContents) {
+        // The attribute's record stands in a block of its own, its external documents in a block
+        // below it.
+        CPageFile contents;
+        OpenPageFile(contents, folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+        WriteChildrenOpen(contents);
+        WriteLine(contents,
+                  FormatContentsEntry(
+                      proxy.GetName(), icon, RelativePath(folder + PageNameOf("att", attribute), folder),
+                      DocumentationLink(attribute,
+                                        RelativePath(folder + PageNameOf("att", attribute, ".txt"), folder)),
+                      FALSE, CString()));
+        if (detail > 0) {
+            WriteChildrenOpen(contents);
+            WriteExternalDocumentEntries(contents, attribute, folder);
+            WriteChildrenClose(contents);
+        }
+        WriteChildrenClose(contents);
+        contents.Close();
+    }
+
+    // The heading: type, icon, name, initial value: "int speed = 0;".
+    const CString initValue = proxy.GetInitValue();
+    WriteLine(file,
+              HeadingParagraph(LinkTypeText(proxy.GetType(), CurrentPageFolder(file)) + HardNbsp(" ") +
+                               IconImageTag(icon) + NameOrNotNamed(proxy.GetName()) +
+                               (initValue.IsEmpty() ? CString() : EscapeAndNbsp(" = " + initValue)) + ";"));
+    WriteLine(file, DocumentationBlock(proxy.GetDocumentation()));
+    if (detail > 0)
+        WriteExternalDocumentsSection(file, attribute);
+    if (detail > 1) {
+        const HostRef exportControl(proxy.GetExportControl());
+        const HostRef containment(proxy.GetContainment());
+        const HostRef isStatic(proxy.GetStatic());
+        WriteLine(
+            file,
+            WrapTable(
+                FourCellRow(LoadEscapedString(IDS_VISIBILITY), EscapeAndNbsp(EnumText(exportControl.get())),
+                            LoadEscapedString(IDS_CONTAINMENT), EscapeAndNbsp(EnumText(containment.get()))) +
+                FourCellRow(LoadEscapedString(IDS_STATIC), EscapedYesNo(EnumValue(isStatic.get(), 0)),
+                            LoadEscapedString(IDS_DERIVED), EscapedYesNo(proxy.GetDerived()))));
+        const HostRef owner(proxy.GetParentClass());
+        if (owner)
+            WritePropertySettings(file, Ask<ClassifierProxy>(owner.get(), &ClassifierProxy::GetLanguage),
+                                  attribute, TRUE);
+    }
+}
