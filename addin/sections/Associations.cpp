@@ -16,6 +16,7 @@ namespace {
 
 using sections::DetailLevel;
 using sections::EnumText;
+using sections::EscapedYesNo;
 using sections::kIconFolder;
 using sections::PublisherOfKind;
 
@@ -33,10 +34,6 @@ BOOL HasPublishedEnd(AssociationProxy& association) {
             return TRUE;
     }
     return FALSE;
-}
-
-CString YesNo(BOOL flag) {
-    return ElementPublisher::EscapeAndNbsp(ElementPublisher::YesNoText(flag));
 }
 
 // The associations and roles of a class, capsule or protocol, or of a use case, each read through
@@ -169,7 +166,7 @@ void ElementPublisher::WriteAssociationBody(CPageFile& file, LPDISPATCH associat
         WriteLine(
             file,
             WrapTable(
-                FourCellRow(LoadEscapedString(IDS_DERIVED), YesNo(proxy.GetDerived()),
+                FourCellRow(LoadEscapedString(IDS_DERIVED), EscapedYesNo(proxy.GetDerived()),
                             LoadEscapedString(IDS_ASSOCIATION_CLASS),
                             ClassifierLink(associationClass.get(), base)) +
                 FourCellRow(LoadEscapedString(IDS_ELEMENT_1), EndClassifierLink(*this, end1.get(), base),
@@ -224,9 +221,9 @@ void ElementPublisher::WriteAssociationEndBody(CPageFile& file, LPDISPATCH end) 
                             LoadEscapedString(IDS_VISIBILITY), EscapeAndNbsp(EnumText(exportControl.get()))) +
                 FourCellRow(LoadEscapedString(IDS_CONTAINMENT), EscapeAndNbsp(EnumText(containment.get())),
                             LoadEscapedString(IDS_MULTIPLICITY), EscapeAndNbsp(proxy.GetCardinality())) +
-                FourCellRow(LoadEscapedString(IDS_AGGREGATE), YesNo(proxy.GetAggregate()),
-                            LoadEscapedString(IDS_STATIC), YesNo(proxy.GetStatic())) +
-                LabelValueRow(LoadEscapedString(IDS_NAVIGABLE), YesNo(proxy.GetNavigable()))));
+                FourCellRow(LoadEscapedString(IDS_AGGREGATE), EscapedYesNo(proxy.GetAggregate()),
+                            LoadEscapedString(IDS_STATIC), EscapedYesNo(proxy.GetStatic())) +
+                LabelValueRow(LoadEscapedString(IDS_NAVIGABLE), EscapedYesNo(proxy.GetNavigable()))));
     }
 }
 

@@ -14,14 +14,11 @@ namespace {
 using sections::DetailLevel;
 using sections::EnumText;
 using sections::EnumValue;
+using sections::EscapedYesNo;
 using sections::kIconFolder;
 
 // The kinds whose attributes have pages.
 constexpr std::initializer_list<const char*> kAttributeOwners = {"Class", "Capsule", "Protocol"};
-
-CString EscapedYesNo(BOOL flag) {
-    return ElementPublisher::EscapeAndNbsp(ElementPublisher::YesNoText(flag));
-}
 
 // Whether the attribute's owner is a class, capsule or protocol whose pages are written.
 bool HasPublishedOwner(LPDISPATCH attribute) {

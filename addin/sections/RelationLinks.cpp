@@ -20,13 +20,12 @@ namespace {
 
 using sections::DetailLevel;
 using sections::EnumText;
+using sections::EscapedYesNo;
 using sections::PublisherOfKind;
 
 // The kinds of client in whose folder a relation's page lies, by host type name.
 constexpr std::initializer_list<const char*> kComponentDependencyClients = {"Component", "ComponentPackage",
                                                                             "Class"};
-// (A class dependency's or generalization's client is any classifier with pages of its own.)
-constexpr std::initializer_list<const char*> kClassifierRelationClients = sections::kClassifierKinds;
 
 // A base folder of null or "" stands for the publisher's own folder.
 LPCTSTR BaseOrOwn(LPCTSTR baseFolder) {
@@ -45,11 +44,13 @@ CString NameOf(LPDISPATCH element) {
     return Ask<ModelElementProxy>(element, &ModelElementProxy::GetName);
 }
 
-// The client and supplier of a relation between components, packages and classes (counted
-// references).
-struct RelationEnds {
-    explicit RelationEnds(LPDISPATCH relation) {
-        RelationProxy proxy;
+// The client and supplier of a relation (counted references), read through RelationProxy for the
+// relations between components, packages and classes, through ClassifierRelationProxy for those
+// between classifiers.
+template <class Proxy>
+struct Ends {
+    explicit Ends(LPDISPATCH relation) {
+        Proxy proxy;
         proxy.AttachDispatch(relation, FALSE);
         client.Reset(proxy.GetClient());
         supplier.Reset(proxy.GetSupplier());
@@ -57,18 +58,8 @@ struct RelationEnds {
     HostRef client;
     HostRef supplier;
 };
-
-// The same of a relation between classifiers.
-struct ClassifierRelationEnds {
-    explicit ClassifierRelationEnds(LPDISPATCH relation) {
-        ClassifierRelationProxy proxy;
-        proxy.AttachDispatch(relation, FALSE);
-        client.Reset(proxy.GetClient());
-        supplier.Reset(proxy.GetSupplier());
-    }
-    HostRef client;
-    HostRef supplier;
-};
+using RelationEnds = Ends<RelationProxy>;
+using ClassifierRelationEnds = Ends<ClassifierRelationProxy>;
 
 // The publisher in whose folder the page of a component dependency lies; null when the page is not
 // written.
@@ -91,12 +82,13 @@ std::unique_ptr<ElementPublisher> PackageDependencyOwner(LPDISPATCH dependency) 
     return MakePublisher(PublisherKind::LogicalPackage, ends.client.get());
 }
 
-// The same of a class dependency or generalization: its client, which writes it.
+// The same of a class dependency or generalization: its client, a classifier with pages of its
+// own, which writes it.
 std::unique_ptr<ElementPublisher> ClassifierRelationOwner(LPDISPATCH relation) {
     if (relation == nullptr)
         return nullptr;
     const ClassifierRelationEnds ends(relation);
-    return PublisherOfKind(ends.client.get(), kClassifierRelationClients);
+    return PublisherOfKind(ends.client.get(), sections::kClassifierKinds);
 }
 
 // The element linked to its page when its publisher is published, else its name; "None" for no
@@ -275,10 +267,6 @@ struct ClassifierRelationPage {
     CString (*fullRows)(LPDISPATCH relation);
 };
 
-CString YesNo(BOOL flag) {
-    return ElementPublisher::EscapeAndNbsp(ElementPublisher::YesNoText(flag));
-}
-
 CString ClassDependencyRows(LPDISPATCH relation) {
     ClassDependencyProxy proxy;
     proxy.AttachDispatch(relation, FALSE);
@@ -290,7 +278,7 @@ CString ClassDependencyRows(LPDISPATCH relation) {
            ElementPublisher::FourCellRow(ElementPublisher::LoadEscapedString(IDS_EXPORT_CONTROL),
                                          ElementPublisher::EscapeAndNbsp(EnumText(exportControl.get())),
                                          ElementPublisher::LoadEscapedString(IDS_INVOLVES_FRIENDSHIP),
-                                         YesNo(proxy.GetInvolvesFriendship()));
+                                         EscapedYesNo(proxy.GetInvolvesFriendship()));
 }
 
 CString GeneralizationRows(LPDISPATCH relation) {
@@ -300,9 +288,9 @@ CString GeneralizationRows(LPDISPATCH relation) {
     return ElementPublisher::FourCellRow(ElementPublisher::LoadEscapedString(IDS_VISIBILITY),
                                          ElementPublisher::EscapeAndNbsp(EnumText(exportControl.get())),
                                          ElementPublisher::LoadEscapedString(IDS_FRIENDSHIP_REQUIRED),
-                                         YesNo(proxy.GetFriendshipRequired())) +
+                                         EscapedYesNo(proxy.GetFriendshipRequired())) +
            ElementPublisher::LabelValueRow(ElementPublisher::LoadEscapedString(IDS_VIRTUAL_INHERITANCE),
-                                           YesNo(proxy.GetVirtualInheritance()));
+                                           EscapedYesNo(proxy.GetVirtualInheritance()));
 }
 
 constexpr ClassifierRelationPage kClassDependencyPage = {"clsdep", IDS_DEPENDENCY, ClassDependencyRows};

@@ -3,6 +3,7 @@
 #include "core/ElementPublisher.h"
 #include "core/Helpers.h"
 #include "core/HostObjects.h"
+#include "core/HtmlFragments.h"
 #include "core/PublisherFactory.h"
 #include "core/RunContext.h"
 #include "hostmodel/HostProxies.h"
@@ -40,6 +41,10 @@ short EnumValue(LPDISPATCH value, short missing) {
 
 CString EnumText(LPDISPATCH value) {
     return value ? Ask<EnumValueProxy>(value, &EnumValueProxy::GetText) : CString();
+}
+
+CString EscapedYesNo(BOOL flag) {
+    return html::EscapeAndNbsp(html::YesNoText(flag));
 }
 
 CString VisibilityIcon(LPDISPATCH exportControl, const VisibilityIcons& icons) {

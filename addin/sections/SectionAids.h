@@ -58,6 +58,9 @@ short EnumValue(LPDISPATCH value, short missing);
 // Its text; empty when there is none.
 CString EnumText(LPDISPATCH value);
 
+// "Yes" or "No", escaped with hard blanks, for a table cell.
+CString EscapedYesNo(BOOL flag);
+
 // Icons of a visibility (export control) value: public, protected, private, and implementation
 // for every other value.
 struct VisibilityIcons {
