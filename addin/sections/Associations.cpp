@@ -135,12 +135,8 @@ void ElementPublisher::PublishAssociations(LPDISPATCH element) const {
 void ElementPublisher::WriteAssociationPage(LPDISPATCH association) const {
     if (association == nullptr)
         return;
-    CPageFile file;
-    OpenPageFile(file, AssociationPagePath(association), FALSE);
-    WritePageHead(file);
-    WriteAssociationBody(file, association);
-    WritePageFoot(file);
-    file.Close();
+    sections::WritePage(*this, AssociationPagePath(association),
+                        [&](CPageFile& file) { WriteAssociationBody(file, association); });
 }
 
 void ElementPublisher::WriteAssociationBody(CPageFile& file, LPDISPATCH association) const {
@@ -185,12 +181,8 @@ void ElementPublisher::WriteAssociationBody(CPageFile& file, LPDISPATCH associat
 void ElementPublisher::WriteAssociationEndPage(LPDISPATCH end) const {
     if (end == nullptr)
         return;
-    CPageFile file;
-    OpenPageFile(file, AssociationEndPagePath(end), FALSE);
-    WritePageHead(file);
-    WriteAssociationEndBody(file, end);
-    WritePageFoot(file);
-    file.Close();
+    sections::WritePage(*this, AssociationEndPagePath(end),
+                        [&](CPageFile& file) { WriteAssociationEndBody(file, end); });
 }
 
 void ElementPublisher::WriteAssociationEndBody(CPageFile& file, LPDISPATCH end) const {

@@ -57,12 +57,8 @@ void ElementPublisher::WriteAttributePage(LPDISPATCH attribute, const CString& f
                                           BOOL withContents) const {
     if (attribute == nullptr)
         return;
-    CPageFile file;
-    OpenPageFile(file, folder + PageNameOf("att", attribute), FALSE);
-    WritePageHead(file);
-    WriteAttribute(file, attribute, folder, withContents);
-    WritePageFoot(file);
-    file.Close();
+    sections::WritePage(*this, folder + PageNameOf("att", attribute),
+                        [&](CPageFile& file) { WriteAttribute(file, attribute, folder, withContents); });
 }
 
 void ElementPublisher::WriteAttribute(CPageFile& file, LPDISPATCH attribute, const CString& folder,
@@ -74,26 +70,10 @@ void ElementPublisher::WriteAttribute(CPageFile& file, LPDISPATCH attribute, con
     const CString icon = RelativePath(kIconFolder + AttributeVisibilityIcon(attribute), folder);
     const int detail = DetailLevel(m_run);
 
-    if (withContents) {
-        // The attribute's record stands in a block of its own, its external documents in a block
-        // below it.
-        CPageFile contents;
-        OpenPageFile(contents, folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
-        WriteChildrenOpen(contents);
-        WriteLine(contents,
-                  FormatContentsEntry(
-                      proxy.GetName(), icon, RelativePath(folder + PageNameOf("att", attribute), folder),
-                      DocumentationLink(attribute,
-                                        RelativePath(folder + PageNameOf("att", attribute, ".txt"), folder)),
-                      FALSE, CString()));
-        if (detail > 0) {
-            WriteChildrenOpen(contents);
-            WriteExternalDocumentEntries(contents, attribute, folder);
-            WriteChildrenClose(contents);
-        }
-        WriteChildrenClose(contents);
-        contents.Close();
-    }
+    // The record stands in a block of its own, a child of the record before it (the owner's).
+    if (withContents)
+        sections::AppendMemberRecord(*this, detail, folder, attribute, "att", proxy.GetName(),
+                                     AttributeVisibilityIcon(attribute));
 
     // The heading: type, icon, name, initial value: "int speed = 0;".
     const CString initValue = proxy.GetInitValue();

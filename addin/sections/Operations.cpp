@@ -118,27 +118,12 @@ void ElementPublisher::WriteOperation(CPageFile& file, LPDISPATCH operation, BOO
     if (!sections::PostElementStatus(m_run, IDS_OPERATION, proxy.GetName()))
         return;
     const int detail = DetailLevel(m_run);
-    const CString textFile = PageNameOf("op", operation, ".txt");
 
+    // The record stands in a block of its own, a child of the record before it (the classifier's).
     if (withContents) {
-        // The operation's record stands in a block of its own (a child of the record before it,
-        // its classifier's), its external documents in a block below it.
-        CPageFile contents;
-        OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
-        WriteChildrenOpen(contents);
-        WriteLine(contents,
-                  FormatContentsEntry(
-                      proxy.GetName(),
-                      RelativePath(kIconFolder + OperationVisibilityIcon(operation), m_folder),
-                      PageNameOf("op", operation), DocumentationLink(operation, textFile), FALSE, CString()));
-        if (detail > 0) {
-            WriteChildrenOpen(contents);
-            WriteExternalDocumentEntries(contents, operation, m_folder);
-            WriteChildrenClose(contents);
-        }
-        WriteChildrenClose(contents);
-        WriteTextFile(proxy.GetDocumentation(), m_folder + textFile);
-        contents.Close();
+        sections::AppendMemberRecord(*this, detail, m_folder, operation, "op", proxy.GetName(),
+                                     OperationVisibilityIcon(operation));
+        WriteTextFile(proxy.GetDocumentation(), m_folder + PageNameOf("op", operation, ".txt"));
     }
 
     WriteLine(file, HeadingParagraph(OperationSignature(operation, m_folder)));

@@ -61,25 +61,30 @@ struct Ends {
 using RelationEnds = Ends<RelationProxy>;
 using ClassifierRelationEnds = Ends<ClassifierRelationProxy>;
 
-// The publisher in whose folder the page of a component dependency lies; null when the page is not
-// written.
-std::unique_ptr<ElementPublisher> ComponentDependencyOwner(LPDISPATCH dependency) {
-    if (dependency == nullptr)
+// The publisher in whose folder the page of a relation between packages, components and classes
+// lies, made by ownerOf for the relation's client; null when the relation lacks its client or its
+// supplier, and its page is not written.
+template <class OwnerOf>
+std::unique_ptr<ElementPublisher> OwnerOfBothEnds(LPDISPATCH relation, OwnerOf ownerOf) {
+    if (relation == nullptr)
         return nullptr;
-    const RelationEnds ends(dependency);
+    const RelationEnds ends(relation);
     if (!ends.client || !ends.supplier)
         return nullptr;
-    return PublisherOfKind(ends.client.get(), kComponentDependencyClients);
+    return ownerOf(ends.client.get());
 }
 
-// The same of a package dependency: its client taken as a logical package.
+// A component dependency's page lies in the folder of its client, a component, component package or
+// class.
+std::unique_ptr<ElementPublisher> ComponentDependencyOwner(LPDISPATCH dependency) {
+    return OwnerOfBothEnds(
+        dependency, [](LPDISPATCH client) { return PublisherOfKind(client, kComponentDependencyClients); });
+}
+
+// A package dependency's in the folder of its client, taken as a logical package.
 std::unique_ptr<ElementPublisher> PackageDependencyOwner(LPDISPATCH dependency) {
-    if (dependency == nullptr)
-        return nullptr;
-    const RelationEnds ends(dependency);
-    if (!ends.client || !ends.supplier)
-        return nullptr;
-    return MakePublisher(PublisherKind::LogicalPackage, ends.client.get());
+    return OwnerOfBothEnds(
+        dependency, [](LPDISPATCH client) { return MakePublisher(PublisherKind::LogicalPackage, client); });
 }
 
 // The same of a class dependency or generalization: its client, a classifier with pages of its
@@ -336,12 +341,8 @@ void WriteClassifierRelationPage(const ElementPublisher& self, LPDISPATCH relati
                                  void (ElementPublisher::*body)(CPageFile&, LPDISPATCH) const) {
     if (relation == nullptr)
         return;
-    CPageFile file;
-    self.OpenPageFile(file, self.GetFolder() + ElementPublisher::PageNameOf(prefix, relation), FALSE);
-    ElementPublisher::WritePageHead(file);
-    (self.*body)(file, relation);
-    ElementPublisher::WritePageFoot(file);
-    file.Close();
+    sections::WritePage(self, self.GetFolder() + ElementPublisher::PageNameOf(prefix, relation),
+                        [&](CPageFile& file) { (self.*body)(file, relation); });
 }
 
 } // namespace

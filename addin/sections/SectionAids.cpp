@@ -31,6 +31,27 @@ std::unique_ptr<ElementPublisher> PublisherOfKind(LPDISPATCH element,
     return nullptr;
 }
 
+void AppendMemberRecord(const ElementPublisher& publisher, int detailLevel, const CString& folder,
+                        LPDISPATCH member, LPCTSTR prefix, const CString& label, const CString& iconFile) {
+    CPageFile contents;
+    publisher.OpenPageFile(contents, folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    ElementPublisher::WriteChildrenOpen(contents);
+    ElementPublisher::WriteLine(
+        contents,
+        ElementPublisher::FormatContentsEntry(
+            label, ElementPublisher::RelativePath(kIconFolder + iconFile, folder),
+            ElementPublisher::PageNameOf(prefix, member),
+            ElementPublisher::DocumentationLink(member, ElementPublisher::PageNameOf(prefix, member, ".txt")),
+            FALSE, CString()));
+    if (detailLevel > 0) {
+        ElementPublisher::WriteChildrenOpen(contents);
+        publisher.WriteExternalDocumentEntries(contents, member, folder);
+        ElementPublisher::WriteChildrenClose(contents);
+    }
+    ElementPublisher::WriteChildrenClose(contents);
+    contents.Close();
+}
+
 CString LooseEndsFolder() {
     return LoadResString(IDS_LOOSE_ENDS_FOLDER);
 }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "afx/afx.h"
+#include "core/ElementPublisher.h"
 #include "core/HostObjects.h"
+#include "core/PageFile.h"
 #include "hostmodel/HostProxies.h"
 
 #include <initializer_list>
 #include <memory>
 
-class ElementPublisher;
 class RunContext;
 
 namespace sections {
@@ -49,6 +50,24 @@ void ForEachWhile(LPDISPATCH collection, Each each) {
             return;
     }
 }
+
+// Writes a whole page at the site path: head, body(file), foot.
+template <class Body>
+void WritePage(const ElementPublisher& publisher, const CString& path, Body body) {
+    CPageFile file;
+    publisher.OpenPageFile(file, path, FALSE);
+    ElementPublisher::WritePageHead(file);
+    body(file);
+    ElementPublisher::WritePageFoot(file);
+    file.Close();
+}
+
+// Appends the record of a member (an attribute, an operation) to the contents file of the folder,
+// in a block of its own that follows its owner's record: "(", the record of the page prefix +
+// unique name with its documentation file, from Intermediate on a block of its external documents,
+// ")".
+void AppendMemberRecord(const ElementPublisher& publisher, int detailLevel, const CString& folder,
+                        LPDISPATCH member, LPCTSTR prefix, const CString& label, const CString& iconFile);
 
 // The folder of association and association-end pages, "looseends/".
 CString LooseEndsFolder();

@@ -77,12 +77,7 @@ TEST_F(Associations, EndCellsAndVisibilityIcons) {
                   icon + (level > 0 ? link : "driven&nbsp;gear"));
     }
     const ElementPublisher& motor = Publisher(PublisherKind::Class, "cls-motor");
-    struct Case {
-        const char* what;
-        CString actual;
-        std::string expected;
-    };
-    const Case cases[] = {
+    ExpectTexts({
         {"from a given folder", motor.AssociationEndCell(Find("end-drives-motor"), "looseends/"),
          "<IMG SRC=\"../webviewer/pub.gif\"BORDER=0>" + FrameLink("assocendend-drives-motor.htm", "driver")},
         {"unnamed end", motor.AssociationEndCell(Find("end-watches-motor"), nullptr),
@@ -95,9 +90,7 @@ TEST_F(Associations, EndCellsAndVisibilityIcons) {
          motor.AssociationEndCell(Find("end-half-motor"), nullptr),
          "<IMG SRC=\"../../webviewer/impl.gif\"BORDER=0>lonely"},
         {"no end", motor.AssociationEndCell(nullptr, nullptr), "Not&nbsp;Defined"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(std::string(c.actual), c.expected) << c.what;
+    });
 
     for (const auto& [value, icon] :
          {std::pair{0, "pub.gif"}, std::pair{1, "prot.gif"}, std::pair{2, "priv.gif"},

@@ -37,12 +37,7 @@ TEST_F(Operations, Signatures) {
     StartRun(1);
     const ElementPublisher& motor = Publisher(PublisherKind::Class, "cls-motor");
     const std::string gear = FrameLink("classcls-gear.htm", "Gear");
-    struct Case {
-        const char* what;
-        CString actual;
-        std::string expected;
-    };
-    const Case cases[] = {
+    ExpectTexts({
         {"virtual, linked return type, const parameter with default, unnamed parameter",
          motor.OperationSignature(Find("op-turn"), nullptr),
          "virtual&nbsp;" + gear + "&amp;&nbsp;" + Icon("operprot.gif") +
@@ -58,9 +53,7 @@ TEST_F(Operations, Signatures) {
              FrameLink("../logicalview/logpkgpkg-shown/classcls-gear.htm", "Gear") + "&nbsp;*&nbsp;)"},
         {"parameter", motor.ParameterText(Find("par-angle"), nullptr), "const int&nbsp;angle&nbsp;=&nbsp;90"},
         {"unnamed parameter", motor.ParameterText(Find("par-anon"), nullptr), gear + "&nbsp;*&nbsp;"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(std::string(c.actual), c.expected) << c.what;
+    });
 }
 
 TEST_F(Operations, MemberCells) {
@@ -72,12 +65,7 @@ TEST_F(Operations, MemberCells) {
                   Icon("operprot.gif") + (level > 0 ? FrameLink("opop-turn.htm", "turn") : "turn"));
     }
     const ElementPublisher& motor = Publisher(PublisherKind::Class, "cls-motor");
-    struct Case {
-        const char* what;
-        CString actual;
-        std::string expected;
-    };
-    const Case cases[] = {
+    ExpectTexts({
         {"attribute", motor.AttributeLink(Find("attr-speed"), Find("cls-motor"), nullptr),
          Icon("attrpub.gif") + FrameLink("attattr-speed.htm", "speed")},
         {"unnamed operation", motor.OperationLink(Find("op-anon"), Find("cls-motor"), nullptr),
@@ -95,9 +83,7 @@ TEST_F(Operations, MemberCells) {
         {"owner missing", motor.AttributeLink(Find("attr-orphan"), nullptr, nullptr),
          Icon("attrimpl.gif") + "orphan"},
         {"owner of another kind", motor.OperationLink(Find("op-turn"), Find("uc-start"), nullptr), ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(std::string(c.actual), c.expected) << c.what;
+    });
 }
 
 TEST_F(Operations, PagesAndRecordsAtEachDetailLevel) {

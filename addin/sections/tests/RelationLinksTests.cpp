@@ -14,22 +14,11 @@ using ::testing::Not;
 
 class RelationLinks : public MembersSite {};
 
-struct LinkCase {
-    const char* what;
-    CString actual;
-    std::string expected;
-};
-
-void ExpectLinks(const std::vector<LinkCase>& cases) {
-    for (const LinkCase& c : cases)
-        EXPECT_EQ(std::string(c.actual), c.expected) << c.what;
-}
-
 // Links from the page of the class Motor, in "logicalview/logpkgpkg-shown/".
 TEST_F(RelationLinks, ElementLinksByKind) {
     StartRun(2);
     const ElementPublisher& motor = Publisher(PublisherKind::Class, "cls-motor");
-    ExpectLinks({
+    ExpectTexts({
         {"published component", motor.ComponentLink(Find("comp-app"), nullptr),
          FrameLink("../../componentview/cpkgcpkg-fw/compcomp-app.htm", "App")},
         {"component from a given folder", motor.ComponentLink(Find("comp-app"), "componentview/cpkgcpkg-fw/"),
@@ -61,7 +50,7 @@ TEST_F(RelationLinks, ElementLinksByKind) {
 TEST_F(RelationLinks, RelationLinksByKind) {
     StartRun(2);
     const ElementPublisher& motor = Publisher(PublisherKind::Class, "cls-motor");
-    ExpectLinks({
+    ExpectTexts({
         {"component dependency of a published component", motor.ComponentDependencyLink(Find("cdep-drives")),
          FrameLink("../../componentview/cpkgcpkg-fw/depcdep-drives.htm", "drives")},
         {"component dependency of an unpublished component",
@@ -101,7 +90,7 @@ TEST_F(RelationLinks, RelationLinksByKind) {
 TEST_F(RelationLinks, AssociationLinks) {
     StartRun(2);
     const ElementPublisher& motor = Publisher(PublisherKind::Class, "cls-motor");
-    ExpectLinks({
+    ExpectTexts({
         {"first end published", motor.BaseAssociationLink(Find("assoc-drives"), "ignored/"),
          FrameLink("../../looseends/assassoc-drives.htm", "drives")},
         {"second end published", motor.BaseAssociationLink(Find("assoc-watches"), nullptr),

@@ -135,6 +135,18 @@ inline void ExpectCompletePages(const std::filesystem::path& folder) {
     }
 }
 
+// A text a writer gives, and what it must read.
+struct TextCase {
+    const char* what;
+    CString actual;
+    std::string expected;
+};
+
+inline void ExpectTexts(const std::vector<TextCase>& cases) {
+    for (const TextCase& c : cases)
+        EXPECT_EQ(std::string(c.actual), c.expected) << c.what;
+}
+
 // A link into the viewer's page frame, as the pages must read.
 inline std::string FrameLink(const std::string& href, const std::string& text) {
     return "<a href=\"" + href + "\" target=\"contents_frame\">" + text + "</a>";
