@@ -37,10 +37,9 @@ void DevicePublisher::WriteDeviceBody(CPageFile& file) {
     }
     if (detail > 1) {
         const HostRef processors(m_proxy.GetConnectedProcessors());
-        pageparts::WriteConnectionList(*this, file, processors.get(), "pror",
+        pageparts::WriteConnectionList(*this, file, processors.get(),
                                        LoadResString(IDS_CONNECTED_PROCESSORS));
         const HostRef devices(m_proxy.GetConnectedDevices());
-        pageparts::WriteConnectionList(*this, file, devices.get(), "dev",
-                                       LoadResString(IDS_CONNECTED_DEVICES));
+        pageparts::WriteConnectionList(*this, file, devices.get(), LoadResString(IDS_CONNECTED_DEVICES));
     }
 }

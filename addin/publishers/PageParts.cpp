@@ -67,7 +67,7 @@ void WriteNodeBodyStart(const ElementPublisher& node, int detailLevel, CPageFile
 }
 
 void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, LPDISPATCH collection,
-                         LPCTSTR prefix, const CString& title) {
+                         const CString& title) {
     CStringList items;
     ForEachElement<ModelElementCollectionProxy>(collection, [&](LPDISPATCH element) {
         if (element == nullptr)
@@ -77,9 +77,11 @@ void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, LPDISP
             items.AddTail(writer.ProcessorLink(element));
         else if (typeName == "Device")
             items.AddTail(writer.DeviceLink(element));
-        else
-            items.AddTail(writer.ElementPageLink(
-                element, writer.GetFolder() + ElementPublisher::PageNameOf(prefix, element), nullptr));
+        else if (typeName == "ComponentInstance")
+            items.AddTail(PageLinkOrName(writer, *MakePublisher(PublisherKind::ComponentInstance, element)));
+        else // no page of its own
+            items.AddTail(ElementPublisher::NameOrNotNamed(
+                Ask<ModelElementProxy>(element, &ModelElementProxy::GetName)));
     });
     ElementPublisher::WriteListTable(file, items, title);
 }

@@ -83,9 +83,10 @@ BOOL WriteNodePage(const ElementPublisher& node, RunContext* run, const NodeKind
 void WriteNodeBodyStart(const ElementPublisher& node, int detailLevel, CPageFile& file, const NodeKind& kind,
                         const CString& stereotype, const CString& documentation);
 
-// A list table of the connected elements of a collection: processors and devices linked as such,
-// any other element to the page prefix + its unique name in the writer's folder.
+// A list table of the connected elements of a collection, each linked to its page when the run
+// writes it: processors, devices and component instances; an element of any other kind has no page
+// and stands by its name.
 void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, LPDISPATCH collection,
-                         LPCTSTR prefix, const CString& title);
+                         const CString& title);
 
 } // namespace pageparts

@@ -51,13 +51,11 @@ void ProcessorPublisher::WriteProcessorBody(CPageFile& file) {
             ComponentInstancePublisher(instance).Publish();
     });
     if (detail > 1) {
-        pageparts::WriteConnectionList(*this, file, instances.get(), "compi",
-                                       LoadResString(IDS_COMPONENT_INSTANCES));
+        pageparts::WriteConnectionList(*this, file, instances.get(), LoadResString(IDS_COMPONENT_INSTANCES));
         const HostRef processors(m_proxy.GetConnectedProcessors());
-        pageparts::WriteConnectionList(*this, file, processors.get(), "pror",
+        pageparts::WriteConnectionList(*this, file, processors.get(),
                                        LoadResString(IDS_CONNECTED_PROCESSORS));
         const HostRef devices(m_proxy.GetConnectedDevices());
-        pageparts::WriteConnectionList(*this, file, devices.get(), "dev",
-                                       LoadResString(IDS_CONNECTED_DEVICES));
+        pageparts::WriteConnectionList(*this, file, devices.get(), LoadResString(IDS_CONNECTED_DEVICES));
     }
 }
