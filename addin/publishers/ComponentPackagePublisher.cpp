@@ -29,11 +29,7 @@ const PackageWalk kComponentWalk = {
     },
 };
 
-constexpr char kDiagramIcon[] = "webviewer/compdiag.gif";
-
-int DiagramType(const RunContext* run) {
-    return run ? run->GetDiagramType() : 0;
-}
+constexpr char kDiagramIcon[] = "compdiag.gif";
 
 CString TypeNameOf(LPDISPATCH element) {
     return Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
@@ -72,7 +68,7 @@ BOOL ComponentPackagePublisher::Publish() {
         const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
         const int entries = CountOf(components.get()) + CountOf(subPackages.get()) +
                             CountOf(documents.get()) +
-                            (DiagramType(m_run) != 0 ? CountOf(diagrams.get()) : 0);
+                            (pageparts::WithPictures(m_run) ? CountOf(diagrams.get()) : 0);
         pageparts::AppendPackageRecord(*this, m_proxy.IsRootPackage(), entries > 0,
                                        m_publishState != UnselectedPartly, TRUE);
     }
@@ -181,52 +177,37 @@ void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
     proxy.AttachDispatch(diagram, FALSE);
     const CString stem = DiagramStem("cd", diagram);
     const CString diagramName = proxy.GetName();
-    if (DiagramType(m_run) != 0) {
-        CPageFile contents;
-        OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
-        WriteLine(contents,
-                  FormatContentsEntry(diagramName, RelativePath(kDiagramIcon, m_folder),
-                                      RelativePath(stem + ".htm", m_folder),
-                                      DocumentationLink(diagram, RelativePath(stem + ".txt", m_folder)),
-                                      FALSE, CString()));
-        contents.Close();
-    }
+    if (pageparts::WithPictures(m_run))
+        pageparts::AppendDiagramRecord(*this, diagram, stem, diagramName, kDiagramIcon, FALSE);
     WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
 
     // Each view of an element with a page: the pages of the relations drawn, and the regions
     // (regions null: the pages alone).
     auto walkViews = [&](CPtrList* regions) {
-        const HostRef views(DiagramProxy(diagram, FALSE).GetItemViews());
-        if (!views)
-            return;
-        ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
-            const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
-            if (!element)
-                return;
-            const CString typeName = TypeNameOf(element.get());
-            CString href;
-            BOOL isLine = FALSE;
-            if (typeName == "ComponentPackage" || typeName == "Component" ||
-                (typeName == "Class" &&
-                 Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetStereotypeName) ==
-                     "Interface")) {
-                const std::unique_ptr<ElementPublisher> target = MakePublisherOfType(typeName, element.get());
-                if (target->IsPublished())
-                    href = target->GetPageStem() + ".htm";
-            } else if (typeName == "ComponentDependency") {
-                m_dependencyPages.Write(*this, element.get());
-                href = LinkedComponentDependencyPagePath(element.get());
-                isLine = TRUE;
-            } else if (typeName == "RealizeRelation") {
-                WriteRealizePage(element.get());
-                const std::unique_ptr<ElementPublisher> owner = RealizingComponent(element.get());
-                if (owner && owner->IsPublished())
-                    href = owner->GetFolder() + PageNameOf("real", element.get());
-                isLine = TRUE;
-            }
-            if (regions && !href.IsEmpty())
-                AddHotRegion(*regions, view, href, isLine, FALSE);
-        });
+        pageparts::ForEachElementView(
+            diagram, [&](LPDISPATCH view, LPDISPATCH element, const CString& typeName) {
+                CString href;
+                BOOL isLine = FALSE;
+                if (typeName == "ComponentPackage" || typeName == "Component" ||
+                    (typeName == "Class" &&
+                     Ask<ModelElementProxy>(element, &ModelElementProxy::GetStereotypeName) == "Interface")) {
+                    const std::unique_ptr<ElementPublisher> target = MakePublisherOfType(typeName, element);
+                    if (target->IsPublished())
+                        href = target->GetPageStem() + ".htm";
+                } else if (typeName == "ComponentDependency") {
+                    m_dependencyPages.Write(*this, element);
+                    href = LinkedComponentDependencyPagePath(element);
+                    isLine = TRUE;
+                } else if (typeName == "RealizeRelation") {
+                    WriteRealizePage(element);
+                    const std::unique_ptr<ElementPublisher> owner = RealizingComponent(element);
+                    if (owner && owner->IsPublished())
+                        href = owner->GetFolder() + PageNameOf("real", element);
+                    isLine = TRUE;
+                }
+                if (regions && !href.IsEmpty())
+                    AddHotRegion(*regions, view, href, isLine, FALSE);
+            });
     };
     WriteDiagramPage({.stem = stem,
                       .kindLabel = LoadResString(IDS_COMPONENT_DIAGRAM),
@@ -235,7 +216,7 @@ void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
                       .diagram = diagram,
                       .collectRegions = [&](CPtrList& regions) { walkViews(&regions); }});
     // Without pictures the regions are not collected; the relations' pages are written all the same.
-    if (DiagramType(m_run) == 0)
+    if (!pageparts::WithPictures(m_run))
         walkViews(nullptr);
 }
 

@@ -29,11 +29,7 @@ const PackageWalk kDeploymentWalk = {
     ParentOf,
 };
 
-constexpr char kDiagramIcon[] = "webviewer/depdiag.gif";
-
-int DiagramType(const RunContext* run) {
-    return run ? run->GetDiagramType() : 0;
-}
+constexpr char kDiagramIcon[] = "depdiag.gif";
 
 } // namespace
 
@@ -45,7 +41,7 @@ int DeploymentPackagePublisher::GetStepCount() {
     const HostRef processors(m_proxy.GetProcessors());
     const HostRef devices(m_proxy.GetDevices());
     int steps = 1 + CountOf(processors.get()) + CountOf(devices.get());
-    if (DiagramType(m_run) != 0) {
+    if (pageparts::WithPictures(m_run)) {
         const HostRef diagrams(m_proxy.GetDeploymentDiagrams());
         steps += CountOf(diagrams.get());
     }
@@ -61,7 +57,7 @@ BOOL DeploymentPackagePublisher::Publish() {
         const HostRef subPackages(m_proxy.GetSubPackages());
         const int entries = CountOf(devices.get()) + CountOf(processors.get()) + CountOf(subPackages.get()) +
                             CountOf(documents.get()) +
-                            (DiagramType(m_run) != 0 ? CountOf(diagrams.get()) : 0);
+                            (pageparts::WithPictures(m_run) ? CountOf(diagrams.get()) : 0);
         // A package whose sub-packages alone are chosen has neither page nor documentation file.
         const BOOL written = m_publishState != UnselectedPartly;
         pageparts::AppendPackageRecord(*this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage),
@@ -125,7 +121,7 @@ void DeploymentPackagePublisher::WritePackagePage() {
 }
 
 void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
-    if (DiagramType(m_run) == 0)
+    if (!pageparts::WithPictures(m_run))
         return;
     const int detail = DetailLevel(m_run);
     const HostRef diagrams(m_proxy.GetDeploymentDiagrams());
@@ -136,18 +132,8 @@ void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
         if (!pageparts::PostStep(m_run, IDS_DEPLOYMENT_DIAGRAM, diagramName))
             return false;
         const CString stem = DiagramStem("depl", diagram);
-        {
-            CPageFile contents;
-            OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
-            WriteLine(contents,
-                      FormatContentsEntry(diagramName, RelativePath(kDiagramIcon, m_folder),
-                                          RelativePath(stem + ".htm", m_folder),
-                                          DocumentationLink(diagram, RelativePath(stem + ".txt", m_folder)),
-                                          FALSE, CString()));
-            if (detail > 0)
-                WriteExternalDocumentEntries(contents, diagram, m_folder);
-            contents.Close();
-        }
+        // The diagram's external documents follow its record as entries of their own.
+        pageparts::AppendDiagramRecord(*this, diagram, stem, diagramName, kDiagramIcon, detail > 0);
         WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
         WriteDiagramPage({.stem = stem,
                           .kindLabel = LoadResString(IDS_DEPLOYMENT_DIAGRAM),
@@ -155,18 +141,12 @@ void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
                           .diagramName = diagramName,
                           .diagram = diagram,
                           .collectRegions = [&](CPtrList& regions) {
-                              const HostRef views(DiagramProxy(diagram, FALSE).GetItemViews());
-                              ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
-                                  const HostRef element(
-                                      Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
-                                  if (!element)
-                                      return;
-                                  const CString typeName =
-                                      Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetTypeName);
+                              pageparts::ForEachElementView(diagram, [&](LPDISPATCH view, LPDISPATCH element,
+                                                                         const CString& typeName) {
                                   if (typeName != "Device" && typeName != "Processor")
                                       return;
                                   const std::unique_ptr<ElementPublisher> node =
-                                      MakePublisherOfType(typeName, element.get());
+                                      MakePublisherOfType(typeName, element);
                                   if (node->IsPublished())
                                       AddHotRegion(regions, view, node->GetPageStem() + ".htm", FALSE, FALSE);
                               });

@@ -13,6 +13,10 @@ BOOL PostStep(RunContext* run, UINT kindWordId, const CString& name) {
     return run ? run->SetStatusForElement(kindWordId, name, TRUE) : TRUE;
 }
 
+BOOL WithPictures(const RunContext* run) {
+    return run && run->GetDiagramType() != 0;
+}
+
 int CountOf(LPDISPATCH collection) {
     return collection ? Ask<CollectionProxy>(collection, &CollectionProxy::Count) : 0;
 }
@@ -35,6 +39,23 @@ CString LabelledValueTable(UINT labelId, const CString& value) {
                                   ElementPublisher::ValueCell(value)));
 }
 
+void AppendDiagramRecord(const ElementPublisher& owner, LPDISPATCH diagram, const CString& stem,
+                         const CString& name, LPCTSTR iconFile, BOOL withDocuments) {
+    const CString folder = owner.GetFolder();
+    CPageFile contents;
+    owner.OpenPageFile(contents, folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    ElementPublisher::WriteLine(
+        contents, ElementPublisher::FormatContentsEntry(
+                      name, ElementPublisher::RelativePath(sections::kIconFolder + CString(iconFile), folder),
+                      ElementPublisher::RelativePath(stem + ".htm", folder),
+                      ElementPublisher::DocumentationLink(
+                          diagram, ElementPublisher::RelativePath(stem + ".txt", folder)),
+                      FALSE, CString()));
+    if (withDocuments)
+        owner.WriteExternalDocumentEntries(contents, diagram, folder);
+    contents.Close();
+}
+
 void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, BOOL hasEntries, BOOL pageWritten,
                          BOOL documentationWritten) {
     const CString parentFolder = package.GetParentFolder();
@@ -42,15 +63,17 @@ void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, BOOL hasE
     CPageFile contents;
     package.OpenPageFile(contents, parentFolder + LoadResString(IDS_CONTENTS_FILE), TRUE);
     ElementPublisher::WriteLine(
-        contents, ElementPublisher::FormatContentsEntry(
-                      package.GetName(),
-                      ElementPublisher::RelativePath(isRoot ? kRootPackageIcon : kPackageIcon, parentFolder),
-                      pageWritten ? ElementPublisher::RelativePath(stem + ".htm", parentFolder) : CString(),
-                      documentationWritten ? ElementPublisher::DocumentationLink(
-                                                 package.GetElement(),
-                                                 ElementPublisher::RelativePath(stem + ".txt", parentFolder))
-                                           : CString(),
-                      hasEntries, ElementPublisher::RelativePath(package.GetFolder(), parentFolder)));
+        contents,
+        ElementPublisher::FormatContentsEntry(
+            package.GetName(),
+            ElementPublisher::RelativePath(
+                sections::kIconFolder + CString(isRoot ? kRootPackageIcon : kPackageIcon), parentFolder),
+            pageWritten ? ElementPublisher::RelativePath(stem + ".htm", parentFolder) : CString(),
+            documentationWritten
+                ? ElementPublisher::DocumentationLink(
+                      package.GetElement(), ElementPublisher::RelativePath(stem + ".txt", parentFolder))
+                : CString(),
+            hasEntries, ElementPublisher::RelativePath(package.GetFolder(), parentFolder)));
     contents.Close();
 }
 

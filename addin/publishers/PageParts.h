@@ -16,9 +16,12 @@ class RunContext;
 
 namespace pageparts {
 
-// The site's icons, relative to the page or contents file that shows them.
-inline constexpr char kRootPackageIcon[] = "webviewer/folder_closed.gif";
-inline constexpr char kPackageIcon[] = "webviewer/package.gif";
+// The icons of package records, in the site's icon folder.
+inline constexpr char kRootPackageIcon[] = "folder_closed.gif";
+inline constexpr char kPackageIcon[] = "package.gif";
+
+// Whether the run publishes diagram pictures (a diagram type other than 0); not without a run.
+BOOL WithPictures(const RunContext* run);
 
 // Posts "Publishing %s %s" with the kind word and the name, and one progress step. FALSE when the
 // run is to stop; TRUE without a run.
@@ -50,6 +53,24 @@ void WriteLinkList(const ElementPublisher& writer, CPageFile& file, LPDISPATCH c
 CString ParentPackageText(const ElementPublisher& writer, PublisherKind kind, LPDISPATCH parent);
 // A table of one row of two cells: the label of the string table and the value (finished markup).
 CString LabelledValueTable(UINT labelId, const CString& value);
+
+// Calls each(view, element, typeName) for every view of the diagram that shows a model element, in
+// view order, with the element's host type name.
+template <class Each>
+void ForEachElementView(LPDISPATCH diagram, Each each) {
+    const HostRef views(Ask<DiagramProxy>(diagram, &DiagramProxy::GetItemViews));
+    ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+        const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
+        if (element)
+            each(view, element.get(), Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetTypeName));
+    });
+}
+
+// Appends a diagram's record to the contents file of the owner's folder: its name, the icon of the
+// site's icon folder, its page (stem + ".htm") and documentation file; withDocuments adds the
+// records of the diagram's external documents after it.
+void AppendDiagramRecord(const ElementPublisher& owner, LPDISPATCH diagram, const CString& stem,
+                         const CString& name, LPCTSTR iconFile, BOOL withDocuments);
 
 // Appends a package's record to the contents file of its parent folder: its name, the root or
 // package icon, its page (only when the run writes it) and documentation file (only when written),
