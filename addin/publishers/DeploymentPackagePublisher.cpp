@@ -137,7 +137,7 @@ void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
         WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
         WriteDiagramPage({.stem = stem,
                           .kindLabel = LoadResString(IDS_DEPLOYMENT_DIAGRAM),
-                          .ownerName = m_proxy.GetName(),
+                          .ownerName = m_name,
                           .diagramName = diagramName,
                           .diagram = diagram,
                           .collectRegions = [&](CPtrList& regions) {
