@@ -1,6 +1,7 @@
 // What the pages of the package and element publishers share: the status with its progress step,
-// the package's contents record, links to elements that lead to their pages when the run writes
-// them, and the "Parent Package" table.
+// the records of packages and diagrams, links and lists of links to elements that lead to their
+// pages when the run writes them, the walk over a diagram's views, and the parts of the pages of
+// the deployment view's nodes.
 #pragma once
 
 #include "afx/afx.h"
