@@ -151,8 +151,9 @@ TEST_F(DeploymentViews, StopAtEachStatus) {
         for (const char* file : c.notWritten)
             EXPECT_FALSE(Exists(std::string(kFolder) + file)) << file;
         // A node whose status is cancelled writes no record.
-        if (Exists("deploymentview/contents.cnt"))
+        if (Exists("deploymentview/contents.cnt")) {
             EXPECT_THAT(Read("deploymentview/contents.cnt"), Not(HasSubstr("Board\n")));
+        }
         EXPECT_THAT(Read("contents.cnt"), HasSubstr("Deployment View\n"));
     }
 }
