@@ -312,6 +312,10 @@ public:
     // folder of its client logical package.
     CString ComponentDependencyPagePath(LPDISPATCH dependency) const;
     CString PackageDependencyPagePath(LPDISPATCH dependency) const;
+    // The component dependency's page path when the run also links it (its client is published);
+    // empty otherwise. ComponentDependencyLink links exactly these pages, so a writer that links or
+    // draws a dependency writes its page (WriteComponentDependencyPage) as well.
+    CString LinkedComponentDependencyPagePath(LPDISPATCH dependency) const;
     // A list table of the associations of a collection, each linked to its page when the run
     // writes it.
     void WriteAssociationList(CPageFile& file, LPDISPATCH associations, const CString& title,

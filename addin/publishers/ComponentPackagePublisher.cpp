@@ -1,6 +1,24 @@
 #include "publishers/ComponentPackagePublisher.h"
 
+#include "core/DiagramPipeline.h"
+#include "core/Helpers.h"
+#include "core/HostCollections.h"
+#include "core/PageFile.h"
+#include "core/RunContext.h"
+#include "core/RunningHost.h"
+#include "publishers/ComponentPublisher.h"
+#include "publishers/PageParts.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+#include <memory>
+
 namespace {
+
+using pageparts::CountOf;
+using pageparts::PostStep;
+using sections::DetailLevel;
+
 const PackageWalk kComponentWalk = {
     "cpkg",
     [](LPDISPATCH package) -> BOOL {
@@ -10,8 +28,225 @@ const PackageWalk kComponentWalk = {
         return Ask<ComponentPackageProxy>(package, &ComponentPackageProxy::GetParentPackage);
     },
 };
+
+constexpr char kDiagramIcon[] = "compdiag.gif";
+
+CString TypeNameOf(LPDISPATCH element) {
+    return Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
+}
+
+// A publisher of the component that realizes the relation, in whose folder the relation's page
+// lies; null for a relation without one.
+std::unique_ptr<ElementPublisher> RealizingComponent(LPDISPATCH relation) {
+    const HostRef client(Ask<RealizeRelationProxy>(relation, &RealizeRelationProxy::GetClientComponent));
+    return client ? MakePublisher(PublisherKind::Component, client.get()) : nullptr;
+}
+
 } // namespace
 
-ComponentPackagePublisher::ComponentPackagePublisher(LPDISPATCH element) : PendingKindPublisher(element) {
+ComponentPackagePublisher::ComponentPackagePublisher(LPDISPATCH element) : KindPublisher(element) {
     InitPackage(kComponentWalk);
+}
+
+int ComponentPackagePublisher::GetStepCount() {
+    const HostRef diagrams(m_proxy.GetComponentDiagrams());
+    const HostRef components(m_proxy.GetComponents());
+    return 1 + CountOf(diagrams.get()) + CountOf(components.get());
+}
+
+BOOL ComponentPackagePublisher::Publish() {
+    m_dependencyPages = DependencyPages();
+    const int detail = DetailLevel(m_run);
+    const HostRef diagrams(m_proxy.GetComponentDiagrams());
+    const HostRef components(m_proxy.GetComponents());
+    const CString stem = GetPageStem();
+    const CString contentsFile = m_folder + LoadResString(IDS_CONTENTS_FILE);
+
+    WriteTextFile(m_proxy.GetDocumentation(), stem + ".txt");
+    {
+        const HostRef subPackages(m_proxy.GetSubPackages());
+        const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
+        const int entries = CountOf(components.get()) + CountOf(subPackages.get()) +
+                            CountOf(documents.get()) +
+                            (pageparts::WithPictures(m_run) ? CountOf(diagrams.get()) : 0);
+        pageparts::AppendPackageRecord(*this, m_proxy.IsRootPackage(), entries > 0,
+                                       m_publishState != UnselectedPartly, TRUE);
+    }
+    if (detail > 0) {
+        CPageFile contents;
+        OpenPageFile(contents, contentsFile, TRUE);
+        WriteExternalDocumentEntries(contents, m_element, m_folder);
+        contents.Close();
+    }
+    if (m_publishState == UnselectedPartly)
+        return TRUE;
+    if (!PostStep(m_run, IDS_PACKAGE, m_name))
+        return FALSE;
+    WritePackagePage();
+
+    BOOL result = TRUE;
+    sections::ForEachWhile<ComponentDiagramCollectionProxy>(diagrams.get(), [&](LPDISPATCH diagram) {
+        result = PostStep(m_run, IDS_COMPONENT_DIAGRAM,
+                          Ask<ComponentDiagramProxy>(diagram, &ComponentDiagramProxy::GetName));
+        if (result)
+            PublishComponentDiagram(diagram);
+        return result != FALSE;
+    });
+    if (!result)
+        return FALSE;
+    sections::ForEachWhile<ComponentCollectionProxy>(components.get(), [&](LPDISPATCH component) {
+        ComponentPublisher publisher(component);
+        publisher.ShareDependencyPages(&m_dependencyPages);
+        result = publisher.Publish();
+        return result != FALSE;
+    });
+    return result;
+}
+
+void ComponentPackagePublisher::WritePackagePage() {
+    const int detail = DetailLevel(m_run);
+    const CString documentation = m_proxy.GetDocumentation();
+    CPageFile file;
+    OpenPageFile(file, GetPageStem() + ".htm", FALSE);
+    WritePageHead(file);
+    WriteLine(file, HeadingParagraph(
+                        TitleText(NameOrNotNamed(m_name), m_proxy.GetStereotypeName(), " ", IDS_PACKAGE)));
+    WriteLine(file, DocumentationBlock(documentation));
+    if (detail > 0)
+        WriteExternalDocumentsSection(file, m_element);
+    if (detail > 1)
+        WriteLine(file, pageparts::LabelledValueTable(IDS_PARENT_PACKAGE, ParentPackageText()));
+    if (detail > 0) {
+        const HostRef subPackages(m_proxy.GetSubPackages());
+        pageparts::WriteLinkList<ComponentPackageCollectionProxy>(*this, file, subPackages.get(),
+                                                                  PublisherKind::ComponentPackage,
+                                                                  LoadResString(IDS_CONTAINED_PACKAGES));
+        const HostRef components(m_proxy.GetComponents());
+        pageparts::WriteLinkList<ComponentCollectionProxy>(
+            *this, file, components.get(), PublisherKind::Component, LoadResString(IDS_CONTAINED_COMPONENTS));
+    }
+    if (detail > 1) {
+        const HostRef visible(m_proxy.GetVisiblePackages());
+        pageparts::WriteLinkList<ComponentPackageCollectionProxy>(
+            *this, file, visible.get(), PublisherKind::ComponentPackage, LoadResString(IDS_VISIBLE_PACKAGES));
+        std::deque<HostRef> dependencies;
+        CollectPackageDependencies(dependencies);
+        WriteComponentDependencyTable(*this, file, dependencies, LoadResString(IDS_DEPENDENCIES),
+                                      &m_dependencyPages);
+        WritePropertySettings(file, "*", m_element, TRUE);
+    }
+    WritePageFoot(file);
+    file.Close();
+}
+
+CString ComponentPackagePublisher::ParentPackageText() {
+    if (m_proxy.IsRootPackage())
+        return pageparts::ParentPackageText(*this, PublisherKind::ComponentPackage, nullptr);
+    const HostRef parent(m_proxy.GetParentPackage());
+    return pageparts::ParentPackageText(*this, PublisherKind::ComponentPackage, parent.get());
+}
+
+void ComponentPackagePublisher::CollectPackageDependencies(std::deque<HostRef>& dependencies) {
+    LPDISPATCH model = RunningModel();
+    if (model == nullptr)
+        return;
+    const HostRef root(Ask<ModelProxy>(model, &ModelProxy::GetRootComponentPackage));
+    if (!root)
+        return;
+    ComponentPackageProxy rootProxy;
+    rootProxy.AttachDispatch(root.get(), FALSE);
+    const HostRef relations(rootProxy.GetRelationsOf(m_element));
+    if (!relations)
+        return;
+    ForEachElement<ComponentDependencyCollectionProxy>(relations.get(), [&](LPDISPATCH relation) {
+        if (TypeNameOf(relation) == "RealizeRelation")
+            return;
+        RelationProxy ends;
+        ends.AttachDispatch(relation, FALSE);
+        const HostRef client(ends.GetClient());
+        const HostRef supplier(ends.GetSupplier());
+        if (!client || !supplier)
+            return;
+        relation->AddRef();
+        dependencies.emplace_back(relation);
+    });
+}
+
+void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
+    ComponentDiagramProxy proxy;
+    proxy.AttachDispatch(diagram, FALSE);
+    const CString stem = DiagramStem("cd", diagram);
+    const CString diagramName = proxy.GetName();
+    if (pageparts::WithPictures(m_run))
+        pageparts::AppendDiagramRecord(*this, diagram, stem, diagramName, kDiagramIcon, FALSE);
+    WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
+
+    // Each view of an element with a page: the pages of the relations drawn, and the regions
+    // (regions null: the pages alone).
+    auto walkViews = [&](CPtrList* regions) {
+        pageparts::ForEachElementView(
+            diagram, [&](LPDISPATCH view, LPDISPATCH element, const CString& typeName) {
+                CString href;
+                BOOL isLine = FALSE;
+                if (typeName == "ComponentPackage" || typeName == "Component" ||
+                    (typeName == "Class" &&
+                     Ask<ModelElementProxy>(element, &ModelElementProxy::GetStereotypeName) == "Interface")) {
+                    const std::unique_ptr<ElementPublisher> target = MakePublisherOfType(typeName, element);
+                    if (target->IsPublished())
+                        href = target->GetPageStem() + ".htm";
+                } else if (typeName == "ComponentDependency") {
+                    m_dependencyPages.Write(*this, element);
+                    href = LinkedComponentDependencyPagePath(element);
+                    isLine = TRUE;
+                } else if (typeName == "RealizeRelation") {
+                    WriteRealizePage(element);
+                    const std::unique_ptr<ElementPublisher> owner = RealizingComponent(element);
+                    if (owner && owner->IsPublished())
+                        href = owner->GetFolder() + PageNameOf("real", element);
+                    isLine = TRUE;
+                }
+                if (regions && !href.IsEmpty())
+                    AddHotRegion(*regions, view, href, isLine, FALSE);
+            });
+    };
+    WriteDiagramPage({.stem = stem,
+                      .kindLabel = LoadResString(IDS_COMPONENT_DIAGRAM),
+                      .ownerName = m_name,
+                      .diagramName = diagramName,
+                      .diagram = diagram,
+                      .collectRegions = [&](CPtrList& regions) { walkViews(&regions); }});
+    // Without pictures the regions are not collected; the relations' pages are written all the same.
+    if (!pageparts::WithPictures(m_run))
+        walkViews(nullptr);
+}
+
+CString ComponentPackagePublisher::RealizePagePath(LPDISPATCH relation) const {
+    const std::unique_ptr<ElementPublisher> owner = RealizingComponent(relation);
+    return owner ? owner->GetFolder() + PageNameOf("real", relation) : CString();
+}
+
+void ComponentPackagePublisher::WriteRealizePage(LPDISPATCH relation) const {
+    const CString path = RealizePagePath(relation);
+    if (path.IsEmpty())
+        return;
+    sections::WritePage(*this, path, [&](CPageFile& file) { WriteRealizeBody(file, relation); });
+}
+
+void ComponentPackagePublisher::WriteRealizeBody(CPageFile& file, LPDISPATCH relation) const {
+    RealizeRelationProxy proxy;
+    proxy.AttachDispatch(relation, FALSE);
+    const CString base = CurrentPageFolder(file);
+    const HostRef client(proxy.GetClientComponent());
+    const HostRef supplier(proxy.GetSupplierClass());
+    const int detail = DetailLevel(m_run);
+    WriteLine(file, HeadingParagraph(
+                        TitleText(EscapeAndNbsp(proxy.GetName()), proxy.GetStereotype(), " ", IDS_REALIZE)));
+    WriteLine(file,
+              WrapTable(FourCellRow(LoadEscapedString(IDS_CLIENT), ComponentLink(client.get(), base),
+                                    LoadEscapedString(IDS_SUPPLIER), ClassifierLink(supplier.get(), base))));
+    WriteLine(file, DocumentationBlock(proxy.GetDocumentation()));
+    if (detail > 0)
+        WriteExternalDocumentsSection(file, relation);
+    if (detail > 1)
+        WritePropertySettings(file, nullptr, relation, TRUE);
 }

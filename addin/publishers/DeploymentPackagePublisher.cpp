@@ -1,6 +1,23 @@
 #include "publishers/DeploymentPackagePublisher.h"
 
+#include "core/DiagramPipeline.h"
+#include "core/Helpers.h"
+#include "core/HostCollections.h"
+#include "core/PageFile.h"
+#include "core/RunContext.h"
+#include "publishers/DevicePublisher.h"
+#include "publishers/PageParts.h"
+#include "publishers/ProcessorPublisher.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+#include <memory>
+
 namespace {
+
+using pageparts::CountOf;
+using sections::DetailLevel;
+
 LPDISPATCH ParentOf(LPDISPATCH package) {
     return Ask<DeploymentPackageProxy>(package, &DeploymentPackageProxy::GetParentPackage);
 }
@@ -11,8 +28,129 @@ const PackageWalk kDeploymentWalk = {
     [](LPDISPATCH package) -> BOOL { return !HostRef(ParentOf(package)); },
     ParentOf,
 };
+
+constexpr char kDiagramIcon[] = "depdiag.gif";
+
 } // namespace
 
-DeploymentPackagePublisher::DeploymentPackagePublisher(LPDISPATCH element) : PendingKindPublisher(element) {
+DeploymentPackagePublisher::DeploymentPackagePublisher(LPDISPATCH element) : KindPublisher(element) {
     InitPackage(kDeploymentWalk);
+}
+
+int DeploymentPackagePublisher::GetStepCount() {
+    const HostRef processors(m_proxy.GetProcessors());
+    const HostRef devices(m_proxy.GetDevices());
+    int steps = 1 + CountOf(processors.get()) + CountOf(devices.get());
+    if (pageparts::WithPictures(m_run)) {
+        const HostRef diagrams(m_proxy.GetDeploymentDiagrams());
+        steps += CountOf(diagrams.get());
+    }
+    return steps;
+}
+
+BOOL DeploymentPackagePublisher::Publish() {
+    const HostRef processors(m_proxy.GetProcessors());
+    const HostRef devices(m_proxy.GetDevices());
+    {
+        const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
+        const HostRef diagrams(m_proxy.GetDeploymentDiagrams());
+        const HostRef subPackages(m_proxy.GetSubPackages());
+        const int entries = CountOf(devices.get()) + CountOf(processors.get()) + CountOf(subPackages.get()) +
+                            CountOf(documents.get()) +
+                            (pageparts::WithPictures(m_run) ? CountOf(diagrams.get()) : 0);
+        // A package whose sub-packages alone are chosen has neither page nor documentation file.
+        const BOOL written = m_publishState != UnselectedPartly;
+        pageparts::AppendPackageRecord(*this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage),
+                                       entries > 0, written, written);
+    }
+    if (m_publishState == UnselectedPartly)
+        return TRUE;
+    if (!pageparts::PostStep(m_run, IDS_PACKAGE, m_name))
+        return FALSE;
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    WritePackagePage();
+    PublishDeploymentDiagrams();
+    // Every processor and device, whatever the one before gave: each stops at its own status.
+    ForEachElement<ProcessorCollectionProxy>(processors.get(), [](LPDISPATCH processor) {
+        if (processor != nullptr)
+            ProcessorPublisher(processor).Publish();
+    });
+    ForEachElement<DeviceCollectionProxy>(devices.get(), [](LPDISPATCH device) {
+        if (device != nullptr)
+            DevicePublisher(device).Publish();
+    });
+    return TRUE;
+}
+
+void DeploymentPackagePublisher::WritePackagePage() {
+    const int detail = DetailLevel(m_run);
+    CPageFile file;
+    OpenPageFile(file, GetPageStem() + ".htm", FALSE);
+    WritePageHead(file);
+    WriteLine(file,
+              HeadingParagraph(TitleText(NameOrNotNamed(m_name), m_proxy.GetStereotype(), " ", IDS_PACKAGE)));
+    WriteLine(file, DocumentationBlock(m_proxy.GetDocumentation()));
+    if (detail > 0) {
+        WriteExternalDocumentsSection(file, m_element);
+        CPageFile contents;
+        OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+        WriteExternalDocumentEntries(contents, m_element, m_folder);
+        contents.Close();
+    }
+    if (detail > 1) {
+        const HostRef parent(m_proxy.GetParentPackage());
+        WriteLine(file, pageparts::LabelledValueTable(
+                            IDS_PARENT_PACKAGE, pageparts::ParentPackageText(
+                                                    *this, PublisherKind::DeploymentPackage, parent.get())));
+        WritePropertySettings(file, "*", m_element, TRUE);
+    }
+    if (detail > 0) {
+        const HostRef subPackages(m_proxy.GetSubPackages());
+        pageparts::WriteLinkList<DeploymentPackageCollectionProxy>(*this, file, subPackages.get(),
+                                                                   PublisherKind::DeploymentPackage,
+                                                                   LoadResString(IDS_CONTAINED_PACKAGES));
+        const HostRef processors(m_proxy.GetProcessors());
+        pageparts::WriteLinkList<ProcessorCollectionProxy>(
+            *this, file, processors.get(), PublisherKind::Processor, LoadResString(IDS_CONTAINED_PROCESSORS));
+        const HostRef devices(m_proxy.GetDevices());
+        pageparts::WriteLinkList<DeviceCollectionProxy>(*this, file, devices.get(), PublisherKind::Device,
+                                                        LoadResString(IDS_CONTAINED_DEVICES));
+    }
+    WritePageFoot(file);
+    file.Close();
+}
+
+void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
+    if (!pageparts::WithPictures(m_run))
+        return;
+    const int detail = DetailLevel(m_run);
+    const HostRef diagrams(m_proxy.GetDeploymentDiagrams());
+    sections::ForEachWhile<DeploymentDiagramCollectionProxy>(diagrams.get(), [&](LPDISPATCH diagram) {
+        DeploymentDiagramProxy proxy;
+        proxy.AttachDispatch(diagram, FALSE);
+        const CString diagramName = proxy.GetName();
+        if (!pageparts::PostStep(m_run, IDS_DEPLOYMENT_DIAGRAM, diagramName))
+            return false;
+        const CString stem = DiagramStem("depl", diagram);
+        // The diagram's external documents follow its record as entries of their own.
+        pageparts::AppendDiagramRecord(*this, diagram, stem, diagramName, kDiagramIcon, detail > 0);
+        WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
+        WriteDiagramPage({.stem = stem,
+                          .kindLabel = LoadResString(IDS_DEPLOYMENT_DIAGRAM),
+                          .ownerName = m_name,
+                          .diagramName = diagramName,
+                          .diagram = diagram,
+                          .collectRegions = [&](CPtrList& regions) {
+                              pageparts::ForEachElementView(diagram, [&](LPDISPATCH view, LPDISPATCH element,
+                                                                         const CString& typeName) {
+                                  if (typeName != "Device" && typeName != "Processor")
+                                      return;
+                                  const std::unique_ptr<ElementPublisher> node =
+                                      MakePublisherOfType(typeName, element);
+                                  if (node->IsPublished())
+                                      AddHotRegion(regions, view, node->GetPageStem() + ".htm", FALSE, FALSE);
+                              });
+                          }});
+        return true;
+    });
 }

@@ -1,7 +1,45 @@
 #include "publishers/DevicePublisher.h"
-#include "publishers/DeploymentPackagePublisher.h"
 
-DevicePublisher::DevicePublisher(LPDISPATCH element) : PendingKindPublisher(element) {
+#include "core/Helpers.h"
+#include "core/PageFile.h"
+#include "publishers/DeploymentPackagePublisher.h"
+#include "publishers/PageParts.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+namespace {
+constexpr pageparts::NodeKind kDevice = {"dev", "device.gif", IDS_DEVICE, FALSE};
+} // namespace
+
+DevicePublisher::DevicePublisher(LPDISPATCH element) : KindPublisher(element) {
     InitElement<DeploymentPackagePublisher>(
-        [](LPDISPATCH e) { return Ask<DeviceProxy>(e, &DeviceProxy::GetParentPackage); }, "dev");
+        [](LPDISPATCH e) { return Ask<DeviceProxy>(e, &DeviceProxy::GetParentPackage); }, kDevice.prefix);
+}
+
+BOOL DevicePublisher::Publish() {
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    return WriteDevicePage();
+}
+
+BOOL DevicePublisher::WriteDevicePage() {
+    return pageparts::WriteNodePage(*this, m_run, kDevice,
+                                    [this](CPageFile& file) { WriteDeviceBody(file); });
+}
+
+void DevicePublisher::WriteDeviceBody(CPageFile& file) {
+    const int detail = sections::DetailLevel(m_run);
+    pageparts::WriteNodeBodyStart(*this, detail, file, kDevice, m_proxy.GetStereotype(),
+                                  m_proxy.GetDocumentation());
+    if (detail > 0) {
+        const CString characteristics = m_proxy.GetCharacteristics();
+        if (!TrimmedCopy(characteristics).IsEmpty())
+            WriteLine(file, LabelledTextBlock(LoadResString(IDS_CHARACTERISTICS), characteristics));
+    }
+    if (detail > 1) {
+        const HostRef processors(m_proxy.GetConnectedProcessors());
+        pageparts::WriteConnectionList(*this, file, processors.get(),
+                                       LoadResString(IDS_CONNECTED_PROCESSORS));
+        const HostRef devices(m_proxy.GetConnectedDevices());
+        pageparts::WriteConnectionList(*this, file, devices.get(), LoadResString(IDS_CONNECTED_DEVICES));
+    }
 }

@@ -175,6 +175,11 @@ CString ElementPublisher::PackageDependencyPagePath(LPDISPATCH dependency) const
     return owner ? owner->GetFolder() + PageNameOf("dep", dependency) : CString();
 }
 
+CString ElementPublisher::LinkedComponentDependencyPagePath(LPDISPATCH dependency) const {
+    const std::unique_ptr<ElementPublisher> owner = ComponentDependencyOwner(dependency);
+    return owner && owner->IsPublished() ? owner->GetFolder() + PageNameOf("dep", dependency) : CString();
+}
+
 CString ElementPublisher::ComponentDependencyLink(LPDISPATCH dependency) const {
     return RelationLink(*this, dependency, ComponentDependencyOwner(dependency).get(), "dep");
 }

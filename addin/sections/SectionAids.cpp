@@ -31,24 +31,27 @@ std::unique_ptr<ElementPublisher> PublisherOfKind(LPDISPATCH element,
     return nullptr;
 }
 
-void AppendMemberRecord(const ElementPublisher& publisher, int detailLevel, const CString& folder,
-                        LPDISPATCH member, LPCTSTR prefix, const CString& label, const CString& iconFile) {
+void AppendElementRecord(const ElementPublisher& publisher, int detailLevel, const CString& folder,
+                         LPDISPATCH element, LPCTSTR prefix, const CString& label, const CString& iconFile,
+                         BOOL inOwnBlock) {
     CPageFile contents;
     publisher.OpenPageFile(contents, folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
-    ElementPublisher::WriteChildrenOpen(contents);
-    ElementPublisher::WriteLine(
-        contents,
-        ElementPublisher::FormatContentsEntry(
-            label, ElementPublisher::RelativePath(kIconFolder + iconFile, folder),
-            ElementPublisher::PageNameOf(prefix, member),
-            ElementPublisher::DocumentationLink(member, ElementPublisher::PageNameOf(prefix, member, ".txt")),
-            FALSE, CString()));
+    if (inOwnBlock)
+        ElementPublisher::WriteChildrenOpen(contents);
+    ElementPublisher::WriteLine(contents,
+                                ElementPublisher::FormatContentsEntry(
+                                    label, ElementPublisher::RelativePath(kIconFolder + iconFile, folder),
+                                    ElementPublisher::PageNameOf(prefix, element),
+                                    ElementPublisher::DocumentationLink(
+                                        element, ElementPublisher::PageNameOf(prefix, element, ".txt")),
+                                    FALSE, CString()));
     if (detailLevel > 0) {
         ElementPublisher::WriteChildrenOpen(contents);
-        publisher.WriteExternalDocumentEntries(contents, member, folder);
+        publisher.WriteExternalDocumentEntries(contents, element, folder);
         ElementPublisher::WriteChildrenClose(contents);
     }
-    ElementPublisher::WriteChildrenClose(contents);
+    if (inOwnBlock)
+        ElementPublisher::WriteChildrenClose(contents);
     contents.Close();
 }
 

@@ -62,12 +62,21 @@ void WritePage(const ElementPublisher& publisher, const CString& path, Body body
     file.Close();
 }
 
-// Appends the record of a member (an attribute, an operation) to the contents file of the folder,
-// in a block of its own that follows its owner's record: "(", the record of the page prefix +
-// unique name with its documentation file, from Intermediate on a block of its external documents,
-// ")".
-void AppendMemberRecord(const ElementPublisher& publisher, int detailLevel, const CString& folder,
-                        LPDISPATCH member, LPCTSTR prefix, const CString& label, const CString& iconFile);
+// Appends the record of an element whose page lies in the folder to the folder's contents file:
+// the record of the page prefix + unique name with its documentation file, from Intermediate on
+// followed by a block of its external documents ("(" and ")" also when it has none). inOwnBlock
+// encloses the whole in one more block, so that it follows its owner's record as a child.
+void AppendElementRecord(const ElementPublisher& publisher, int detailLevel, const CString& folder,
+                         LPDISPATCH element, LPCTSTR prefix, const CString& label, const CString& iconFile,
+                         BOOL inOwnBlock);
+
+// The record of a member (an attribute, an operation), in a block of its own that follows its
+// owner's record.
+inline void AppendMemberRecord(const ElementPublisher& publisher, int detailLevel, const CString& folder,
+                               LPDISPATCH member, LPCTSTR prefix, const CString& label,
+                               const CString& iconFile) {
+    AppendElementRecord(publisher, detailLevel, folder, member, prefix, label, iconFile, TRUE);
+}
 
 // The folder of association and association-end pages, "looseends/".
 CString LooseEndsFolder();

@@ -153,7 +153,8 @@ TEST_F(SampleModel, TheRootComponentPackageGivesTheRelationsThatInvolveAPackage)
     // Asked again, the host gives the same collection rather than a new one each time.
     EXPECT_EQ(CallForObject(Object("cpkg-root"), "ComponentPackageProxy::GetRelationsOf", Object("cpkg-firmware")),
               CallForObject(Object("cpkg-root"), "ComponentPackageProxy::GetRelationsOf", Object("cpkg-firmware")));
-    EXPECT_THAT(relationsOf("cpkg-libraries"), ElementsAre("cdep-firmware-libraries"));
+    // A realize relation of one of its components drawn on another package's diagram counts too.
+    EXPECT_THAT(relationsOf("cpkg-libraries"), UnorderedElementsAre("cdep-firmware-libraries", "real-rts-clock"));
     EXPECT_THAT(relationsOf("cpkg-root"), IsEmpty());
 }
 

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,48 +51,55 @@ private:
     std::string m_stopAt;
 };
 
-class MembersSite : public ::testing::Test {
+// A package chosen in a run, with the state in which it is chosen.
+struct ChosenPackage {
+    PublisherKind kind;
+    const char* id;
+    SelectionState state;
+};
+
+// A run over a fixture model into a site folder: the host, the run with the packages chosen in it,
+// and the files it writes. When the test ends the host has neither problems nor leaks.
+class SiteRun : public ::testing::Test {
 protected:
-    MembersSite() : host(std::make_unique<simhost::Host>(kTestFolder / "members.json")) {}
+    explicit SiteRun(const std::filesystem::path& model) : host(std::make_unique<simhost::Host>(model)) {}
 
     void TearDown() override {
-        publishers.clear();
-        packages.clear();
-        runningHost.reset();
-        run.reset();
-        ClearModelCaches();
+        EndRun();
         EXPECT_THAT(host->Problems(), ::testing::IsEmpty());
         EXPECT_THAT(host->Leaks(), ::testing::IsEmpty());
     }
 
-    // Starts a run at the detail level into an empty site; stopAt names a status line at which the
-    // run is cancelled.
-    void StartRun(int detailLevel, const std::string& stopAt = "") {
-        publishers.clear();
+    // Lets go of the run and of what was made for it; a fixture that keeps publishers of its own
+    // lets go of them first.
+    virtual void EndRun() {
         packages.clear();
         runningHost.reset();
         run.reset();
         ClearModelCaches();
+    }
+
+    // Ends the run before and starts one at the detail level into an empty site; stopAt names a
+    // status line at which the run is cancelled. No package is chosen yet (Choose).
+    void NewRun(int detailLevel, const std::string& stopAt) {
+        EndRun();
         for (const auto& entry : std::filesystem::directory_iterator(site.Path()))
             std::filesystem::remove_all(entry.path());
         run = std::make_unique<RecordingRun>(site.Folder(), detailLevel, stopAt);
         runningHost = std::make_unique<StandInRunningHost>(host->Application(), Find("model"));
-        for (const auto& [kind, id] : {std::pair{PublisherKind::LogicalPackage, "pkg-shown"},
-                                       std::pair{PublisherKind::ComponentPackage, "cpkg-fw"},
-                                       std::pair{PublisherKind::DeploymentPackage, "dv"}}) {
-            packages.push_back(MakePublisher(kind, Find(id)));
-            packages.back()->SetPublishState(Selected);
-            run->Map(*packages.back());
+    }
+
+    // Chooses the packages in the run, each by its publisher, kept by its id.
+    void Choose(std::initializer_list<ChosenPackage> chosen) {
+        for (const ChosenPackage& package : chosen) {
+            std::unique_ptr<ElementPublisher>& publisher = packages[package.id];
+            publisher = MakePublisher(package.kind, Find(package.id));
+            publisher->SetPublishState(package.state);
+            run->Map(*publisher);
         }
     }
 
     LPDISPATCH Find(const char* id) const { return host->Find(id); }
-
-    // A publisher of the kind on the element, kept until the test ends.
-    ElementPublisher& Publisher(PublisherKind kind, const char* id) {
-        publishers.push_back(MakePublisher(kind, Find(id)));
-        return *publishers.back();
-    }
 
     std::string Read(const std::string& sitePath) const { return ReadFile(site / sitePath); }
     bool Exists(const std::string& sitePath) const { return std::filesystem::exists(site / sitePath); }
@@ -108,7 +117,33 @@ protected:
     ScratchFolder site;
     std::unique_ptr<RecordingRun> run;
     std::unique_ptr<StandInRunningHost> runningHost;
-    std::vector<std::unique_ptr<ElementPublisher>> packages;
+    std::map<std::string, std::unique_ptr<ElementPublisher>> packages;
+};
+
+class MembersSite : public SiteRun {
+protected:
+    MembersSite() : SiteRun(kTestFolder / "members.json") {}
+
+    void EndRun() override {
+        publishers.clear();
+        SiteRun::EndRun();
+    }
+
+    // Starts a run at the detail level into an empty site; stopAt names a status line at which the
+    // run is cancelled.
+    void StartRun(int detailLevel, const std::string& stopAt = "") {
+        NewRun(detailLevel, stopAt);
+        Choose({{PublisherKind::LogicalPackage, "pkg-shown", Selected},
+                {PublisherKind::ComponentPackage, "cpkg-fw", Selected},
+                {PublisherKind::DeploymentPackage, "dv", Selected}});
+    }
+
+    // A publisher of the kind on the element, kept until the test ends.
+    ElementPublisher& Publisher(PublisherKind kind, const char* id) {
+        publishers.push_back(MakePublisher(kind, Find(id)));
+        return *publishers.back();
+    }
+
     std::vector<std::unique_ptr<ElementPublisher>> publishers;
 };
 

@@ -1,0 +1,112 @@
+#include "publishers/PageParts.h"
+
+#include "core/Helpers.h"
+#include "core/PageFile.h"
+#include "core/RunContext.h"
+#include "hostmodel/HostProxies.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+namespace pageparts {
+
+BOOL PostStep(RunContext* run, UINT kindWordId, const CString& name) {
+    return run ? run->SetStatusForElement(kindWordId, name, TRUE) : TRUE;
+}
+
+BOOL WithPictures(const RunContext* run) {
+    return run && run->GetDiagramType() != 0;
+}
+
+int CountOf(LPDISPATCH collection) {
+    return collection ? Ask<CollectionProxy>(collection, &CollectionProxy::Count) : 0;
+}
+
+CString PageLinkOrName(const ElementPublisher& writer, const ElementPublisher& target) {
+    return target.IsPublished()
+               ? writer.ElementPageLink(target.GetElement(), target.GetPageStem() + ".htm", nullptr)
+               : ElementPublisher::NameOrNotNamed(target.GetName());
+}
+
+CString ParentPackageText(const ElementPublisher& writer, PublisherKind kind, LPDISPATCH parent) {
+    if (parent == nullptr)
+        return ElementPublisher::NameOrNotNamed(LoadResString(IDS_NONE));
+    return PageLinkOrName(writer, *MakePublisher(kind, parent));
+}
+
+CString LabelledValueTable(UINT labelId, const CString& value) {
+    return ElementPublisher::WrapTable(
+        ElementPublisher::WrapRow(ElementPublisher::LabelCell(ElementPublisher::LoadEscapedString(labelId)) +
+                                  ElementPublisher::ValueCell(value)));
+}
+
+void AppendDiagramRecord(const ElementPublisher& owner, LPDISPATCH diagram, const CString& stem,
+                         const CString& name, LPCTSTR iconFile, BOOL withDocuments) {
+    const CString folder = owner.GetFolder();
+    CPageFile contents;
+    owner.OpenPageFile(contents, folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    ElementPublisher::WriteLine(
+        contents, ElementPublisher::FormatContentsEntry(
+                      name, ElementPublisher::RelativePath(sections::kIconFolder + CString(iconFile), folder),
+                      ElementPublisher::RelativePath(stem + ".htm", folder),
+                      ElementPublisher::DocumentationLink(
+                          diagram, ElementPublisher::RelativePath(stem + ".txt", folder)),
+                      FALSE, CString()));
+    if (withDocuments)
+        owner.WriteExternalDocumentEntries(contents, diagram, folder);
+    contents.Close();
+}
+
+void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, BOOL hasEntries, BOOL pageWritten,
+                         BOOL documentationWritten) {
+    const CString parentFolder = package.GetParentFolder();
+    const CString stem = package.GetPageStem();
+    CPageFile contents;
+    package.OpenPageFile(contents, parentFolder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    ElementPublisher::WriteLine(
+        contents,
+        ElementPublisher::FormatContentsEntry(
+            package.GetName(),
+            ElementPublisher::RelativePath(
+                sections::kIconFolder + CString(isRoot ? kRootPackageIcon : kPackageIcon), parentFolder),
+            pageWritten ? ElementPublisher::RelativePath(stem + ".htm", parentFolder) : CString(),
+            documentationWritten
+                ? ElementPublisher::DocumentationLink(
+                      package.GetElement(), ElementPublisher::RelativePath(stem + ".txt", parentFolder))
+                : CString(),
+            hasEntries, ElementPublisher::RelativePath(package.GetFolder(), parentFolder)));
+    contents.Close();
+}
+
+void WriteNodeBodyStart(const ElementPublisher& node, int detailLevel, CPageFile& file, const NodeKind& kind,
+                        const CString& stereotype, const CString& documentation) {
+    sections::AppendElementRecord(node, detailLevel, node.GetFolder(), node.GetElement(), kind.prefix,
+                                  node.GetName(), kind.iconFile, kind.recordInOwnBlock);
+    ElementPublisher::WriteLine(
+        file, ElementPublisher::HeadingParagraph(ElementPublisher::TitleText(
+                  ElementPublisher::EscapeAndNbsp(node.GetName()), stereotype, " ", kind.kindWordId)));
+    ElementPublisher::WriteLine(file, ElementPublisher::DocumentationBlock(documentation));
+    if (detailLevel > 0)
+        node.WriteExternalDocumentsSection(file, node.GetElement());
+}
+
+void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, LPDISPATCH collection,
+                         const CString& title) {
+    CStringList items;
+    ForEachElement<ModelElementCollectionProxy>(collection, [&](LPDISPATCH element) {
+        if (element == nullptr)
+            return;
+        const CString typeName = Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
+        if (typeName == "Processor")
+            items.AddTail(writer.ProcessorLink(element));
+        else if (typeName == "Device")
+            items.AddTail(writer.DeviceLink(element));
+        else if (typeName == "ComponentInstance")
+            items.AddTail(PageLinkOrName(writer, *MakePublisher(PublisherKind::ComponentInstance, element)));
+        else // no page of its own
+            items.AddTail(ElementPublisher::NameOrNotNamed(
+                Ask<ModelElementProxy>(element, &ModelElementProxy::GetName)));
+    });
+    ElementPublisher::WriteListTable(file, items, title);
+}
+
+} // namespace pageparts

@@ -1,0 +1,114 @@
+// What the pages of the package and element publishers share: the status with its progress step,
+// the records of packages and diagrams, links and lists of links to elements that lead to their
+// pages when the run writes them, the walk over a diagram's views, and the parts of the pages of
+// the deployment view's nodes.
+#pragma once
+
+#include "afx/afx.h"
+#include "core/ElementPublisher.h"
+#include "core/HostCollections.h"
+#include "core/PublisherFactory.h"
+#include "sections/SectionAids.h"
+
+#include <memory>
+
+class CPageFile;
+class RunContext;
+
+namespace pageparts {
+
+// The icons of package records, in the site's icon folder.
+inline constexpr char kRootPackageIcon[] = "folder_closed.gif";
+inline constexpr char kPackageIcon[] = "package.gif";
+
+// Whether the run publishes diagram pictures (a diagram type other than 0); not without a run.
+BOOL WithPictures(const RunContext* run);
+
+// Posts "Publishing %s %s" with the kind word and the name, and one progress step. FALSE when the
+// run is to stop; TRUE without a run.
+BOOL PostStep(RunContext* run, UINT kindWordId, const CString& name);
+
+// The number of elements of a collection; 0 for no collection.
+int CountOf(LPDISPATCH collection);
+
+// A link from the writer's folder to the target's page when the run writes it, else the target's
+// name ("Not Named" for an empty one).
+CString PageLinkOrName(const ElementPublisher& writer, const ElementPublisher& target);
+
+// A list table of the elements of a collection (Collection is its proxy), each linked to its page
+// when the run writes it, else named; nothing at all for an empty collection.
+template <class Collection>
+void WriteLinkList(const ElementPublisher& writer, CPageFile& file, LPDISPATCH collection, PublisherKind kind,
+                   const CString& title) {
+    CStringList items;
+    if (collection != nullptr) {
+        ForEachElement<Collection>(collection, [&](LPDISPATCH element) {
+            if (element != nullptr)
+                items.AddTail(PageLinkOrName(writer, *MakePublisher(kind, element)));
+        });
+    }
+    ElementPublisher::WriteListTable(file, items, title);
+}
+
+// The parent package of a package or component: "None" for none, else linked or named.
+CString ParentPackageText(const ElementPublisher& writer, PublisherKind kind, LPDISPATCH parent);
+// A table of one row of two cells: the label of the string table and the value (finished markup).
+CString LabelledValueTable(UINT labelId, const CString& value);
+
+// Calls each(view, element, typeName) for every view of the diagram that shows a model element, in
+// view order, with the element's host type name.
+template <class Each>
+void ForEachElementView(LPDISPATCH diagram, Each each) {
+    const HostRef views(Ask<DiagramProxy>(diagram, &DiagramProxy::GetItemViews));
+    ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+        const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
+        if (element)
+            each(view, element.get(), Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetTypeName));
+    });
+}
+
+// Appends a diagram's record to the contents file of the owner's folder: its name, the icon of the
+// site's icon folder, its page (stem + ".htm") and documentation file; withDocuments adds the
+// records of the diagram's external documents after it.
+void AppendDiagramRecord(const ElementPublisher& owner, LPDISPATCH diagram, const CString& stem,
+                         const CString& name, LPCTSTR iconFile, BOOL withDocuments);
+
+// Appends a package's record to the contents file of its parent folder: its name, the root or
+// package icon, its page (only when the run writes it) and documentation file (only when written),
+// and with entries its own folder's contents file.
+void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, BOOL hasEntries, BOOL pageWritten,
+                         BOOL documentationWritten);
+
+// ---- The nodes of the deployment view: processors, devices and component instances ----
+
+// What the pages of the node kinds differ in.
+struct NodeKind {
+    LPCTSTR prefix;        // of the page and documentation file
+    LPCTSTR iconFile;      // the record's icon in the site's icon folder
+    UINT kindWordId;       // of the title and the status
+    BOOL recordInOwnBlock; // the record follows the record before it as a child
+};
+
+// The status of a processor or device and, unless the run is to stop, its page with the body
+// (body(file)); gives the status's result.
+template <class Body>
+BOOL WriteNodePage(const ElementPublisher& node, RunContext* run, const NodeKind& kind, Body body) {
+    const BOOL result = PostStep(run, kind.kindWordId, node.GetName());
+    if (result)
+        sections::WritePage(node, node.GetPageStem() + ".htm", body);
+    return result;
+}
+
+// The beginning of a node's page body: its record in its folder's contents file (from Intermediate
+// on followed by the block of its external documents), the title and the documentation, and from
+// Intermediate on the external documents section.
+void WriteNodeBodyStart(const ElementPublisher& node, int detailLevel, CPageFile& file, const NodeKind& kind,
+                        const CString& stereotype, const CString& documentation);
+
+// A list table of the connected elements of a collection, each linked to its page when the run
+// writes it: processors, devices and component instances; an element of any other kind has no page
+// and stands by its name.
+void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, LPDISPATCH collection,
+                         const CString& title);
+
+} // namespace pageparts

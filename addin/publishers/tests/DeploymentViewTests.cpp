@@ -1,0 +1,176 @@
+// The deployment view: deployment package pages and diagrams, processor, device and
+// component-instance pages, their records and documentation files, at each detail level, with and
+// without pictures, and when the run stops.
+#include "publishers/tests/ViewsSite.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace viewtests {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kFolder[] = "deploymentview/";
+
+using DeploymentViews = ViewsSite;
+
+TEST_F(DeploymentViews, PagesAtFullDetail) {
+    StartRun(2);
+    for (const char* id : {"cpkg-fw", "cv"}) // whose component an instance links
+        EXPECT_TRUE(Publish(id));
+    run->statuses.clear();
+    const int componentSteps = run->GetProgressPosition();
+    EXPECT_TRUE(Publish("dv"));
+    ExpectFile("deploymentview/deppkgdv.htm", "deployment-package-full.htm");
+    ExpectFile("deploymentview/prorproc-board.htm", "processor-full.htm");
+    ExpectFile("deploymentview/devdev-head.htm", "device-full.htm");
+    ExpectFile("deploymentview/compici-app.htm", "component-instance-full.htm");
+    ExpectFile("deploymentview/contents.cnt", "deployment-package-full.cnt");
+    EXPECT_THAT(Read("contents.cnt"),
+                HasSubstr("Deployment View\nwebviewer/folder_closed.gif\ndeploymentview/deppkgdv.htm\n"
+                          "deploymentview/deppkgdv.txt\ndeploymentview/contents.cnt\ndeploymentview/\n"));
+    EXPECT_THAT(run->statuses, ElementsAre("Publishing Package Deployment View", "Publishing Processor Board",
+                                           "Publishing Device Lamp Head", "Publishing Device Blank"));
+    EXPECT_EQ(run->GetProgressPosition() - componentSteps, Package("dv").GetStepCount());
+    ExpectLinksResolve(site.Path());
+    sectiontests::ExpectCompletePages(site.Path());
+}
+
+// The cases of the node pages, as texts each page must or must not hold.
+TEST_F(DeploymentViews, NodePages) {
+    struct Case {
+        int level;
+        const char* page;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        // At Basic a processor page has its title and documentation only ...
+        {0,
+         "prorproc-board.htm",
+         {"board&nbsp;Board", "The main board."},
+         {"CPU", "Component&nbsp;instances", "External"}},
+        // ... and its instances still get their pages.
+        {0, "compici-app.htm", {"Component&nbsp;Instance&nbsp;app&nbsp;one"}, {"Parameters"}},
+        {1, "prorproc-board.htm", {"PPC&nbsp;604", "/ata0&nbsp;&amp;&nbsp;more"}, {"Connected"}},
+        // Blank characteristics show no block.
+        {1, "devdev-blank.htm", {"Device&nbsp;Blank"}, {"Characteristics"}},
+        // An instance without component: "None", empty parameters still shown, numbers as decimals.
+        {2,
+         "compici-bare.htm",
+         {LabelCellOf("Component") + ValueCellOf("None"), "<b>Parameters</b></font><BR>" + kSmall + "</font>",
+          LabelCellOf("Order") + ValueCellOf("0") + LabelCellOf("Delay") + ValueCellOf("0")},
+         {}},
+        // Connected elements are linked when their pages are written, a component instance too; a
+        // processor of a package that is not published, and an element without a page of its own,
+        // are named.
+        {2,
+         "prorproc-board.htm",
+         {sectiontests::FrameLink("compici-bare.htm", "bare"), ValueCellOf("Spare&nbsp;Board"),
+          ValueCellOf("Driver")},
+         {"deppkgdpkg-spare", "comp-driver"}},
+    };
+    for (const int level : {0, 1, 2}) {
+        StartRun(level);
+        EXPECT_TRUE(Publish("dv"));
+        for (const Case& c : cases) {
+            if (c.level != level)
+                continue;
+            SCOPED_TRACE(std::string(c.page) + " at level " + std::to_string(level));
+            const std::string text = Read(std::string(kFolder) + c.page);
+            for (const std::string& present : c.present)
+                EXPECT_THAT(text, HasSubstr(present));
+            for (const std::string& absent : c.absent)
+                EXPECT_THAT(text, Not(HasSubstr(absent)));
+        }
+        EXPECT_EQ(Read(std::string(kFolder) + "compici-app.txt"), "The first application.\n");
+        sectiontests::ExpectBalancedContents(Read(std::string(kFolder) + "contents.cnt"));
+    }
+}
+
+// Without pictures no diagram file is written and no step taken for them; with pictures each
+// diagram takes its step and gets its record, followed by its external documents' records, its
+// page and its picture, with areas over the processors and devices whose pages are written.
+TEST_F(DeploymentViews, DiagramsOnlyWithPictures) {
+    StartRun(1, 0);
+    EXPECT_TRUE(Publish("dv"));
+    EXPECT_FALSE(Exists("deploymentview/depldd-main.htm"));
+    EXPECT_THAT(Read("deploymentview/contents.cnt"), Not(HasSubstr("Hardware")));
+    EXPECT_EQ(run->GetProgressPosition(), Package("dv").GetStepCount());
+    EXPECT_EQ(run->GetProgressPosition(), 4);
+
+    SetScreenResolution(96);
+    StartRun(1, 2);
+    EXPECT_TRUE(Publish("dv"));
+    EXPECT_THAT(
+        Read("deploymentview/contents.cnt"),
+        HasSubstr("Hardware\n../webviewer/depdiag.gif\ndepldd-main.htm\n\n\n\n"
+                  "http://plant.example/wiring\n../webviewer/url.gif\nhttp://plant.example/wiring\n\n\n\n"));
+    EXPECT_TRUE(Exists("deploymentview/depldd-main.png"));
+    std::vector<std::string> hrefs;
+    for (const imagemap::Area& area : imagemap::AreasOf(Read("deploymentview/depldd-main.htm")))
+        hrefs.push_back(area.href);
+    EXPECT_THAT(hrefs, ElementsAre("prorproc-board.htm", "devdev-head.htm"));
+    EXPECT_EQ(run->GetProgressPosition(), Package("dv").GetStepCount());
+    EXPECT_EQ(run->GetProgressPosition(), 5);
+    SetScreenResolution(0);
+}
+
+// A run stopped at a status: the package stops only at its own; every processor and device is still
+// called and each stops at its own status, after its documentation file.
+TEST_F(DeploymentViews, StopAtEachStatus) {
+    struct Case {
+        const char* stopAt;
+        BOOL result;
+        std::vector<const char*> written;
+        std::vector<const char*> notWritten;
+    };
+    const std::vector<Case> cases = {
+        {"Publishing Package Deployment View",
+         FALSE,
+         {},
+         {"deppkgdv.txt", "deppkgdv.htm", "prorproc-board.txt"}},
+        {"Publishing Deployment Diagram Hardware",
+         TRUE,
+         {"deppkgdv.htm", "prorproc-board.txt", "devdev-head.txt"},
+         {"depldd-main.htm", "prorproc-board.htm", "devdev-head.htm"}},
+        {"Publishing Processor Board",
+         TRUE,
+         {"depldd-main.htm", "prorproc-board.txt", "devdev-head.txt"},
+         {"prorproc-board.htm", "compici-app.htm", "devdev-head.htm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        StartRun(1, 2, c.stopAt);
+        EXPECT_EQ(Publish("dv"), c.result);
+        for (const char* file : c.written)
+            EXPECT_TRUE(Exists(std::string(kFolder) + file)) << file;
+        for (const char* file : c.notWritten)
+            EXPECT_FALSE(Exists(std::string(kFolder) + file)) << file;
+        // A node whose status is cancelled writes no record.
+        if (Exists("deploymentview/contents.cnt")) {
+            EXPECT_THAT(Read("deploymentview/contents.cnt"), Not(HasSubstr("Board\n")));
+        }
+        EXPECT_THAT(Read("contents.cnt"), HasSubstr("Deployment View\n"));
+    }
+}
+
+// A package whose sub-packages alone are chosen writes its record alone: no page, no documentation
+// file, no external documents' records, and no step.
+TEST_F(DeploymentViews, PartlyUnselectedPackageWritesItsRecordOnly) {
+    StartRun(2);
+    Package("dv").SetPublishState(UnselectedPartly);
+    EXPECT_TRUE(Publish("dv"));
+    EXPECT_EQ(
+        Read("contents.cnt"),
+        "Deployment View\nwebviewer/folder_closed.gif\n\n\ndeploymentview/contents.cnt\ndeploymentview/\n");
+    EXPECT_FALSE(Exists("deploymentview/contents.cnt"));
+    EXPECT_FALSE(Exists("deploymentview/deppkgdv.txt"));
+    EXPECT_EQ(run->GetProgressPosition(), 0);
+}
+
+} // namespace
+} // namespace viewtests

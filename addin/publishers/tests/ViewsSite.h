@@ -1,0 +1,63 @@
+// Test aids of the component and deployment view publishers: a run over the fixture model views.json
+// (beside this file) in which the packages "Shown", "Component View" (partly), "Firmware" and
+// "Deployment View" are chosen and "Hidden", "Libs" and "Spare" are not, and the site it writes.
+#pragma once
+
+#include "sections/tests/SectionTestAids.h"
+
+#include "core/ImageConverterDialog.h"
+#include "core/tests/ImageMapAreas.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace viewtests {
+
+using sectiontests::RecordingRun;
+
+inline const std::filesystem::path kViewsFolder = std::filesystem::path(__FILE__).parent_path();
+
+class ViewsSite : public sectiontests::SiteRun {
+protected:
+    ViewsSite() : SiteRun(kViewsFolder / "views.json") {}
+
+    void TearDown() override {
+        EndRun();
+        converter.reset();
+        SiteRun::TearDown();
+    }
+
+    // Starts a run into an empty site: the detail level, the diagram type (with a converter for
+    // pictures) and the status at which the run is cancelled.
+    void StartRun(int detailLevel, int diagramType = 0, const std::string& stopAt = "") {
+        NewRun(detailLevel, stopAt);
+        run->SetDiagramType(diagramType);
+        if (diagramType != 0) {
+            if (!converter) {
+                converter = std::make_unique<CImageConverterDialog>();
+                converter->Create(nullptr);
+            }
+            run->SetImageConverter(converter.get());
+        }
+        Choose({{PublisherKind::LogicalPackage, "pkg-shown", Selected},
+                {PublisherKind::ComponentPackage, "cv", SelectedPartly},
+                {PublisherKind::ComponentPackage, "cpkg-fw", Selected},
+                {PublisherKind::DeploymentPackage, "dv", Selected}});
+    }
+
+    // The run's publisher of a chosen package.
+    ElementPublisher& Package(const std::string& id) { return *packages.at(id); }
+    BOOL Publish(const std::string& id) { return Package(id).Publish(); }
+
+    std::unique_ptr<CImageConverterDialog> converter;
+};
+
+// Every relative link (href) of every page below the site leads to a file of the site, except those
+// to the pages of the logical view's packages and classifiers, which these publishers link before
+// those pages are written.
+void ExpectLinksResolve(const std::filesystem::path& site);
+
+} // namespace viewtests
