@@ -255,7 +255,8 @@ public:
     // One attribute's page.
     void WriteAttributePage(LPDISPATCH attribute, const CString& folder, BOOL withContents) const;
     // The contents record (with withContents) and the page body of one attribute.
-    void WriteAttribute(CPageFile& file, LPDISPATCH attribute, const CString& folder, BOOL withContents) const;
+    void WriteAttribute(CPageFile& file, LPDISPATCH attribute, const CString& folder,
+                        BOOL withContents) const;
     // (end of attributes)
 
     // ---- State diagrams (sections/StateDiagrams.cpp) ----
@@ -265,6 +266,36 @@ public:
     // (end of state and transition pages)
 
     // ---- Interactions (sections/Interactions.cpp) ----
+    // An interaction (of a collaboration, of a capsule's structure or of a protocol) is published
+    // into the folder of the publisher these are called on: a page per message, folder + "msg" +
+    // unique name + ".htm", a page per instance, folder + "inst" + unique name + ".htm", and the
+    // sequence diagram, folder + "sqd" + unique name, with its page, picture and image map,
+    // documentation file and contents record. Callers go interaction by interaction: message
+    // pages, instance pages, sequence diagram. Elements are borrowed; a missing one is written as
+    // missing ("Not assigned", "None"), never dereferenced.
+    // The site paths of a message's and an instance's page in this publisher's folder.
+    CString MessagePagePath(LPDISPATCH message) const;
+    CString InstancePagePath(LPDISPATCH instance) const;
+    // For each message of the collection: its status ("Message" and its name), then its page. The
+    // first status that stops the run ends the loop; the pages written stay.
+    void PublishMessagePages(LPDISPATCH messages) const;
+    // The body of one message page (the caller writes head and foot): heading by the kind of its
+    // action, documentation; from Intermediate on its external documents, the action's details and
+    // property settings; at Full its sender, receiver and activator.
+    void WriteMessageBody(CPageFile& file, LPDISPATCH message) const;
+    // For each instance of the collection: its status ("Interaction Instance" and its name), then
+    // its page; stops like PublishMessagePages. collaboration is the collaboration that owns the
+    // interaction when the caller publishes a collaboration, else null (capsule structures and
+    // protocols).
+    void PublishInstancePages(LPDISPATCH instances, LPDISPATCH collaboration) const;
+    // The body of one instance page: what the instance stands for (its last classifier role, the
+    // collaboration's package, or the interaction's owner classifier or protocol) with its language.
+    void WriteInstanceBody(CPageFile& file, LPDISPATCH instance, LPDISPATCH collaboration) const;
+    // The sequence diagram's contents record (in a block of its own), documentation file and page
+    // with picture and map; the heading names the interaction's owner by ownerName. Nothing at all
+    // without pictures or without a diagram. No status; a No to the failed-picture question stops
+    // the run.
+    void PublishSequenceDiagram(const CString& ownerName, LPDISPATCH diagram) const;
     // (end of interactions)
 
     // ---- Operations (sections/Operations.cpp) ----
@@ -333,6 +364,39 @@ public:
     // (end of relation links and pages)
 
     // ---- Collaborations (sections/Collaborations.cpp) ----
+    // A collaboration (of a logical package, class, use case or capsule) is published by the
+    // publisher of its owner: its role pages lie in the role folder, the folder of the publisher
+    // of the collaboration's owner package, or without one of its owner classifier (a capsule,
+    // class or use case), when that publisher is published; a role without role folder has no
+    // page, no region and no link (its name stands instead). The collaboration diagram, folder +
+    // "colld" + unique name, and the interactions' pages lie in this publisher's folder.
+    // Elements are borrowed.
+    // The site paths of a classifier or capsule role's page (role folder + "clrole" + unique name
+    // + ".htm") and of an association role's ("assrole"); empty without role folder.
+    static CString ClassifierRolePagePath(LPDISPATCH role);
+    static CString AssociationRolePagePath(LPDISPATCH role);
+    // The pages of the classifier roles, then of the association roles (each loop posts a status
+    // per role and ends at the first that stops the run); then, with pictures, the collaboration
+    // diagram with its contents record and, for each interaction, its message, instance and
+    // sequence-diagram pages, whose records become the diagram's children. The diagram's record
+    // stands in a block under the owner's record when the collaboration has an owner classifier,
+    // beside the package's records when it belongs to a package. Without a diagram only the role
+    // pages are written.
+    void PublishCollaboration(LPDISPATCH collaboration) const;
+    // The collaboration diagram's documentation file and page with picture and map, its roles
+    // linked; no contents record, and written whatever the diagram type (callers test it).
+    void PublishCollaborationDiagram(const CString& ownerName, LPDISPATCH diagram) const;
+    // One whole role page in its role folder; nothing without role folder. The capsule structure
+    // writes its capsule roles' pages through WriteClassifierRolePage too.
+    void WriteClassifierRolePage(LPDISPATCH role) const;
+    void WriteAssociationRolePage(LPDISPATCH role) const;
+    // The role lists of the page of a capsule ("Capsule Roles", its structure's roles), a class or
+    // use case, or a logical package ("Roles for <collaboration>" per collaboration); nothing for
+    // other elements or none.
+    void WriteRolesSection(CPageFile& file, LPDISPATCH element) const;
+    // A list table of the roles of a classifier-role collection behind the title, each linked to
+    // its page from the page being written; nothing for no roles.
+    void WriteRoleList(CPageFile& file, LPDISPATCH roles, const CString& title) const;
     // (end of collaborations)
 
 protected:

@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/HostObjects.h"
 #include "core/HtmlFragments.h"
+#include "core/ModelCaches.h"
 #include "core/PublisherFactory.h"
 #include "core/RunContext.h"
 #include "hostmodel/HostProxies.h"
@@ -74,6 +75,28 @@ CString EscapedYesNo(BOOL flag) {
 CString VisibilityIcon(LPDISPATCH exportControl, const VisibilityIcons& icons) {
     const short value = EnumValue(exportControl, -1);
     return icons.icon[value >= 0 && value <= 2 ? value : 3];
+}
+
+CString DiagramContentsRecord(const ElementPublisher& publisher, const CString& label, LPCTSTR iconFile,
+                              const CString& stem, LPDISPATCH diagram) {
+    const CString folder = publisher.GetFolder();
+    return ElementPublisher::FormatContentsEntry(
+        label, ElementPublisher::RelativePath(CString(kIconFolder) + iconFile, folder),
+        ElementPublisher::RelativePath(stem + ".htm", folder),
+        ElementPublisher::DocumentationLink(diagram, ElementPublisher::RelativePath(stem + ".txt", folder)),
+        FALSE, CString());
+}
+
+BOOL AddLinkedDiagramRegion(CPtrList& regions, LPDISPATCH view) {
+    if (Ask<ItemViewProxy>(view, &ItemViewProxy::GetTypeName) != "NoteView")
+        return FALSE;
+    DiagramProxy linked;
+    if (!GetLinkedDiagram(view, linked))
+        return FALSE;
+    ElementPublisher::AddHotRegion(regions, view,
+                                   ElementPublisher::DiagramPagePath(view, static_cast<LPDISPATCH>(linked)),
+                                   FALSE, FALSE);
+    return TRUE;
 }
 
 } // namespace sections

@@ -51,6 +51,21 @@ void ForEachWhile(LPDISPATCH collection, Each each) {
     }
 }
 
+// Publishes the elements of a collection one by one: posts each one's status (the kind word and its
+// name), then write(element). The first status that stops the run ends the loop; null elements are
+// passed over.
+template <class Collection, class Write>
+void PublishEachWithStatus(RunContext* run, LPDISPATCH collection, UINT kindWordId, Write write) {
+    ForEachWhile<Collection>(collection, [&](LPDISPATCH element) {
+        if (element == nullptr)
+            return true;
+        if (!PostElementStatus(run, kindWordId, Ask<ModelElementProxy>(element, &ModelElementProxy::GetName)))
+            return false;
+        write(element);
+        return true;
+    });
+}
+
 // Writes a whole page at the site path: head, body(file), foot.
 template <class Body>
 void WritePage(const ElementPublisher& publisher, const CString& path, Body body) {
@@ -102,5 +117,16 @@ inline constexpr VisibilityIcons kOperationIcons = {
 // The icon file name (no folder) of an export-control object; a missing one counts as
 // implementation.
 CString VisibilityIcon(LPDISPATCH exportControl, const VisibilityIcons& icons);
+
+// The contents record of a diagram page, without children: the label as the host gives it, the
+// icon file of the site's icons, the page stem + ".htm" and, when the diagram is documented,
+// stem + ".txt", all relative to the publisher's folder, whose contents file holds the record.
+CString DiagramContentsRecord(const ElementPublisher& publisher, const CString& label, LPCTSTR iconFile,
+                              const CString& stem, LPDISPATCH diagram);
+
+// The region rule of a view without element: a note view that refers to a diagram whose page is
+// linked (at Full, core/ModelCaches.h GetLinkedDiagram) gets its rectangle linking that page. FALSE,
+// and no region, for every other view.
+BOOL AddLinkedDiagramRegion(CPtrList& regions, LPDISPATCH view);
 
 } // namespace sections

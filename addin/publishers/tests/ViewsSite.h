@@ -24,24 +24,10 @@ class ViewsSite : public sectiontests::SiteRun {
 protected:
     ViewsSite() : SiteRun(kViewsFolder / "views.json") {}
 
-    void TearDown() override {
-        EndRun();
-        converter.reset();
-        SiteRun::TearDown();
-    }
-
     // Starts a run into an empty site: the detail level, the diagram type (with a converter for
     // pictures) and the status at which the run is cancelled.
     void StartRun(int detailLevel, int diagramType = 0, const std::string& stopAt = "") {
-        NewRun(detailLevel, stopAt);
-        run->SetDiagramType(diagramType);
-        if (diagramType != 0) {
-            if (!converter) {
-                converter = std::make_unique<CImageConverterDialog>();
-                converter->Create(nullptr);
-            }
-            run->SetImageConverter(converter.get());
-        }
+        NewRun(detailLevel, stopAt, diagramType);
         Choose({{PublisherKind::LogicalPackage, "pkg-shown", Selected},
                 {PublisherKind::ComponentPackage, "cv", SelectedPartly},
                 {PublisherKind::ComponentPackage, "cpkg-fw", Selected},
@@ -51,8 +37,6 @@ protected:
     // The run's publisher of a chosen package.
     ElementPublisher& Package(const std::string& id) { return *packages.at(id); }
     BOOL Publish(const std::string& id) { return Package(id).Publish(); }
-
-    std::unique_ptr<CImageConverterDialog> converter;
 };
 
 // Every relative link (href) of every page below the site leads to a file of the site, except those

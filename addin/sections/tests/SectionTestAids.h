@@ -1,11 +1,13 @@
-// Test aids of the section writers: a run over the fixture model members.json (beside this file)
-// in which the packages "Shown", "Firmware" and "Deployment View" are published and "Hidden",
-// "Libs" and "Spare" are not, the site it writes, and the pages it writes compared with the
-// expected files of tests/expected/ (testsupport/ExpectedFile.h).
+// Test aids of the section writers: a run over a fixture model of this folder with some of its
+// packages published, the site it writes, and the pages it writes compared with the expected files
+// of tests/expected/ (testsupport/ExpectedFile.h). In members.json the packages "Shown",
+// "Firmware" and "Deployment View" are published and "Hidden", "Libs" and "Spare" are not; in
+// interactions.json "Shown" is and "Hidden" is not.
 #pragma once
 
 #include "core/ElementPublisher.h"
 #include "core/HostObjects.h"
+#include "core/ImageConverterDialog.h"
 #include "core/ModelCaches.h"
 #include "core/PublisherFactory.h"
 #include "core/RunningHost.h"
@@ -23,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sectiontests {
@@ -66,6 +69,8 @@ protected:
 
     void TearDown() override {
         EndRun();
+        if (m_converter.GetSafeHwnd())
+            m_converter.DestroyWindow();
         EXPECT_THAT(host->Problems(), ::testing::IsEmpty());
         EXPECT_THAT(host->Leaks(), ::testing::IsEmpty());
     }
@@ -73,6 +78,7 @@ protected:
     // Lets go of the run and of what was made for it; a fixture that keeps publishers of its own
     // lets go of them first.
     virtual void EndRun() {
+        publishers.clear();
         packages.clear();
         runningHost.reset();
         run.reset();
@@ -80,12 +86,20 @@ protected:
     }
 
     // Ends the run before and starts one at the detail level into an empty site; stopAt names a
-    // status line at which the run is cancelled. No package is chosen yet (Choose).
-    void NewRun(int detailLevel, const std::string& stopAt) {
+    // status line at which the run is cancelled. With a diagram type (2 is PNG) the run has an image
+    // converter. No package is chosen yet (Choose).
+    void NewRun(int detailLevel, const std::string& stopAt, int diagramType = 0) {
         EndRun();
         for (const auto& entry : std::filesystem::directory_iterator(site.Path()))
             std::filesystem::remove_all(entry.path());
         run = std::make_unique<RecordingRun>(site.Folder(), detailLevel, stopAt);
+        if (diagramType != 0) {
+            if (!m_converter.GetSafeHwnd()) {
+                ASSERT_TRUE(m_converter.Create(nullptr));
+            }
+            run->SetDiagramType(diagramType);
+            run->SetImageConverter(&m_converter);
+        }
         runningHost = std::make_unique<StandInRunningHost>(host->Application(), Find("model"));
     }
 
@@ -97,6 +111,12 @@ protected:
             publisher->SetPublishState(package.state);
             run->Map(*publisher);
         }
+    }
+
+    // A publisher of the kind on the element, kept until the run ends.
+    ElementPublisher& Publisher(PublisherKind kind, const char* id) {
+        publishers.push_back(MakePublisher(kind, Find(id)));
+        return *publishers.back();
     }
 
     LPDISPATCH Find(const char* id) const { return host->Find(id); }
@@ -118,16 +138,15 @@ protected:
     std::unique_ptr<RecordingRun> run;
     std::unique_ptr<StandInRunningHost> runningHost;
     std::map<std::string, std::unique_ptr<ElementPublisher>> packages;
+    std::vector<std::unique_ptr<ElementPublisher>> publishers;
+
+private:
+    CImageConverterDialog m_converter;
 };
 
 class MembersSite : public SiteRun {
 protected:
     MembersSite() : SiteRun(kTestFolder / "members.json") {}
-
-    void EndRun() override {
-        publishers.clear();
-        SiteRun::EndRun();
-    }
 
     // Starts a run at the detail level into an empty site; stopAt names a status line at which the
     // run is cancelled.
@@ -137,14 +156,23 @@ protected:
                 {PublisherKind::ComponentPackage, "cpkg-fw", Selected},
                 {PublisherKind::DeploymentPackage, "dv", Selected}});
     }
+};
 
-    // A publisher of the kind on the element, kept until the test ends.
-    ElementPublisher& Publisher(PublisherKind kind, const char* id) {
-        publishers.push_back(MakePublisher(kind, Find(id)));
-        return *publishers.back();
+// The interactions and collaborations of interactions.json, whose package "Shown" writes its pages
+// into kShownFolder.
+inline constexpr char kShownFolder[] = "logicalview/logpkgpkg-shown/";
+class InteractionsSite : public SiteRun {
+protected:
+    InteractionsSite() : SiteRun(kTestFolder / "interactions.json") {}
+
+    void StartRun(int detailLevel, const std::string& stopAt = "", int diagramType = 0) {
+        NewRun(detailLevel, stopAt, diagramType);
+        Choose({{PublisherKind::LogicalPackage, "pkg-shown", Selected}});
     }
 
-    std::vector<std::unique_ptr<ElementPublisher>> publishers;
+    ElementPublisher& Shown() { return Publisher(PublisherKind::LogicalPackage, "pkg-shown"); }
+    std::string InShown(const std::string& name) const { return Read(kShownFolder + name); }
+    bool ExistsInShown(const std::string& name) const { return Exists(kShownFolder + name); }
 };
 
 // Every block a contents file opens ("(" line) it closes again (")" line), in order.
@@ -159,6 +187,16 @@ inline void ExpectBalancedContents(const std::string& contents) {
         start = end == std::string::npos ? contents.size() : end + 1;
     }
     EXPECT_EQ(depth, 0) << "blocks left open";
+}
+
+// Every contents file below the folder is balanced.
+inline void ExpectBalancedContentsFiles(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.path().filename() == "contents.cnt") {
+            SCOPED_TRACE(entry.path().string());
+            ExpectBalancedContents(ReadFile(entry.path()));
+        }
+    }
 }
 
 // Every page below the folder is whole: it ends with the page foot.
@@ -185,6 +223,11 @@ inline void ExpectTexts(const std::vector<TextCase>& cases) {
 // A link into the viewer's page frame, as the pages must read.
 inline std::string FrameLink(const std::string& href, const std::string& text) {
     return "<a href=\"" + href + "\" target=\"contents_frame\">" + text + "</a>";
+}
+
+// The end of a page's heading line, as the pages must read.
+inline std::string HeadingEnd(const std::string& text) {
+    return "<b>" + text + "</b></font></p>";
 }
 
 } // namespace sectiontests
