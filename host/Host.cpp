@@ -97,6 +97,12 @@ HostObject& Host::NewCollection(std::vector<HostObject*> items) {
     return collection;
 }
 
+void Host::FailCall(std::size_t nth, Failure failure) {
+    failCallAt_ = nth ? callCount_ + nth : 0;
+    callFailure_ = std::move(failure);
+    failedCall_.reset();
+}
+
 std::vector<std::string> Host::Leaks() const {
     std::vector<std::string> leaks;
     for (const auto& object : objects_)

@@ -171,10 +171,16 @@ HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* 
     const std::size_t record = calls.size();
     const OperationSlot* slot = type_.Slot(member);
     calls.push_back({this, member, flags, slot ? slot->op : nullptr, {}, S_OK, {}});
+    const bool failing = ++host_.callCount_ == host_.failCallAt_;
     auto finish = [&](HRESULT hr) {
         calls[record].hr = hr;
         return hr;
     };
+    if (failing) {
+        const HRESULT hr = finish(Report(host_.callFailure_, excepInfo));
+        host_.failedCall_ = calls[record];
+        return hr;
+    }
 
     if (flags & ~(DISPATCH_METHOD | DISPATCH_PROPERTYGET)) {
         host_.AddProblem("the model was written: " + Describe(*this, member) + ", call flags " +

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -161,6 +162,13 @@ public:
     const std::vector<std::string>& OpenedUrls() const { return urls_; }
     bool Lacks(DISPID dispid) const { return lacks_.contains(dispid); }
 
+    // The fault sweep's hook: the nth call that reaches the host from now on (from 1) fails as
+    // `failure` says, whatever it asks; 0 takes the fault back. Calls counts every call since the
+    // host was made; FailedCall is the one that failed so, when it came.
+    void FailCall(std::size_t nth, Failure failure);
+    std::size_t CallCount() const { return callCount_; }
+    const std::optional<CallRecord>& FailedCall() const { return failedCall_; }
+
 private:
     friend class HostObject;
     friend class ModelLoader;
@@ -180,6 +188,10 @@ private:
     std::vector<std::string> problems_;
     std::vector<std::string> urls_;
     ULONG liveRefs_ = 0;
+    std::size_t callCount_ = 0;
+    std::size_t failCallAt_ = 0; // as a count of calls since the host was made; 0: none
+    Failure callFailure_;
+    std::optional<CallRecord> failedCall_;
     std::size_t computedCount_ = 0;
     std::map<std::vector<HostObject*>, HostObject*> computedCollections_; // by their elements
 };

@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures and builds into build/: the targets named, or all.
 #
-#   bash scripts/build.sh [--full-log] [TARGET...]
+#   bash scripts/build.sh [--sanitize] [--full-log] [TARGET...]
 #
-# The build's own output goes to build/build.log. On failure the script names the log and shows its
+# --sanitize builds into build-san/ instead, everything with the address and undefined-behaviour
+# checks. The build's own output goes to build.log in the build folder. On failure the script names the log and shows its
 # end, or all of it with --full-log. It builds with as many jobs as there are cores, unless
 # CMAKE_BUILD_PARALLEL_LEVEL says otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 full_log=false
-if [ "${1:-}" = "--full-log" ]; then
-  full_log=true
+dir=build
+config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --full-log) full_log=true ;;
+    --sanitize) dir=build-san config=(-DCMAKE_BUILD_TYPE=Debug -DVHY_SANITIZE=ON) ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 bash scripts/deps.sh
-mkdir -p build
-log=build/build.log
-if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       cmake --build build "${targets[@]}"; } >"$log" 2>&1; then
+mkdir -p "$dir"
+log=$dir/build.log
+if ! { cmake -S . -B "$dir" "${config[@]}" &&
+       cmake --build "$dir" "${targets[@]}"; } >"$log" 2>&1; then
   if $full_log; then
     cat "$log"
   else

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -62,6 +63,7 @@ std::string OneLine(const std::string& text) {
 std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>& arguments,
                                                   std::string& error) {
     PublishOptions options;
+    bool failKindGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const auto value = [&]() -> std::optional<std::string> {
@@ -93,6 +95,28 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             if (!name)
                 return std::nullopt;
             options.packages.push_back(*name);
+        } else if (argument == "--fail-call") {
+            const auto number = value();
+            if (!number)
+                return std::nullopt;
+            std::size_t nth = 0;
+            const char* end = number->data() + number->size();
+            const auto [stop, fault] = std::from_chars(number->data(), end, nth);
+            if (number->empty() || fault != std::errc() || stop != end) {
+                error = "--fail-call takes a count of host calls, not \"" + *number + "\"";
+                return std::nullopt;
+            }
+            options.failCall = nth;
+        } else if (argument == "--fail-kind") {
+            const auto kind = value();
+            if (!kind)
+                return std::nullopt;
+            if (*kind != "missing" && *kind != "error") {
+                error = "--fail-kind takes missing or error, not \"" + *kind + "\"";
+                return std::nullopt;
+            }
+            options.failMissing = *kind == "missing";
+            failKindGiven = true;
         } else if (argument == "--inherited") {
             options.inherited = true;
         } else if (argument == "--yes") {
@@ -106,6 +130,10 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
         } else {
             options.model = argument;
         }
+    }
+    if (failKindGiven && !options.failCall) {
+        error = "--fail-kind needs --fail-call";
+        return std::nullopt;
     }
     if (options.model.empty() || options.root.empty()) {
         error = "publish needs a model file and --root";

@@ -27,6 +27,10 @@ struct PublishOptions {
     bool inherited = false;
     std::vector<std::string> packages; // paths in the tree ("Logical View/Lamps") or unique names
     bool yes = false;                  // answer every question with Yes
+    // For fault sweeps: the host's nth call fails (0: none does; the calls are only counted), as a
+    // missing member or as a host error.
+    std::optional<std::size_t> failCall;
+    bool failMissing = false;
 };
 
 // Reads the arguments after "publish"; nullopt (with the reason) for arguments that do not fit.
@@ -50,6 +54,7 @@ public:
     int OnMessageBox(const MessageBoxEvent& box) override;
     bool OnIdle(CWnd& active, bool waiting) override;
 
+    const PublishOptions& Options() const { return options_; }
     // After the dialog has closed: the run as the user saw it (the files it wrote are not counted).
     const RunResult& Result() const { return result_; }
 

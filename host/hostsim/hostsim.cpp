@@ -7,6 +7,7 @@
 //                                  of the model
 //   hostsim publish MODEL.json --root PATH.html [--detail basic|intermediate|full]
 //           [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]
+//           [--fail-call N [--fail-kind missing|error]]
 //                                  ShowDialog, with a user at the main dialog who publishes the
 //                                  model (PublishDriver.h), and a summary of the run (RunSummary.h)
 //   hostsim [COMMAND] --help       the usage, on standard output
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,7 +64,8 @@ constexpr Command kCommands[] = {
      "audit of the add-in's calls must then be clean.\n"},
     {"publish",
      "publish MODEL.json --root PATH.html [--detail basic|intermediate|full]\n"
-     "               [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]",
+     "               [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]\n"
+     "               [--fail-call N [--fail-kind missing|error]]",
      "publish the model into a web site, as a user at the main dialog would",
      "Publishes the model as a user at the add-in's main dialog would: types the root page's path,\n"
      "sets the options given, ticks the packages named, presses Publish and answers the questions.\n"
@@ -76,6 +79,10 @@ constexpr Command kCommands[] = {
      "                     (without it, the packages as the tree comes up: all of them)\n"
      "  --yes              answer every question with Yes; without it each answer is a line on\n"
      "                     standard input (y for Yes), and a question left without answer is a No\n"
+     "  --fail-call N      for fault sweeps: the host's Nth call fails, whatever it asks (0: none\n"
+     "                     fails); the run ends with a line that names the call and the count of calls\n"
+     "  --fail-kind KIND   how that call fails: missing (the member is not found) or error (a host\n"
+     "                     error with its description; the default)\n"
      "\n"
      "Settings not given stay as the host keeps them for the add-in (VHY_HOST_SETTINGS). Progress goes\n"
      "to standard output (a bar on a terminal), questions and messages to standard error; the run ends\n"
@@ -270,6 +277,21 @@ void ShowDialogOf(Library& library, const CLSID& clsid, simhost::Host& host) {
     }
 }
 
+// What became of the call that was to fail on purpose (publish --fail-call).
+std::string FaultReport(const simhost::Host& host, std::size_t nth, bool missing) {
+    const std::string calls = std::to_string(host.CallCount());
+    if (nth == 0)
+        return "the run made " + calls + " host calls";
+    const auto& failed = host.FailedCall();
+    if (!failed)
+        return "host call " + std::to_string(nth) + " was not made: the run made " + calls + " host calls";
+    const std::string operation =
+        failed->op ? std::string(failed->op->operation) : "DISPID " + std::to_string(failed->dispid);
+    return "host call " + std::to_string(nth) + " of " + calls + " failed on purpose as " +
+           (missing ? "a missing member" : "a host error") + ": " + operation + " on " + failed->object->Id() +
+           " (" + failed->object->Type().name + ")";
+}
+
 // The user at the dialog, when there is one, watches the host.
 void Show(const std::string& modelFile, PublishDriver* user = nullptr) {
     std::string error;
@@ -287,8 +309,27 @@ void Show(const std::string& modelFile, PublishDriver* user = nullptr) {
     simhost::Host host(modelFile, SettingsFile()); // before the add-in, so that it outlives every reference
     if (user)
         user->Watch(host);
+    const std::optional<std::size_t> failCall = user ? user->Options().failCall : std::nullopt;
+    const bool missing = user && user->Options().failMissing;
+    if (failCall) {
+        simhost::Failure failure;
+        failure.kind = missing ? simhost::Failure::Kind::kMissing : simhost::Failure::Kind::kReported;
+        failure.description = "The host could not answer (call " + std::to_string(*failCall) + ", failed on purpose).";
+        failure.source = "hostsim";
+        host.FailCall(*failCall, std::move(failure));
+    }
+    const auto tellFault = [&] {
+        if (failCall)
+            std::cerr << "hostsim: " << FaultReport(host, *failCall, missing) << '\n';
+    };
     Library library(entry->server);
-    ShowDialogOf(library, clsid, host);
+    try {
+        ShowDialogOf(library, clsid, host);
+    } catch (...) {
+        tellFault();
+        throw;
+    }
+    tellFault();
     // The add-in has let go of everything: whatever the host still counts, or saw done wrong, is
     // the add-in's fault.
     std::string audit;

@@ -25,11 +25,23 @@ struct FaultHook {
     std::mutex lock;
     bool environmentRead = false;
     Faults remaining{};
+    Faults counts{}; // operations of each kind so far
 };
 
 FaultHook& Hook() {
     static FaultHook hook;
     return hook;
+}
+
+// At the end of a program run under VHY_FILE_FAULT: a fault that never came is told, with the
+// count of operations of its kind, so that a sweep learns how far to go.
+void TellFaultsNotReached() {
+    FaultHook& hook = Hook();
+    const std::lock_guard<std::mutex> held(hook.lock);
+    for (std::size_t kind = 0; kind < kKindNames.size(); ++kind)
+        if (hook.remaining[kind] > 0)
+            std::fprintf(stderr, "VHY_FILE_FAULT: %s:%d was not reached: %d %s operations\n", kKindNames[kind],
+                         hook.counts[kind] + hook.remaining[kind], hook.counts[kind], kKindNames[kind]);
 }
 
 // The faults of a list "KIND:N,KIND:N", or the reason it cannot be read.
@@ -66,9 +78,10 @@ void ReadEnvironment(FaultHook& hook) {
         return;
     Faults faults = hook.remaining;
     std::string error;
-    if (ParseFaults(value, faults, error))
+    if (ParseFaults(value, faults, error)) {
         hook.remaining = faults;
-    else
+        std::atexit(TellFaultsNotReached);
+    } else
         std::fprintf(stderr, "VHY_FILE_FAULT ignored: %s\n", error.c_str());
 }
 
@@ -111,6 +124,7 @@ bool FileOperationFails(FileOperation operation) {
     FaultHook& hook = Hook();
     const std::lock_guard<std::mutex> held(hook.lock);
     ReadEnvironment(hook);
+    ++hook.counts[static_cast<std::size_t>(operation)];
     int& remaining = hook.remaining[static_cast<std::size_t>(operation)];
     if (remaining == 0 || --remaining != 0)
         return false;

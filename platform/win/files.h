@@ -9,7 +9,9 @@
 // operation, holds a comma-separated list of KIND:N, where KIND is one of create, write, rename,
 // mkdir, copy and N counts the operations of that kind from 1 (VHY_FILE_FAULT=write:3 fails the
 // third write; VHY_FILE_FAULT=create:1,copy:2 fails the first file created and the second copy). A
-// value that cannot be read is reported on standard error and ignored. The operations of a kind:
+// value that cannot be read is reported on standard error and ignored; a fault of the variable that
+// was not reached when the program ends is told there too, with the count of operations of its kind
+// ("VHY_FILE_FAULT: write:9 was not reached: 4 write operations"). The operations of a kind:
 //   create  opening a file with CFile::modeCreate   (fails as access denied; nothing is created)
 //   write   one CFile::Write                        (the first half of the bytes is written, then
 //                                                    it fails as on a full disk)

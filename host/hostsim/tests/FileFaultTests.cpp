@@ -32,6 +32,7 @@ TEST(FileFaults, TheEnvironmentFailsOneOperationOfTheRun) {
         {"write:1", 1, "Plexivo has encountered a sharing violation."},
         {"rename:2", 1, "Plexivo has encountered a sharing violation."},
         {"create:1000000", 0, "Root page: "},
+        {"write:1000000", 0, "VHY_FILE_FAULT: write:1000000 was not reached: "},
         {"create:0", 0, "VHY_FILE_FAULT ignored: \"create:0\" is not KIND:N"},
     };
     for (const auto& c : cases) {
