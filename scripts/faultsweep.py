@@ -484,7 +484,7 @@ def nested(model):
         logical = inner
         inner = {"id": f"cpkg-deep-{level}", "type": "ComponentPackage", "GetName": f"Level{level}",
                  "IsLoaded": True, "GetComponents": [component(f"comp-deep-{level}", f"Deep{level}")]}
-        components.setdefault("GetVisiblePackages", []).append(inner)
+        components.setdefault("GetSubPackages", []).append(inner)
         find(model, "model")["GetAllComponents"].append(f"comp-deep-{level}")
         components = inner
 

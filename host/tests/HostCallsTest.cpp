@@ -197,6 +197,41 @@ TEST_F(HostCalls, InjectedFailuresAndLackedDispids) {
     EXPECT_THAT(host_->Problems(), IsEmpty());
 }
 
+// The fault sweep's hook fails the nth call from now on, whatever it asks, once; the calls are
+// counted from the host's start.
+TEST_F(HostCalls, TheNthCallFailsOnceAsAsked) {
+    Reply before, missing, after;
+    Get(&Object("model"), kGetName, before);
+    ASSERT_EQ(host_->CallCount(), 1u);
+    host_->FailCall(2, Failure{});
+    Get(&Object("model"), kGetName, after);
+    EXPECT_EQ(after.Text(), "Junction");
+    EXPECT_FALSE(host_->FailedCall());
+    Get(&Object("model"), kGetName, missing);
+    EXPECT_EQ(missing.hr, DISP_E_MEMBERNOTFOUND);
+    ASSERT_TRUE(host_->FailedCall());
+    EXPECT_EQ(host_->FailedCall()->object->Id(), "model");
+    EXPECT_EQ(host_->FailedCall()->dispid, kGetName);
+    Reply again;
+    Get(&Object("model"), kGetName, again);
+    EXPECT_EQ(again.Text(), "Junction");
+
+    Failure error;
+    error.kind = Failure::Kind::kReported;
+    error.description = "on purpose";
+    host_->FailCall(1, error);
+    Reply reported;
+    Method(&Object("plexivo"), kReadSetting, {std::string("s"), std::string("k"), std::string("d")}, reported);
+    EXPECT_EQ(reported.hr, DISP_E_EXCEPTION);
+    EXPECT_STREQ(reported.excep.bstrDescription, "on purpose");
+    EXPECT_EQ(host_->CallCount(), 5u);
+    host_->FailCall(0, error);
+    Reply none;
+    Get(&Object("model"), kGetName, none);
+    EXPECT_EQ(none.hr, S_OK);
+    EXPECT_THAT(host_->Problems(), IsEmpty());
+}
+
 TEST_F(HostCalls, CallsTheAddInShouldNeverMakeAreAudited) {
     HostObject& model = Object("model");
     VARIANT text;

@@ -180,4 +180,20 @@ TEST(PathNameOf, ReplacesWhatWouldChangeThePath) {
         EXPECT_EQ(ElementPublisher::PathNameOf(text), expected) << text;
 }
 
+// A name too long for one level of a path is cut at a character's start; the hash of the whole
+// text keeps names apart that differ only after the cut.
+TEST(PathNameOf, CutsNamesTooLongForOneLevel) {
+    const CString exact(std::string(200, 'x').c_str());
+    EXPECT_EQ(ElementPublisher::PathNameOf(exact), exact);
+    const CString longer(std::string(10000, 'x').c_str());
+    const CString cut = ElementPublisher::PathNameOf(longer);
+    EXPECT_EQ(cut.GetLength(), 200);
+    EXPECT_EQ(std::string(cut.Left(192)), std::string(191, 'x') + "~");
+    EXPECT_NE(ElementPublisher::PathNameOf(longer + "y"), cut);
+    // A two-byte character across the cut is left out whole.
+    const CString wide((std::string(190, 'x') + "\xc3\xa9" + std::string(20, 'x')).c_str());
+    EXPECT_EQ(std::string(ElementPublisher::PathNameOf(wide).Left(191)), std::string(190, 'x') + "~");
+    EXPECT_EQ(std::string(ElementPublisher::PathNameOf(longer + "/").Left(191)), std::string(191, 'x'));
+}
+
 } // namespace

@@ -150,6 +150,10 @@ TEST_F(PublishCommand, RunsThatCannotStartSayWhy) {
          "hostsim: --detail takes basic, intermediate or full, not \"most\""},
         {"--diagrams gif", "index.html", 2, "hostsim: --diagrams takes none, bmp, png or jpeg"},
         {"--package", "index.html", 2, "hostsim: --package needs a value"},
+        {"--fail-call 3x", "index.html", 2, "hostsim: --fail-call takes a count of host calls, not \"3x\""},
+        {"--fail-call -1", "index.html", 2, "hostsim: --fail-call takes a count of host calls, not \"-1\""},
+        {"--fail-call 3 --fail-kind late", "index.html", 2, "hostsim: --fail-kind takes missing or error"},
+        {"--fail-kind missing", "index.html", 2, "hostsim: --fail-kind needs --fail-call"},
     };
     for (const Case& c : cases) {
         const Outcome run = Hostsim("publish '" + model_.string() + "' --root '" +
@@ -225,6 +229,33 @@ TEST_F(PublishCommand, HostFailuresNameTheirPackage) {
     EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Unit not loaded (in package \"Use Case View\")\n"));
     // The add-in's own failures name no package.
     EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Not implemented\n"));
+}
+
+// --fail-call: the run ends with a line that tells what became of the call (and counts them all).
+TEST_F(PublishCommand, TheNthHostCallFailsOnPurpose) {
+    const Outcome counted = Hostsim("publish '" + model_.string() + "' --root '" + Root().string() +
+                                    "' --yes --fail-call 0");
+    std::smatch calls;
+    ASSERT_TRUE(std::regex_search(counted.output, calls, std::regex("\nhostsim: the run made (\\d+) host calls\n")))
+        << counted.output;
+    const std::string count = calls[1];
+    struct Case {
+        std::string options;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"--fail-call 1",
+         "hostsim: host call 1 of " + count + " failed on purpose as a host error: "},
+        {"--fail-call 1 --fail-kind missing",
+         "hostsim: host call 1 of " + count + " failed on purpose as a missing member: "},
+        {"--fail-call 1000000", "hostsim: host call 1000000 was not made: the run made " + count + " host calls\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Site());
+        const Outcome run = Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' --yes " +
+                                    c.options);
+        EXPECT_THAT(run.output, HasSubstr(c.told)) << c.options << ": " << run.output;
+    }
 }
 
 TEST_F(PublishCommand, SettingsNotGivenComeFromTheHostsStore) {
