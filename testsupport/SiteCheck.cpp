@@ -87,7 +87,8 @@ std::vector<Reference> ReferencesOf(const std::string& page) {
     }
     const std::string lowerMarkup = Lower(markup);
     for (const std::string name : {"href", "src", "archive"}) {
-        for (std::size_t at = lowerMarkup.find(name); at != std::string::npos; at = lowerMarkup.find(name, at + 1)) {
+        for (std::size_t at = lowerMarkup.find(name); at != std::string::npos;
+             at = lowerMarkup.find(name, at + 1)) {
             if (at == 0 || !std::isspace(static_cast<unsigned char>(lowerMarkup[at - 1])))
                 continue;
             std::size_t value = at + name.size();
@@ -122,7 +123,8 @@ int AppletNumber(const std::string& lowerPage, const std::string& name) {
 
 class Checker {
 public:
-    Checker(const fs::path& site, const PendingPage& pending) : site_(fs::weakly_canonical(site)), pending_(pending) {}
+    Checker(const fs::path& site, const PendingPage& pending)
+        : site_(fs::weakly_canonical(site)), pending_(pending) {}
 
     SiteCheck Run() {
         std::set<std::string> contentsFiles;
@@ -147,7 +149,9 @@ public:
 private:
     std::string InSite(const fs::path& path) const { return fs::relative(path, site_).generic_string(); }
 
-    void Fault(const std::string& where, const std::string& what) { result_.faults.push_back(where + ": " + what); }
+    void Fault(const std::string& where, const std::string& what) {
+        result_.faults.push_back(where + ": " + what);
+    }
 
     // The file a link of a file in `folder` leads to; empty (and listed or a fault) when it leads to
     // none of the site's files.
@@ -198,8 +202,9 @@ private:
         if (readWidth == 0)
             Fault(where, "the picture " + InSite(picture) + " cannot be read");
         else if (width >= 0 && (width != readWidth || height != readHeight))
-            Fault(where, "shows " + InSite(picture) + " as " + std::to_string(width) + "x" + std::to_string(height) +
-                             ", but it is " + std::to_string(readWidth) + "x" + std::to_string(readHeight));
+            Fault(where, "shows " + InSite(picture) + " as " + std::to_string(width) + "x" +
+                             std::to_string(height) + ", but it is " + std::to_string(readWidth) + "x" +
+                             std::to_string(readHeight));
     }
 
     void CheckPage(const fs::path& file) {
@@ -218,7 +223,8 @@ private:
         }
         // The regions of a picture applet, after those of the image maps.
         std::size_t mapAreas = 0;
-        for (std::size_t at = lower.find("<area "); at != std::string::npos; at = lower.find("<area ", at + 1))
+        for (std::size_t at = lower.find("<area "); at != std::string::npos;
+             at = lower.find("<area ", at + 1))
             ++mapAreas;
         const std::vector<MapArea> areas = MapAreasOf(page);
         for (std::size_t i = mapAreas; i < areas.size(); ++i)
@@ -312,14 +318,16 @@ private:
 
 } // namespace
 
-SiteCheck CheckSite(const fs::path& site, const PendingPage& pending) { return Checker(site, pending).Run(); }
+SiteCheck CheckSite(const fs::path& site, const PendingPage& pending) {
+    return Checker(site, pending).Run();
+}
 
 FolderSnapshot SnapshotOf(const fs::path& folder) {
     FolderSnapshot snapshot;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
             snapshot[fs::relative(entry.path(), folder).generic_string()] = {entry.file_size(),
-                                                                              entry.last_write_time()};
+                                                                             entry.last_write_time()};
     return snapshot;
 }
 

@@ -36,6 +36,7 @@ FolderSnapshot SnapshotOf(const std::filesystem::path& folder);
 // The files that are new or changed in `after`, other than those below `inside` (a path in the
 // snapshot's folder, such as the site's folder) and those named in `expected`.
 std::vector<std::string> WrittenOutside(const FolderSnapshot& before, const FolderSnapshot& after,
-                                        const std::string& inside, const std::vector<std::string>& expected = {});
+                                        const std::string& inside,
+                                        const std::vector<std::string>& expected = {});
 
 } // namespace testsupport

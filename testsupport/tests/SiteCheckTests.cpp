@@ -29,7 +29,8 @@ std::string TinyBitmap() {
             b[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
     };
     b[0] = 'B', b[1] = 'M';
-    put(2, 62, 4), put(10, 54, 4), put(14, 40, 4), put(18, 2, 4), put(22, 1, 4), put(26, 1, 2), put(28, 24, 2);
+    put(2, 62, 4), put(10, 54, 4), put(14, 40, 4), put(18, 2, 4), put(22, 1, 4), put(26, 1, 2),
+        put(28, 24, 2);
     return b;
 }
 
@@ -41,12 +42,15 @@ const std::string kIcon = ReadFile("../viewer/icons/class.gif");
 Files SoundSite() {
     return {
         {"webviewer/class.gif", kIcon},
-        {"index.html", "<SCRIPT LANGUAGE=\"JavaScript\">\r\nwindow.location = \"root.html\"\r\n</SCRIPT>\r\n"},
+        {"index.html",
+         "<SCRIPT LANGUAGE=\"JavaScript\">\r\nwindow.location = \"root.html\"\r\n</SCRIPT>\r\n"},
         {"root.html", "<p><a href=\"proj.htm\">Model</a></p>"},
-        {"proj.htm", "<a href=\"pkg/motor.htm\" target=\"contents_frame\">Motor</a> <a href=\"#top\">top</a>"},
+        {"proj.htm",
+         "<a href=\"pkg/motor.htm\" target=\"contents_frame\">Motor</a> <a href=\"#top\">top</a>"},
         {"proj.txt", "Documentation\n"},
         {"pkg/motor.htm",
-         "<MAP NAME=\"mymap\">\n<AREA Shape=\"Polygon\" coords = \"0,0,1,0,1,1\" HREF=\"../proj.htm\">\n</MAP>\n"
+         "<MAP NAME=\"mymap\">\n<AREA Shape=\"Polygon\" coords = \"0,0,1,0,1,1\" "
+         "HREF=\"../proj.htm\">\n</MAP>\n"
          "<IMG SRC=\"motor.bmp\" USEMAP=\"#mymap\" BORDER=0>\n"
          "<applet code=\"Win3BMPApplet.class\"\narchive=\"win3bmp.jar\"\nwidth=2\nheight=1>\n"
          "<param name=\"href\" value=\"motor.bmp\">\n<param name=nodes value=\"3,0,0,1,0,1,1,motor.htm;\">\n"
@@ -55,7 +59,8 @@ Files SoundSite() {
         {"pkg/win3bmp.jar", "archive"},
         {"contents.cnt", "View documentation\nModel\nwebviewer/class.gif\nproj.htm\nproj.txt\n\n\n(\n)\n"
                          "Package\nwebviewer/class.gif\n\n\npkg/contents.cnt\npkg/\n"},
-        {"pkg/contents.cnt", "Motor\n../webviewer/class.gif\nmotor.htm\n\n\n\n(\nStart\n../webviewer/class.gif\n\n\n\n\n)\n"},
+        {"pkg/contents.cnt",
+         "Motor\n../webviewer/class.gif\nmotor.htm\n\n\n\n(\nStart\n../webviewer/class.gif\n\n\n\n\n)\n"},
     };
 }
 
@@ -88,44 +93,64 @@ TEST_F(SiteChecker, FaultsAreNamedWhereTheyAre) {
         std::vector<std::string> faults;
     };
     const Case cases[] = {
-        {"a link to a page not written", {{"proj.htm", "<a href=\"pkg/lamp.htm\">Lamp</a>"}},
+        {"a link to a page not written",
+         {{"proj.htm", "<a href=\"pkg/lamp.htm\">Lamp</a>"}},
          {"proj.htm: links pkg/lamp.htm, which is not there"}},
-        {"a link whose case differs from the file's", {{"proj.htm", "<A HREF=\"pkg/Motor.htm\">Motor</A>"}},
+        {"a link whose case differs from the file's",
+         {{"proj.htm", "<A HREF=\"pkg/Motor.htm\">Motor</A>"}},
          {"proj.htm: links pkg/Motor.htm, which is not there"}},
-        {"a link out of the site", {{"proj.htm", "<a href=\"../../etc/passwd\">x</a>"}},
+        {"a link out of the site",
+         {{"proj.htm", "<a href=\"../../etc/passwd\">x</a>"}},
          {"proj.htm: links ../../etc/passwd, outside the site"}},
-        {"the root page's redirection", {{"root.html", ""}}, {"index.html: links root.html, which is not there"}},
-        {"a region of a picture applet", {{"pkg/win3bmp.jar", ""}},
+        {"the root page's redirection",
+         {{"root.html", ""}},
+         {"index.html: links root.html, which is not there"}},
+        {"a region of a picture applet",
+         {{"pkg/win3bmp.jar", ""}},
          {"pkg/motor.htm: links win3bmp.jar, which is not there"}},
         {"an applet's picture of another size",
-         {{"pkg/motor.htm", "<applet width=3\nheight=1>\n<param name=\"href\" value=\"motor.bmp\">\n</applet>"}},
+         {{"pkg/motor.htm",
+           "<applet width=3\nheight=1>\n<param name=\"href\" value=\"motor.bmp\">\n</applet>"}},
          {"pkg/motor.htm: shows pkg/motor.bmp as 3x1, but it is 2x1"}},
-        {"a picture that cannot be read", {{"pkg/motor.bmp", "BM"}},
+        {"a picture that cannot be read",
+         {{"pkg/motor.bmp", "BM"}},
          {"pkg/motor.htm: the picture pkg/motor.bmp cannot be read",
           "pkg/motor.htm: the picture pkg/motor.bmp cannot be read"}},
-        {"an icon that is no picture", {{"webviewer/class.gif", "GIF89a"}},
+        {"an icon that is no picture",
+         {{"webviewer/class.gif", "GIF89a"}},
          {"contents.cnt:2: the picture webviewer/class.gif cannot be read",
           "contents.cnt:10: the picture webviewer/class.gif cannot be read",
           "pkg/contents.cnt:1: the picture webviewer/class.gif cannot be read",
           "pkg/contents.cnt:8: the picture webviewer/class.gif cannot be read"}},
-        {"a block never closed", {{"pkg/contents.cnt", "Motor\n../webviewer/class.gif\n\n\n\n\n(\n"}},
+        {"a block never closed",
+         {{"pkg/contents.cnt", "Motor\n../webviewer/class.gif\n\n\n\n\n(\n"}},
          {"pkg/contents.cnt:7: \"(\" is never closed"}},
-        {"a block closed twice", {{"pkg/contents.cnt", "Motor\n../webviewer/class.gif\n\n\n\n\n(\n)\n)\n"}},
+        {"a block closed twice",
+         {{"pkg/contents.cnt", "Motor\n../webviewer/class.gif\n\n\n\n\n(\n)\n)\n"}},
          {"pkg/contents.cnt:9: \")\" closes no block"}},
-        {"a block before any record", {{"pkg/contents.cnt", "(\n)\n"}}, {"pkg/contents.cnt:1: \"(\" follows no record"}},
-        {"a record cut off", {{"pkg/contents.cnt", "Motor\n../webviewer/class.gif\nmotor.htm\n"}},
+        {"a block before any record",
+         {{"pkg/contents.cnt", "(\n)\n"}},
+         {"pkg/contents.cnt:1: \"(\" follows no record"}},
+        {"a record cut off",
+         {{"pkg/contents.cnt", "Motor\n../webviewer/class.gif\nmotor.htm\n"}},
          {"pkg/contents.cnt:1: a record cut off after 3 lines"}},
-        {"a contents file no record names", {{"contents.cnt", "View documentation\n"}},
+        {"a contents file no record names",
+         {{"contents.cnt", "View documentation\n"}},
          {"pkg/contents.cnt: no record names this contents file"}},
         {"a child folder without its contents file",
          {{"contents.cnt", "View documentation\nPackage\nwebviewer/class.gif\n\n\npkg/contents.cnt\npkg\n"}},
-         {"contents.cnt:2: the record \"Package\" names the contents file \"pkg/contents.cnt\" and the folder "
+         {"contents.cnt:2: the record \"Package\" names the contents file \"pkg/contents.cnt\" and the "
+          "folder "
           "\"pkg\"",
           "pkg/contents.cnt: no record names this contents file"}},
-        {"the site's contents without its title", {{"contents.cnt", "Package\nwebviewer/class.gif\n\n\npkg/contents.cnt\npkg/\n"}},
+        {"the site's contents without its title",
+         {{"contents.cnt", "Package\nwebviewer/class.gif\n\n\npkg/contents.cnt\npkg/\n"}},
          {"contents.cnt: does not begin with \"View documentation\""}},
-        {"a record's documentation not written", {{"proj.txt", ""}}, {"contents.cnt:2: links proj.txt, which is not there"}},
-        {"a line end of another system", {{"pkg/contents.cnt", "Motor\r\n../webviewer/class.gif\n\n\n\n\n"}},
+        {"a record's documentation not written",
+         {{"proj.txt", ""}},
+         {"contents.cnt:2: links proj.txt, which is not there"}},
+        {"a line end of another system",
+         {{"pkg/contents.cnt", "Motor\r\n../webviewer/class.gif\n\n\n\n\n"}},
          {"pkg/contents.cnt: a line ends with a carriage return"}},
     };
     for (const Case& c : cases) {
@@ -146,8 +171,9 @@ TEST_F(SiteChecker, LinksOutOfTheSiteByDesignAreListed) {
                         "<a href=\"https://example.org/guide\">g</a>";
     const testsupport::SiteCheck check = Check(files);
     EXPECT_THAT(check.faults, IsEmpty());
-    EXPECT_THAT(check.outside, ElementsAre("proj.htm: /home/me/docs/timing.txt", "proj.htm: file:///srv/spec.pdf",
-                                           "proj.htm: https://example.org/guide"));
+    EXPECT_THAT(check.outside,
+                ElementsAre("proj.htm: /home/me/docs/timing.txt", "proj.htm: file:///srv/spec.pdf",
+                            "proj.htm: https://example.org/guide"));
 }
 
 TEST_F(SiteChecker, PagesNotWrittenYetCanBeExpected) {
@@ -169,7 +195,8 @@ TEST(SiteWrites, FilesWrittenBesideTheSiteAreNamed) {
     WriteFile(scratch / "changed.txt", "after, longer");
     WriteFile(scratch / "new.txt", "new");
     WriteFile(scratch / "settings.json", "{}");
-    EXPECT_THAT(testsupport::WrittenOutside(before, testsupport::SnapshotOf(scratch.Path()), "site", {"settings.json"}),
+    EXPECT_THAT(testsupport::WrittenOutside(before, testsupport::SnapshotOf(scratch.Path()), "site",
+                                            {"settings.json"}),
                 ElementsAre("changed.txt", "new.txt"));
 }
 

@@ -56,8 +56,9 @@ protected:
         const std::string rootLine = "\nRoot page: ";
         if (const std::size_t at = run.output.rfind(rootLine); run.status == 0 && at != std::string::npos) {
             const std::size_t path = at + rootLine.size();
-            ExpectSoundSite(fs::path(run.output.substr(path, run.output.find('\n', path) - path)).parent_path(),
-                            before, arguments, run.output.find("veskelhyplexivo: Not implemented") != std::string::npos);
+            ExpectSoundSite(
+                fs::path(run.output.substr(path, run.output.find('\n', path) - path)).parent_path(), before,
+                arguments, run.output.find("veskelhyplexivo: Not implemented") != std::string::npos);
         }
         return {run.status, run.output};
     }
@@ -69,8 +70,8 @@ protected:
         const auto inLogicalView = [](const std::string& path) {
             return path.rfind("logicalview/", 0) == 0 || path.rfind("usecaseview/", 0) == 0;
         };
-        const testsupport::SiteCheck check =
-            testsupport::CheckSite(site, logicalViewPending ? testsupport::PendingPage(inLogicalView) : nullptr);
+        const testsupport::SiteCheck check = testsupport::CheckSite(
+            site, logicalViewPending ? testsupport::PendingPage(inLogicalView) : nullptr);
         for (const std::string& fault : check.faults)
             ADD_FAILURE() << arguments << "\n  " << fault;
         const std::string settings = fs::relative(SettingsFile(), folder_).generic_string();
