@@ -171,7 +171,7 @@ TEST(ClipboardKey, OnlyDiagramsTakeItAndOnlyItsThreeValues) {
 }
 
 TEST(ViewShapes, FollowTheViewAndItsElement) {
-    const Host host(std::filesystem::path(__FILE__).parent_path().parent_path() / "models" / "junction.json");
+    const Host host(std::filesystem::path("models/junction.json")); // tests run in host/
     struct Case {
         const char* diagram;
         std::size_t view;

@@ -20,8 +20,7 @@ namespace {
 class SampleModel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        host_ = new Host(std::filesystem::path(__FILE__).parent_path().parent_path() / "models" /
-                         "junction.json");
+        host_ = new Host(std::filesystem::path("models/junction.json")); // tests run in host/
     }
     static void TearDownTestSuite() {
         delete host_;

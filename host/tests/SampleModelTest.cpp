@@ -22,7 +22,7 @@ using ::testing::IsEmpty;
 namespace {
 
 std::filesystem::path ModelFile(const char* name) {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "models" / name;
+    return std::filesystem::path("models") / name; // tests run in host/
 }
 
 // What a model file holds: its objects (elements and enumeration values), its collections (an

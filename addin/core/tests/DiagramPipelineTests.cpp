@@ -192,8 +192,7 @@ TEST_F(DiagramPageWriter, AHostErrorInTheRuleReachesTheWriterAndLeavesNoPage) {
 TEST(SampleDiagram, MapAreasLieOverTheShapesTheHostDrew) {
     ASSERT_NE(UseResourceLibrary(), nullptr);
     SetScreenResolution(96);
-    simhost::Host host(fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "host" /
-                       "models" / "junction.json");
+    simhost::Host host(fs::path("../../host/models/junction.json")); // from the tests' folder, addin/core
     host.SetProperty("cld-control", "GetZoom", "150");
     LPDISPATCH diagram = host.Find("cld-control");
     CImageConverterDialog converter;

@@ -18,7 +18,8 @@ namespace viewtests {
 
 using sectiontests::RecordingRun;
 
-inline const std::filesystem::path kViewsFolder = std::filesystem::path(__FILE__).parent_path();
+// Tests run in their area's source folder.
+inline const std::filesystem::path kViewsFolder = "tests";
 
 class ViewsSite : public sectiontests::SiteRun {
 protected:

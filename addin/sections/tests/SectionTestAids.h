@@ -30,7 +30,9 @@
 
 namespace sectiontests {
 
-inline const std::filesystem::path kTestFolder = std::filesystem::path(__FILE__).parent_path();
+// Tests run in their area's source folder (where tests/expected/ is found too); __FILE__ may be
+// relative to the build folder instead, as under a compiler cache.
+inline const std::filesystem::path kTestFolder = "tests";
 
 // A run that keeps every status line posted, and stops when the one given is posted (as a Cancel
 // pressed while it shows).
