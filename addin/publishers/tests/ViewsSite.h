@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include "testsupport/SourceTree.h"
 
 namespace viewtests {
 
 using sectiontests::RecordingRun;
 
-// Tests run in their area's source folder.
-inline const std::filesystem::path kViewsFolder = "tests";
+inline const std::filesystem::path kViewsFolder = testsupport::SourceTreeRoot() / "addin" / "publishers" / "tests";
 
 class ViewsSite : public sectiontests::SiteRun {
 protected:

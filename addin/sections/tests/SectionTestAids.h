@@ -16,6 +16,7 @@
 #include "hostmodel/HostProxies.h"
 #include "testsupport/ExpectedFile.h"
 #include "testsupport/ScopedLocale.h"
+#include "testsupport/SourceTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,9 +31,7 @@
 
 namespace sectiontests {
 
-// Tests run in their area's source folder (where tests/expected/ is found too); __FILE__ may be
-// relative to the build folder instead, as under a compiler cache.
-inline const std::filesystem::path kTestFolder = "tests";
+inline const std::filesystem::path kTestFolder = testsupport::SourceTreeRoot() / "addin" / "sections" / "tests";
 
 // A run that keeps every status line posted, and stops when the one given is posted (as a Cancel
 // pressed while it shows).
