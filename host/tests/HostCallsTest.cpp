@@ -221,7 +221,7 @@ TEST_F(HostCalls, TheNthCallFailsOnceAsAsked) {
     error.description = "on purpose";
     host_->FailCall(1, error);
     Reply reported;
-    Method(&Object("plexivo"), kReadSetting, {std::string("s"), std::string("k"), std::string("d")}, reported);
+    Method(&Object("plexivo"), kReadSetting, {"s", "k", "d"}, reported);
     EXPECT_EQ(reported.hr, DISP_E_EXCEPTION);
     EXPECT_STREQ(reported.excep.bstrDescription, "on purpose");
     EXPECT_EQ(host_->CallCount(), 5u);

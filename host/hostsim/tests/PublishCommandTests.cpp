@@ -285,10 +285,12 @@ TEST_F(PublishCommand, TheNthHostCallFailsOnPurpose) {
         std::string told;
     };
     const Case cases[] = {
-        {"--fail-call 1",
-         "hostsim: host call 1 of " + count + " failed on purpose as a host error: "},
-        {"--fail-call 1 --fail-kind missing",
-         "hostsim: host call 1 of " + count + " failed on purpose as a missing member: "},
+        // The first call reads the current model: the dialog cannot come up.
+        {"--fail-call 1", "hostsim: host call 1 of 1 failed on purpose as a host error: GetCurrentModel on "
+                          "application (Application)\nhostsim: ShowDialog failed: The host could not answer "
+                          "(call 1, failed on purpose).\n"},
+        {"--fail-call 1 --fail-kind missing", "hostsim: host call 1 of 1 failed on purpose as a missing member: "
+                                              "GetCurrentModel on application (Application)\n"},
         {"--fail-call 1000000", "hostsim: host call 1000000 was not made: the run made " + count + " host calls\n"},
     };
     for (const Case& c : cases) {
