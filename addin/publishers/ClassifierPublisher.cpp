@@ -491,7 +491,7 @@ BOOL ClassifierPublisher::PublishStateMachine(LPDISPATCH element) const {
         if (!machine)
             return;
         const CString name = NameOf(element);
-        result = pageparts::PostStep(m_run, IDS_CLASSIFIER_STATE_DIAGRAM, name);
+        result = pageparts::PostStep(m_run, IDS_STATE_DIAGRAM, name);
         if (!result)
             return;
         const HostRef diagram(Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetDiagram));
