@@ -205,6 +205,23 @@ TEST_F(AnalysisSite, OwnedModel) {
     EXPECT_FALSE(ExistsInFlows("analysisstatemachineasm-till.htm.txt"));
 }
 
+// Publish, which no run calls for this kind: the machine's status with a step, then its pages
+// without a record; nothing when the status stops the run.
+TEST_F(AnalysisSite, PublishPostsAStatusFirst) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        StartRun(0, 0, stop ? "Publishing Analysis Order Flow" : "");
+        AnalysisStateMachinePublisher machine(Find("asm-order"));
+        EXPECT_EQ(machine.Publish(), !stop);
+        EXPECT_EQ(run->statuses.front(), "Publishing Analysis Order Flow");
+        EXPECT_EQ(run->GetProgressPosition(), stop ? 0 : 1);
+        EXPECT_EQ(ExistsInFlows("analysisstatemachineasm-order.htm"), !stop);
+        EXPECT_EQ(ExistsInFlows("analysisstatemachineasm-order.txt"), !stop);
+        EXPECT_THAT(Exists(std::string(kFlows) + "contents.cnt") ? InFlows("contents.cnt") : "",
+                    Not(HasSubstr("analysisstatemachineasm-order.htm")));
+    }
+}
+
 // The titles of analysis pages.
 TEST(AnalysisTitles, KindTitleText) {
     sectiontests::ExpectTexts({
@@ -330,6 +347,55 @@ TEST_F(AnalysisSite, CancelInsideTheWalks) {
         sectiontests::ExpectCompletePages(site.Path());
         sectiontests::ExpectBalancedContentsFiles(site.Path());
     }
+}
+
+// The analysis machines of the sample model that the demo publishes, each handed over as its owner
+// does (a package lists one, a class, a capsule and a use case own the others), with PNG pictures:
+// every page whole, every link and area leads to a page the run writes, every contents file
+// balanced, and every diagram has its picture and an area for each shape it links.
+class SampleAnalysis : public sectiontests::SiteRun {
+protected:
+    SampleAnalysis() : SiteRun(kViewsFolder / "../../../host/models/junction.json") {}
+};
+
+TEST_F(SampleAnalysis, EveryMachineWithPicturesAndMaps) {
+    SetScreenResolution(96);
+    NewRun(2, "", 2);
+    const struct {
+        const char* machine;
+        bool listed;
+        std::vector<std::pair<const char*, std::size_t>> diagrams; // with their number of areas
+    } machines[] = {
+        {"asm-crossing", true, {{"adg-crossing", 13}, {"adg-wait", 1}}},
+        {"asm-startup", false, {{"adg-startup", 5}}},
+        {"asm-cross-flow", false, {{"adg-cross-flow", 5}}},
+        {"asm-timing-plan", false, {{"adg-timing-plan", 5}}},
+    };
+    for (const auto& m : machines) {
+        SCOPED_TRACE(m.machine);
+        AnalysisStateMachinePublisher machine(Find(m.machine));
+        const std::string folder = std::string(machine.GetFolder());
+        CPageFile contents;
+        machine.OpenPageFile(contents, (folder + "contents.cnt").c_str(), TRUE);
+        if (m.listed) {
+            EXPECT_TRUE(machine.PublishAsContentsChild(contents));
+        } else {
+            ElementPublisher::WriteChildrenOpen(contents);
+            EXPECT_TRUE(machine.PublishAsOwnedModel(contents));
+            ElementPublisher::WriteChildrenClose(contents);
+        }
+        contents.Close();
+        for (const auto& [diagram, areas] : m.diagrams) {
+            SCOPED_TRACE(diagram);
+            const std::string image = folder + "dgm" + diagram + ".txt";
+            EXPECT_EQ(testsupport::ReadPicture(site / (image + ".png")).format, "png");
+            EXPECT_EQ(imagemap::AreasOf(Read(image + ".htm")).size(), areas);
+        }
+    }
+    ExpectLinksResolve(site.Path());
+    sectiontests::ExpectCompletePages(site.Path());
+    sectiontests::ExpectBalancedContentsFiles(site.Path());
+    SetScreenResolution(0);
 }
 
 } // namespace
