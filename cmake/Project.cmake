@@ -19,12 +19,6 @@ function(vhy_add_gtest name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   vhy_link_if_targets(${name} PRIVATE ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # Tests find their fixtures beside their sources through __FILE__. A compiler cache with a base
-  # folder would hand the compiler source paths relative to the build folder (and keep objects of
-  # other source trees), so the tests are cached without one.
-  if(CMAKE_CXX_COMPILER_LAUNCHER)
-    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "env;CCACHE_BASEDIR=;${CMAKE_CXX_COMPILER_LAUNCHER}")
-  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                        PROPERTIES ENVIRONMENT "VHY_BIN_DIR=${CMAKE_BINARY_DIR}/bin")

@@ -355,7 +355,7 @@ TEST_F(AnalysisSite, CancelInsideTheWalks) {
 // balanced, and every diagram has its picture and an area for each shape it links.
 class SampleAnalysis : public sectiontests::SiteRun {
 protected:
-    SampleAnalysis() : SiteRun(kViewsFolder / "../../../host/models/junction.json") {}
+    SampleAnalysis() : SiteRun(testsupport::SourceTreeRoot() / "host" / "models" / "junction.json") {}
 };
 
 TEST_F(SampleAnalysis, EveryMachineWithPicturesAndMaps) {
