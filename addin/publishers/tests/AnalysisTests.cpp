@@ -248,8 +248,9 @@ TEST_F(AnalysisSite, DiagramsAtEachType) {
         for (const char* stem : {"dgmadg-main", "dgmadg-chart", "dgmadg-side"}) {
             EXPECT_TRUE(ExistsInFlows(std::string(stem) + ".htm")) << stem;
             EXPECT_TRUE(ExistsInFlows(std::string(stem) + ".txt.htm")) << stem;
-            if (type != 0)
+            if (type != 0) {
                 EXPECT_TRUE(ExistsInFlows(std::string(stem) + ".txt" + suffix[type])) << stem;
+            }
         }
         EXPECT_EQ(simhost::ClipboardCopies(*host->Find("adg-chart")) - copies, type == 0 ? 0 : 1);
         const std::string contents = InFlows("contents.cnt");
