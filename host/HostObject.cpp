@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 #include "SimHost.h"
+#include "measure/measure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,6 +168,7 @@ std::string HostObject::Name() const {
 
 HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                            EXCEPINFO* excepInfo, UINT* argErr) {
+    measure::Charge hostCall(measure::Account::kHost);
     std::vector<CallRecord>& calls = host_.calls_;
     const std::size_t record = calls.size();
     const OperationSlot* slot = type_.Slot(member);
