@@ -9,7 +9,8 @@
 // registry, a user at the main dialog who presses Publish and answers Yes), with nothing written to
 // the terminal until the run is over. Each size prints one line of figures, and the growth from size
 // to size follows. With --model it publishes that model file once and prints its line: a form for
-// comparing two builds with farm-bench. The defaults are the reference run: Full detail, inherited
+// comparing two builds with farm-bench; --calls adds the operations the host answered most and how
+// many of their calls asked the same again. The defaults are the reference run: Full detail, inherited
 // members, PNG diagrams.
 #include "AddInSession.h"
 #include "ModelGenerator.h"
@@ -32,7 +33,9 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -43,7 +46,8 @@ namespace {
 const char kUsage[] =
     "usage: bench_publish [--scales 0.1,1,10] [--detail basic|intermediate|full]\n"
     "                     [--diagrams none|bmp|png|jpeg] [--no-inherited] [--seed N] [--keep DIR]\n"
-    "       bench_publish --model FILE [--detail ...] [--diagrams ...] [--no-inherited] [--keep DIR]\n";
+    "       bench_publish --model FILE [--detail ...] [--diagrams ...] [--no-inherited] [--keep DIR]\n"
+    "                     [--calls]\n";
 
 struct Options {
     std::vector<double> scales{0.1, 1, 10};
@@ -54,6 +58,7 @@ struct Options {
     std::uint64_t seed = 1;
     std::string keep;              // the folder for models and sites, kept; else a temporary one
     bool fields = false;           // print the figures as key=value (for the process that ran it)
+    bool calls = false;            // with --model: the operations the host answered most, and repeats
 };
 
 // One run's figures.
@@ -64,7 +69,7 @@ struct Figures {
     double bytes = 0;
     double wall = 0, cpu = 0, load = 0;
     double hostSeconds = 0, pictureSeconds = 0, diskSeconds = 0, pageSeconds = 0;
-    double peakMb = 0, loadedMb = 0, loadPeakMb = 0, startMb = 0;
+    double peakMb = 0, loadedMb = 0, loadPeakMb = 0, startMb = 0, runPeakMb = 0;
     double calls = 0;
 
 };
@@ -77,7 +82,7 @@ std::string FieldLine(const Figures& f) {
         << " files=" << f.files << " bytes=" << f.bytes << " wall=" << f.wall << " cpu=" << f.cpu
         << " load=" << f.load << " host=" << f.hostSeconds << " picturetime=" << f.pictureSeconds
         << " disk=" << f.diskSeconds << " text=" << f.pageSeconds << " peak=" << f.peakMb
-        << " loaded=" << f.loadedMb << " loadpeak=" << f.loadPeakMb << " start=" << f.startMb
+        << " loaded=" << f.loadedMb << " runpeak=" << f.runPeakMb << " loadpeak=" << f.loadPeakMb << " start=" << f.startMb
         << " calls=" << f.calls << '\n';
     return out.str();
 }
@@ -113,6 +118,7 @@ std::optional<Figures> ParseFieldLine(const std::string& line) {
     f.peakMb = get("peak");
     f.loadedMb = get("loaded");
     f.loadPeakMb = get("loadpeak");
+    f.runPeakMb = get("runpeak");
     f.startMb = get("start");
     f.calls = get("calls");
     return f;
@@ -141,7 +147,7 @@ std::string FigureLine(const Figures& f) {
                        Fixed(f.load, 2) + " s, " + Fixed(f.load > 0 ? f.objects / f.load : 0, 0) +
                        " objects/s); peak " + Fixed(f.peakMb, 0) + " MB (model " +
                        Fixed(f.loadedMb - f.startMb, 0) + " MB held, " + Fixed(heldPerObject, 0) + " B/object, " +
-                       Fixed(perObject, 0) + " B/object at load peak; run " + Fixed(f.peakMb - f.loadedMb, 0) +
+                       Fixed(perObject, 0) + " B/object at load peak; run peak " + Fixed(f.runPeakMb - f.loadedMb, 0) +
                        " MB above the loaded model); host calls " + Fixed(f.calls, 0) + ", " +
                        Fixed(f.pages > 0 ? f.calls / f.pages : 0, 1) + " per page; publishing " +
                        Fixed(publishing, 2) + " s: host calls " + Percent(f.hostSeconds, publishing) +
@@ -186,6 +192,40 @@ void TellMessages(const std::string& text) {
         std::cerr << line << (times > 1 ? " (" + std::to_string(times) + " times)" : std::string()) << '\n';
 }
 
+// The operations the host answered most often during the run, and how many of those calls asked
+// an object again what it had answered already (same operation, same arguments).
+void TellCalls(const simhost::Host& host) {
+    std::map<std::string, std::pair<long, long>> byOperation; // calls, repeats
+    std::set<std::tuple<const simhost::HostObject*, DISPID, std::string>> asked;
+    for (const simhost::CallRecord& call : host.Calls()) {
+        const std::string name = call.op ? HostOperationName(*call.op) : std::to_string(call.dispid);
+        std::string arguments;
+        for (const simhost::HostValue& argument : call.args) {
+            if (const auto* text = std::get_if<std::string>(&argument))
+                arguments += *text;
+            else if (const auto* number = std::get_if<short>(&argument))
+                arguments += std::to_string(*number);
+            else if (const auto* object = std::get_if<simhost::HostObject*>(&argument))
+                arguments += *object ? (*object)->Id() : "null";
+            arguments += '\x1f';
+        }
+        auto& [calls, repeats] = byOperation[name];
+        ++calls;
+        repeats += !asked.emplace(call.object, call.dispid, arguments).second;
+    }
+    std::vector<std::pair<std::string, std::pair<long, long>>> sorted(byOperation.begin(), byOperation.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+    long repeats = 0;
+    for (const auto& entry : sorted)
+        repeats += entry.second.second;
+    std::cerr << "host calls by operation (calls, of them asked again):\n";
+    for (std::size_t i = 0; i < sorted.size() && i < 25; ++i)
+        std::cerr << "  " << sorted[i].first << ": " << sorted[i].second.first << ", " << sorted[i].second.second
+                  << '\n';
+    std::cerr << "  in all " << host.Calls().size() << " calls, " << repeats << " asked again\n";
+}
+
 // Publishes one model file into site/ under the folder, as hostsim publish does.
 Figures PublishOnce(const Options& options, const fs::path& folder) {
     fs::create_directories(folder);
@@ -222,18 +262,23 @@ Figures PublishOnce(const Options& options, const fs::path& folder) {
         f.load = Since(start);
         f.loadPeakMb = StatusMb("VmHWM");
         f.loadedMb = StatusMb("VmRSS");
+        // The run's own peak from here: the kernel starts the high-water mark anew.
+        std::ofstream("/proc/self/clear_refs") << "5";
         measure::Enable(true);
     };
     hooks.shown = [&](simhost::Host& host) {
         f.wall = Since(start);
         f.cpu = CpuSeconds() - cpuBefore;
-        f.peakMb = StatusMb("VmHWM");
+        f.peakMb = std::max(f.loadPeakMb, StatusMb("VmHWM"));
+        f.runPeakMb = StatusMb("VmHWM");
         f.hostSeconds = measure::Seconds(measure::Account::kHost);
         f.pictureSeconds = measure::Seconds(measure::Account::kPictures);
         f.diskSeconds = measure::Seconds(measure::Account::kDisk);
         f.pageSeconds = measure::Seconds(measure::Account::kOther);
         measure::Enable(false);
         f.calls = static_cast<double>(host.Calls().size());
+        if (options.calls)
+            TellCalls(host);
         for (const simhost::HostObject* object : host.Objects()) {
             const simhost::HostType& type = object->Type();
             if (type.kind != simhost::ObjectKind::kElement || type.name == "EnumValue")
@@ -336,8 +381,8 @@ int RunSizes(const Options& options, const fs::path& work) {
         std::cout << "x" << Fixed(a.scale, a.scale < 1 ? 1 : 0) << " to x" << Fixed(b.scale, b.scale < 1 ? 1 : 0)
                   << ": elements " << Ratio(b.elements, a.elements) << ", wall " << Ratio(b.wall, a.wall)
                   << ", cpu " << Ratio(b.cpu, a.cpu) << ", peak " << Ratio(b.peakMb, a.peakMb)
-                  << ", run above the model " << Fixed(a.peakMb - a.loadedMb, 0) << " -> "
-                  << Fixed(b.peakMb - b.loadedMb, 0) << " MB, calls per page "
+                  << ", run peak above the model " << Fixed(a.runPeakMb - a.loadedMb, 0) << " -> "
+                  << Fixed(b.runPeakMb - b.loadedMb, 0) << " MB, calls per page "
                   << Fixed(a.pages ? a.calls / a.pages : 0, 1) << " -> " << Fixed(b.pages ? b.calls / b.pages : 0, 1)
                   << '\n';
     }
@@ -363,6 +408,8 @@ int Run(int argc, char** argv) {
             return 0;
         } else if (argument == "--no-inherited") {
             options.inherited = false;
+        } else if (argument == "--calls") {
+            options.calls = true;
         } else if (argument == "--fields") {
             options.fields = true;
         } else if (argument == "--scales" || argument == "--model" || argument == "--detail" ||

@@ -140,9 +140,37 @@ ULONG HostObject::Release() {
     return --refs_;
 }
 
+namespace {
+
+// The entry of a DISPID in a vector kept in DISPID order, or where it would go.
+template <class Entries>
+auto EntryOf(Entries& entries, DISPID dispid) {
+    return std::lower_bound(entries.begin(), entries.end(), dispid,
+                            [](const auto& entry, DISPID wanted) { return entry.first < wanted; });
+}
+
+template <class Value>
+void Store(std::vector<std::pair<DISPID, Value>>& entries, DISPID dispid, Value value) {
+    auto it = EntryOf(entries, dispid);
+    if (it != entries.end() && it->first == dispid)
+        it->second = std::move(value);
+    else
+        entries.emplace(it, dispid, std::move(value));
+}
+
+} // namespace
+
+void HostObject::SetValue(DISPID dispid, HostValue value) {
+    Store(values_, dispid, std::move(value));
+}
+
+void HostObject::SetFailure(DISPID dispid, Failure failure) {
+    Store(failures_, dispid, std::move(failure));
+}
+
 const HostValue* HostObject::FindAt(DISPID dispid) const {
-    auto it = values_.find(dispid);
-    return it == values_.end() ? nullptr : &it->second;
+    auto it = EntryOf(values_, dispid);
+    return it == values_.end() || it->first != dispid ? nullptr : &it->second;
 }
 
 const HostValue* HostObject::Find(std::string_view key) const {
@@ -214,7 +242,7 @@ HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* 
     }
     calls[record].args = args;
 
-    if (auto failure = failures_.find(member); failure != failures_.end())
+    if (auto failure = EntryOf(failures_, member); failure != failures_.end() && failure->first == member)
         return finish(Report(failure->second, excepInfo));
 
     HostValue value;

@@ -95,8 +95,8 @@ public:
     ULONG References() const { return refs_; }
 
     // The model's content; set by the loader and Host::SetProperty.
-    void SetValue(DISPID dispid, HostValue value) { values_[dispid] = std::move(value); }
-    void SetFailure(DISPID dispid, Failure failure) { failures_[dispid] = std::move(failure); }
+    void SetValue(DISPID dispid, HostValue value);
+    void SetFailure(DISPID dispid, Failure failure);
     void SetParent(HostObject* parent) { parent_ = parent; }
     ClipboardCopy GetClipboardCopy() const { return clipboard_; }
     void SetClipboardCopy(ClipboardCopy copy) { clipboard_ = copy; }
@@ -112,8 +112,10 @@ private:
     const HostType& type_;
     std::string id_;
     HostObject* parent_ = nullptr;
-    std::unordered_map<DISPID, HostValue> values_;
-    std::unordered_map<DISPID, Failure> failures_;
+    // Few values to an object, and failures only where a test asks for them: kept in vectors in
+    // the order of their DISPIDs, which take a fraction of a map's memory for a large model.
+    std::vector<std::pair<DISPID, HostValue>> values_;
+    std::vector<std::pair<DISPID, Failure>> failures_;
     std::vector<HostObject*> items_;
     std::vector<std::string> strings_;
     ClipboardCopy clipboard_ = ClipboardCopy::kPicture;
@@ -171,7 +173,7 @@ private:
 
     std::shared_ptr<const HostTypeTable> types_;
     std::vector<std::unique_ptr<HostObject>> objects_;
-    std::unordered_map<std::string, HostObject*> byId_;
+    std::unordered_map<std::string_view, HostObject*> byId_; // views of the objects' own ids
     HostObject* application_ = nullptr;
     std::filesystem::path modelFolder_;
     std::unordered_set<DISPID> lacks_;
