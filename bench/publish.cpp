@@ -223,7 +223,7 @@ void TellCalls(const simhost::Host& host) {
     for (std::size_t i = 0; i < sorted.size() && i < 25; ++i)
         std::cerr << "  " << sorted[i].first << ": " << sorted[i].second.first << ", " << sorted[i].second.second
                   << '\n';
-    std::cerr << "  in all " << host.Calls().size() << " calls, " << repeats << " asked again\n";
+    std::cerr << "  in all " << host.CallCount() << " calls, " << repeats << " asked again\n";
 }
 
 // Publishes one model file into site/ under the folder, as hostsim publish does.
@@ -258,7 +258,8 @@ Figures PublishOnce(const Options& options, const fs::path& folder) {
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     SessionHooks hooks;
-    hooks.loaded = [&](simhost::Host&) {
+    hooks.loaded = [&](simhost::Host& host) {
+        host.KeepAllCalls(options.calls);
         f.load = Since(start);
         f.loadPeakMb = StatusMb("VmHWM");
         f.loadedMb = StatusMb("VmRSS");
@@ -276,7 +277,7 @@ Figures PublishOnce(const Options& options, const fs::path& folder) {
         f.diskSeconds = measure::Seconds(measure::Account::kDisk);
         f.pageSeconds = measure::Seconds(measure::Account::kOther);
         measure::Enable(false);
-        f.calls = static_cast<double>(host.Calls().size());
+        f.calls = static_cast<double>(host.CallCount());
         if (options.calls)
             TellCalls(host);
         for (const simhost::HostObject* object : host.Objects()) {

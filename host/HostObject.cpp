@@ -200,9 +200,14 @@ HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* 
     std::vector<CallRecord>& calls = host_.calls_;
     const std::size_t record = calls.size();
     const OperationSlot* slot = type_.Slot(member);
+    ++host_.callCount_;
     calls.push_back({this, member, flags, slot ? slot->op : nullptr, {}, S_OK, {}});
+    const bool keep = host_.keepAllCalls_;
     auto finish = [&](HRESULT hr) {
-        calls[record].hr = hr;
+        if (keep || FAILED(hr))
+            calls[record].hr = hr;
+        else // the record of this call, behind any a computed answer made meanwhile
+            calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(record));
         return hr;
     };
 
@@ -240,7 +245,8 @@ HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* 
         }
         args.push_back(FromVariant(arg));
     }
-    calls[record].args = args;
+    if (keep)
+        calls[record].args = args;
 
     if (auto failure = EntryOf(failures_, member); failure != failures_.end() && failure->first == member)
         return finish(Report(failure->second, excepInfo));
@@ -265,7 +271,8 @@ HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* 
                          Describe(*this, member));
         return finish(E_UNEXPECTED);
     }
-    calls[record].result = value;
+    if (keep)
+        calls[record].result = value;
     if (result)
         ToVariant(value, result);
     return finish(S_OK);

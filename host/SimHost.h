@@ -152,6 +152,10 @@ public:
 
     // The audit.
     const std::vector<CallRecord>& Calls() const { return calls_; }
+    // Every call is kept by default. Off (a long run of hostsim), Calls() keeps only the calls that
+    // failed, so that the audit does not grow with the run; CallCount() counts them all.
+    void KeepAllCalls(bool keep) { keepAllCalls_ = keep; }
+    std::size_t CallCount() const { return callCount_; }
     void ClearCalls() { calls_.clear(); }
     // Calls the add-in should never make: property puts, indexes out of range, unknown call kinds,
     // arguments of the wrong number or type, releases of references never handed out.
@@ -182,6 +186,8 @@ private:
     std::vector<std::string> problems_;
     std::vector<std::string> urls_;
     ULONG liveRefs_ = 0;
+    bool keepAllCalls_ = true;
+    std::size_t callCount_ = 0;
     std::size_t computedCount_ = 0;
     std::map<std::vector<HostObject*>, HostObject*> computedCollections_; // by their elements
 };

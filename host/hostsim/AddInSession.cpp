@@ -167,6 +167,7 @@ void ShowAddIn(const std::string& modelFile, PublishDriver* user, const SessionH
     }
     ReportInstallFolder(entry->server);
     simhost::Host host(modelFile, SettingsFile()); // before the add-in, so that it outlives every reference
+    host.KeepAllCalls(false); // the user looks at failed calls alone
     if (user)
         user->Watch(host);
     if (hooks.loaded)
