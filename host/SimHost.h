@@ -96,8 +96,8 @@ public:
     ULONG References() const { return refs_; }
 
     // The model's content; set by the loader and Host::SetProperty.
-    void SetValue(DISPID dispid, HostValue value) { values_[dispid] = std::move(value); }
-    void SetFailure(DISPID dispid, Failure failure) { failures_[dispid] = std::move(failure); }
+    void SetValue(DISPID dispid, HostValue value);
+    void SetFailure(DISPID dispid, Failure failure);
     void SetParent(HostObject* parent) { parent_ = parent; }
     ClipboardCopy GetClipboardCopy() const { return clipboard_; }
     void SetClipboardCopy(ClipboardCopy copy) { clipboard_ = copy; }
@@ -113,8 +113,10 @@ private:
     const HostType& type_;
     std::string id_;
     HostObject* parent_ = nullptr;
-    std::unordered_map<DISPID, HostValue> values_;
-    std::unordered_map<DISPID, Failure> failures_;
+    // Few values to an object, and failures only where a test asks for them: kept in vectors in
+    // the order of their DISPIDs, which take a fraction of a map's memory for a large model.
+    std::vector<std::pair<DISPID, HostValue>> values_;
+    std::vector<std::pair<DISPID, Failure>> failures_;
     std::vector<HostObject*> items_;
     std::vector<std::string> strings_;
     ClipboardCopy clipboard_ = ClipboardCopy::kPicture;
@@ -151,6 +153,10 @@ public:
 
     // The audit.
     const std::vector<CallRecord>& Calls() const { return calls_; }
+    // Every call is kept by default. Off (a long run of hostsim), Calls() keeps only the calls that
+    // failed, so that the audit does not grow with the run; CallCount() counts them all.
+    void KeepAllCalls(bool keep) { keepAllCalls_ = keep; }
+    std::size_t CallCount() const { return callCount_; }
     void ClearCalls() { calls_.clear(); }
     // Calls the add-in should never make: property puts, indexes out of range, unknown call kinds,
     // arguments of the wrong number or type, releases of references never handed out.
@@ -163,10 +169,9 @@ public:
     bool Lacks(DISPID dispid) const { return lacks_.contains(dispid); }
 
     // The fault sweep's hook: the nth call that reaches the host from now on (from 1) fails as
-    // `failure` says, whatever it asks; 0 takes the fault back. Calls counts every call since the
-    // host was made; FailedCall is the one that failed so, when it came.
+    // `failure` says, whatever it asks; 0 takes the fault back. Calls are counted since the host
+    // was made (CallCount); FailedCall is the one that failed so, when it came.
     void FailCall(std::size_t nth, Failure failure);
-    std::size_t CallCount() const { return callCount_; }
     const std::optional<CallRecord>& FailedCall() const { return failedCall_; }
 
 private:
@@ -179,7 +184,7 @@ private:
 
     std::shared_ptr<const HostTypeTable> types_;
     std::vector<std::unique_ptr<HostObject>> objects_;
-    std::unordered_map<std::string, HostObject*> byId_;
+    std::unordered_map<std::string_view, HostObject*> byId_; // views of the objects' own ids
     HostObject* application_ = nullptr;
     std::filesystem::path modelFolder_;
     std::unordered_set<DISPID> lacks_;
@@ -188,6 +193,7 @@ private:
     std::vector<std::string> problems_;
     std::vector<std::string> urls_;
     ULONG liveRefs_ = 0;
+    bool keepAllCalls_ = true;
     std::size_t callCount_ = 0;
     std::size_t failCallAt_ = 0; // as a count of calls since the host was made; 0: none
     Failure callFailure_;
