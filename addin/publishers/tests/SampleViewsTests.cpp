@@ -142,8 +142,9 @@ TEST_F(SampleViews, StepCountsAreTheStepsTaken) {
 constexpr char kMainCaption[] = "Orvane Veskel Halcyne Plexivo";
 constexpr char kProgressCaption[] = "Publishing HTML";
 
-// The user of a full run: every package of the tree is chosen. The logical view's packages still
-// report "Not implemented" (their pages are not written yet); any other box fails the script.
+// The user of a full run: every package of the tree is chosen. The logical view's classes, capsules
+// and protocols still report "Not implemented" (their pages are not written yet); any other box
+// fails the script.
 class FullRunUser : public ScriptedUiDriver {
 public:
     int OnMessageBox(const MessageBoxEvent& box) override {
@@ -185,9 +186,11 @@ TEST(SampleRun, ProgressBarEndsAtItsRange) {
         object->GetIDispatch(FALSE)->Release();
         EXPECT_THAT(user.Failures(), IsEmpty());
     }
-    // The run's own two steps, and each package's own, its diagrams' and its elements': Firmware,
+    // The run's own two steps, and each package's own, its diagrams' and its elements': Control,
+    // Signalling and Logical View; Maintenance and Use Case View with their use cases; Firmware,
     // Libraries, Component View, Roadside Cabinet and Deployment View.
-    EXPECT_EQ(range, 2 + (1 + 1 + 2) + (1 + 0 + 1) + (1 + 1 + 0) + (1 + 1 + 2) + (1 + 1 + 2 + 3));
+    EXPECT_EQ(range, 2 + 1 + 1 + 1 + (1 + 1) + (1 + 2) + (1 + 1 + 2) + (1 + 0 + 1) + (1 + 1 + 0) +
+                         (1 + 1 + 2) + (1 + 1 + 2 + 3));
     EXPECT_EQ(taken, range);
     for (const char* page :
          {"componentview/cpkgcpkg-root.htm", "componentview/cpkgcpkg-firmware/cpkgcpkg-firmware.htm",
