@@ -4,17 +4,25 @@
 #include "core/HostCollections.h"
 #include "core/PageFile.h"
 #include "core/RunContext.h"
-#include "publishers/LogicalPackagePublisher.h"
 #include "publishers/PageParts.h"
 #include "resources/ResourceIds.h"
 #include "sections/SectionAids.h"
 
 namespace {
 
-using sections::DetailLevel;
-
 constexpr char kPagePrefix[] = "uc";
 constexpr char kIcon[] = "usecase.gif";
+
+const ClassifierKind kUseCaseKind = {
+    PublisherKind::UseCase,
+    IDS_USE_CASE,
+    kPagePrefix,
+    UseCasePublisher::IconOf,
+    IDS_USE_CASE,
+    [](LPDISPATCH) -> LPDISPATCH { return nullptr; }, // a use case realizes nothing
+    EachSuperclass<UseCaseCollectionProxy>,
+    TRUE,
+};
 
 // Appends every relation of the collection to the list, each with a reference of its own.
 template <class Collection>
@@ -31,110 +39,96 @@ void Collect(LPDISPATCH collection, std::deque<HostRef>& relations) {
 
 } // namespace
 
-UseCasePublisher::UseCasePublisher(LPDISPATCH element) : KindPublisher(element) {
-    InitElement<LogicalPackagePublisher>(
-        [](LPDISPATCH e) { return Ask<ClassifierProxy>(e, &ClassifierProxy::GetParentPackage); },
-        kPagePrefix);
+UseCasePublisher::UseCasePublisher(LPDISPATCH element) : ClassifierPublisher(element, kUseCaseKind) {}
+
+CString UseCasePublisher::IconOf(LPDISPATCH) {
+    return kIcon;
 }
 
 int UseCasePublisher::GetStepCount() {
-    return 1;
+    BOOL hasMachine = FALSE;
+    sections::EndsAtHostError([&] {
+        hasMachine =
+            HostRef(Ask<ClassifierProxy>(m_element, &ClassifierProxy::GetStateMachine)).get() != nullptr;
+    });
+    return 1 + (hasMachine ? 1 : 0);
 }
 
 BOOL UseCasePublisher::Publish() {
-    sections::AppendElementRecord(*this, DetailLevel(m_run), m_folder, m_element, kPagePrefix, m_name, kIcon,
+    sections::AppendElementRecord(*this, DetailLevel(), m_folder, m_element, kPagePrefix, m_name, kIcon,
                                   FALSE);
-    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    WriteTextFile(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetDocumentation), GetPageStem() + ".txt");
     {
-        const HostRef collaborations(Ask<ClassifierProxy>(m_element, &ClassifierProxy::GetCollaborations));
+        const HostRef collaborations(m_proxy.GetCollaborations());
         ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
             if (collaboration != nullptr)
                 PublishCollaboration(collaboration);
         });
     }
+    PublishActivityModelsInFolder(m_element);
     PublishAssociations(m_element);
     PublishGeneralizationPages();
     PublishDependencyPages();
-    return WriteUseCasePage();
+    const BOOL result = WriteUseCasePage();
+    PublishStateMachine(m_element);
+    return result;
 }
 
 BOOL UseCasePublisher::WriteUseCasePage() {
     const BOOL result = pageparts::PostStep(m_run, IDS_USE_CASE, m_name);
-    if (result)
+    if (result) {
         sections::WritePage(*this, GetPageStem() + ".htm",
-                            [&](CPageFile& file) { WriteUseCasePageBody(file); });
+                            [&](CPageFile& file) { WritePageBody(file, m_element); });
+    }
     return result;
 }
 
-CString UseCasePublisher::TitleLine() {
-    CString title =
-        TitleText(EscapeAndNbsp(m_name), m_proxy.GetStereotype(), m_proxy.GetLanguage(), IDS_USE_CASE);
-    title += " ";
-    const HostRef superclasses(Ask<ClassifierProxy>(m_element, &ClassifierProxy::GetSuperclasses));
-    if (pageparts::CountOf(superclasses.get()) > 0) {
-        title += LoadEscapedString(IDS_DERIVED_FROM) + " ";
-        bool first = true;
-        ForEachElement<ClassifierCollectionProxy>(superclasses.get(), [&](LPDISPATCH superclass) {
-            if (!first)
-                title += EscapeAndNbsp(", ");
-            first = false;
-            if (superclass == nullptr)
-                title += LoadEscapedString(IDS_NONE);
-            else
-                title += pageparts::PageLinkOrName(*this, UseCasePublisher(superclass));
-        });
-    }
-    return title;
-}
-
-void UseCasePublisher::WriteUseCasePageBody(CPageFile& page) {
-    const int detail = DetailLevel(m_run);
-    WriteLine(page, HeadingParagraph(TitleLine()));
-    WriteLine(page, DocumentationBlock(m_proxy.GetDocumentation()));
+BOOL UseCasePublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
+    UseCaseProxy useCase;
+    useCase.AttachDispatch(element, FALSE);
+    const int detail = DetailLevel();
+    WriteLine(page, HeadingParagraph(TitleLine(element)));
+    WriteLine(page, DocumentationBlock(useCase.GetDocumentation()));
     if (detail > 0)
-        WriteExternalDocumentsSection(page, m_element);
+        WriteExternalDocumentsSection(page, element);
     if (detail > 1) {
-        const HostRef parent(Ask<ClassifierProxy>(m_element, &ClassifierProxy::GetParentPackage));
         WriteLine(page,
-                  WrapTable(FourCellRow(LoadEscapedString(IDS_PARENT_PACKAGE),
-                                        pageparts::ParentPackageText(*this, PublisherKind::LogicalPackage,
-                                                                     parent.get()),
-                                        LoadEscapedString(IDS_ABSTRACT),
-                                        sections::EscapedYesNo(
-                                            Ask<ClassifierProxy>(m_element, &ClassifierProxy::GetAbstract))) +
-                            LabelValueRow(LoadEscapedString(IDS_RANK), EscapeAndNbsp(m_proxy.GetRank()))));
+                  WrapTable(FourCellRow(LoadEscapedString(IDS_PARENT_PACKAGE), ParentPackageLink(element),
+                                        LoadEscapedString(IDS_ABSTRACT), AbstractText(element)) +
+                            LabelValueRow(LoadEscapedString(IDS_RANK), EscapeAndNbsp(useCase.GetRank()))));
     }
     if (detail > 0) {
-        const HostRef associations(m_proxy.GetAssociations());
+        const HostRef associations(useCase.GetAssociations());
         WriteAssociationList(page, associations.get(), LoadResString(IDS_ASSOCIATION_RELATIONSHIPS),
                              m_folder);
         WriteGeneralizationTable(page);
         WriteDependencyTable(page);
-        WriteRolesSection(page, m_element);
+        WriteRolesSection(page, element);
     }
+    return TRUE;
 }
 
 void UseCasePublisher::PublishGeneralizationPages() {
-    const HostRef generalizations(m_proxy.GetGeneralizations());
+    const HostRef generalizations(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetGeneralizations));
     sections::PublishEachWithStatus<GeneralizationCollectionProxy>(
         m_run, generalizations.get(), IDS_GENERALIZATIONS,
         [&](LPDISPATCH generalization) { WriteGeneralizationPage(generalization); });
 }
 
 void UseCasePublisher::PublishDependencyPages() {
-    const HostRef dependencies(Ask<ClassifierProxy>(m_element, &ClassifierProxy::GetClassDependencies));
+    const HostRef dependencies(m_proxy.GetClassDependencies());
     sections::PublishEachWithStatus<ClassDependencyCollectionProxy>(
         m_run, dependencies.get(), IDS_CLASS_DEPENDENCY,
         [&](LPDISPATCH dependency) { WriteClassDependencyPage(dependency); });
 }
 
 void UseCasePublisher::CollectGeneralizations(std::deque<HostRef>& relations) {
-    const HostRef generalizations(m_proxy.GetGeneralizations());
+    const HostRef generalizations(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetGeneralizations));
     Collect<GeneralizationCollectionProxy>(generalizations.get(), relations);
 }
 
 void UseCasePublisher::CollectDependencies(std::deque<HostRef>& relations) {
-    const HostRef dependencies(Ask<ClassifierProxy>(m_element, &ClassifierProxy::GetClassDependencies));
+    const HostRef dependencies(m_proxy.GetClassDependencies());
     Collect<ClassDependencyCollectionProxy>(dependencies.get(), relations);
 }
 

@@ -1,29 +1,31 @@
 // Publisher of a use case: its record with its external documents, its documentation file, its
-// collaborations, the pages of its associations, generalizations and class dependencies, and its
-// page.
+// collaborations, its activity models, the pages of its associations, generalizations and class
+// dependencies, its page, and its state machine. What it shares with the classes, capsules and
+// protocols comes from their family (publishers/ClassifierPublisher.h).
 #pragma once
 
 #include "core/HostObjects.h"
 #include "hostmodel/HostProxies.h"
-#include "publishers/KindPublisher.h"
+#include "publishers/ClassifierPublisher.h"
 
 #include <deque>
 
 class CPageFile;
 
-class UseCasePublisher : public KindPublisher<UseCaseProxy> {
+class UseCasePublisher : public ClassifierPublisher {
 public:
     explicit UseCasePublisher(LPDISPATCH element);
 
-    // Everything above, the page last; 0 when the run is to stop (the page is then not written).
+    // Everything above, the state machine after the page; 0 when the run is to stop (the page is
+    // then not written).
     BOOL Publish() override;
-    // The step of the page.
+    // The step of the page and that of the state machine.
     int GetStepCount() override;
+    // The page body; 1.
+    BOOL WritePageBody(CPageFile& page, LPDISPATCH element) override;
 
     // The status and, unless the run is to stop, the page; gives the status's result.
     BOOL WriteUseCasePage();
-    // The page between head and foot.
-    void WriteUseCasePageBody(CPageFile& page);
     // Each relation's status ("Generalizations", "Class Dependency"), then its page; the first
     // status that stops the run ends the walk.
     void PublishGeneralizationPages();
@@ -35,10 +37,10 @@ public:
     void CollectGeneralizations(std::deque<HostRef>& relations);
     void CollectDependencies(std::deque<HostRef>& relations);
 
+    // "usecase.gif".
+    static CString IconOf(LPDISPATCH element);
+
 private:
-    // The title of the page: kind word or stereotype, the name, the language in braces and the
-    // superclasses, each linked to its page when the run writes it.
-    CString TitleLine();
     void WriteRelationTable(CPageFile& page, const std::deque<HostRef>& relations, UINT titleId,
                             CString (ElementPublisher::*relationLink)(LPDISPATCH) const);
 };
