@@ -7,6 +7,7 @@
 
 #include "core/ImageConverterDialog.h"
 #include "core/tests/ImageMapAreas.h"
+#include "testsupport/SourceTree.h"
 
 #include <gtest/gtest.h>
 
