@@ -67,6 +67,10 @@ LogicalPackagePublisher::LogicalPackagePublisher(LPDISPATCH element) : KindPubli
 
 int LogicalPackagePublisher::GetStepCount() {
     int steps = 1;
+    if (pageparts::WithPictures(m_run)) {
+        const HostRef diagrams(m_proxy.GetClassDiagrams());
+        steps += CountOf(diagrams.get());
+    }
     ElementCollections(m_proxy).ForEach([&](ElementPublisher& publisher) {
         steps += publisher.GetStepCount();
         return true;
@@ -77,10 +81,10 @@ int LogicalPackagePublisher::GetStepCount() {
 BOOL LogicalPackagePublisher::Publish() {
     const ElementCollections elements(m_proxy);
     const HostRef collaborations(m_proxy.GetCollaborations());
+    const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
+    const HostRef diagrams(m_proxy.GetClassDiagrams());
     {
         const HostRef subPackages(m_proxy.GetSubPackages());
-        const HostRef diagrams(m_proxy.GetClassDiagrams());
-        const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
         const HostRef machines(m_proxy.GetAnalysisStateMachines());
         int entries = CountOf(elements.protocols.get()) + CountOf(elements.capsules.get()) +
                       CountOf(elements.useCases.get()) + CountOf(subPackages.get()) +
@@ -92,7 +96,9 @@ BOOL LogicalPackagePublisher::Publish() {
         pageparts::AppendPackageRecord(*this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage),
                                        entries > 0, written, written);
     }
-    if (DetailLevel(m_run) > 0) {
+    // Only records make the folder's contents file: a package without any has none for the viewer
+    // to look for.
+    if (DetailLevel(m_run) > 0 && CountOf(documents.get()) > 0) {
         CPageFile contents;
         OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
         WriteExternalDocumentEntries(contents, m_element, m_folder);
@@ -105,16 +111,20 @@ BOOL LogicalPackagePublisher::Publish() {
     WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
     WritePackagePage();
 
-    BOOL result = TRUE;
-    ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
-        if (collaboration != nullptr)
-            PublishCollaboration(collaboration);
-    });
+    BOOL result = PublishClassDiagrams(diagrams.get());
+    if (result) {
+        ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
+            if (collaboration != nullptr)
+                PublishCollaboration(collaboration);
+        });
+    }
     {
         const HostRef dependencies(m_proxy.GetPackageDependencies());
         PublishDependencyPages(dependencies.get());
     }
-    elements.ForEach([&](ElementPublisher& publisher) { return (result = publisher.Publish()) != FALSE; });
+    if (result)
+        elements.ForEach(
+            [&](ElementPublisher& publisher) { return (result = publisher.Publish()) != FALSE; });
     return result;
 }
 

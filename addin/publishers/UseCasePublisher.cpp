@@ -51,13 +51,24 @@ int UseCasePublisher::GetStepCount() {
         hasMachine =
             HostRef(Ask<ClassifierProxy>(m_element, &ClassifierProxy::GetStateMachine)).get() != nullptr;
     });
-    return 1 + (hasMachine ? 1 : 0);
+    int steps = 1 + (hasMachine ? 1 : 0);
+    if (pageparts::WithPictures(m_run)) {
+        const HostRef diagrams(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetClassDiagrams));
+        steps += pageparts::CountOf(diagrams.get());
+    }
+    return steps;
 }
 
 BOOL UseCasePublisher::Publish() {
     sections::AppendElementRecord(*this, DetailLevel(), m_folder, m_element, kPagePrefix, m_name, kIcon,
                                   FALSE);
     WriteTextFile(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetDocumentation), GetPageStem() + ".txt");
+    if (pageparts::WithPictures(m_run)) {
+        // The diagrams' records follow the use case's as its children.
+        const FolderContentsBlock block(*this, CString());
+        const HostRef diagrams(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetClassDiagrams));
+        PublishClassDiagrams(diagrams.get());
+    }
     {
         const HostRef collaborations(m_proxy.GetCollaborations());
         ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {

@@ -175,12 +175,14 @@ TEST(SampleRun, ProgressBarEndsAtItsRange) {
         object->GetIDispatch(FALSE)->Release();
         EXPECT_THAT(user.Failures(), IsEmpty());
     }
-    // The run's own two steps, and each package's own, its diagrams' and its elements': Control (its
-    // six classes, three capsules, one capsule's state machine and another's collaborations), Signalling (two
-    // classes, three protocols), Logical View, Maintenance and Use Case View (two actors, two use cases);
-    // Firmware, Libraries, Component View, Roadside Cabinet and Deployment View.
-    EXPECT_EQ(range, 2 + (1 + 6 + 3 + 1 + 1) + (1 + 2 + 3) + 1 + (1 + 1) + (1 + 2 + 2) + (1 + 1 + 2) +
-                         (1 + 0 + 1) + (1 + 1 + 0) + (1 + 1 + 2) + (1 + 1 + 2 + 3));
+    // The run's own two steps, and each package's own, its diagrams' and its elements': Control (a
+    // class diagram, six classes, three capsules, one capsule's state machine and another's
+    // collaborations), Signalling (two classes, three protocols), Logical View (a class diagram),
+    // Maintenance (a use case) and Use Case View (a use case diagram, two actors, two use cases and
+    // the class diagram of one); Firmware, Libraries, Component View, Roadside Cabinet and
+    // Deployment View.
+    EXPECT_EQ(range, 2 + (1 + 1 + 6 + 3 + 1 + 1) + (1 + 2 + 3) + (1 + 1) + (1 + 1) + (1 + 1 + 2 + 2 + 1) +
+                         (1 + 1 + 2) + (1 + 0 + 1) + (1 + 1 + 0) + (1 + 1 + 2) + (1 + 1 + 2 + 3));
     EXPECT_EQ(taken, range);
     for (const char* page :
          {"componentview/cpkgcpkg-root.htm", "componentview/cpkgcpkg-firmware/cpkgcpkg-firmware.htm",
