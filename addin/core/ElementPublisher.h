@@ -307,6 +307,9 @@ public:
     // without pictures or without a diagram. No status; a No to the failed-picture question stops
     // the run.
     void PublishSequenceDiagram(const CString& ownerName, LPDISPATCH diagram) const;
+    // For each interaction of the collection, in order: its message pages, its instance pages (with
+    // the collaboration as for PublishInstancePages) and its sequence diagram.
+    void PublishInteractions(LPDISPATCH interactions, LPDISPATCH collaboration, const CString& ownerName) const;
     // (end of interactions)
 
     // ---- Operations (sections/Operations.cpp) ----

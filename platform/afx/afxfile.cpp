@@ -1,6 +1,7 @@
 // CFile, CMemFile and CFileFind.
 #include "afx/afxfile.h"
 
+#include "measure/measure.h"
 #include "win/files.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ CFile::~CFile() {
 }
 
 BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
+    measure::Charge disk(measure::Account::kDisk);
     ASSERT(m_hFile == hFileNull);
     m_strFileName = fileName;
     int flags = O_CLOEXEC;
@@ -74,6 +76,7 @@ void CFile::ThrowErrno(int err) const {
 }
 
 UINT CFile::Read(void* buffer, UINT count) {
+    measure::Charge disk(measure::Account::kDisk);
     ASSERT(m_hFile != hFileNull);
     UINT done = 0;
     while (done < count) {
@@ -90,6 +93,7 @@ UINT CFile::Read(void* buffer, UINT count) {
 }
 
 void CFile::Write(const void* buffer, UINT count) {
+    measure::Charge disk(measure::Account::kDisk);
     ASSERT(m_hFile != hFileNull);
     // A write the fault hook fails puts down half of its bytes, as a disk that fills up.
     const bool failing = FileOperationFails(FileOperation::Write);
@@ -141,6 +145,7 @@ void CFile::Flush() {
 }
 
 void CFile::Close() {
+    measure::Charge disk(measure::Account::kDisk);
     int fd = m_hFile;
     m_hFile = hFileNull;
     if (fd != hFileNull && ::close(fd) != 0)
@@ -148,6 +153,7 @@ void CFile::Close() {
 }
 
 void CFile::Abort() {
+    measure::Charge disk(measure::Account::kDisk);
     if (m_hFile != hFileNull)
         ::close(m_hFile);
     m_hFile = hFileNull;
@@ -259,6 +265,7 @@ bool Matches(const char* pattern, const char* name) {
 } // namespace
 
 BOOL CFileFind::FindFile(LPCTSTR pattern) {
+    measure::Charge disk(measure::Account::kDisk);
     Close();
     CString full = pattern && *pattern ? pattern : "*";
     int slash = full.ReverseFind('/');

@@ -1,4 +1,5 @@
 #include "win/files.h"
+#include "measure/measure.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,37 +120,44 @@ bool FileOperationFails(FileOperation operation) {
 }
 
 bool FileExists(const char* path) {
+    measure::Charge disk(measure::Account::kDisk);
     struct stat info;
     return path != nullptr && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool FolderExists(const char* path) {
+    measure::Charge disk(measure::Account::kDisk);
     struct stat info;
     return path != nullptr && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool PathExists(const char* path) {
+    measure::Charge disk(measure::Account::kDisk);
     struct stat info;
     return path != nullptr && ::lstat(path, &info) == 0;
 }
 
 bool CreateFolder(const char* path) {
+    measure::Charge disk(measure::Account::kDisk);
     if (FileOperationFails(FileOperation::MakeFolder))
         return false;
     return ::mkdir(path, 0777) == 0;
 }
 
 bool RemoveFile(const char* path) {
+    measure::Charge disk(measure::Account::kDisk);
     return ::unlink(path) == 0;
 }
 
 bool RenameFile(const char* from, const char* to) {
+    measure::Charge disk(measure::Account::kDisk);
     if (FileOperationFails(FileOperation::Rename))
         return false;
     return ::rename(from, to) == 0;
 }
 
 bool CopyFileTo(const char* from, const char* to) {
+    measure::Charge disk(measure::Account::kDisk);
     if (FileOperationFails(FileOperation::Copy))
         return false;
     std::error_code failed;
