@@ -5,6 +5,7 @@
 #include "core/ModelCaches.h"
 #include "core/PageFile.h"
 #include "core/RunContext.h"
+#include "publishers/AnalysisStateMachinePublisher.h"
 #include "publishers/LogicalPackagePublisher.h"
 #include "publishers/PageParts.h"
 #include "resources/ResourceIds.h"
@@ -169,7 +170,16 @@ void ClassifierPublisher::WriteBodyHead(CPageFile& page, LPDISPATCH element) con
                                   FALSE);
     WriteTextFile(documentation, StemOf(element) + ".txt");
 
-    CString title = TitleText(NameOrNotNamed(name), proxy.GetStereotype(),
+    WriteLine(page, HeadingParagraph(TitleLine(element)));
+    WriteLine(page, DocumentationBlock(documentation));
+    if (detail > 0)
+        WriteExternalDocumentsSection(page, element);
+}
+
+CString ClassifierPublisher::TitleLine(LPDISPATCH element) const {
+    ModelElementProxy proxy;
+    proxy.AttachDispatch(element, FALSE);
+    CString title = TitleText(NameOrNotNamed(proxy.GetName()), proxy.GetStereotype(),
                               Ask<ClassifierProxy>(element, &ClassifierProxy::GetLanguage), m_kind.kindWordId) +
                     " ";
     const HostRef superclasses(Ask<ClassifierProxy>(element, &ClassifierProxy::GetSuperclasses));
@@ -188,10 +198,7 @@ void ClassifierPublisher::WriteBodyHead(CPageFile& page, LPDISPATCH element) con
                          : EscapeHtml(publisher->GetName());
         });
     }
-    WriteLine(page, HeadingParagraph(title));
-    WriteLine(page, DocumentationBlock(documentation));
-    if (detail > 0)
-        WriteExternalDocumentsSection(page, element);
+    return title;
 }
 
 CString ClassifierPublisher::ParentPackageLink(LPDISPATCH element) const {
@@ -495,7 +502,8 @@ BOOL ClassifierPublisher::PublishStateMachine(LPDISPATCH element) const {
         if (!result)
             return;
         const HostRef diagram(Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetDiagram));
-        // The state diagram and the state pages are written here once their writers are in.
+        PublishStateDiagram(name, diagram.get());
+        PublishStatePages(machine.get());
     });
     return result;
 }
@@ -574,10 +582,10 @@ void ClassifierPublisher::PublishActivityModels(CPageFile& contents, LPDISPATCH 
         ForEachElement<AnalysisStateMachineCollectionProxy>(machines.get(), [&](LPDISPATCH machine) {
             if (machine == nullptr)
                 return;
-            const std::unique_ptr<ElementPublisher> publisher =
-                MakePublisher(PublisherKind::AnalysisStateMachine, machine);
+            AnalysisStateMachinePublisher publisher(machine);
             // The machine's records stand in a block of their own, closed on every way out.
             const ChildrenBlock block(contents);
+            publisher.PublishAsOwnedModel(contents);
         });
     });
 }

@@ -268,8 +268,8 @@ TEST_F(PublishCommand, HostFailuresNameTheirPackage) {
           "fail": {"IsRootPackage": {"description": "Unit not loaded"}}}}}})";
     const Outcome run = Hostsim("publish '" + model.string() + "' --root '" + Root().string() + "' --yes");
     EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Unit not loaded (in package \"Use Case View\")\n"));
-    // The add-in's own failures name no package.
-    EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Not implemented\n"));
+    // The other root package is published all the same.
+    EXPECT_THAT(run.output, HasSubstr("\nPublishing Package Logical View\n"));
 }
 
 // --fail-call: the run ends with a line that tells what became of the call (and counts them all).
