@@ -170,9 +170,10 @@ TEST_F(ExternalDocumentsTest, SectionPairsTheLinksIntoRows) {
         {"C2", "logicalview/",
          Section("<TR>" + ValueCellOf("<a href=\"http://x.org/\">http://x.org/</a>") + "</TR>\n")},
         {"C1", "logicalview/",
-         Section("<TR>" + ValueCellOf("<a href=\"http://example.org/a b\">HTTP://Example.org/A&nbsp;B</a>") +
+         // A URL and a path outside the site keep their case; the site's own paths are lower case.
+         Section("<TR>" + ValueCellOf("<a href=\"HTTP://Example.org/A B\">HTTP://Example.org/A&nbsp;B</a>") +
                  ValueCellOf("<a href=\"../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n<TR>" +
-                 ValueCellOf("<a href=\"" + Lower(source) + "/../escape.doc\">Escape.doc</a>") + kEmptyCell +
+                 ValueCellOf("<a href=\"" + source + "/../Escape.doc\">Escape.doc</a>") + kEmptyCell +
                  "</TR>\n")},
         // A diagram's documents; the same file as the class's, copied once and linked from here.
         {"D1", "logicalview/logpkg1/sub/",
