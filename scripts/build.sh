@@ -17,7 +17,8 @@ targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-bash scripts/deps.sh
+# A build of named targets (the demo's) runs no tests, and needs no browser.
+if ((${#targets[@]})); then bash scripts/deps.sh --no-browser; else bash scripts/deps.sh; fi
 mkdir -p build
 log=build/build.log
 if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&

@@ -13,4 +13,5 @@ export VHY_HOST_SETTINGS="$PWD/out/settings.json"
 bin=build/bin
 "$bin/hostsim" register >/dev/null
 "$bin/hostsim" publish host/models/junction.json --root "$PWD/out/site/index.html" --yes "$@"
+echo "The site is in $PWD/out/site/ (root page: index.html)."
 echo "Browse it over a web server: (cd out/site && python3 -m http.server 8000 --bind 127.0.0.1), then open http://127.0.0.1:8000/"

@@ -1,7 +1,116 @@
 #include "publishers/ClassPublisher.h"
-#include "publishers/LogicalPackagePublisher.h"
 
-ClassPublisher::ClassPublisher(LPDISPATCH element) : PendingKindPublisher(element) {
-    InitElement<LogicalPackagePublisher>(
-        [](LPDISPATCH e) { return Ask<ClassifierProxy>(e, &ClassifierProxy::GetParentPackage); }, "class");
+#include "core/Helpers.h"
+#include "core/PageFile.h"
+#include "core/RunContext.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+namespace {
+
+const ClassifierKind kClassKind = {
+    PublisherKind::Class,
+    IDS_CLASS,
+    "class",
+    ClassPublisher::IconOf,
+    IDS_MY_CLASS,
+    [](LPDISPATCH relation) { return Ask<RealizeRelationProxy>(relation, &RealizeRelationProxy::GetClientClass); },
+    EachSuperclass<ClassCollectionProxy>,
+    TRUE,
+};
+
+BOOL HasStateMachine(LPDISPATCH element) {
+    const HostRef machine(Ask<ClassifierProxy>(element, &ClassifierProxy::GetStateMachine));
+    return machine.get() != nullptr;
+}
+
+// The state machines of the nested classes at any depth; a class the host cannot answer for is
+// left out, with its nested classes.
+int NestedStateMachines(LPDISPATCH element) {
+    int count = 0;
+    const HostRef nested(Ask<ClassProxy>(element, &ClassProxy::GetNestedClasses));
+    ForEachElement<ClassifierCollectionProxy>(nested.get(), [&](LPDISPATCH inner) {
+        if (inner == nullptr)
+            return;
+        sections::EndsAtHostError([&] {
+            const int own = HasStateMachine(inner) ? 1 : 0;
+            count += own + NestedStateMachines(inner);
+        });
+    });
+    return count;
+}
+
+} // namespace
+
+ClassPublisher::ClassPublisher(LPDISPATCH element) : ClassifierPublisher(element, kClassKind) {}
+
+CString ClassPublisher::IconOf(LPDISPATCH element) {
+    const CString stereotype = Ask<ClassProxy>(element, &ClassProxy::GetStereotypeName);
+    if (stereotype == "Actor")
+        return "actor.gif";
+    if (stereotype == "Interface")
+        return "interf.gif";
+    return "class.gif";
+}
+
+int ClassPublisher::GetStepCount() {
+    int count = 1 + (HasStateMachine(m_element) ? 1 : 0);
+    if (DetailLevel() > 0)
+        count += NestedStateMachines(m_element);
+    return count;
+}
+
+BOOL ClassPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
+    const int detail = DetailLevel();
+    ClassProxy proxy;
+    proxy.AttachDispatch(element, FALSE);
+    WriteBodyHead(page, element);
+    if (detail > 1) {
+        const HostRef concurrency(proxy.GetConcurrency());
+        WriteLine(page, WrapTable(FourCellRow(LoadEscapedString(IDS_PARENT_PACKAGE), ParentPackageLink(element),
+                                              LoadEscapedString(IDS_ABSTRACT), AbstractText(element)) +
+                                  FourCellRow(LoadEscapedString(IDS_SPACE), EscapeAndNbsp(proxy.GetSpace()),
+                                              LoadEscapedString(IDS_CONCURRENCY),
+                                              EscapeAndNbsp(sections::EnumText(concurrency.get()))) +
+                                  FourCellRow(LoadEscapedString(IDS_PERSISTENCE),
+                                              sections::EscapedYesNo(proxy.GetPersistence()),
+                                              LoadEscapedString(IDS_VISIBILITY), VisibilityText(element))));
+    }
+    if (detail > 0) {
+        WriteAssignedComponentsSection(page, element);
+        const HostRef nested(proxy.GetNestedClasses());
+        WriteClassifierLinkTable(page, nested.get(), LoadResString(IDS_NESTED_CLASSES));
+        WriteInterfaceLinkTable(page, nested.get(), LoadResString(IDS_NESTED_INTERFACES));
+        WriteMemberAndRelationSections(page, element);
+        WriteRolesSection(page, element);
+        PublishMemberPages(element);
+        PublishActivityModelsInFolder(element);
+    }
+    PublishRelationPages(element);
+    if (!PublishStateMachine(element))
+        return FALSE;
+    const HostRef collaborations(Ask<ClassifierProxy>(element, &ClassifierProxy::GetCollaborations));
+    ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
+        if (collaboration != nullptr)
+            PublishCollaboration(collaboration);
+    });
+    if (detail > 1)
+        WritePropertySettings(page, proxy.GetLanguage(), element, TRUE);
+    if (detail > 0) {
+        // The nested classes' records are children of this class's record; the block is closed
+        // on every way out, so that the folder's contents stay whole after a stop.
+        const FolderContentsBlock block(*this, CString());
+        const HostRef nested(proxy.GetNestedClasses());
+        BOOL result = TRUE;
+        sections::ForEachWhile<ClassifierCollectionProxy>(nested.get(), [&](LPDISPATCH inner) {
+            if (inner == nullptr)
+                return true;
+            sections::WritePage(*this, StemOf(inner) + ".htm",
+                                [&](CPageFile& innerPage) { result = WritePageBody(innerPage, inner); });
+            return result != FALSE;
+        });
+        if (!result)
+            return FALSE;
+    }
+    return !m_run || m_run->ContinuePublishing();
 }

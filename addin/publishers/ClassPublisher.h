@@ -1,10 +1,18 @@
-// Publisher of a class's pages.
+// Publisher of a class's pages: its page, record and documentation file, its sections and
+// sub-pages, and the pages of its nested classes, to any depth, in its own folder.
 #pragma once
 
-#include "hostmodel/HostProxies.h"
-#include "publishers/KindPublisher.h"
+#include "publishers/ClassifierPublisher.h"
 
-class ClassPublisher : public PendingKindPublisher<ClassProxy> {
+class ClassPublisher : public ClassifierPublisher {
 public:
     explicit ClassPublisher(LPDISPATCH element);
+
+    // The steps Publish takes: its own status, the class's state machine and, from Intermediate
+    // on, the state machines of its nested classes at any depth.
+    int GetStepCount() override;
+    BOOL WritePageBody(CPageFile& page, LPDISPATCH element) override;
+
+    // "actor.gif" for the stereotype "Actor", "interf.gif" for "Interface", else "class.gif".
+    static CString IconOf(LPDISPATCH element);
 };

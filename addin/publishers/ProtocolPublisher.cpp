@@ -1,7 +1,176 @@
 #include "publishers/ProtocolPublisher.h"
-#include "publishers/LogicalPackagePublisher.h"
 
-ProtocolPublisher::ProtocolPublisher(LPDISPATCH element) : PendingKindPublisher(element) {
-    InitElement<LogicalPackagePublisher>(
-        [](LPDISPATCH e) { return Ask<ClassifierProxy>(e, &ClassifierProxy::GetParentPackage); }, "Protocol");
+#include "core/Helpers.h"
+#include "core/PageFile.h"
+#include "core/RunContext.h"
+#include "core/UniqueNames.h"
+#include "publishers/PageParts.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+#include <memory>
+
+namespace {
+
+const ClassifierKind kProtocolKind = {
+    PublisherKind::Protocol,
+    IDS_PROTOCOL,
+    "Protocol",
+    [](LPDISPATCH) { return CString("protocol.gif"); },
+    IDS_MY_CAPSULE,
+    [](LPDISPATCH relation) { return Ask<RealizeRelationProxy>(relation, &RealizeRelationProxy::GetClientProtocol); },
+    EachSuperclass<ProtocolCollectionProxy>,
+    FALSE,
+};
+
+} // namespace
+
+ProtocolPublisher::ProtocolPublisher(LPDISPATCH element) : ClassifierPublisher(element, kProtocolKind) {}
+
+int ProtocolPublisher::GetStepCount() {
+    const HostRef machine(m_proxy.GetStateMachine());
+    return 1 + (machine ? 1 : 0);
+}
+
+CString ProtocolPublisher::SignalPageName(LPDISPATCH signal, BOOL out, LPCTSTR extension) {
+    CString name = PathNameOf("sig" + MakeUniqueName(signal, out)) + extension;
+    name.MakeLower();
+    return name;
+}
+
+BOOL ProtocolPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
+    const int detail = DetailLevel();
+    ProtocolProxy proxy;
+    proxy.AttachDispatch(element, FALSE);
+    WriteBodyHead(page, element);
+    if (detail > 1)
+        WriteTwoPropertyRows(page, element);
+    if (detail > 0) {
+        WriteAssignedComponentsSection(page, element);
+        WriteMemberAndRelationSections(page, element);
+        WriteInSignalsSection(page, element);
+        WriteOutSignalsSection(page, element);
+        PublishMemberPages(element);
+    }
+    {
+        const HostRef in(proxy.GetInSignals());
+        PublishSignalPages(in.get(), FALSE);
+        const HostRef out(proxy.GetOutSignals());
+        PublishSignalPages(out.get(), TRUE);
+    }
+    PublishRelationPages(element);
+    if (!PublishStateMachine(element))
+        return FALSE;
+    const HostRef package(Ask<ClassifierProxy>(element, &ClassifierProxy::GetParentPackage));
+    const CString packageName =
+        package ? Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetName) : CString();
+    const HostRef interactions(proxy.GetInteractions());
+    ForEachElement<InteractionCollectionProxy>(interactions.get(), [&](LPDISPATCH interaction) {
+        if (interaction == nullptr)
+            return;
+        InteractionProxy of;
+        of.AttachDispatch(interaction, FALSE);
+        const HostRef messages(of.GetMessages());
+        PublishMessagePages(messages.get());
+        const HostRef instances(of.GetInstances());
+        PublishInstancePages(instances.get(), nullptr);
+        const HostRef sequenceDiagram(of.GetSequenceDiagram());
+        PublishSequenceDiagram(packageName, sequenceDiagram.get());
+    });
+    if (detail > 1)
+        WritePropertySettings(page, proxy.GetLanguage(), element, TRUE);
+    return !m_run || m_run->ContinuePublishing();
+}
+
+void ProtocolPublisher::WriteInSignalsSection(CPageFile& page, LPDISPATCH protocol) const {
+    const HostRef signals(Ask<ProtocolProxy>(protocol, &ProtocolProxy::GetInSignals));
+    WriteSignalsSection(page, signals.get(), IDS_IN_SIGNALS, FALSE);
+}
+
+void ProtocolPublisher::WriteOutSignalsSection(CPageFile& page, LPDISPATCH protocol) const {
+    const HostRef signals(Ask<ProtocolProxy>(protocol, &ProtocolProxy::GetOutSignals));
+    WriteSignalsSection(page, signals.get(), IDS_OUT_SIGNALS, TRUE);
+}
+
+void ProtocolPublisher::WriteSignalsSection(CPageFile& page, LPDISPATCH signals, UINT titleId, BOOL out) const {
+    if (pageparts::CountOf(signals) <= 0)
+        return;
+    const CString base = CurrentPageFolder(page);
+    WriteLine(page, SmallBoldText(LoadEscapedString(titleId)));
+    WriteLine(page, TableOpen());
+    WriteLine(page, WrapRow(LabelCell(LoadEscapedString(IDS_NAME)) + LabelCell(LoadEscapedString(IDS_PROTOCOL)) +
+                            LabelCell(LoadEscapedString(IDS_CLASS))));
+    ForEachElement<SignalCollectionProxy>(signals, [&](LPDISPATCH signal) {
+        if (signal == nullptr)
+            return;
+        SignalProxy proxy;
+        proxy.AttachDispatch(signal, FALSE);
+        const HostRef protocol(proxy.GetProtocol());
+        const HostRef dataClass(proxy.GetDataClass());
+        const std::unique_ptr<ElementPublisher> owner =
+            protocol ? MakePublisher(PublisherKind::Protocol, protocol.get()) : nullptr;
+        const CString name =
+            owner && owner->IsPublished()
+                ? TargetedLink(EscapeAndNbsp(proxy.GetName()),
+                               RelativePath(owner->GetFolder() + SignalPageName(signal, out), base),
+                               sections::kContentsFrame)
+                : NameOrNotNamed(proxy.GetName());
+        WriteLine(page, WrapRow(ValueCell(name) + ValueCell(ClassifierLink(protocol.get(), nullptr)) +
+                                (dataClass ? ValueCell(ClassifierLink(dataClass.get(), base)) : EmptyCell())));
+    });
+    WriteLine(page, TableClose());
+}
+
+void ProtocolPublisher::PublishSignalPages(LPDISPATCH signals, BOOL out) const {
+    sections::PublishEachWithStatus<SignalCollectionProxy>(m_run, signals, IDS_SIGNAL, [&](LPDISPATCH signal) {
+        sections::WritePage(*this, m_folder + SignalPageName(signal, out),
+                            [&](CPageFile& page) { WriteSignalPage(page, signal, out); });
+    });
+}
+
+void ProtocolPublisher::WriteSignalPage(CPageFile& page, LPDISPATCH signal, BOOL out) const {
+    const int detail = DetailLevel();
+    const CString base = CurrentPageFolder(page);
+    SignalProxy proxy;
+    proxy.AttachDispatch(signal, FALSE);
+    const CString name = proxy.GetName();
+    const CString documentation = proxy.GetDocumentation();
+    {
+        // Each signal's record stands in a block of its own.
+        CPageFile contents;
+        OpenPageFile(contents, base + LoadResString(IDS_CONTENTS_FILE), TRUE);
+        WriteChildrenOpen(contents);
+        WriteLine(contents,
+                  FormatContentsEntry(
+                      name, RelativePath(CString(sections::kIconFolder) + (out ? "signal_out.gif" : "signal_in.gif"), base),
+                      SignalPageName(signal, out), DocumentationLink(signal, SignalPageName(signal, out, ".txt")), FALSE,
+                      CString()));
+        if (detail > 0) {
+            WriteChildrenOpen(contents);
+            WriteExternalDocumentEntries(contents, signal, m_folder);
+            WriteChildrenClose(contents);
+        }
+        WriteChildrenClose(contents);
+        contents.Close();
+    }
+    WriteTextFile(documentation, base + SignalPageName(signal, out, ".txt"));
+    const HostRef protocol(proxy.GetProtocol());
+    const HostRef dataClass(proxy.GetDataClass());
+    WriteLine(page, HeadingParagraph(TitleText(NameOrNotNamed(name), proxy.GetStereotype(), " ",
+                                               out ? IDS_OUT_SIGNAL : IDS_IN_SIGNAL)));
+    WriteLine(page, WrapTable(FourCellRow(LoadEscapedString(IDS_PROTOCOL), ClassifierLink(protocol.get(), nullptr),
+                                          LoadEscapedString(IDS_CLASS), ClassifierLink(dataClass.get(), nullptr))));
+    WriteLine(page, DocumentationBlock(documentation));
+    if (detail > 0)
+        WriteExternalDocumentsSection(page, signal);
+    if (detail > 1) {
+        // Filtered by the protocol's language when the data class has the same one.
+        CString language;
+        BOOL shared = FALSE;
+        if (protocol && dataClass) {
+            language = Ask<ProtocolProxy>(protocol.get(), &ProtocolProxy::GetLanguage);
+            shared = Ask<ClassifierProxy>(dataClass.get(), &ClassifierProxy::GetLanguage) == language;
+        }
+        WritePropertySettings(page, shared ? static_cast<LPCTSTR>(language) : nullptr, signal, TRUE);
+    }
 }

@@ -1,10 +1,26 @@
-// Publisher of a protocol's pages.
+// Publisher of a protocol's pages: its page, record and documentation file, its sections with the
+// tables of its in and out signals, one page and record per signal, the pages of its members and
+// relations, its state machine and the pages of its interactions.
 #pragma once
 
-#include "hostmodel/HostProxies.h"
-#include "publishers/KindPublisher.h"
+#include "publishers/ClassifierPublisher.h"
 
-class ProtocolPublisher : public PendingKindPublisher<ProtocolProxy> {
+class ProtocolPublisher : public ClassifierPublisher {
 public:
     explicit ProtocolPublisher(LPDISPATCH element);
+
+    // The steps Publish takes: its own status and the state machine.
+    int GetStepCount() override;
+    BOOL WritePageBody(CPageFile& page, LPDISPATCH element) override;
+
+    void WriteInSignalsSection(CPageFile& page, LPDISPATCH protocol) const;
+    void WriteOutSignalsSection(CPageFile& page, LPDISPATCH protocol) const;
+    // One page, documentation file and record per signal, each after its status.
+    void PublishSignalPages(LPDISPATCH signals, BOOL out) const;
+    void WriteSignalPage(CPageFile& page, LPDISPATCH signal, BOOL out) const;
+    // A signal's page name (no folder): "sig" and its unique name for the direction.
+    static CString SignalPageName(LPDISPATCH signal, BOOL out, LPCTSTR extension = ".htm");
+
+private:
+    void WriteSignalsSection(CPageFile& page, LPDISPATCH signals, UINT titleId, BOOL out) const;
 };

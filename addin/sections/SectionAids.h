@@ -129,4 +129,19 @@ CString DiagramContentsRecord(const ElementPublisher& publisher, const CString& 
 // and no region, for every other view.
 BOOL AddLinkedDiagramRegion(CPtrList& regions, LPDISPATCH view);
 
+// Runs the action; a host automation error (a missing member, an error the host reports) ends it
+// and is dropped. FALSE after such an error.
+template <class Action>
+BOOL EndsAtHostError(Action action) {
+    try {
+        action();
+        return TRUE;
+    } catch (COleDispatchException* e) {
+        e->Delete();
+    } catch (COleException* e) {
+        e->Delete();
+    }
+    return FALSE;
+}
+
 } // namespace sections

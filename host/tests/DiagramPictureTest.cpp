@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "testsupport/SourceTree.h"
 
 using namespace simhost;
 using ::testing::ElementsAre;
@@ -171,7 +172,7 @@ TEST(ClipboardKey, OnlyDiagramsTakeItAndOnlyItsThreeValues) {
 }
 
 TEST(ViewShapes, FollowTheViewAndItsElement) {
-    const Host host(std::filesystem::path(__FILE__).parent_path().parent_path() / "models" / "junction.json");
+    const Host host(testsupport::SourceTreeRoot() / "host" / "models" / "junction.json");
     struct Case {
         const char* diagram;
         std::size_t view;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include "testsupport/SourceTree.h"
 
 using namespace simhost;
 using namespace simhost::testing;
@@ -20,7 +21,7 @@ namespace {
 class SampleModel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        host_ = new Host(std::filesystem::path(__FILE__).parent_path().parent_path() / "models" /
+        host_ = new Host(testsupport::SourceTreeRoot() / "host" / "models" /
                          "junction.json");
     }
     static void TearDownTestSuite() {

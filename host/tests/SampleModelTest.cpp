@@ -14,6 +14,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include "testsupport/SourceTree.h"
 
 using namespace simhost;
 using namespace simhost::testing;
@@ -22,7 +23,7 @@ using ::testing::IsEmpty;
 namespace {
 
 std::filesystem::path ModelFile(const char* name) {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "models" / name;
+    return testsupport::SourceTreeRoot() / "host" / "models" / name;
 }
 
 // What a model file holds: its objects (elements and enumeration values), its collections (an

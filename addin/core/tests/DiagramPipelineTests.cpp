@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "testsupport/SourceTree.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST_F(DiagramPageWriter, AHostErrorInTheRuleReachesTheWriterAndLeavesNoPage) {
 TEST(SampleDiagram, MapAreasLieOverTheShapesTheHostDrew) {
     ASSERT_NE(UseResourceLibrary(), nullptr);
     SetScreenResolution(96);
-    simhost::Host host(fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "host" /
+    simhost::Host host(testsupport::SourceTreeRoot() / "host" /
                        "models" / "junction.json");
     host.SetProperty("cld-control", "GetZoom", "150");
     LPDISPATCH diagram = host.Find("cld-control");

@@ -7,18 +7,20 @@
 
 #include "core/ImageConverterDialog.h"
 #include "core/tests/ImageMapAreas.h"
+#include "testsupport/SourceTree.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include "testsupport/SourceTree.h"
 
 namespace viewtests {
 
 using sectiontests::RecordingRun;
 
-inline const std::filesystem::path kViewsFolder = std::filesystem::path(__FILE__).parent_path();
+inline const std::filesystem::path kViewsFolder = testsupport::SourceTreeRoot() / "addin" / "publishers" / "tests";
 
 class ViewsSite : public sectiontests::SiteRun {
 protected:

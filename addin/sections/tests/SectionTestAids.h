@@ -16,6 +16,7 @@
 #include "hostmodel/HostProxies.h"
 #include "testsupport/ExpectedFile.h"
 #include "testsupport/ScopedLocale.h"
+#include "testsupport/SourceTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@
 
 namespace sectiontests {
 
-inline const std::filesystem::path kTestFolder = std::filesystem::path(__FILE__).parent_path();
+inline const std::filesystem::path kTestFolder = testsupport::SourceTreeRoot() / "addin" / "sections" / "tests";
 
 // A run that keeps every status line posted, and stops when the one given is posted (as a Cancel
 // pressed while it shows).

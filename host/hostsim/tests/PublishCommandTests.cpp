@@ -1,7 +1,9 @@
 // hostsim publish as a user runs it: the sample model published into a site, runs that cannot
-// start, and the settings the host keeps between runs.
+// start, and the settings the host keeps between runs. Every site a run writes is checked as a
+// reader meets it.
 #include "testsupport/Programs.h"
 #include "testsupport/ScratchFolder.h"
+#include "testsupport/SiteCheck.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,14 +45,40 @@ protected:
         std::string output; // standard output and error
     };
     // Runs hostsim, the arguments as a shell reads them, with the input (no terminal) to answer
-    // questions from.
+    // questions from. A run that says it wrote a site has its site checked.
     Outcome Hostsim(const std::string& arguments, const std::string& input = "") const {
         testsupport::ProgramOptions options;
         options.input = input;
         options.withErrors = true;
+        const testsupport::FolderSnapshot before = testsupport::SnapshotOf(folder_);
         const testsupport::ProgramRun run = testsupport::RunProgram(
             "/bin/sh", {"-c", "'" + (bin_ / "hostsim").string() + "' " + arguments}, options);
+        const std::string rootLine = "\nRoot page: ";
+        if (const std::size_t at = run.output.rfind(rootLine); run.status == 0 && at != std::string::npos) {
+            const std::size_t path = at + rootLine.size();
+            ExpectSoundSite(
+                fs::path(run.output.substr(path, run.output.find('\n', path) - path)).parent_path(), before,
+                arguments, run.output.find("veskelhyplexivo: Not implemented") != std::string::npos);
+        }
         return {run.status, run.output};
+    }
+    // Every link, contents file and picture of the site holds, and the run wrote nothing beside the
+    // site but the host's store of settings. While the logical view's packages are not published
+    // (the run says "Not implemented"), the pages in their folders are not there yet.
+    void ExpectSoundSite(const fs::path& site, const testsupport::FolderSnapshot& before,
+                         const std::string& arguments, bool logicalViewPending) const {
+        const auto inLogicalView = [](const std::string& path) {
+            return path.rfind("logicalview/", 0) == 0 || path.rfind("usecaseview/", 0) == 0;
+        };
+        const testsupport::SiteCheck check = testsupport::CheckSite(
+            site, logicalViewPending ? testsupport::PendingPage(inLogicalView) : nullptr);
+        for (const std::string& fault : check.faults)
+            ADD_FAILURE() << arguments << "\n  " << fault;
+        const std::string settings = fs::relative(SettingsFile(), folder_).generic_string();
+        EXPECT_THAT(testsupport::WrittenOutside(before, testsupport::SnapshotOf(folder_),
+                                                fs::relative(site, folder_).generic_string(), {settings}),
+                    ::testing::IsEmpty())
+            << arguments;
     }
     Outcome Publish(const std::string& options, const std::string& input = "") const {
         return Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' " + options,
@@ -123,6 +151,19 @@ TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
     const Outcome again = Publish("--yes");
     ASSERT_EQ(again.exitCode, testsupport::kSamplePublishStatus) << again.output;
     EXPECT_EQ(ContentsFiles(), first);
+}
+
+// The sample model at every detail level and with every kind of diagram picture: each site holds as
+// a reader meets it (checked in Hostsim).
+TEST_F(PublishCommand, EverySiteOfTheSampleModelHolds) {
+    for (const char* detail : {"basic", "intermediate", "full"}) {
+        for (const char* diagrams : {"none", "bmp", "png", "jpeg"}) {
+            const std::string options = std::string("--yes --detail ") + detail + " --diagrams " + diagrams;
+            fs::remove_all(Site());
+            const Outcome run = Publish(options);
+            EXPECT_EQ(run.exitCode, 0) << options << ": " << run.output;
+        }
+    }
 }
 
 TEST_F(PublishCommand, RootPageNamedRootHtmlGivesWayToTheViewersOwn) {

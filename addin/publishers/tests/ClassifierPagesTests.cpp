@@ -1,0 +1,259 @@
+// The pages of classes, capsules and protocols of the sample model: whole pages and contents files
+// at each detail level with and without inherited members, the steps each kind takes against the
+// steps it counts, and what is left of a page when the host fails in one of its sections.
+#include "publishers/tests/ViewsSite.h"
+
+#include "hostmodel/HostOperationTable.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace viewtests {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kControl[] = "logicalview/logpkgpkg-control/";
+constexpr char kSignalling[] = "logicalview/logpkgpkg-signalling/";
+
+// A run over the sample model with its logical packages "Control" and "Signalling" and the
+// component package "Firmware" chosen.
+class SampleClassifiers : public sectiontests::SiteRun {
+protected:
+    SampleClassifiers() : SiteRun(testsupport::SourceTreeRoot() / "host" / "models" / "junction.json") {}
+
+    void StartRun(int detailLevel, BOOL inherited, int diagramType = 0, const std::string& stopAt = "") {
+        NewRun(detailLevel, stopAt, diagramType);
+        run->SetPrintInherited(inherited);
+        Choose({{PublisherKind::LogicalPackage, "pkg-control", Selected},
+                {PublisherKind::LogicalPackage, "pkg-signalling", Selected},
+                {PublisherKind::ComponentPackage, "cpkg-firmware", Selected}});
+    }
+
+    // The file of the site against the expected file, the source tree's folder (in the paths of
+    // the external documents) written as "<source>".
+    void ExpectSiteFile(const std::string& sitePath, const std::string& expectedName) const {
+        SCOPED_TRACE(sitePath);
+        ASSERT_TRUE(Exists(sitePath)) << sitePath << " is not written";
+        std::string text = Read(sitePath);
+        const std::string root = testsupport::SourceTreeRoot().relative_path().string();
+        for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
+            text.replace(at, root.size(), "<source>");
+        testsupport::ExpectSameAsFile(text, expectedName);
+    }
+};
+
+// One classifier of each kind, its page and the folder that holds it.
+struct Classifier {
+    PublisherKind kind;
+    const char* id;
+    const char* name; // of the expected files
+    const char* folder;
+    const char* page;
+};
+
+const Classifier kClassifiers[] = {
+    {PublisherKind::Class, "cls-timing", "class", kControl, "classcls-timing.htm"},
+    {PublisherKind::Capsule, "cap-junction", "capsule", kControl, "capsulecap-junction.htm"},
+    {PublisherKind::Protocol, "prot-light", "protocol", kSignalling, "protocolprot-light.htm"},
+};
+
+constexpr const char* kLevelNames[] = {"basic", "intermediate", "full"};
+
+TEST_F(SampleClassifiers, PagesAndContentsAtEachLevel) {
+    for (const Classifier& c : kClassifiers) {
+        for (const int level : {0, 1, 2}) {
+            for (const BOOL inherited : {FALSE, TRUE}) {
+                const std::string name = std::string(c.name) + "-" + kLevelNames[level] + (inherited ? "-inherited" : "");
+                SCOPED_TRACE(name);
+                StartRun(level, inherited);
+                EXPECT_TRUE(Publisher(c.kind, c.id).Publish());
+                ExpectSiteFile(std::string(c.folder) + c.page, name + ".htm");
+                ExpectSiteFile(std::string(c.folder) + "contents.cnt", name + ".cnt");
+                sectiontests::ExpectBalancedContentsFiles(site.Path());
+                sectiontests::ExpectCompletePages(site.Path());
+            }
+        }
+    }
+}
+
+// Every link of the pages a classifier writes leads to a written page, with and without pictures,
+// once the pages it links to are written too.
+TEST_F(SampleClassifiers, EveryLinkLeadsToAWrittenPage) {
+    for (const int diagramType : {0, 2}) {
+        SCOPED_TRACE(diagramType);
+        StartRun(2, TRUE, diagramType);
+        EXPECT_TRUE(packages.at("cpkg-firmware")->Publish());
+        for (const auto& [kind, id] : std::initializer_list<std::pair<PublisherKind, const char*>>{
+                 {PublisherKind::Class, "cls-timing"}, {PublisherKind::Class, "cls-lamp"},
+                 {PublisherKind::Class, "cls-ledlamp"}, {PublisherKind::Class, "cls-ilamp"},
+                 {PublisherKind::Class, "cls-clock"}, {PublisherKind::Capsule, "cap-base"},
+                 {PublisherKind::Capsule, "cap-junction"}, {PublisherKind::Capsule, "cap-light"},
+                 {PublisherKind::Protocol, "prot-light"}, {PublisherKind::Protocol, "prot-request"},
+                 {PublisherKind::Protocol, "prot-timer"}})
+            EXPECT_TRUE(Publisher(kind, id).Publish()) << id;
+        ExpectLinksResolve(site.Path());
+        sectiontests::ExpectBalancedContentsFiles(site.Path());
+        sectiontests::ExpectCompletePages(site.Path());
+    }
+}
+
+// Each kind takes exactly the progress steps it counts, at each level, with and without pictures.
+TEST_F(SampleClassifiers, StepCountsAreTheStepsTaken) {
+    const std::pair<PublisherKind, const char*> classifiers[] = {
+        {PublisherKind::Class, "cls-timing"},      {PublisherKind::Class, "cls-lamp"},
+        {PublisherKind::Capsule, "cap-junction"},  {PublisherKind::Capsule, "cap-light"},
+        {PublisherKind::Capsule, "cap-base"},      {PublisherKind::Protocol, "prot-light"},
+        {PublisherKind::Protocol, "prot-timer"},
+    };
+    for (const int level : {0, 1, 2}) {
+        for (const int diagramType : {0, 2}) {
+            StartRun(level, TRUE, diagramType);
+            for (const auto& [kind, id] : classifiers) {
+                SCOPED_TRACE(std::string(id) + " at level " + std::to_string(level) + ", diagrams " +
+                             std::to_string(diagramType));
+                ElementPublisher& publisher = Publisher(kind, id);
+                const int before = run->GetProgressPosition();
+                EXPECT_TRUE(publisher.Publish());
+                EXPECT_EQ(run->GetProgressPosition() - before, publisher.GetStepCount());
+            }
+        }
+    }
+}
+
+// ---- The classifier family of classifiers.json ----
+
+// Derived inherits from Left and Right, both from Top, and Top from Derived again; Top's
+// association "links" and dependency "uses" are inherited by Derived through both paths. Derived
+// has a second association without a second end, a realize relation whose supplier is an element
+// of the package "Hidden", which is not published, a state machine, and nested classes: Inner
+// ("Interface"), which holds Innermost (with a state machine), and Plain ("actor").
+class ClassifierFamily : public sectiontests::SiteRun {
+protected:
+    ClassifierFamily() : SiteRun(kViewsFolder / "classifiers.json") {}
+
+    void StartRun(int detailLevel, BOOL inherited, const std::string& stopAt = "") {
+        NewRun(detailLevel, stopAt);
+        run->SetPrintInherited(inherited);
+        Choose({{PublisherKind::LogicalPackage, "pkg-shown", Selected}});
+    }
+
+    ElementPublisher& Derived() { return Publisher(PublisherKind::Class, "cls-derived"); }
+
+    // Makes the host fail every call of the operation on the element, as a member it lacks.
+    void FailOn(const char* id, const char* proxy, const char* operation) {
+        const HostOperation* op = FindHostOperation(proxy, operation);
+        ASSERT_NE(op, nullptr) << proxy << "::" << operation;
+        host->Find(id)->SetFailure(op->dispid, simhost::Failure{});
+    }
+};
+
+constexpr char kShown[] = "logicalview/logpkgpkg-shown/";
+
+// Each inherited classifier once, in closure order (Derived, Left, Top, Right); the association
+// inherited through two paths once, with Top's end as Derived's own; the association without a
+// second end left out; the realize relation's supplier element named. Without inherited members
+// the own members alone, and the association's second end taken as Derived's.
+TEST_F(ClassifierFamily, InheritedMembersFollowTheClosureOnce) {
+    for (const BOOL inherited : {FALSE, TRUE}) {
+        SCOPED_TRACE(inherited);
+        StartRun(1, inherited);
+        EXPECT_TRUE(Derived().Publish());
+        ExpectFile(std::string(kShown) + "classcls-derived.htm",
+                   inherited ? "family-inherited.htm" : "family.htm");
+        ExpectFile(std::string(kShown) + "contents.cnt", inherited ? "family-inherited.cnt" : "family.cnt");
+    }
+}
+
+// The realize page names the supplier element when the relation has no supplier class.
+TEST_F(ClassifierFamily, RealizePageOfASupplierElement) {
+    StartRun(2, FALSE);
+    EXPECT_TRUE(Derived().Publish());
+    ExpectFile(std::string(kShown) + "realreal-element.htm", "family-realize-full.htm");
+}
+
+// Nested classes to any depth from Intermediate on, none at Basic; the state machines of nested
+// classes take their steps, which the count holds.
+TEST_F(ClassifierFamily, NestedClassesAndTheirSteps) {
+    struct Case {
+        int level;
+        int steps;
+        bool nestedPages;
+    };
+    for (const Case& c : std::vector<Case>{{0, 2, false}, {1, 3, true}, {2, 3, true}}) {
+        SCOPED_TRACE(c.level);
+        StartRun(c.level, FALSE);
+        ElementPublisher& derived = Derived();
+        EXPECT_TRUE(derived.Publish());
+        EXPECT_EQ(run->GetProgressPosition(), c.steps);
+        EXPECT_EQ(derived.GetStepCount(), c.steps);
+        for (const char* page : {"classcls-inner.htm", "classcls-innermost.htm", "classcls-plain.htm"})
+            EXPECT_EQ(Exists(std::string(kShown) + page), c.nestedPages) << page;
+        sectiontests::ExpectBalancedContentsFiles(site.Path());
+        sectiontests::ExpectCompletePages(site.Path());
+    }
+}
+
+// A cancel while a nested class's state machine is announced ends the body; the pages written are
+// whole and every block of the contents file is closed.
+TEST_F(ClassifierFamily, CancelInANestedClassLeavesTheContentsWhole) {
+    StartRun(1, FALSE, "Publishing State Diagram Innermost");
+    EXPECT_FALSE(Derived().Publish());
+    EXPECT_TRUE(Exists(std::string(kShown) + "classcls-innermost.htm"));
+    EXPECT_FALSE(Exists(std::string(kShown) + "classcls-plain.htm"));
+    sectiontests::ExpectBalancedContentsFiles(site.Path());
+    sectiontests::ExpectCompletePages(site.Path());
+}
+
+// A host error in one part of the page: caught where the host may lack the feature (the page goes
+// on), passed to the caller elsewhere; the contents file stays balanced either way.
+TEST_F(ClassifierFamily, HostErrorInEachSection) {
+    struct Case {
+        const char* id;
+        const char* proxy;
+        const char* operation;
+        bool reachesCaller;
+        int steps; // taken at Intermediate
+    };
+    const std::vector<Case> cases = {
+        {"cls-derived", "ClassifierProxy", "GetAttributes", true, 1},
+        {"cls-derived", "ClassifierProxy", "GetOperations", true, 1},
+        {"cls-derived", "ClassifierProxy", "GetAssociations", true, 1},
+        {"cls-derived", "ClassifierProxy", "GetClassDependencies", true, 1},
+        {"cls-derived", "ClassifierProxy", "GetGeneralizations", true, 1},
+        {"cls-derived", "ClassifierProxy", "GetRealizeRelations", true, 1},
+        // the association without a second end: its end is read per association
+        {"assoc-half", "AssociationProxy", "GetEnd2", false, 3},
+        // the first read of the activity models reaches the caller, the reads after it do not
+        {"cls-derived", "ClassifierProxy", "GetAnalysisStateMachines", true, 1},
+        {"cls-derived", "ClassifierProxy", "GetAnalysisModel", false, 3},
+        {"cls-derived", "ClassifierProxy", "GetStateMachine", false, 2},
+        // inside a nested class's body
+        {"cls-innermost", "ClassifierProxy", "GetAttributes", true, 2},
+        {"cls-innermost", "ClassifierProxy", "GetStateMachine", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.operation);
+        host = std::make_unique<simhost::Host>(kViewsFolder / "classifiers.json");
+        FailOn(c.id, c.proxy, c.operation);
+        StartRun(1, TRUE);
+        bool thrown = false;
+        try {
+            EXPECT_TRUE(Derived().Publish());
+        } catch (CException* e) {
+            e->Delete();
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, c.reachesCaller);
+        EXPECT_EQ(run->GetProgressPosition(), c.steps);
+        sectiontests::ExpectBalancedContentsFiles(site.Path());
+        if (!c.reachesCaller)
+            sectiontests::ExpectCompletePages(site.Path());
+        EndRun();
+    }
+}
+
+} // namespace
+} // namespace viewtests

@@ -1,0 +1,203 @@
+// The site checker over small sites of its own: each fault a reader would meet is found and named,
+// links that leave the site by design are listed, and a sound site passes.
+#include "testsupport/ScratchFolder.h"
+#include "testsupport/SiteCheck.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// A Windows bitmap of 2 x 1 pixels, 24 bits each.
+std::string TinyBitmap() {
+    std::string b(62, '\0');
+    const auto put = [&](std::size_t at, unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(2, 62, 4), put(10, 54, 4), put(14, 40, 4), put(18, 2, 4), put(22, 1, 4), put(26, 1, 2),
+        put(28, 24, 2);
+    return b;
+}
+
+// An icon of the viewer (the tests run in testsupport/).
+const std::string kIcon = ReadFile("../viewer/icons/class.gif");
+
+// A sound site: the root's contents with a package whose folder has its own file, pages that link
+// each other, an image map and a picture applet.
+Files SoundSite() {
+    return {
+        {"webviewer/class.gif", kIcon},
+        {"index.html",
+         "<SCRIPT LANGUAGE=\"JavaScript\">\r\nwindow.location = \"root.html\"\r\n</SCRIPT>\r\n"},
+        {"root.html", "<p><a href=\"proj.htm\">Model</a></p>"},
+        {"proj.htm",
+         "<a href=\"pkg/motor.htm\" target=\"contents_frame\">Motor</a> <a href=\"#top\">top</a>"},
+        {"proj.txt", "Documentation\n"},
+        {"pkg/motor.htm",
+         "<MAP NAME=\"mymap\">\n<AREA Shape=\"Polygon\" coords = \"0,0,1,0,1,1\" "
+         "HREF=\"../proj.htm\">\n</MAP>\n"
+         "<IMG SRC=\"motor.bmp\" USEMAP=\"#mymap\" BORDER=0>\n"
+         "<applet code=\"Win3BMPApplet.class\"\narchive=\"win3bmp.jar\"\nwidth=2\nheight=1>\n"
+         "<param name=\"href\" value=\"motor.bmp\">\n<param name=nodes value=\"3,0,0,1,0,1,1,motor.htm;\">\n"
+         "</applet>\n"},
+        {"pkg/motor.bmp", TinyBitmap()},
+        {"pkg/win3bmp.jar", "archive"},
+        {"contents.cnt", "View documentation\nModel\nwebviewer/class.gif\nproj.htm\nproj.txt\n\n\n(\n)\n"
+                         "Package\nwebviewer/class.gif\n\n\npkg/contents.cnt\npkg/\n"},
+        {"pkg/contents.cnt",
+         "Motor\n../webviewer/class.gif\nmotor.htm\n\n\n\n(\nStart\n../webviewer/class.gif\n\n\n\n\n)\n"},
+    };
+}
+
+class SiteChecker : public ::testing::Test {
+protected:
+    testsupport::SiteCheck Check(const Files& files, const testsupport::PendingPage& pending = {}) {
+        fs::remove_all(site_);
+        for (const auto& [path, text] : files) {
+            fs::create_directories((site_ / path).parent_path());
+            WriteFile(site_ / path, text);
+        }
+        return testsupport::CheckSite(site_, pending);
+    }
+
+    testsupport::ScratchFolder scratch_;
+    fs::path site_ = scratch_.Path() / "site";
+};
+
+TEST_F(SiteChecker, ASoundSitePasses) {
+    ASSERT_FALSE(kIcon.empty());
+    const testsupport::SiteCheck check = Check(SoundSite());
+    EXPECT_THAT(check.faults, IsEmpty());
+    EXPECT_THAT(check.outside, IsEmpty());
+}
+
+TEST_F(SiteChecker, FaultsAreNamedWhereTheyAre) {
+    struct Case {
+        const char* name;
+        Files changes; // over the sound site; an empty text removes the file
+        std::vector<std::string> faults;
+    };
+    const Case cases[] = {
+        {"a link to a page not written",
+         {{"proj.htm", "<a href=\"pkg/lamp.htm\">Lamp</a>"}},
+         {"proj.htm: links pkg/lamp.htm, which is not there"}},
+        {"a link whose case differs from the file's",
+         {{"proj.htm", "<A HREF=\"pkg/Motor.htm\">Motor</A>"}},
+         {"proj.htm: links pkg/Motor.htm, which is not there"}},
+        {"a link out of the site",
+         {{"proj.htm", "<a href=\"../../etc/passwd\">x</a>"}},
+         {"proj.htm: links ../../etc/passwd, outside the site"}},
+        {"the root page's redirection",
+         {{"root.html", ""}},
+         {"index.html: links root.html, which is not there"}},
+        {"a region of a picture applet",
+         {{"pkg/win3bmp.jar", ""}},
+         {"pkg/motor.htm: links win3bmp.jar, which is not there"}},
+        {"an applet's picture of another size",
+         {{"pkg/motor.htm",
+           "<applet width=3\nheight=1>\n<param name=\"href\" value=\"motor.bmp\">\n</applet>"}},
+         {"pkg/motor.htm: shows pkg/motor.bmp as 3x1, but it is 2x1"}},
+        {"a picture that cannot be read",
+         {{"pkg/motor.bmp", "BM"}},
+         {"pkg/motor.htm: the picture pkg/motor.bmp cannot be read",
+          "pkg/motor.htm: the picture pkg/motor.bmp cannot be read"}},
+        {"an icon that is no picture",
+         {{"webviewer/class.gif", "GIF89a"}},
+         {"contents.cnt:2: the picture webviewer/class.gif cannot be read",
+          "contents.cnt:10: the picture webviewer/class.gif cannot be read",
+          "pkg/contents.cnt:1: the picture webviewer/class.gif cannot be read",
+          "pkg/contents.cnt:8: the picture webviewer/class.gif cannot be read"}},
+        {"a block never closed",
+         {{"pkg/contents.cnt", "Motor\n../webviewer/class.gif\n\n\n\n\n(\n"}},
+         {"pkg/contents.cnt:7: \"(\" is never closed"}},
+        {"a block closed twice",
+         {{"pkg/contents.cnt", "Motor\n../webviewer/class.gif\n\n\n\n\n(\n)\n)\n"}},
+         {"pkg/contents.cnt:9: \")\" closes no block"}},
+        {"a block before any record",
+         {{"pkg/contents.cnt", "(\n)\n"}},
+         {"pkg/contents.cnt:1: \"(\" follows no record"}},
+        {"a record cut off",
+         {{"pkg/contents.cnt", "Motor\n../webviewer/class.gif\nmotor.htm\n"}},
+         {"pkg/contents.cnt:1: a record cut off after 3 lines"}},
+        {"a contents file no record names",
+         {{"contents.cnt", "View documentation\n"}},
+         {"pkg/contents.cnt: no record names this contents file"}},
+        {"a child folder without its contents file",
+         {{"contents.cnt", "View documentation\nPackage\nwebviewer/class.gif\n\n\npkg/contents.cnt\npkg\n"}},
+         {"contents.cnt:2: the record \"Package\" names the contents file \"pkg/contents.cnt\" and the "
+          "folder "
+          "\"pkg\"",
+          "pkg/contents.cnt: no record names this contents file"}},
+        {"the site's contents without its title",
+         {{"contents.cnt", "Package\nwebviewer/class.gif\n\n\npkg/contents.cnt\npkg/\n"}},
+         {"contents.cnt: does not begin with \"View documentation\""}},
+        {"a record's documentation not written",
+         {{"proj.txt", ""}},
+         {"contents.cnt:2: links proj.txt, which is not there"}},
+        {"a line end of another system",
+         {{"pkg/contents.cnt", "Motor\r\n../webviewer/class.gif\n\n\n\n\n"}},
+         {"pkg/contents.cnt: a line ends with a carriage return"}},
+    };
+    for (const Case& c : cases) {
+        Files files = SoundSite();
+        for (const auto& [path, text] : c.changes) {
+            if (text.empty())
+                files.erase(path);
+            else
+                files[path] = text;
+        }
+        EXPECT_EQ(Check(files).faults, c.faults) << c.name;
+    }
+}
+
+TEST_F(SiteChecker, LinksOutOfTheSiteByDesignAreListed) {
+    Files files = SoundSite();
+    files["proj.htm"] = "<a href=\"/home/me/docs/timing.txt\">t</a> <a href=\"file:///srv/spec.pdf\">s</a> "
+                        "<a href=\"https://example.org/guide\">g</a>";
+    const testsupport::SiteCheck check = Check(files);
+    EXPECT_THAT(check.faults, IsEmpty());
+    EXPECT_THAT(check.outside,
+                ElementsAre("proj.htm: /home/me/docs/timing.txt", "proj.htm: file:///srv/spec.pdf",
+                            "proj.htm: https://example.org/guide"));
+}
+
+TEST_F(SiteChecker, PagesNotWrittenYetCanBeExpected) {
+    Files files = SoundSite();
+    files["proj.htm"] = "<a href=\"later/lamp.htm\">Lamp</a> <a href=\"pkg/lamp.htm\">Lamp</a>";
+    const testsupport::SiteCheck check =
+        Check(files, [](const std::string& path) { return path.rfind("later/", 0) == 0; });
+    EXPECT_THAT(check.faults, ElementsAre("proj.htm: links pkg/lamp.htm, which is not there"));
+    EXPECT_THAT(check.pending, ElementsAre("proj.htm: later/lamp.htm"));
+}
+
+TEST(SiteWrites, FilesWrittenBesideTheSiteAreNamed) {
+    testsupport::ScratchFolder scratch;
+    WriteFile(scratch / "kept.txt", "kept");
+    WriteFile(scratch / "changed.txt", "before");
+    fs::create_directories(scratch / "site");
+    const testsupport::FolderSnapshot before = testsupport::SnapshotOf(scratch.Path());
+    WriteFile(scratch / "site/page.htm", "page");
+    WriteFile(scratch / "changed.txt", "after, longer");
+    WriteFile(scratch / "new.txt", "new");
+    WriteFile(scratch / "settings.json", "{}");
+    EXPECT_THAT(testsupport::WrittenOutside(before, testsupport::SnapshotOf(scratch.Path()), "site",
+                                            {"settings.json"}),
+                ElementsAre("changed.txt", "new.txt"));
+}
+
+} // namespace
