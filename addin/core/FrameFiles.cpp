@@ -87,7 +87,10 @@ CString ViewerFilesFolder() {
     VHYXOInterface* addIn = GetAddInInterface();
     if (addIn == nullptr || addIn->GetAddIn()->m_lpDispatch == nullptr)
         return CString();
-    CString folder = addIn->GetAddIn()->GetInstallDirectory() + "/files/";
+    const CString install = addIn->GetAddIn()->GetInstallDirectory();
+    if (install.IsEmpty())
+        return CString(); // the host names no install folder to copy the viewer from
+    CString folder = install + "/files/";
     NormalizePath(folder, FALSE);
     return folder;
 }

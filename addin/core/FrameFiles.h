@@ -17,5 +17,5 @@ BOOL WriteRootPage(LPCTSTR path);
 void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder);
 
 // The folder of the viewer's files: the running add-in's install folder followed by "files/", with
-// '/' separators; empty when no add-in runs or the host gave it no entry.
+// '/' separators; empty when no add-in runs, the host gave it no entry or names no install folder.
 CString ViewerFilesFolder();

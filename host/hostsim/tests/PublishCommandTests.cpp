@@ -161,7 +161,7 @@ TEST_F(PublishCommand, EverySiteOfTheSampleModelHolds) {
             const std::string options = std::string("--yes --detail ") + detail + " --diagrams " + diagrams;
             fs::remove_all(Site());
             const Outcome run = Publish(options);
-            EXPECT_EQ(run.exitCode, 0) << options << ": " << run.output;
+            EXPECT_EQ(run.exitCode, testsupport::kSamplePublishStatus) << options << ": " << run.output;
         }
     }
 }
@@ -274,6 +274,28 @@ TEST_F(PublishCommand, HostFailuresNameTheirPackage) {
     EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Unit not loaded (in package \"Use Case View\")\n"));
     // The add-in's own failures name no package.
     EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Not implemented\n"));
+    // The run counts them: its site is written, with errors.
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("\nPublished with errors: 2 errors reported during the run\nRoot page: "));
+    EXPECT_THAT(run.output, HasSubstr("\nhostsim: published with errors (2 errors)\n"));
+}
+
+// A top-level package whose name holds '/' is cleared like any other before the named ones are
+// ticked.
+TEST_F(PublishCommand, TopLevelNamesWithSlashesAreClearedToo) {
+    const fs::path model = folder_ / "slashes.json";
+    std::ofstream(model) << R"({"application": {"type": "Application",
+      "GetAddInManager": {"type": "AddInManager", "GetAddIns": [{"type": "AddIn", "GetName": "VeskelHY Plexivo"}]},
+      "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "M",
+        "GetRootComponentPackage": {"type": "ComponentPackage", "GetName": "Parts/Old", "IsLoaded": true,
+          "ComponentPackageProxy::IsRootPackage": true},
+        "GetRootDeploymentPackage": {"type": "DeploymentPackage", "GetName": "Deployment View",
+          "IsLoaded": true, "IsRootPackage": true, "GetDevices": [{"type": "Device", "GetName": "Lamp"}]}}}})";
+    const Outcome run = Hostsim("publish '" + model.string() + "' --root '" + Root().string() +
+                                "' --yes --package 'Deployment View'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("Parts/Old")));
+    EXPECT_THAT(run.output, HasSubstr("Publishing Package Deployment View"));
 }
 
 TEST_F(PublishCommand, SettingsNotGivenComeFromTheHostsStore) {
