@@ -209,6 +209,17 @@ public:
     static CString DiagramPagePath(LPDISPATCH noteView, LPDISPATCH diagram);
 
     // ---- Class and use-case diagrams (sections/ClassDiagrams.cpp) ----
+    // The class and use case diagrams of a logical package or use case go into this publisher's
+    // folder: page folder + "cld" (class diagram) or "ucd" (use case diagram) + unique name + ".htm",
+    // with its picture, image map, documentation file and contents record.
+    // Each diagram of the collection (a ClassDiagramCollectionProxy) after its status with a
+    // progress step; nothing without pictures. 0 when the run is to stop, else 1.
+    int PublishClassDiagrams(LPDISPATCH diagrams) const;
+    // One diagram: its contents record (from Intermediate on with a block of its external
+    // documents), documentation file and page, whose map links the published classes, use cases,
+    // capsules, protocols and packages shown, the relations drawn whose pages are written, and the
+    // note views that refer to a linked diagram.
+    void PublishClassDiagram(LPDISPATCH diagram) const;
     // (end of class and use-case diagrams)
 
     // ---- Associations and association ends (sections/Associations.cpp) ----

@@ -337,17 +337,7 @@ void ElementPublisher::PublishSequenceDiagram(const CString& ownerName, LPDISPAT
     proxy.AttachDispatch(diagram, FALSE);
     const CString name = proxy.GetName();
 
-    CPageFile contents;
-    OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
-    WriteChildrenOpen(contents);
-    WriteLine(contents, sections::DiagramContentsRecord(*this, name, "seqdiag.gif", stem, diagram));
-    if (DetailLevel(m_run) > 0) {
-        WriteChildrenOpen(contents);
-        WriteExternalDocumentEntries(contents, diagram, m_folder);
-        WriteChildrenClose(contents);
-    }
-    WriteChildrenClose(contents);
-    contents.Close();
+    sections::AppendDiagramRecord(*this, DetailLevel(m_run), name, "seqdiag.gif", stem, diagram, TRUE);
 
     WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
     WriteDiagramPage({.stem = stem,

@@ -87,12 +87,37 @@ CString DiagramContentsRecord(const ElementPublisher& publisher, const CString& 
         FALSE, CString());
 }
 
+void AppendDiagramRecord(const ElementPublisher& publisher, int detailLevel, const CString& label,
+                         LPCTSTR iconFile, const CString& stem, LPDISPATCH diagram, BOOL inOwnBlock) {
+    CPageFile contents;
+    publisher.OpenPageFile(contents, publisher.GetFolder() + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    if (inOwnBlock)
+        ElementPublisher::WriteChildrenOpen(contents);
+    ElementPublisher::WriteLine(contents, DiagramContentsRecord(publisher, label, iconFile, stem, diagram));
+    if (detailLevel > 0) {
+        ElementPublisher::WriteChildrenOpen(contents);
+        publisher.WriteExternalDocumentEntries(contents, diagram, publisher.GetFolder());
+        ElementPublisher::WriteChildrenClose(contents);
+    }
+    if (inOwnBlock)
+        ElementPublisher::WriteChildrenClose(contents);
+    contents.Close();
+}
+
 BOOL AddLinkedDiagramRegion(CPtrList& regions, LPDISPATCH view) {
     if (Ask<ItemViewProxy>(view, &ItemViewProxy::GetTypeName) != "NoteView")
         return FALSE;
     DiagramProxy linked;
     if (!GetLinkedDiagram(view, linked))
         return FALSE;
+    // A diagram of an element whose pages the run does not write has no page to link.
+    const HostRef owner(linked.GetParent());
+    if (owner) {
+        const std::unique_ptr<ElementPublisher> publisher = MakePublisherOfType(
+            Ask<ModelElementProxy>(owner.get(), &ModelElementProxy::GetTypeName), owner.get());
+        if (publisher && !publisher->IsPublished())
+            return FALSE;
+    }
     ElementPublisher::AddHotRegion(regions, view,
                                    ElementPublisher::DiagramPagePath(view, static_cast<LPDISPATCH>(linked)),
                                    FALSE, FALSE);

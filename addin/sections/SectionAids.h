@@ -124,9 +124,17 @@ CString VisibilityIcon(LPDISPATCH exportControl, const VisibilityIcons& icons);
 CString DiagramContentsRecord(const ElementPublisher& publisher, const CString& label, LPCTSTR iconFile,
                               const CString& stem, LPDISPATCH diagram);
 
+// Appends a diagram's record (DiagramContentsRecord) to the publisher's contents file, from
+// Intermediate on followed by a block of its external documents ("(" and ")" also when it has
+// none). inOwnBlock encloses the whole in one more block, so that it follows the record before it
+// as a child.
+void AppendDiagramRecord(const ElementPublisher& publisher, int detailLevel, const CString& label,
+                         LPCTSTR iconFile, const CString& stem, LPDISPATCH diagram, BOOL inOwnBlock);
+
 // The region rule of a view without element: a note view that refers to a diagram whose page is
-// linked (at Full, core/ModelCaches.h GetLinkedDiagram) gets its rectangle linking that page. FALSE,
-// and no region, for every other view.
+// linked (at Full, core/ModelCaches.h GetLinkedDiagram) gets its rectangle linking that page, unless
+// the diagram belongs to an element with pages of its own that the run does not write. FALSE, and
+// no region, for every other view.
 BOOL AddLinkedDiagramRegion(CPtrList& regions, LPDISPATCH view);
 
 // Runs the action; a host automation error (a missing member, an error the host reports) ends it

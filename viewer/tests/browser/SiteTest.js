@@ -172,6 +172,14 @@ async function browseSite(page, origin, site, name, notes) {
   await firstToggle.click();
   assert.equal(await firstChildren.isVisible(), true, name + ": an opened node shows its children");
 
+  // A record's documentation text shows in the page frame as the file holds it.
+  const doc = tree.locator("#tree a.doc").first();
+  const docFile = path.join(site, new URL(await doc.evaluate((a) => a.href)).pathname.slice(1));
+  await doc.click();
+  await pageFrame().waitForSelector("pre");
+  assert.equal(await pageFrame().locator("pre").textContent(), fs.readFileSync(docFile, "utf8"),
+               name + ": the documentation text of " + docFile);
+
   // Pages open in the page frame from the tree: a class page, a state diagram page, and the
   // diagram pages of every kind the site holds.
   const openFromTree = async (icon) => {
@@ -209,7 +217,9 @@ async function browseSite(page, origin, site, name, notes) {
 async function clickThroughPicture(page, pageFrame, href, name, shown) {
   const frame = pageFrame();
   const img = frame.locator("img[usemap]").first();
-  await img.waitFor();
+  await img.waitFor({ timeout: 10000 }).catch(() => {
+    throw new Error(`${name}: ${href} shows no picture with an image map`);
+  });
   await frame.waitForFunction(() => Array.from(document.images).every((i) => i.complete));
   assert.ok(await img.evaluate((i) => i.naturalWidth > 0), `${name}: the picture of ${href} reads`);
   assert.equal(await frame.locator("applet").count(), 0, `${name}: ${href} has no applet left`);
