@@ -5,6 +5,7 @@
 #include "DiagramPicture.h"
 #include "ModelBehaviour.h"
 
+#include "measure/measure.h"
 #include "win/clipboard.h"
 
 #include <unordered_set>
@@ -71,6 +72,7 @@ HMETAFILE DamagedMetafile() {
 // Puts the diagram's picture on the clipboard (or what the model asks for instead), and counts
 // the request on the diagram.
 HostValue CopyToClipboard(const ComputedCall& call) {
+    measure::Charge pictures(measure::Account::kPictures);
     call.self.SetValue(call.op.dispid, static_cast<short>(ClipboardCopies(call.self) + 1));
     if (!OpenClipboard(nullptr))
         throw HostFault{E_FAIL, "The clipboard is in use"};

@@ -2,6 +2,8 @@
 #include "SettingsStore.h"
 #include "SimHost.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,7 +20,19 @@ std::string ReadModelFile(const std::filesystem::path& file) {
     // An empty file is read as it is (and is not JSON); a folder in the file's place or a failing
     // disk fails the read.
     try {
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        // In one read of the whole file where its size is known, else piece by piece.
+        std::string text;
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(file, unknown);
+        if (!unknown) {
+            text.resize(size);
+            in.read(text.data(), static_cast<std::streamsize>(size));
+            text.resize(static_cast<std::size_t>(in.gcount()));
+        }
+        text.append(std::istreambuf_iterator<char>(in), {});
+        if (in.bad())
+            throw ModelError(file.string() + ": cannot be read");
+        return text;
     } catch (const std::ios_base::failure& e) {
         throw ModelError(file.string() + ": cannot be read: " + e.code().message());
     }
@@ -35,6 +49,8 @@ Host::Host(const std::filesystem::path& modelFile, std::filesystem::path storeFi
 Host::Host(std::string_view text, const std::string& name, std::filesystem::path storeFile)
     : types_(HostTypeTable::Standard()), settings_(std::make_unique<SettingsStore>(std::move(storeFile))) {
     ModelLoader(*this, name).LoadFile(text);
+    // What reading the file took beyond the model is given back to the system.
+    malloc_trim(0);
 }
 
 std::unique_ptr<Host> Host::FromText(std::string_view text, std::string name,
@@ -49,7 +65,7 @@ IDispatch* Host::Application() const {
 }
 
 HostObject* Host::Find(std::string_view id) const {
-    auto it = byId_.find(std::string(id));
+    auto it = byId_.find(id);
     return it == byId_.end() ? nullptr : it->second;
 }
 
@@ -65,10 +81,10 @@ void Host::SetProperty(std::string_view id, std::string_view key, const std::str
     HostObject* object = Find(id);
     if (!object)
         throw ModelError("no object has the id \"" + std::string(id) + "\"");
-    nlohmann::json value;
+    ModelJson value;
     try {
-        value = nlohmann::json::parse(jsonValue);
-    } catch (const nlohmann::json::exception& e) { // a syntax error, or a number beyond a double
+        value = ModelJson::parse(jsonValue);
+    } catch (const ModelJson::exception& e) { // a syntax error, or a number beyond a double
         throw ModelError("object \"" + std::string(id) + "\", key \"" + std::string(key) +
                          "\": not JSON: " + e.what());
     }
@@ -76,8 +92,8 @@ void Host::SetProperty(std::string_view id, std::string_view key, const std::str
 }
 
 HostObject& Host::NewObject(const HostType& type, std::string id) {
-    auto& object = objects_.emplace_back(std::make_unique<HostObject>(*this, type, id));
-    byId_.emplace(std::move(id), object.get());
+    auto& object = objects_.emplace_back(std::make_unique<HostObject>(*this, type, std::move(id)));
+    byId_.emplace(object->Id(), object.get());
     return *object;
 }
 

@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 #include "SimHost.h"
+#include "measure/measure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,9 +140,37 @@ ULONG HostObject::Release() {
     return --refs_;
 }
 
+namespace {
+
+// The entry of a DISPID in a vector kept in DISPID order, or where it would go.
+template <class Entries>
+auto EntryOf(Entries& entries, DISPID dispid) {
+    return std::lower_bound(entries.begin(), entries.end(), dispid,
+                            [](const auto& entry, DISPID wanted) { return entry.first < wanted; });
+}
+
+template <class Value>
+void Store(std::vector<std::pair<DISPID, Value>>& entries, DISPID dispid, Value value) {
+    auto it = EntryOf(entries, dispid);
+    if (it != entries.end() && it->first == dispid)
+        it->second = std::move(value);
+    else
+        entries.emplace(it, dispid, std::move(value));
+}
+
+} // namespace
+
+void HostObject::SetValue(DISPID dispid, HostValue value) {
+    Store(values_, dispid, std::move(value));
+}
+
+void HostObject::SetFailure(DISPID dispid, Failure failure) {
+    Store(failures_, dispid, std::move(failure));
+}
+
 const HostValue* HostObject::FindAt(DISPID dispid) const {
-    auto it = values_.find(dispid);
-    return it == values_.end() ? nullptr : &it->second;
+    auto it = EntryOf(values_, dispid);
+    return it == values_.end() || it->first != dispid ? nullptr : &it->second;
 }
 
 const HostValue* HostObject::Find(std::string_view key) const {
@@ -167,12 +196,18 @@ std::string HostObject::Name() const {
 
 HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                            EXCEPINFO* excepInfo, UINT* argErr) {
+    measure::Charge hostCall(measure::Account::kHost);
     std::vector<CallRecord>& calls = host_.calls_;
     const std::size_t record = calls.size();
     const OperationSlot* slot = type_.Slot(member);
+    ++host_.callCount_;
     calls.push_back({this, member, flags, slot ? slot->op : nullptr, {}, S_OK, {}});
+    const bool keep = host_.keepAllCalls_;
     auto finish = [&](HRESULT hr) {
-        calls[record].hr = hr;
+        if (keep || FAILED(hr))
+            calls[record].hr = hr;
+        else // the record of this call, behind any a computed answer made meanwhile
+            calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(record));
         return hr;
     };
 
@@ -210,9 +245,10 @@ HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* 
         }
         args.push_back(FromVariant(arg));
     }
-    calls[record].args = args;
+    if (keep)
+        calls[record].args = args;
 
-    if (auto failure = failures_.find(member); failure != failures_.end())
+    if (auto failure = EntryOf(failures_, member); failure != failures_.end() && failure->first == member)
         return finish(Report(failure->second, excepInfo));
 
     HostValue value;
@@ -235,7 +271,8 @@ HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* 
                          Describe(*this, member));
         return finish(E_UNEXPECTED);
     }
-    calls[record].result = value;
+    if (keep)
+        calls[record].result = value;
     if (result)
         ToVariant(value, result);
     return finish(S_OK);

@@ -4,7 +4,7 @@
 
 namespace simhost {
 
-using nlohmann::json;
+using json = ModelJson;
 
 namespace {
 

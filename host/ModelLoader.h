@@ -7,6 +7,10 @@
 
 namespace simhost {
 
+// A model file as read: objects keep their keys in the order of the file, in a vector each, which
+// takes half the memory of a sorted map while a large file is loaded.
+using ModelJson = nlohmann::ordered_json;
+
 class ModelLoader {
 public:
     // `file` names the model file in messages (empty: no file, as for Host::SetProperty).
@@ -15,7 +19,7 @@ public:
     // The whole file: {"host": {"lacks": [...]}, "application": {...}}.
     void LoadFile(std::string_view text);
     // One value of an existing object, as the file would give it.
-    void LoadProperty(HostObject& owner, std::string_view key, const nlohmann::json& value);
+    void LoadProperty(HostObject& owner, std::string_view key, const ModelJson& value);
 
 private:
     struct Reference {
@@ -28,16 +32,16 @@ private:
     };
 
     [[noreturn]] void Fail(const std::string& id, std::string_view key, const std::string& problem) const;
-    void LoadHostSection(const nlohmann::json& section);
+    void LoadHostSection(const ModelJson& section);
     HostObject& Create(const HostType& type, const std::string& id, HostObject* parent);
-    HostObject& LoadObject(const nlohmann::json& object, const std::string& defaultId, HostObject* parent);
-    void LoadValue(HostObject& owner, std::string_view key, const nlohmann::json& value);
-    void LoadSlotValue(HostObject& owner, std::string_view key, DISPID dispid, const nlohmann::json& value);
-    void LoadItems(HostObject& collection, std::string_view key, const nlohmann::json& items,
+    HostObject& LoadObject(const ModelJson& object, const std::string& defaultId, HostObject* parent);
+    void LoadValue(HostObject& owner, std::string_view key, const ModelJson& value);
+    void LoadSlotValue(HostObject& owner, std::string_view key, DISPID dispid, const ModelJson& value);
+    void LoadItems(HostObject& collection, std::string_view key, const ModelJson& items,
                    HostObject* parent);
-    void LoadFailures(HostObject& object, const nlohmann::json& failures);
-    void LoadClipboardCopy(HostObject& diagram, const nlohmann::json& value);
-    HRESULT ReadCode(const std::string& id, const std::string& key, const nlohmann::json& code) const;
+    void LoadFailures(HostObject& object, const ModelJson& failures);
+    void LoadClipboardCopy(HostObject& diagram, const ModelJson& value);
+    HRESULT ReadCode(const std::string& id, const std::string& key, const ModelJson& code) const;
     void ResolveReferences();
 
     Host& host_;

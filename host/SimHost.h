@@ -95,8 +95,8 @@ public:
     ULONG References() const { return refs_; }
 
     // The model's content; set by the loader and Host::SetProperty.
-    void SetValue(DISPID dispid, HostValue value) { values_[dispid] = std::move(value); }
-    void SetFailure(DISPID dispid, Failure failure) { failures_[dispid] = std::move(failure); }
+    void SetValue(DISPID dispid, HostValue value);
+    void SetFailure(DISPID dispid, Failure failure);
     void SetParent(HostObject* parent) { parent_ = parent; }
     ClipboardCopy GetClipboardCopy() const { return clipboard_; }
     void SetClipboardCopy(ClipboardCopy copy) { clipboard_ = copy; }
@@ -112,8 +112,10 @@ private:
     const HostType& type_;
     std::string id_;
     HostObject* parent_ = nullptr;
-    std::unordered_map<DISPID, HostValue> values_;
-    std::unordered_map<DISPID, Failure> failures_;
+    // Few values to an object, and failures only where a test asks for them: kept in vectors in
+    // the order of their DISPIDs, which take a fraction of a map's memory for a large model.
+    std::vector<std::pair<DISPID, HostValue>> values_;
+    std::vector<std::pair<DISPID, Failure>> failures_;
     std::vector<HostObject*> items_;
     std::vector<std::string> strings_;
     ClipboardCopy clipboard_ = ClipboardCopy::kPicture;
@@ -150,6 +152,10 @@ public:
 
     // The audit.
     const std::vector<CallRecord>& Calls() const { return calls_; }
+    // Every call is kept by default. Off (a long run of hostsim), Calls() keeps only the calls that
+    // failed, so that the audit does not grow with the run; CallCount() counts them all.
+    void KeepAllCalls(bool keep) { keepAllCalls_ = keep; }
+    std::size_t CallCount() const { return callCount_; }
     void ClearCalls() { calls_.clear(); }
     // Calls the add-in should never make: property puts, indexes out of range, unknown call kinds,
     // arguments of the wrong number or type, releases of references never handed out.
@@ -171,7 +177,7 @@ private:
 
     std::shared_ptr<const HostTypeTable> types_;
     std::vector<std::unique_ptr<HostObject>> objects_;
-    std::unordered_map<std::string, HostObject*> byId_;
+    std::unordered_map<std::string_view, HostObject*> byId_; // views of the objects' own ids
     HostObject* application_ = nullptr;
     std::filesystem::path modelFolder_;
     std::unordered_set<DISPID> lacks_;
@@ -180,6 +186,8 @@ private:
     std::vector<std::string> problems_;
     std::vector<std::string> urls_;
     ULONG liveRefs_ = 0;
+    bool keepAllCalls_ = true;
+    std::size_t callCount_ = 0;
     std::size_t computedCount_ = 0;
     std::map<std::vector<HostObject*>, HostObject*> computedCollections_; // by their elements
 };

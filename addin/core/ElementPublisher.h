@@ -271,9 +271,51 @@ public:
     // (end of attributes)
 
     // ---- State diagrams (sections/StateDiagrams.cpp) ----
+    // The state diagram of a class, capsule, protocol or use case and the diagrams nested in its
+    // composite states, each once, go into this publisher's folder: page folder + "std" + unique
+    // name + ".htm", with its picture, image map, documentation file and contents record in a block
+    // of its own. The map links the vertices and transitions whose pages the run writes. ownerName
+    // names the owner in the heading (and in the record of an unnamed diagram); a nested diagram is
+    // named by the path of its composite state ("TOP:Operating"). Nothing without pictures.
+    void PublishStateDiagram(const CString& ownerName, LPDISPATCH diagram) const;
+    // Whether the view shows a composite state, junction point, choice point, initial point or final
+    // state.
+    static BOOL IsLinkedStateKind(LPDISPATCH view);
     // (end of state diagrams)
 
     // ---- State and transition pages (sections/StatePages.cpp) ----
+    // Every vertex that a state machine lists has a page in this publisher's folder: folder + "sta"
+    // + its unique name (+ this publisher's unique name for a composite state or choice point) +
+    // ".htm"; every transition of a listed composite state has one, folder + "trn" + unique name of
+    // its action + its unique name + ".htm", unless the run is at Basic without pictures.
+    // The site path of a vertex's page; withOwnName appends this publisher's unique name.
+    CString StatePagePath(LPDISPATCH vertex, BOOL withOwnName) const;
+    // By the vertex's type name: withOwnName for a composite state or choice point.
+    CString StatePagePath(LPDISPATCH vertex) const;
+    CString TransitionPagePath(LPDISPATCH transition) const;
+    // Whether the run writes the page: the vertex is listed by its state machine; the transition
+    // belongs to a listed composite state and the run writes transition pages.
+    static BOOL IsStatePageWritten(LPDISPATCH vertex);
+    BOOL IsTransitionPageWritten(LPDISPATCH transition) const;
+    // A link to the vertex's (transition's) page when the run writes it, else its name; "None"
+    // for none.
+    CString StateLink(LPDISPATCH vertex) const;
+    CString TransitionLink(LPDISPATCH transition) const;
+    // The page of every state of the state machine, each after its status; a cancel stops the loop.
+    void PublishStatePages(LPDISPATCH stateMachine) const;
+    void WriteStatePage(LPDISPATCH state) const;
+    void WriteStateBody(CPageFile& file, LPDISPATCH state) const;
+    // The link to the page of the state's parent state; "None" for a state that is its own parent
+    // or has none.
+    CString ParentStateLink(LPDISPATCH state) const;
+    void WriteStateEntryCode(CPageFile& file, LPDISPATCH state) const;
+    void WriteStateExitCode(CPageFile& file, LPDISPATCH state) const;
+    void WriteSubstateList(CPageFile& file, LPDISPATCH state, const CString& title) const;
+    void WriteStateTransitionList(CPageFile& file, LPDISPATCH state, const CString& title) const;
+    // The pages of the transitions of one composite state, each after its status.
+    void PublishTransitionPages(LPDISPATCH compositeState) const;
+    void WriteTransitionPage(LPDISPATCH transition) const;
+    void WriteTransitionBody(CPageFile& file, LPDISPATCH transition) const;
     // (end of state and transition pages)
 
     // ---- Interactions (sections/Interactions.cpp) ----
@@ -307,6 +349,9 @@ public:
     // without pictures or without a diagram. No status; a No to the failed-picture question stops
     // the run.
     void PublishSequenceDiagram(const CString& ownerName, LPDISPATCH diagram) const;
+    // For each interaction of the collection, in order: its message pages, its instance pages (with
+    // the collaboration as for PublishInstancePages) and its sequence diagram.
+    void PublishInteractions(LPDISPATCH interactions, LPDISPATCH collaboration, const CString& ownerName) const;
     // (end of interactions)
 
     // ---- Operations (sections/Operations.cpp) ----

@@ -1,6 +1,9 @@
 #include "core/UniqueNames.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/ElementPublisher.h"
 #include "core/HostObjects.h"
@@ -16,17 +19,23 @@ CString ContainerName(const HostRef& container) {
 }
 
 // The names of the vertex and its enclosing states up to the machine's top state, then the
-// machine's unique name.
+// machine's unique name. A state met a second time (one that is its own parent, a loop of parents)
+// ends the walk.
 CString StateVertexName(LPDISPATCH vertex, BOOL) {
     const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
     const HostRef top(machine.get() ? Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetTopState)
                                     : nullptr);
     CString names;
-    HostRef enclosing;
+    std::vector<std::unique_ptr<HostRef>> walked; // the enclosing states, held until the end
+    std::vector<LPDISPATCH> seen;
     for (LPDISPATCH current = vertex; current != nullptr && current != top.get();) {
+        if (std::find(seen.begin(), seen.end(), current) != seen.end())
+            break;
+        seen.push_back(current);
         names += NameOf(current);
-        enclosing.Reset(Ask<StateVertexProxy>(current, &StateVertexProxy::GetParentState));
-        current = enclosing.get();
+        walked.push_back(
+            std::make_unique<HostRef>(Ask<StateVertexProxy>(current, &StateVertexProxy::GetParentState)));
+        current = walked.back()->get();
     }
     return names + ContainerName(machine);
 }

@@ -1,11 +1,285 @@
+// The machine's entry points, its model page and state-machine page, the titles and the link lists
+// of every analysis page. The states, the other nodes and the diagrams are in AnalysisStates.cpp,
+// AnalysisNodes.cpp and AnalysisDiagrams.cpp.
 #include "publishers/AnalysisStateMachinePublisher.h"
-#include "publishers/LogicalPackagePublisher.h"
 
-AnalysisStateMachinePublisher::AnalysisStateMachinePublisher(LPDISPATCH element)
-    : PendingKindPublisher(element) {
+#include "core/Helpers.h"
+#include "core/HostCollections.h"
+#include "core/PageFile.h"
+#include "core/RunContext.h"
+#include "publishers/LogicalPackagePublisher.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+AnalysisStateMachinePublisher::AnalysisStateMachinePublisher(LPDISPATCH element) : KindPublisher(element) {
     InitElement<LogicalPackagePublisher>(
         [](LPDISPATCH e) {
             return Ask<AnalysisStateMachineProxy>(e, &AnalysisStateMachineProxy::GetOwnerPackage);
         },
         "AnalysisStateMachine");
+}
+
+AnalysisStateMachinePublisher::~AnalysisStateMachinePublisher() = default;
+
+// ---- Entry points ----
+
+BOOL AnalysisStateMachinePublisher::PublishAsContentsChild(CPageFile& contents) {
+    WriteModelRecord(contents, m_name, CurrentPageFolder(contents));
+    ReopenOnOwnContents(contents);
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    sections::WritePage(*this, GetPageStem() + ".htm", [this](CPageFile& page) {
+        WriteModelTitle(page);
+        WriteModelPage(page);
+    });
+    return m_run ? m_run->ContinuePublishing() : TRUE;
+}
+
+BOOL AnalysisStateMachinePublisher::PublishAsOwnedModel(CPageFile& contents) {
+    CPageFile page;
+    OpenPageFile(page, GetPageStem() + ".htm", FALSE);
+    WritePageHead(page);
+    WriteModelRecord(contents, m_name + " ", CurrentPageFolder(page));
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    ReopenOnOwnContents(contents);
+    WriteModelTitle(page);
+    WriteModelPage(page);
+    WritePageFoot(page);
+    page.Close();
+    return m_run ? m_run->ContinuePublishing() : TRUE;
+}
+
+BOOL AnalysisStateMachinePublisher::Publish() {
+    if (m_run && !m_run->SetStatusForElement(IDS_ANALYSIS, m_name, TRUE))
+        return FALSE;
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    sections::WritePage(*this, GetPageStem() + ".htm", [this](CPageFile& page) {
+        WriteModelTitle(page);
+        WriteModelPage(page);
+    });
+    return m_run ? m_run->ContinuePublishing() : TRUE;
+}
+
+void AnalysisStateMachinePublisher::WriteModelRecord(CPageFile& contents, const CString& label,
+                                                     const CString& base) const {
+    const CString stem = GetPageStem();
+    WriteLine(contents,
+              FormatContentsEntry(
+                  label, RelativePath(sections::kIconFolder + CString("analysismodel.gif"), base),
+                  RelativePath(stem + ".htm", base),
+                  DocumentationLink(m_element, RelativePath(stem + ".txt", base)), FALSE, CString()));
+}
+
+void AnalysisStateMachinePublisher::ReopenOnOwnContents(CPageFile& contents) const {
+    OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+}
+
+void AnalysisStateMachinePublisher::WriteModelTitle(CPageFile& page) const {
+    // The name is escaped like every other name on the pages.
+    const auto read = [this](CString (AnalysisStateMachineProxy::*get)()) {
+        return Ask<AnalysisStateMachineProxy>(m_element, get);
+    };
+    WriteLine(page, HeadingParagraph(TitleText(EscapeAndNbsp(m_name),
+                                               read(&AnalysisStateMachineProxy::GetStereotype), " ",
+                                               IDS_ANALYSIS_STATE_MACHINE)));
+    WriteLine(page, DocumentationBlock(read(&AnalysisStateMachineProxy::GetDocumentation)));
+}
+
+// ---- The model page ----
+
+CString AnalysisStateMachinePublisher::OwnerPackageName() const {
+    const HostRef package(
+        Ask<AnalysisStateMachineProxy>(m_element, &AnalysisStateMachineProxy::GetOwnerPackage));
+    return package ? Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetName) : CString();
+}
+
+BOOL AnalysisStateMachinePublisher::WriteModelPage(CPageFile& page) {
+    const int detail = sections::DetailLevel(m_run);
+    WriteLine(page, SmallBoldText(EscapeAndNbsp(HeadingLabelText(LoadResString(IDS_ANALYSIS_ACTIVITY_DIAGRAM),
+                                                                 OwnerPackageName(), m_name))));
+    const CString documentation = m_proxy.GetDocumentation();
+    WriteLine(page, DocumentationBlock(documentation));
+    WriteTextFile(documentation, GetPageStem() + ".htm.txt");
+
+    const HostRef objects(m_proxy.GetObjects());
+    if (detail > 0) {
+        const HostRef states(m_proxy.GetStates());
+        WriteStateList(page, states.get(), LoadResString(IDS_ANALYSIS_STATES));
+        const HostRef activities(m_proxy.GetActivities());
+        WriteStateList(page, activities.get(), LoadResString(IDS_ANALYSIS_ACTIVITIES));
+        WriteObjectList(page, objects.get(), LoadResString(IDS_OBJECTS));
+    }
+    WriteStateMachinePage(m_element);
+    PublishStatePages(m_element);
+    if (detail > 0)
+        PublishObjectPages(objects.get());
+
+    const HostRef decisions(m_proxy.GetDecisions());
+    WriteDecisionList(page, decisions.get(), LoadResString(IDS_DECISIONS));
+    PublishDecisionPages(decisions.get());
+    const HostRef synchronizations(m_proxy.GetSynchronizations());
+    WriteSynchronizationList(page, synchronizations.get(), LoadResString(IDS_SYNCHRONIZATIONS));
+    PublishSynchronizationPages(synchronizations.get());
+    if (detail > 0) {
+        const HostRef swimLanes(m_proxy.GetSwimLanes());
+        WriteSwimLaneList(page, swimLanes.get());
+    }
+    PublishSwimLanePages(m_element);
+    if (detail > 0)
+        WriteDiagramLists(page, m_element);
+    return m_run ? m_run->ContinuePublishing() : TRUE;
+}
+
+void AnalysisStateMachinePublisher::WriteStateMachinePage(LPDISPATCH machine) {
+    sections::WritePage(*this, PagePath("stm", machine), [&](CPageFile&) { PublishDiagramPages(machine); });
+}
+
+// ---- Titles ----
+
+CString AnalysisStateMachinePublisher::NameOrNotNamedText(const CString& name) {
+    return name.IsEmpty() ? LoadResString(IDS_NOT_NAMED) : name;
+}
+
+CString AnalysisStateMachinePublisher::KindTitleText(const CString& stereotype, const CString& name,
+                                                     UINT kindWordId) {
+    CString text;
+    if (!stereotype.IsEmpty())
+        text = "<<" + stereotype + ">> ";
+    else if (kindWordId != 0)
+        text = LoadResString(kindWordId) + " ";
+    return text + NameOrNotNamedText(name);
+}
+
+CString AnalysisStateMachinePublisher::ElementTitleText(LPDISPATCH element, LPCTSTR name, UINT kindWordId) {
+    return KindTitleText(TrimmedCopy(Ask<ModelElementProxy>(element, &ModelElementProxy::GetStereotype)),
+                         name ? CString(name) : Ask<ModelElementProxy>(element, &ModelElementProxy::GetName),
+                         kindWordId);
+}
+
+// ---- Link lists ----
+
+CString AnalysisStateMachinePublisher::PagePath(const CString& prefix, LPDISPATCH element,
+                                                LPCTSTR extension) const {
+    return m_folder + PageNameOf(prefix, element, extension);
+}
+
+void AnalysisStateMachinePublisher::WritePageLinkList(CPageFile& page, LPDISPATCH collection,
+                                                      const CString& prefix, const CString& title) const {
+    CStringList items;
+    sections::ForEachWhile<ModelElementCollectionProxy>(collection, [&](LPDISPATCH item) {
+        if (item != nullptr)
+            items.AddTail(ElementPageLink(item, PagePath(prefix, item), m_folder));
+        return true;
+    });
+    WriteListTable(page, items, title);
+}
+
+void AnalysisStateMachinePublisher::WriteStateList(CPageFile& page, LPDISPATCH states,
+                                                   const CString& title) const {
+    WritePageLinkList(page, states, "stv", title);
+}
+
+void AnalysisStateMachinePublisher::WriteSubstateList(CPageFile& page, LPDISPATCH vertex,
+                                                      const CString& title) const {
+    const HostRef substates(Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetSubstates));
+    WriteStateList(page, substates.get(), title);
+}
+
+void AnalysisStateMachinePublisher::WriteActionList(CPageFile& page, LPDISPATCH actions,
+                                                    const CString& title) const {
+    WritePageLinkList(page, actions, "act", title);
+}
+
+void AnalysisStateMachinePublisher::WriteEntryActionList(CPageFile& page, LPDISPATCH vertex,
+                                                         const CString& title) const {
+    const HostRef actions(Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetEntryActions));
+    WriteActionList(page, actions.get(), title);
+}
+
+void AnalysisStateMachinePublisher::WriteDoActionList(CPageFile& page, LPDISPATCH vertex,
+                                                      const CString& title) const {
+    const HostRef actions(Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetDoActions));
+    WriteActionList(page, actions.get(), title);
+}
+
+void AnalysisStateMachinePublisher::WriteExitActionList(CPageFile& page, LPDISPATCH vertex,
+                                                        const CString& title) const {
+    const HostRef actions(Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetExitActions));
+    WriteActionList(page, actions.get(), title);
+}
+
+void AnalysisStateMachinePublisher::WriteTransitionList(CPageFile& page, LPDISPATCH vertex,
+                                                        const CString& title) const {
+    const HostRef transitions(
+        Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetTransitions));
+    CStringList items;
+    sections::ForEachWhile<AnalysisStateTransitionCollectionProxy>(
+        transitions.get(), [&](LPDISPATCH transition) {
+            if (transition == nullptr)
+                return true;
+            AnalysisStateTransitionProxy proxy;
+            proxy.AttachDispatch(transition, FALSE);
+            if (proxy.HasClient() && proxy.HasSupplier()) {
+                const HostRef trigger(proxy.GetTrigger());
+                items.AddTail(ElementPageLink(trigger.get(), PagePath("trn", transition), m_folder));
+            }
+            return true;
+        });
+    WriteListTable(page, items, title);
+}
+
+void AnalysisStateMachinePublisher::WriteDecisionList(CPageFile& page, LPDISPATCH decisions,
+                                                      const CString& title) const {
+    WritePageLinkList(page, decisions, LoadResString(IDS_DECISIONS), title);
+}
+
+void AnalysisStateMachinePublisher::WriteSynchronizationList(CPageFile& page, LPDISPATCH synchronizations,
+                                                             const CString& title) const {
+    WritePageLinkList(page, synchronizations, LoadResString(IDS_SYNCHRONIZATIONS), title);
+}
+
+void AnalysisStateMachinePublisher::WriteObjectList(CPageFile& page, LPDISPATCH objects,
+                                                    const CString& title) const {
+    WritePageLinkList(page, objects, LoadResString(IDS_OBJECTS), title);
+}
+
+void AnalysisStateMachinePublisher::WriteObjectFlowList(CPageFile& page, LPDISPATCH flows,
+                                                        const CString& title) const {
+    WritePageLinkList(page, flows, LoadResString(IDS_MESSAGES), title);
+}
+
+void AnalysisStateMachinePublisher::WriteSwimLaneList(CPageFile& page, LPDISPATCH swimLanes) const {
+    WritePageLinkList(page, swimLanes, "prt", LoadResString(IDS_ANALYSIS_PARTITIONS));
+}
+
+// ---- What the pages share ----
+
+void AnalysisStateMachinePublisher::AppendNodeRecord(LPDISPATCH element, const CString& prefix,
+                                                     const CString& label, const CString& icon,
+                                                     const CString& documentation) const {
+    CPageFile contents;
+    OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    WriteChildrenOpen(contents);
+    WriteLine(contents,
+              FormatContentsEntry(
+                  label, RelativePath(sections::kIconFolder + icon, m_folder),
+                  RelativePath(PagePath(prefix, element), m_folder),
+                  DocumentationLink(element, RelativePath(PagePath(prefix, element, ".txt"), m_folder)),
+                  FALSE, CString()));
+    WriteChildrenClose(contents);
+    WriteTextFile(documentation, PagePath(prefix, element, ".txt"));
+    if (sections::DetailLevel(m_run) > 0) {
+        WriteChildrenOpen(contents);
+        WriteExternalDocumentEntries(contents, element, m_folder);
+        WriteChildrenClose(contents);
+    }
+    contents.Close();
+}
+
+BOOL AnalysisStateMachinePublisher::IsInChain(LPDISPATCH machine) const {
+    for (const AnalysisStateMachinePublisher* publisher = this; publisher != nullptr;
+         publisher = publisher->m_enclosing) {
+        if (publisher->m_element == machine)
+            return TRUE;
+    }
+    return FALSE;
 }

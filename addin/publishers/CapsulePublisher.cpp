@@ -126,18 +126,7 @@ void CapsulePublisher::PublishStructureDiagram(LPDISPATCH structure) const {
     const CString packageName = PackageNameOf(m_element);
     WriteStructureDiagramPage(packageName, diagram.get());
     const HostRef interactions(Ask<CollaborationProxy>(structure, &CollaborationProxy::GetInteractions));
-    ForEachElement<InteractionCollectionProxy>(interactions.get(), [&](LPDISPATCH interaction) {
-        if (interaction == nullptr)
-            return;
-        InteractionProxy proxy;
-        proxy.AttachDispatch(interaction, FALSE);
-        const HostRef messages(proxy.GetMessages());
-        PublishMessagePages(messages.get());
-        const HostRef instances(proxy.GetInstances());
-        PublishInstancePages(instances.get(), nullptr);
-        const HostRef sequenceDiagram(proxy.GetSequenceDiagram());
-        PublishSequenceDiagram(packageName, sequenceDiagram.get());
-    });
+    PublishInteractions(interactions.get(), nullptr, packageName);
 }
 
 void CapsulePublisher::WriteStructureDiagramPage(const CString& packageName, LPDISPATCH diagram) const {

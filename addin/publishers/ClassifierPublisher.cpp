@@ -26,26 +26,8 @@ CString UniqueIdOf(LPDISPATCH element) {
     return Ask<ModelElementProxy>(element, &ModelElementProxy::GetUniqueId);
 }
 
-// The counted references of a member list, released when it goes.
-class ElementList {
-public:
-    ElementList() = default;
-    ElementList(const ElementList&) = delete;
-    ElementList& operator=(const ElementList&) = delete;
-    ~ElementList() {
-        for (LPDISPATCH element : m_items)
-            element->Release();
-    }
-    // Borrows the element and keeps a reference of its own.
-    void Add(LPDISPATCH element) {
-        element->AddRef();
-        m_items.push_back(element);
-    }
-    const std::vector<LPDISPATCH>& Items() const { return m_items; }
-
-private:
-    std::vector<LPDISPATCH> m_items;
-};
+// The members of a section: counted references, released when the list goes.
+using ElementList = ClassifierList;
 
 // The members that read gives for each classifier of the list (a collection walked with its
 // proxy), in list order; null members are passed over.
@@ -57,7 +39,7 @@ void CollectMembers(const ClassifierList& classifiers, LPDISPATCH (ClassifierPro
             continue;
         ForEachElement<Collection>(collection.get(), [&](LPDISPATCH member) {
             if (member != nullptr)
-                members.Add(member);
+                members.Append(member);
         });
     }
 }
@@ -278,7 +260,7 @@ void ClassifierPublisher::WriteAttributesSection(CPageFile& page, LPDISPATCH ele
     ElementList attributes;
     CollectMembers<AttributeCollectionProxy>(classifiers, &ClassifierProxy::GetAttributes, attributes);
     std::vector<CString> rows;
-    for (LPDISPATCH attribute : attributes.Items()) {
+    for (LPDISPATCH attribute : attributes) {
         AttributeProxy proxy;
         proxy.AttachDispatch(attribute, FALSE);
         const HostRef parent(proxy.GetParentClass());
@@ -303,7 +285,7 @@ void ClassifierPublisher::WriteOperationsSection(CPageFile& page, LPDISPATCH ele
     ElementList operations;
     CollectMembers<OperationCollectionProxy>(classifiers, &ClassifierProxy::GetOperations, operations);
     std::vector<CString> rows;
-    for (LPDISPATCH operation : operations.Items()) {
+    for (LPDISPATCH operation : operations) {
         const HostRef parent(Ask<OperationProxy>(operation, &OperationProxy::GetParentClass));
         CString row =
             ValueCell(OperationLink(operation, parent.get(), base)) + ValueCell(OperationSignature(operation, base));
@@ -337,13 +319,13 @@ void ClassifierPublisher::WriteAssociationsSection(CPageFile& page, LPDISPATCH e
                 const CString id = Ask<AssociationProxy>(association, &AssociationProxy::GetUniqueId);
                 if (end2 && std::find(ids.begin(), ids.end(), id) == ids.end()) {
                     ids.push_back(id);
-                    associations.Add(association);
+                    associations.Append(association);
                 }
             });
         });
     }
     std::vector<CString> rows;
-    for (LPDISPATCH association : associations.Items()) {
+    for (LPDISPATCH association : associations) {
         AssociationProxy proxy;
         proxy.AttachDispatch(association, FALSE);
         const HostRef end1(proxy.GetEnd1());
@@ -442,7 +424,7 @@ void WriteRelationSection(const ClassifierPublisher& self, CPageFile& page, LPDI
     ElementList relations;
     section.collect(classifiers, section.read, relations);
     std::vector<CString> rows;
-    for (LPDISPATCH relation : relations.Items()) {
+    for (LPDISPATCH relation : relations) {
         const HostRef client(section.client(self.Kind(), relation));
         const HostRef supplier(section.client == ClientOf ? SupplierOf(relation) : RealizeSupplier(relation));
         rows.push_back(ElementPublisher::ValueCell(section.name(self, relation, base)) +
@@ -509,7 +491,7 @@ BOOL ClassifierPublisher::PublishStateMachine(LPDISPATCH element) const {
         if (!machine)
             return;
         const CString name = NameOf(element);
-        result = pageparts::PostStep(m_run, IDS_CLASSIFIER_STATE_DIAGRAM, name);
+        result = pageparts::PostStep(m_run, IDS_STATE_DIAGRAM, name);
         if (!result)
             return;
         const HostRef diagram(Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetDiagram));

@@ -40,7 +40,8 @@ void EachSuperclass(LPDISPATCH superclasses, const std::function<void(LPDISPATCH
     ForEachElement<Collection>(superclasses, each);
 }
 
-// An ordered list of classifiers, the element first (counted references).
+// An ordered list of classifiers, the element first, or of the members of a section (counted
+// references).
 class ClassifierList {
 public:
     ClassifierList() = default;
@@ -52,6 +53,8 @@ public:
     void Append(LPDISPATCH classifier);
     std::size_t Size() const { return m_items.size(); }
     LPDISPATCH At(std::size_t index) const { return m_items[index]; }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
 
 private:
     std::deque<LPDISPATCH> m_items;

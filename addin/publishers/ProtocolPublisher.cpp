@@ -65,18 +65,7 @@ BOOL ProtocolPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
     const CString packageName =
         package ? Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetName) : CString();
     const HostRef interactions(proxy.GetInteractions());
-    ForEachElement<InteractionCollectionProxy>(interactions.get(), [&](LPDISPATCH interaction) {
-        if (interaction == nullptr)
-            return;
-        InteractionProxy of;
-        of.AttachDispatch(interaction, FALSE);
-        const HostRef messages(of.GetMessages());
-        PublishMessagePages(messages.get());
-        const HostRef instances(of.GetInstances());
-        PublishInstancePages(instances.get(), nullptr);
-        const HostRef sequenceDiagram(of.GetSequenceDiagram());
-        PublishSequenceDiagram(packageName, sequenceDiagram.get());
-    });
+    PublishInteractions(interactions.get(), nullptr, packageName);
     if (detail > 1)
         WritePropertySettings(page, proxy.GetLanguage(), element, TRUE);
     return !m_run || m_run->ContinuePublishing();

@@ -204,19 +204,7 @@ void ElementPublisher::PublishCollaboration(LPDISPATCH collaboration) const {
 
     // Each sequence diagram's record, in a block of its own, is a child of the diagram's.
     const HostRef interactions(proxy.GetInteractions());
-    ForEachWhile<InteractionCollectionProxy>(interactions.get(), [&](LPDISPATCH interaction) {
-        if (interaction == nullptr)
-            return true;
-        InteractionProxy of;
-        of.AttachDispatch(interaction, FALSE);
-        const HostRef messages(of.GetMessages());
-        PublishMessagePages(messages.get());
-        const HostRef instances(of.GetInstances());
-        PublishInstancePages(instances.get(), collaboration);
-        const HostRef sequenceDiagram(of.GetSequenceDiagram());
-        PublishSequenceDiagram(ownerName, sequenceDiagram.get());
-        return true;
-    });
+    PublishInteractions(interactions.get(), collaboration, ownerName);
 
     if (classifier) {
         CPageFile contents;

@@ -365,3 +365,20 @@ void ElementPublisher::PublishSequenceDiagram(const CString& ownerName, LPDISPAT
                           });
                       }});
 }
+
+void ElementPublisher::PublishInteractions(LPDISPATCH interactions, LPDISPATCH collaboration,
+                                           const CString& ownerName) const {
+    sections::ForEachWhile<InteractionCollectionProxy>(interactions, [&](LPDISPATCH interaction) {
+        if (interaction == nullptr)
+            return true;
+        InteractionProxy proxy;
+        proxy.AttachDispatch(interaction, FALSE);
+        const HostRef messages(proxy.GetMessages());
+        PublishMessagePages(messages.get());
+        const HostRef instances(proxy.GetInstances());
+        PublishInstancePages(instances.get(), collaboration);
+        const HostRef sequenceDiagram(proxy.GetSequenceDiagram());
+        PublishSequenceDiagram(ownerName, sequenceDiagram.get());
+        return true;
+    });
+}

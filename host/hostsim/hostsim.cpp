@@ -20,10 +20,9 @@
 // installed in the folder it is loaded from. When ShowDialog has returned and the add-in's object is
 // gone, the host's audit must be clean (no reference still held, no write to the model, no index
 // out of range); otherwise hostsim names what it found and exits non-zero.
+#include "AddInSession.h"
 #include "PublishDriver.h"
 #include "SimHost.h"
-#include "win/module.h"
-#include "win/registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,10 +35,6 @@
 
 namespace {
 
-constexpr char kProgId[] = "VHYPlexivo.VHYXOInterface";
-constexpr DISPID kShowDialog = 1;
-constexpr char kAddInFile[] = "veskelhyplexivo.so";
-constexpr char kAddInName[] = "VeskelHY Plexivo";
 constexpr int kUsageError = 2;
 
 // The commands, each with its usage (after "hostsim "), a line for the overview and its help.
@@ -133,174 +128,6 @@ int UsageError(const std::string& reason, const std::string& usage) {
     return kUsageError;
 }
 
-extern "C" {
-typedef HRESULT (*ServerFunction)();
-typedef HRESULT (*GetClassObjectFunction)(REFCLSID clsid, REFIID iid, void** object);
-}
-
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-std::string Hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
-// The system's text of a failure code, or the code itself.
-std::string Describe(HRESULT hr) {
-    const std::string text = SystemMessageText(hr);
-    return text.empty() ? Hex(hr) : text + " (" + Hex(hr) + ")";
-}
-
-std::string DefaultAddIn() {
-    const std::string program = ModuleFileName(nullptr);
-    return program.substr(0, program.rfind('/') + 1) + kAddInFile;
-}
-
-// A loaded library, unloaded at the end.
-class Library {
-public:
-    explicit Library(std::string path) : path_(std::move(path)), module_(LoadLibrary(path_.c_str())) {
-        if (!module_) {
-            throw Failure("cannot load the add-in \"" + path_ + "\": " + LastLoadError());
-        }
-    }
-    ~Library() { FreeLibrary(module_); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    template <typename Function>
-    Function Export(const char* name) const {
-        if (void* symbol = GetProcAddress(module_, name)) {
-            return reinterpret_cast<Function>(symbol);
-        }
-        throw Failure("\"" + path_ + "\" does not export " + name);
-    }
-
-private:
-    std::string path_;
-    HMODULE module_;
-};
-
-// Releases an interface pointer at the end.
-template <typename Interface>
-struct Held {
-    ~Held() {
-        if (pointer) {
-            pointer->Release();
-        }
-    }
-    Interface* pointer = nullptr;
-};
-
-void Register(const std::string& path, bool registering) {
-    Library library(path);
-    const char* function = registering ? "DllRegisterServer" : "DllUnregisterServer";
-    const HRESULT hr = library.Export<ServerFunction>(function)();
-    if (FAILED(hr)) {
-        // The server answers with a code alone; the class registry knows what went wrong.
-        const std::string reason = LastClassRegistryError();
-        throw Failure(std::string(function) + " of \"" + path +
-                      "\" failed: " + (reason.empty() ? Describe(hr) : reason));
-    }
-    std::cout << (registering ? "registered " : "unregistered ") << path << '\n';
-}
-
-// The host's store of the add-ins' settings.
-std::filesystem::path SettingsFile() {
-    std::filesystem::path file;
-    if (const char* named = std::getenv("VHY_HOST_SETTINGS"); named && *named)
-        file = named;
-    else if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        file = std::filesystem::path(config) / "veskelhy" / "settings.json";
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        file = std::filesystem::path(home) / ".config" / "veskelhy" / "settings.json";
-    else
-        return {}; // nowhere to keep them: in memory only
-    // A folder that cannot be made leaves the settings in memory only: the host's writes fail.
-    std::error_code ignored;
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path(), ignored);
-    return file;
-}
-
-// The host installed the add-in where it loads it from: its own entry reports that folder, other
-// add-ins what the model gives.
-void ReportInstallFolder(const std::string& server) {
-    const std::string folder = std::filesystem::path(server).parent_path().string();
-    const auto installFolder = [folder](const simhost::ComputedCall& call) -> simhost::HostValue {
-        const simhost::HostValue* name = call.self.Find("GetName");
-        if (name && *name == simhost::HostValue(std::string(kAddInName)))
-            return folder;
-        const simhost::HostValue* stored = call.self.FindAt(call.op.dispid);
-        return stored ? *stored : simhost::HostValue(std::string());
-    };
-    simhost::RegisterComputedOperation("AddInProxy", "GetInstallDirectory", installFolder);
-}
-
-// Creates the add-in's automation object through its class factory and calls ShowDialog with the
-// host's application; every reference taken here is released on return.
-void ShowDialogOf(Library& library, const CLSID& clsid, simhost::Host& host) {
-    Held<IClassFactory> factory;
-    HRESULT hr = library.Export<GetClassObjectFunction>("DllGetClassObject")(
-        clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory.pointer));
-    if (FAILED(hr)) {
-        throw Failure("the add-in has no class factory for " + std::string(kProgId) + ": " + Describe(hr));
-    }
-    Held<IDispatch> object;
-    hr = factory.pointer->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object.pointer));
-    if (FAILED(hr)) {
-        throw Failure("cannot create " + std::string(kProgId) + ": " + Describe(hr));
-    }
-
-    VARIANT application;
-    application.vt = VT_DISPATCH;
-    application.pdispVal = host.Application();
-    DISPPARAMS params{&application, nullptr, 1, 0};
-    EXCEPINFO excep{};
-    hr = object.pointer->Invoke(kShowDialog, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, &excep, nullptr);
-    const std::string description = excep.bstrDescription ? excep.bstrDescription : "";
-    SysFreeString(excep.bstrDescription);
-    SysFreeString(excep.bstrSource);
-    SysFreeString(excep.bstrHelpFile);
-    if (FAILED(hr)) {
-        throw Failure("ShowDialog failed: " +
-                      (hr == DISP_E_EXCEPTION && !description.empty() ? description : Describe(hr)));
-    }
-}
-
-// The user at the dialog, when there is one, watches the host.
-void Show(const std::string& modelFile, PublishDriver* user = nullptr) {
-    std::string error;
-    const auto entry = FindClassByProgId(kProgId, &error);
-    if (!entry) {
-        // Registering helps only when the registry itself can be read.
-        throw Failure(ReadClassRegistry() ? error + " (run \"hostsim register\" first)" : error);
-    }
-    CLSID clsid;
-    if (!GuidFromString(entry->clsid, clsid)) {
-        throw Failure("the class registry gives \"" + entry->clsid + "\" as the class identifier of " +
-                      kProgId);
-    }
-    ReportInstallFolder(entry->server);
-    simhost::Host host(modelFile, SettingsFile()); // before the add-in, so that it outlives every reference
-    if (user)
-        user->Watch(host);
-    Library library(entry->server);
-    ShowDialogOf(library, clsid, host);
-    // The add-in has let go of everything: whatever the host still counts, or saw done wrong, is
-    // the add-in's fault.
-    std::string audit;
-    for (const std::string& problem : host.Problems())
-        audit += "\n  " + problem;
-    for (const std::string& leak : host.Leaks())
-        audit += "\n  not released: " + leak;
-    if (!audit.empty())
-        throw Failure("the host's audit of the add-in's calls found:" + audit);
-}
-
 // Publishes as a user would; gives the exit code.
 int Publish(const std::vector<std::string>& arguments) {
     std::string error;
@@ -308,7 +135,7 @@ int Publish(const std::vector<std::string>& arguments) {
     if (!options)
         return UsageError(error, Usage(*FindCommand("publish")));
     PublishDriver user(*options, stdout, stderr, stdin);
-    Show(options->model, &user);
+    ShowAddIn(options->model, &user);
     RunResult result = user.Result();
     if (result.started) {
         result.written =
@@ -334,10 +161,14 @@ int RunSimpleCommand(const Command& command, const std::vector<std::string>& arg
                               (show ? " takes one model file" : " takes one library at most"),
                           Usage(command));
     }
-    if (show)
-        Show(arguments.front());
-    else
-        Register(arguments.empty() ? DefaultAddIn() : arguments.front(), command.name == "register");
+    if (show) {
+        ShowAddIn(arguments.front());
+    } else {
+        const std::string library = arguments.empty() ? DefaultAddIn() : arguments.front();
+        const bool registering = command.name == "register";
+        RegisterAddIn(library, registering);
+        std::cout << (registering ? "registered " : "unregistered ") << library << '\n';
+    }
     return 0;
 }
 
@@ -368,7 +199,7 @@ int Run(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const Failure& e) {
+    } catch (const AddInFailure& e) {
         std::cerr << "hostsim: " << e.what() << '\n';
     } catch (const simhost::ModelError& e) {
         std::cerr << "hostsim: " << e.what() << '\n';

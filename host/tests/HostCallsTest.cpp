@@ -246,6 +246,21 @@ TEST_F(HostCalls, EveryCallIsLoggedWithItsArgumentsAndResult) {
     EXPECT_EQ(second.result, HostValue(short{2}));
 }
 
+TEST_F(HostCalls, WithoutTheWholeLogOnlyFailedCallsAreKeptAndAllAreCounted) {
+    host_->ClearCalls();
+    host_->KeepAllCalls(false);
+    const std::size_t before = host_->CallCount();
+    Reply name, stereotype, again;
+    Get(&Object("model"), kGetName, name);
+    Get(&Object("lamp"), kGetName, stereotype); // fails with a plain code
+    Get(&Object("model"), kGetName, again);
+    EXPECT_EQ(host_->CallCount(), before + 3);
+    ASSERT_EQ(host_->Calls().size(), 1u);
+    EXPECT_EQ(host_->Calls()[0].object, &Object("lamp"));
+    EXPECT_EQ(host_->Calls()[0].hr, E_FAIL);
+    EXPECT_EQ(again.value.vt, VT_BSTR); // answered all the same
+}
+
 TEST_F(HostCalls, ReferencesHandedOutAreCountedUntilReleased) {
     EXPECT_EQ(host_->LiveReferences(), 0u);
     Reply model, classes;

@@ -1,6 +1,7 @@
 // CFile, CMemFile and CFileFind.
 #include "afx/afxfile.h"
 
+#include "measure/measure.h"
 #include "win/files.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ CFile::~CFile() {
 }
 
 BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
+    measure::Charge disk(measure::Account::kDisk);
     ASSERT(m_hFile == hFileNull);
     m_strFileName = fileName;
     int flags = O_CLOEXEC;
@@ -79,6 +81,7 @@ void CFile::ThrowErrno(int err) const {
 }
 
 UINT CFile::Read(void* buffer, UINT count) {
+    measure::Charge disk(measure::Account::kDisk);
     ASSERT(m_hFile != hFileNull);
     UINT done = 0;
     while (done < count) {
@@ -95,6 +98,7 @@ UINT CFile::Read(void* buffer, UINT count) {
 }
 
 void CFile::Write(const void* buffer, UINT count) {
+    measure::Charge disk(measure::Account::kDisk);
     ASSERT(m_hFile != hFileNull);
     // A write the fault hook fails puts down half of its bytes, as a disk that fills up.
     const bool failing = FileOperationFails(FileOperation::Write);
@@ -146,6 +150,7 @@ void CFile::Flush() {
 }
 
 void CFile::Close() {
+    measure::Charge disk(measure::Account::kDisk);
     int fd = m_hFile;
     m_hFile = hFileNull;
     if (fd != hFileNull && ::close(fd) != 0)
@@ -153,6 +158,7 @@ void CFile::Close() {
 }
 
 void CFile::Abort() {
+    measure::Charge disk(measure::Account::kDisk);
     if (m_hFile != hFileNull)
         ::close(m_hFile);
     m_hFile = hFileNull;
@@ -264,6 +270,7 @@ bool Matches(const char* pattern, const char* name) {
 } // namespace
 
 BOOL CFileFind::FindFile(LPCTSTR pattern) {
+    measure::Charge disk(measure::Account::kDisk);
     Close();
     CString full = pattern && *pattern ? pattern : "*";
     int slash = full.ReverseFind('/');

@@ -2,6 +2,7 @@
 #include "imaging/imaging.h"
 
 #include "imaging/Picture.h"
+#include "measure/measure.h"
 #include "win/gdi.h"
 #include "win/globalmem.h"
 
@@ -20,6 +21,7 @@ constexpr short kFailed = 1;
 
 // Writes the bytes as the whole file; a file that cannot be written completely is removed.
 bool WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes) {
+    measure::Charge disk(measure::Account::kDisk);
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (!out)
@@ -56,6 +58,7 @@ public:
 
     HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
                    UINT* argErr) override {
+        measure::Charge pictures(measure::Account::kPictures);
         const UINT count = params ? params->cArgs : 0;
         switch (member) {
         case imaging::kLoadMemory: {

@@ -1,4 +1,5 @@
 #include "win/files.h"
+#include "measure/measure.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -120,21 +121,25 @@ bool FileOperationFails(FileOperation operation) {
 }
 
 bool FileExists(const char* path) {
+    measure::Charge disk(measure::Account::kDisk);
     struct stat info;
     return path != nullptr && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool FolderExists(const char* path) {
+    measure::Charge disk(measure::Account::kDisk);
     struct stat info;
     return path != nullptr && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool PathExists(const char* path) {
+    measure::Charge disk(measure::Account::kDisk);
     struct stat info;
     return path != nullptr && ::lstat(path, &info) == 0;
 }
 
 bool CreateFolder(const char* path) {
+    measure::Charge disk(measure::Account::kDisk);
     if (FileOperationFails(FileOperation::MakeFolder))
         return false;
     return ::mkdir(path, 0777) == 0;
@@ -177,10 +182,12 @@ std::string ReplacementPathOf(const char* path) {
 }
 
 bool RemoveFile(const char* path) {
+    measure::Charge disk(measure::Account::kDisk);
     return ::unlink(path) == 0;
 }
 
 bool RenameFile(const char* from, const char* to) {
+    measure::Charge disk(measure::Account::kDisk);
     if (FileOperationFails(FileOperation::Rename))
         return false;
     return ::rename(from, to) == 0;
@@ -223,6 +230,7 @@ int CreateReplacement(const std::string& path) {
 } // namespace
 
 bool CopyFileTo(const char* from, const char* to) {
+    measure::Charge disk(measure::Account::kDisk);
     if (FileOperationFails(FileOperation::Copy))
         return false;
     const int source = ::open(from, O_RDONLY | O_CLOEXEC);

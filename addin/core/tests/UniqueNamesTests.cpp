@@ -43,6 +43,12 @@ constexpr const char* kModel = R"({"application": {"type": "Application", "GetCu
                  "GetStateMachine": "SM"},
                 {"id": "choice", "type": "ChoicePoint", "GetName": "cp", "GetUniqueId": "",
                  "GetStateMachine": "SM"}]},
+             {"id": "selfish", "type": "CompositeState", "GetName": "Loop", "GetUniqueId": "",
+              "GetStateMachine": "SM", "GetParentState": "selfish"},
+             {"id": "ping", "type": "CompositeState", "GetName": "Ping", "GetUniqueId": "",
+              "GetStateMachine": "SM", "GetParentState": "pong"},
+             {"id": "pong", "type": "CompositeState", "GetName": "Pong", "GetUniqueId": "",
+              "GetStateMachine": "SM", "GetParentState": "ping"},
              {"id": "broken", "type": "CompositeState", "GetName": "Broken", "GetUniqueId": "",
               "GetStateMachine": "SM", "fail": {"GetName": {"description": "The state is locked."}}}]}}}],
     "GetCapsules": [
@@ -97,6 +103,8 @@ TEST_F(UniqueNamesTest, HostIdOrNameComposedFromTheContainers) {
         {"running", "RunningSM"},
         {"fast", "FastRunningSM"}, // up the state hierarchy, no separators
         {"choice", "cpRunningSM"},
+        {"selfish", "LoopSM"},      // a state that is its own parent, once
+        {"ping", "PingPongSM"},     // a loop of parents, each once
         {"t-go", "goRunningSM"},    // the source vertex
         {"t-init", "initSM"},       // no source: the owner
         {"role", "r1CAP"},          // the capsule, not its structure

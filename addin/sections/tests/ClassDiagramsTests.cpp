@@ -6,6 +6,7 @@
 #include "sections/tests/SectionTestAids.h"
 #include "testsupport/ImageMaps.h"
 #include "testsupport/ScriptedUiDriver.h"
+#include "testsupport/SourceTree.h"
 #include "win/gdi.h"
 
 #include <gmock/gmock.h>
@@ -149,68 +150,116 @@ TEST_F(DiagramsSite, LinksTheViewsOfPublishedElementsAndRelationsInViewOrder) {
                        }));
 }
 
-// The sample model's class diagram with its packages Control, Signalling and Use Case View published:
-// the page with its map, and every area over the shape the host drew for its view.
+// The sample model's diagrams with its packages Control, Signalling and Use Case View published: the
+// pages with their maps, and every area over the shape the host drew for its view.
 class SampleSite : public SiteRun {
 protected:
-    SampleSite() : SiteRun(kTestFolder / "../../../host/models/junction.json") {}
+    SampleSite() : SiteRun(testsupport::SourceTreeRoot() / "host" / "models" / "junction.json") {}
+
+    void SetUp() override {
+        SetScreenResolution(96);
+        NewRun(2, "", 2);
+        Choose({{PublisherKind::LogicalPackage, "pkg-control", Selected},
+                {PublisherKind::LogicalPackage, "pkg-signalling", Selected},
+                {PublisherKind::LogicalPackage, "pkg-usecases", Selected}});
+    }
+    void TearDown() override {
+        SetScreenResolution(0);
+        SiteRun::TearDown();
+    }
+
+    // The page against its expected file, and its areas: each links the page given with it and lies
+    // over the shape of the view that shows the element (or refers to the diagram) of that id.
+    void ExpectPageWithMap(LPDISPATCH diagram, const std::string& stem, const std::string& expected,
+                           const std::vector<std::pair<std::string, std::string>>& linked) {
+        ExpectFile(stem + ".htm", expected);
+        std::map<std::string, simhost::ViewShape> shapes;
+        const HostRef views(Ask<DiagramProxy>(diagram, &DiagramProxy::GetItemViews));
+        ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+            const auto* hostView = dynamic_cast<simhost::HostObject*>(view);
+            const simhost::HostObject* shown =
+                hostView->ObjectAt(simhost::OperationDispid("ItemViewProxy", "GetModelElement"));
+            if (!shown)
+                shown = hostView->ObjectAt(simhost::OperationDispid("NoteViewProxy", "GetLinkedDiagram"));
+            if (shown)
+                shapes[shown->Id()] = simhost::ShapeOf(*hostView);
+        });
+        const testsupport::PictureFile picture = testsupport::ReadPicture(site / (stem + ".png"));
+        const std::vector<imagemap::Area> areas = imagemap::AreasOf(Read(stem + ".htm"));
+        ASSERT_EQ(areas.size(), linked.size());
+        for (std::size_t index = 0; index < areas.size(); ++index) {
+            EXPECT_EQ(areas[index].href, linked[index].first);
+            const simhost::ViewShape shape = shapes.at(linked[index].second);
+            imagemap::Area area = areas[index];
+            // The outline of a line of several points goes out along one side and back along the
+            // other; the middle of its first segment lies on the line where the mean of all would not.
+            if (shape == simhost::ViewShape::kLine && area.points.size() > 4)
+                area.points = {area.points[0], area.points[1], area.points[area.points.size() - 2],
+                               area.points.back()};
+            imagemap::ExpectAreaOverShape(area, picture, shape, 0);
+        }
+    }
+
+    ScriptedUiDriver ui;
 };
 
 TEST_F(SampleSite, ClassDiagramMapsItsViewsOverTheirShapes) {
-    SetScreenResolution(96);
-    NewRun(2, "", 2);
-    Choose({{PublisherKind::LogicalPackage, "pkg-control", Selected},
-            {PublisherKind::LogicalPackage, "pkg-signalling", Selected},
-            {PublisherKind::LogicalPackage, "pkg-usecases", Selected}});
-    ScriptedUiDriver ui;
     LPDISPATCH diagram = Find("cld-control");
     Publisher(PublisherKind::LogicalPackage, "pkg-control").PublishClassDiagram(diagram);
     EXPECT_THAT(ui.MessageBoxes(), IsEmpty());
+    // The package Hardware is not loaded, the note without diagram links nothing.
+    ExpectPageWithMap(diagram, "logicalview/logpkgpkg-control/cldcld-control",
+                      "sample-class-diagram-control.htm",
+                      {
+                          {"capsulecap-base.htm", "cap-base"},
+                          {"capsulecap-junction.htm", "cap-junction"},
+                          {"capsulecap-light.htm", "cap-light"},
+                          {"classcls-timing.htm", "cls-timing"},
+                          {"classcls-clock.htm", "cls-clock"},
+                          {"classcls-lamp.htm", "cls-lamp"},
+                          {"classcls-ledlamp.htm", "cls-ledlamp"},
+                          {"classcls-ilamp.htm", "cls-ilamp"},
+                          {"classcls-wiring.htm", "cls-wiring"},
+                          {"../logpkgpkg-signalling/logpkgpkg-signalling.htm", "pkg-signalling"},
+                          {"gengen-junction-base.htm", "gen-junction-base"},
+                          {"gengen-ledlamp-lamp.htm", "gen-ledlamp-lamp"},
+                          {"realreal-ledlamp-ilamp.htm", "real-ledlamp-ilamp"},
+                          {"clsdepdep-timing-clock.htm", "dep-timing-clock"},
+                          {"../../looseends/assassoc-configures.htm", "assoc-configures"},
+                          {"../../looseends/assassoc-lamps.htm", "assoc-lamps"},
+                          {"clrolenorthsouthcap-junction.htm", "role-ns"},
+                          {"depdep-control-signalling.htm", "dep-control-signalling"},
+                          {"../../usecaseview/ucducd-main.htm", "ucd-main"},
+                      });
+}
 
-    const std::string stem = "logicalview/logpkgpkg-control/cldcld-control";
-    ExpectFile(stem + ".htm", "sample-class-diagram-control.htm");
-    // Each area with the model element (or the linked diagram of a note) of its view. The package
-    // Hardware is not loaded, the note without diagram links nothing.
-    const std::pair<const char*, const char*> linked[] = {
-        {"capsulecap-base.htm", "cap-base"},
-        {"capsulecap-junction.htm", "cap-junction"},
-        {"capsulecap-light.htm", "cap-light"},
-        {"classcls-timing.htm", "cls-timing"},
-        {"classcls-clock.htm", "cls-clock"},
-        {"classcls-lamp.htm", "cls-lamp"},
-        {"classcls-ledlamp.htm", "cls-ledlamp"},
-        {"classcls-ilamp.htm", "cls-ilamp"},
-        {"classcls-wiring.htm", "cls-wiring"},
-        {"../logpkgpkg-signalling/logpkgpkg-signalling.htm", "pkg-signalling"},
-        {"gengen-junction-base.htm", "gen-junction-base"},
-        {"gengen-ledlamp-lamp.htm", "gen-ledlamp-lamp"},
-        {"realreal-ledlamp-ilamp.htm", "real-ledlamp-ilamp"},
-        {"clsdepdep-timing-clock.htm", "dep-timing-clock"},
-        {"../../looseends/assassoc-configures.htm", "assoc-configures"},
-        {"../../looseends/assassoc-lamps.htm", "assoc-lamps"},
-        {"clrolenorthsouthcap-junction.htm", "role-ns"},
-        {"depdep-control-signalling.htm", "dep-control-signalling"},
-        {"../../usecaseview/ucducd-main.htm", "ucd-main"},
-    };
-    std::map<std::string, simhost::ViewShape> shapes;
-    const HostRef views(Ask<DiagramProxy>(diagram, &DiagramProxy::GetItemViews));
-    ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
-        const auto* hostView = dynamic_cast<simhost::HostObject*>(view);
-        const simhost::HostObject* shown =
-            hostView->ObjectAt(simhost::OperationDispid("ItemViewProxy", "GetModelElement"));
-        if (!shown)
-            shown = hostView->ObjectAt(simhost::OperationDispid("NoteViewProxy", "GetLinkedDiagram"));
-        if (shown)
-            shapes[shown->Id()] = simhost::ShapeOf(*hostView);
-    });
-    const testsupport::PictureFile picture = testsupport::ReadPicture(site / (stem + ".png"));
-    const std::vector<imagemap::Area> areas = imagemap::AreasOf(Read(stem + ".htm"));
-    ASSERT_EQ(areas.size(), std::size(linked));
-    for (std::size_t index = 0; index < areas.size(); ++index) {
-        EXPECT_EQ(areas[index].href, linked[index].first);
-        imagemap::ExpectAreaOverShape(areas[index], picture, shapes.at(linked[index].second), 0);
-    }
-    SetScreenResolution(0);
+TEST_F(SampleSite, StateDiagramsMapTheirViewsOverTheirShapes) {
+    Publisher(PublisherKind::Capsule, "cap-junction")
+        .PublishStateDiagram("JunctionController", Find("sd-junction"));
+    EXPECT_THAT(ui.MessageBoxes(), IsEmpty());
+    const std::string folder = "logicalview/logpkgpkg-control/";
+    // The top diagram, its composite state's diagram (with a choice point, a junction point and a
+    // transition drawn through several points) and the diagram nested in that, two levels deep.
+    for (const char* nested : {"stdsd-junction.htm", "stdsd-nsgreen.htm"})
+        EXPECT_TRUE(Exists(folder + nested)) << nested;
+    ExpectPageWithMap(
+        Find("sd-operating"), folder + "stdsd-operating", "sample-state-diagram-operating.htm",
+        {
+            {"stansgreenoperatingsm-junctioncap-junction.htm", "st-nsgreen"},
+            {"stansamberoperatingsm-junctioncap-junction.htm", "st-nsamber"},
+            {"stapedestrianwaitingoperatingsm-junctioncap-junction.htm", "cp-waiting"},
+            {"staewgreenoperatingsm-junctioncap-junction.htm", "st-ewgreen"},
+            {"staewamberoperatingsm-junctioncap-junction.htm", "st-ewamber"},
+            {"stamergeoperatingsm-junction.htm", "jp-merge"},
+            {"trntr-ns-amber-actionnsambernsgreenoperatingsm-junction.htm", "tr-ns-amber"},
+            {"trntr-ns-done-actionnsdonensamberoperatingsm-junction.htm", "tr-ns-done"},
+            {"trntr-ew-green-actionewgreenpedestrianwaitingoperatingsm-junction.htm", "tr-ew-green"},
+            {"trntr-ew-amber-actionewamberewgreenoperatingsm-junction.htm", "tr-ew-amber"},
+            {"trntr-ew-done-actionewdoneewamberoperatingsm-junction.htm", "tr-ew-done"},
+            {"trntr-merge-actionmergemergeoperatingsm-junction.htm", "tr-merge"},
+            {"trntr-button-actionbuttonpressednsgreenoperatingsm-junction.htm", "tr-button"},
+            {"trntr-cross-actioncrosspedestrianwaitingoperatingsm-junction.htm", "tr-cross"},
+        });
 }
 
 } // namespace

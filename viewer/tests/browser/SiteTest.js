@@ -61,7 +61,6 @@ const TYPES = { ".html": "text/html", ".htm": "text/html", ".cnt": "text/plain",
 function serve(site, failures) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
-    if (url.pathname === "/favicon.ico") return response.writeHead(204).end(); // the browser's own asking
     let file = path.join(site, decodeURIComponent(url.pathname));
     if (url.pathname.endsWith("/")) file = path.join(file, "index.html");
     if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {

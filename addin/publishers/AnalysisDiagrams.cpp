@@ -1,0 +1,183 @@
+// An analysis machine's activity diagrams and state charts: the lists on the model page, each
+// diagram's page with its record, and its image page with the picture and the image map.
+#include "publishers/AnalysisStateMachinePublisher.h"
+
+#include "core/DiagramPipeline.h"
+#include "core/Helpers.h"
+#include "core/PageFile.h"
+#include "publishers/PageParts.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+#include <algorithm>
+
+namespace {
+CString DiagramName(LPDISPATCH diagram) {
+    return Ask<AnalysisDiagramProxy>(diagram, &AnalysisDiagramProxy::GetName);
+}
+CString DiagramDocumentation(LPDISPATCH diagram) {
+    return Ask<AnalysisDiagramProxy>(diagram, &AnalysisDiagramProxy::GetDocumentation);
+}
+// Whether the element can have a page: a transition only with both ends.
+bool HasPage(LPDISPATCH element) {
+    if (element == nullptr)
+        return false;
+    if (Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName) != "AnalysisStateTransition")
+        return true;
+    AnalysisStateTransitionProxy transition;
+    transition.AttachDispatch(element, FALSE);
+    return transition.HasClient() && transition.HasSupplier();
+}
+} // namespace
+
+CString AnalysisStateMachinePublisher::DiagramPageStem(LPDISPATCH diagram) const {
+    return PagePath(LoadResString(IDS_ANALYSIS_DIAGRAM_PREFIX), diagram, "");
+}
+
+void AnalysisStateMachinePublisher::WriteDiagramLists(CPageFile& page, LPDISPATCH machine) const {
+    const HostRef diagrams(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetDiagrams));
+    for (const BOOL activity : {TRUE, FALSE}) {
+        CStringList items;
+        sections::ForEachWhile<AnalysisDiagramCollectionProxy>(diagrams.get(), [&](LPDISPATCH diagram) {
+            if (diagram != nullptr &&
+                !Ask<AnalysisDiagramProxy>(diagram, &AnalysisDiagramProxy::IsActivityDiagram) == !activity) {
+                items.AddTail(TargetedLink(NameOrNotNamed(DiagramName(diagram)),
+                                           RelativePath(DiagramPageStem(diagram) + ".htm", m_folder),
+                                           sections::kContentsFrame));
+            }
+            return true;
+        });
+        WriteListTable(page, items,
+                       LoadResString(activity ? IDS_ANALYSIS_ACTIVITY_DIAGRAMS : IDS_ANALYSIS_STATE_CHARTS));
+    }
+}
+
+void AnalysisStateMachinePublisher::PublishDiagramPages(LPDISPATCH machine) const {
+    const HostRef diagrams(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetDiagrams));
+    sections::ForEachWhile<AnalysisDiagramCollectionProxy>(diagrams.get(), [this](LPDISPATCH diagram) {
+        if (diagram == nullptr)
+            return true;
+        const CString stem = DiagramPageStem(diagram);
+        WriteTextFile(DiagramDocumentation(diagram), stem + ".txt");
+        sections::WritePage(*this, stem + ".htm", [&](CPageFile& page) {
+            WriteDiagramPageBody(page, DiagramName(diagram), diagram);
+        });
+        return true;
+    });
+}
+
+void AnalysisStateMachinePublisher::WriteDiagramPageBody(CPageFile& page, const CString& name,
+                                                         LPDISPATCH diagram) const {
+    const int detail = sections::DetailLevel(m_run);
+    const CString stem = DiagramPageStem(diagram);
+    const CString imageBase = stem + ".txt"; // the image page's files are named after it
+    const CString documentation = DiagramDocumentation(diagram);
+
+    CPageFile contents;
+    OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    WriteChildrenOpen(contents);
+    WriteLine(contents, sections::DiagramContentsRecord(*this, DiagramName(diagram), "activitydiagram.gif",
+                                                        imageBase, diagram));
+    WriteChildrenClose(contents);
+    WriteTextFile(documentation, stem + ".txt");
+    if (detail > 0) {
+        WriteChildrenOpen(contents);
+        WriteExternalDocumentEntries(contents, diagram, m_folder);
+        WriteChildrenClose(contents);
+    }
+    contents.Close();
+
+    WriteLine(page, HeadingParagraph(EscapeAndNbsp(HeadingLabelText(LoadResString(IDS_ANALYSIS_STATE_DIAGRAM),
+                                                                    name, DiagramName(diagram)))));
+    WriteLine(page, DocumentationBlock(documentation));
+    if (detail > 0)
+        WriteExternalDocumentsSection(page, diagram);
+
+    PublishDiagramImagePage(OwnerPackageName(), diagram);
+}
+
+void AnalysisStateMachinePublisher::PublishDiagramImagePage(const CString& packageName,
+                                                            LPDISPATCH diagram) const {
+    const CString imageBase = DiagramPageStem(diagram) + ".txt";
+    WriteTextFile(DiagramDocumentation(diagram), imageBase + ".txt");
+    const struct {
+        const char* typeName;
+        CString prefix;
+    } boxes[] = {
+        {"AnalysisDecision", LoadResString(IDS_DECISIONS)},
+        {"AnalysisSynchronization", LoadResString(IDS_SYNCHRONIZATIONS)},
+        {"AnalysisObject", LoadResString(IDS_OBJECTS)},
+        {"AnalysisObjectFlow", LoadResString(IDS_MESSAGES)},
+        {"AnalysisStateTransition", "trn"},
+        {"AnalysisSwimLane", "prt"},
+    };
+    WriteDiagramPage(
+        {.stem = imageBase,
+         .kindLabel = LoadResString(IDS_ANALYSIS_STATE_DIAGRAM),
+         .ownerName = packageName,
+         .diagramName = DiagramName(diagram),
+         .diagram = diagram,
+         .collectRegions = [&](CPtrList& regions) {
+             pageparts::ForEachElementView(diagram, [&](LPDISPATCH view, LPDISPATCH element,
+                                                        const CString& typeName) {
+                 if (typeName == "AnalysisActivityState" || typeName == "AnalysisState") {
+                     AddStateViewRegions(regions, view, diagram);
+                     return;
+                 }
+                 if (!HasPage(element) || (typeName == "AnalysisObject" && sections::DetailLevel(m_run) == 0))
+                     return; // no page to lead to: objects have pages from Intermediate on
+                 for (const auto& box : boxes) {
+                     if (typeName == box.typeName) {
+                         AddHotRegion(regions, view, PagePath(box.prefix, element), FALSE, FALSE);
+                         return;
+                     }
+                 }
+             });
+         }});
+}
+
+void AnalysisStateMachinePublisher::AddStateViewRegions(CPtrList& regions, LPDISPATCH view,
+                                                        LPDISPATCH diagram) const {
+    std::vector<LPDISPATCH> enclosing;
+    AddStateViewRegionsIn(regions, view, diagram, enclosing);
+}
+
+void AnalysisStateMachinePublisher::AddStateViewRegionsIn(CPtrList& regions, LPDISPATCH view,
+                                                          LPDISPATCH diagram,
+                                                          std::vector<LPDISPATCH>& enclosing) const {
+    // A view inside itself (or inside one of its own sub-views) has its regions already.
+    if (std::find(enclosing.begin(), enclosing.end(), view) != enclosing.end())
+        return;
+    const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
+    if (!element)
+        return;
+    ModelElementProxy vertex;
+    vertex.AttachDispatch(element.get(), FALSE);
+    if (!vertex.IsClass("AnalysisStateVertex"))
+        return;
+    const CString viewType = Ask<ItemViewProxy>(view, &ItemViewProxy::GetTypeName);
+    if (viewType == "AnalysisStateView" || viewType == "AnalysisActivityStateView") {
+        enclosing.push_back(view);
+        const HostRef subViews(Ask<ItemViewProxy>(view, &ItemViewProxy::GetSubViews));
+        sections::ForEachWhile<ItemViewCollectionProxy>(subViews.get(), [&](LPDISPATCH subView) {
+            if (subView != nullptr)
+                AddStateViewRegionsIn(regions, subView, diagram, enclosing);
+            return true;
+        });
+        enclosing.pop_back();
+    }
+    AnalysisDiagramProxy shown;
+    shown.AttachDispatch(diagram, FALSE);
+    const HostRef transitions(
+        Ask<AnalysisStateVertexProxy>(element.get(), &AnalysisStateVertexProxy::GetTransitions));
+    sections::ForEachWhile<AnalysisStateTransitionCollectionProxy>(
+        transitions.get(), [&](LPDISPATCH transition) {
+            if (!HasPage(transition))
+                return true;
+            const HostRef transitionView(shown.GetViewOf(transition));
+            if (transitionView)
+                AddHotRegion(regions, transitionView.get(), PagePath("trn", transition), TRUE, FALSE);
+            return true;
+        });
+    AddHotRegion(regions, view, PagePath("stv", element.get()), FALSE, FALSE);
+}

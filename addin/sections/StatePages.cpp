@@ -1,0 +1,333 @@
+// State and transition pages: the page of every vertex a state machine lists, and of every
+// transition of its composite states, in the folder of the class, capsule, protocol or use case
+// that owns the state machine. Links lead to these pages only where the run writes them.
+#include "core/ElementPublisher.h"
+
+#include "core/Helpers.h"
+#include "core/HostObjects.h"
+#include "core/PageFile.h"
+#include "core/PublisherFactory.h"
+#include "core/RunContext.h"
+#include "core/UniqueNames.h"
+#include "hostmodel/HostProxies.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+#include <memory>
+
+namespace {
+
+using sections::DetailLevel;
+using sections::ForEachWhile;
+
+CString TypeNameOf(LPDISPATCH element) {
+    return Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
+}
+
+CString NoneText() {
+    return ElementPublisher::EscapeAndNbsp(LoadResString(IDS_NONE));
+}
+
+// A page name: the text fit to stand as a file name, ".htm", lower case.
+CString PageFileName(const CString& text) {
+    CString name = ElementPublisher::PathNameOf(text) + ".htm";
+    name.MakeLower();
+    return name;
+}
+
+// The code of an action; empty for no action.
+CString CodeOf(LPDISPATCH action) {
+    return action ? Ask<ActionProxy>(action, &ActionProxy::GetCode) : CString();
+}
+
+// The entries of a list that names nothing: "None".
+void NoneIfEmpty(CStringList& items) {
+    if (items.IsEmpty())
+        items.AddTail(NoneText());
+}
+
+} // namespace
+
+// ---- Page paths and links ----
+
+CString ElementPublisher::StatePagePath(LPDISPATCH vertex, BOOL withOwnName) const {
+    return m_folder + PageFileName("sta" + UniqueNameOf(vertex) + (withOwnName ? m_uniqueName : CString()));
+}
+
+CString ElementPublisher::StatePagePath(LPDISPATCH vertex) const {
+    const CString type = TypeNameOf(vertex);
+    return StatePagePath(vertex, type == "CompositeState" || type == "ChoicePoint");
+}
+
+CString ElementPublisher::TransitionPagePath(LPDISPATCH transition) const {
+    const HostRef action(Ask<TransitionProxy>(transition, &TransitionProxy::GetAction));
+    return m_folder +
+           PageFileName("trn" + (action ? UniqueNameOf(action.get()) : CString()) + UniqueNameOf(transition));
+}
+
+BOOL ElementPublisher::IsStatePageWritten(LPDISPATCH vertex) {
+    if (vertex == nullptr)
+        return FALSE;
+    const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
+    if (!machine)
+        return FALSE;
+    const HostRef states(Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetStates));
+    BOOL listed = FALSE;
+    ForEachWhile<StateCollectionProxy>(states.get(), [&](LPDISPATCH state) {
+        listed = state == vertex;
+        return !listed;
+    });
+    return listed;
+}
+
+BOOL ElementPublisher::IsTransitionPageWritten(LPDISPATCH transition) const {
+    if (transition == nullptr || m_run == nullptr ||
+        (DetailLevel(m_run) == 0 && m_run->GetDiagramType() == 0))
+        return FALSE;
+    const HostRef owner(Ask<TransitionProxy>(transition, &TransitionProxy::GetOwner));
+    return owner && TypeNameOf(owner.get()) == "CompositeState" && IsStatePageWritten(owner.get());
+}
+
+CString ElementPublisher::StateLink(LPDISPATCH vertex) const {
+    if (vertex == nullptr)
+        return NoneText();
+    if (!IsStatePageWritten(vertex))
+        return NameOrNotNamed(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetName));
+    return ElementPageLink(vertex, StatePagePath(vertex), nullptr);
+}
+
+CString ElementPublisher::TransitionLink(LPDISPATCH transition) const {
+    if (transition == nullptr)
+        return NoneText();
+    if (!IsTransitionPageWritten(transition))
+        return NameOrNotNamed(Ask<TransitionProxy>(transition, &TransitionProxy::GetName));
+    return ElementPageLink(transition, TransitionPagePath(transition), nullptr);
+}
+
+// ---- State pages ----
+
+void ElementPublisher::PublishStatePages(LPDISPATCH stateMachine) const {
+    if (stateMachine == nullptr)
+        return;
+    const HostRef states(Ask<StateMachineProxy>(stateMachine, &StateMachineProxy::GetStates));
+    ForEachWhile<StateCollectionProxy>(states.get(), [&](LPDISPATCH state) {
+        if (state == nullptr)
+            return true;
+        if (!sections::PostElementStatus(m_run, IDS_STATE,
+                                         Ask<StateVertexProxy>(state, &StateVertexProxy::GetName)))
+            return false;
+        WriteStatePage(state);
+        return true;
+    });
+}
+
+void ElementPublisher::WriteStatePage(LPDISPATCH state) const {
+    sections::WritePage(*this, StatePagePath(state), [&](CPageFile& file) { WriteStateBody(file, state); });
+}
+
+void ElementPublisher::WriteStateBody(CPageFile& file, LPDISPATCH state) const {
+    StateVertexProxy vertex;
+    vertex.AttachDispatch(state, FALSE);
+    const CString type = vertex.GetTypeName();
+    const int detail = DetailLevel(m_run);
+    WriteLine(file, HeadingParagraph(EscapeAndNbsp(vertex.GetName())));
+    WriteLine(file, WrapTable(FourCellRow(LoadEscapedString(IDS_STATE_KIND), EscapeAndNbsp(type),
+                                          LoadEscapedString(IDS_PARENT_STATE), ParentStateLink(state))));
+    WriteLine(file, DocumentationBlock(vertex.GetDocumentation()));
+    if (type == "CompositeState" && (detail > 0 || (m_run && m_run->GetDiagramType() != 0)))
+        PublishTransitionPages(state);
+    if (detail == 0)
+        return;
+    WriteExternalDocumentsSection(file, state);
+    if (type == "CompositeState") {
+        WriteStateEntryCode(file, state);
+        WriteStateExitCode(file, state);
+        WriteSubstateList(file, state, LoadResString(IDS_SUBSTATES));
+        WriteStateTransitionList(file, state, LoadResString(IDS_TRANSITIONS));
+    } else if (type == "ChoicePoint") {
+        const CString condition = Ask<ChoicePointProxy>(state, &ChoicePointProxy::GetCondition);
+        if (!condition.IsEmpty())
+            WriteLine(file, LabelledTextBlock(LoadResString(IDS_CONDITION), condition));
+    }
+}
+
+CString ElementPublisher::ParentStateLink(LPDISPATCH state) const {
+    const HostRef parent(Ask<StateVertexProxy>(state, &StateVertexProxy::GetParentState));
+    if (!parent || parent.get() == state)
+        return NoneText();
+    return StateLink(parent.get());
+}
+
+void ElementPublisher::WriteStateEntryCode(CPageFile& file, LPDISPATCH state) const {
+    const HostRef action(Ask<StateProxy>(state, &StateProxy::GetEntryAction));
+    const CString code = CodeOf(action.get());
+    if (!code.IsEmpty())
+        WriteLine(file, LabelledTextBlock(LoadResString(IDS_STATE_ENTRY_CODE), code));
+}
+
+void ElementPublisher::WriteStateExitCode(CPageFile& file, LPDISPATCH state) const {
+    const HostRef action(Ask<StateProxy>(state, &StateProxy::GetExitAction));
+    const CString code = CodeOf(action.get());
+    if (!code.IsEmpty())
+        WriteLine(file, LabelledTextBlock(LoadResString(IDS_STATE_EXIT_CODE), code));
+}
+
+void ElementPublisher::WriteSubstateList(CPageFile& file, LPDISPATCH state, const CString& title) const {
+    CStringList items;
+    const HostRef substates(Ask<StateProxy>(state, &StateProxy::GetSubstates));
+    ForEachWhile<StateCollectionProxy>(substates.get(), [&](LPDISPATCH substate) {
+        if (substate != nullptr)
+            items.AddTail(StateLink(substate));
+        return true;
+    });
+    WriteListTable(file, items, title);
+}
+
+void ElementPublisher::WriteStateTransitionList(CPageFile& file, LPDISPATCH state,
+                                                const CString& title) const {
+    CStringList items;
+    const HostRef own(Ask<StateVertexProxy>(state, &StateVertexProxy::GetTransitions));
+    ForEachWhile<TransitionCollectionProxy>(own.get(), [&](LPDISPATCH transition) {
+        if (transition != nullptr)
+            items.AddTail(TransitionLink(transition));
+        return true;
+    });
+    // The related transitions that cross from one parent state into another.
+    auto parentName = [](LPDISPATCH vertex) {
+        if (vertex == nullptr)
+            return CString();
+        const HostRef parent(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetParentState));
+        return parent ? UniqueNameOf(parent.get()) : CString();
+    };
+    const HostRef related(Ask<StateVertexProxy>(state, &StateVertexProxy::GetRelatedTransitions));
+    ForEachWhile<TransitionCollectionProxy>(related.get(), [&](LPDISPATCH transition) {
+        if (transition == nullptr)
+            return true;
+        const HostRef source(Ask<TransitionProxy>(transition, &TransitionProxy::GetSource));
+        const HostRef target(Ask<TransitionProxy>(transition, &TransitionProxy::GetTarget));
+        if (parentName(source.get()) != parentName(target.get()))
+            items.AddTail(TransitionLink(transition));
+        return true;
+    });
+    WriteListTable(file, items, title);
+}
+
+// ---- Transition pages ----
+
+void ElementPublisher::PublishTransitionPages(LPDISPATCH compositeState) const {
+    const HostRef transitions(Ask<StateProxy>(compositeState, &StateProxy::GetTransitions));
+    ForEachWhile<TransitionCollectionProxy>(transitions.get(), [&](LPDISPATCH transition) {
+        if (transition == nullptr)
+            return true;
+        if (!sections::PostElementStatus(m_run, IDS_TRANSITIONS,
+                                         Ask<TransitionProxy>(transition, &TransitionProxy::GetName)))
+            return false;
+        WriteTransitionPage(transition);
+        return true;
+    });
+}
+
+void ElementPublisher::WriteTransitionPage(LPDISPATCH transition) const {
+    sections::WritePage(*this, TransitionPagePath(transition),
+                        [&](CPageFile& file) { WriteTransitionBody(file, transition); });
+}
+
+void ElementPublisher::WriteTransitionBody(CPageFile& file, LPDISPATCH transition) const {
+    TransitionProxy proxy;
+    proxy.AttachDispatch(transition, FALSE);
+    const CString name = TrimmedCopy(proxy.GetName());
+    WriteLine(file,
+              HeadingParagraph(name.IsEmpty() ? LoadEscapedString(IDS_NOT_NAMED) : EscapeAndNbsp(name)));
+    WriteLine(file, DocumentationBlock(proxy.GetDocumentation()));
+    if (DetailLevel(m_run) > 0)
+        WriteExternalDocumentsSection(file, transition);
+    WriteLine(file, SmallBoldText(LoadEscapedString(IDS_TRANSITION_BETWEEN_STATES)));
+    const HostRef source(proxy.GetSource());
+    const HostRef target(proxy.GetTarget());
+    WriteLine(file, WrapTable(FourCellRow(LoadEscapedString(IDS_FROM), StateLink(source.get()),
+                                          LoadEscapedString(IDS_TO), StateLink(target.get()))));
+    const HostRef action(proxy.GetAction());
+    const CString code = CodeOf(action.get());
+    if (!code.IsEmpty())
+        WriteLine(file, LabelledTextBlock(LoadResString(IDS_TRANSITION_CODE), code));
+
+    const HostRef triggers(proxy.GetTriggers());
+    if (!triggers || Ask<CollectionProxy>(triggers.get(), &CollectionProxy::Count) < 1)
+        return;
+    WriteLine(file, SmallBoldText(LoadEscapedString(IDS_TRIGGERS)));
+    auto smallText = [](const CString& text) { return SmallText(HardNbsp(EscapeWithBreaks(text))); };
+    // A signal linked to its page when its protocol is published, else named.
+    auto signalEntries = [&](LPDISPATCH signals) {
+        CStringList items;
+        ForEachWhile<SignalCollectionProxy>(signals, [&](LPDISPATCH signal) {
+            if (signal == nullptr)
+                return true;
+            const HostRef protocol(Ask<SignalProxy>(signal, &SignalProxy::GetProtocol));
+            const std::unique_ptr<ElementPublisher> owner =
+                protocol ? MakePublisher(PublisherKind::Protocol, protocol.get()) : nullptr;
+            if (owner && owner->IsPublished()) {
+                BOOL out = FALSE;
+                const HostRef outSignals(Ask<ProtocolProxy>(protocol.get(), &ProtocolProxy::GetOutSignals));
+                ForEachWhile<SignalCollectionProxy>(outSignals.get(), [&](LPDISPATCH each) {
+                    out = each == signal;
+                    return !out;
+                });
+                items.AddTail(ElementPageLink(
+                    signal, owner->GetFolder() + PageFileName("sig" + MakeUniqueName(signal, out)), nullptr));
+            } else {
+                items.AddTail(NameOrNotNamed(Ask<SignalProxy>(signal, &SignalProxy::GetName)));
+            }
+            return true;
+        });
+        NoneIfEmpty(items);
+        WriteListTable(file, items, LoadResString(IDS_SIGNALS));
+    };
+    // A port linked to its page when the capsule whose structure holds it is published, else named.
+    auto portEntries = [&](LPDISPATCH ports) {
+        CStringList items;
+        ForEachWhile<PortCollectionProxy>(ports, [&](LPDISPATCH port) {
+            if (port == nullptr)
+                return true;
+            const HostRef collaboration(Ask<RoleProxy>(port, &RoleProxy::GetCollaboration));
+            const HostRef classifier(
+                collaboration
+                    ? Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetOwnerClassifier)
+                    : nullptr);
+            const std::unique_ptr<ElementPublisher> capsule =
+                sections::PublisherOfKind(classifier.get(), {"Capsule"});
+            if (capsule && capsule->IsPublished())
+                items.AddTail(ElementPageLink(
+                    port, capsule->GetFolder() + PageFileName("port" + UniqueNameOf(port)), nullptr));
+            else
+                items.AddTail(NameOrNotNamed(Ask<PortProxy>(port, &PortProxy::GetName)));
+            return true;
+        });
+        NoneIfEmpty(items);
+        WriteListTable(file, items, LoadResString(IDS_PORTS));
+    };
+    ForEachWhile<TriggerCollectionProxy>(triggers.get(), [&](LPDISPATCH trigger) {
+        if (trigger == nullptr)
+            return true;
+        const CString text = Ask<TriggerProxy>(trigger, &TriggerProxy::GetText);
+        const HostRef event(Ask<TriggerProxy>(trigger, &TriggerProxy::GetEvent));
+        const CString kind = event ? Ask<EventProxy>(event.get(), &EventProxy::GetTypeName) : CString();
+        if (kind == "Event") {
+            WriteLine(file, "<BR><BR>");
+            WriteLine(file, LabelledTextBlock(Ask<EventProxy>(event.get(), &EventProxy::GetName), text));
+        } else if (kind == "ProtocolRoleEvent") {
+            WriteLine(file, "<BR><BR>");
+            const HostRef signals(
+                Ask<ProtocolRoleEventProxy>(event.get(), &ProtocolRoleEventProxy::GetSignals));
+            signalEntries(signals.get());
+            WriteLine(file, smallText(text));
+        } else if (kind == "PortEvent") {
+            WriteLine(file, "<BR><BR>");
+            const HostRef signals(Ask<PortEventProxy>(event.get(), &PortEventProxy::GetSignals));
+            const HostRef ports(Ask<PortEventProxy>(event.get(), &PortEventProxy::GetPorts));
+            signalEntries(signals.get());
+            portEntries(ports.get());
+            WriteLine(file, smallText(text));
+        }
+        return true;
+    });
+}

@@ -1,0 +1,111 @@
+// Generated models load into the host, hold every kind of object the host knows, and come out the
+// same for the same shape and seed.
+#include "ModelGenerator.h"
+#include "SimHost.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace simhost;
+using ::testing::IsEmpty;
+
+namespace {
+
+ModelShape Small() {
+    ModelShape shape;
+    shape.packages = 3;
+    shape.classes = 5;
+    shape.attributes = 2;
+    shape.operations = 2;
+    shape.associations = 4;
+    shape.dependencies = 2;
+    shape.stateMachineEvery = 2;
+    shape.states = 3;
+    shape.packagesPerComponentPackage = 2;
+    shape.packagesPerNode = 2;
+    return shape;
+}
+
+std::string Generate(const ModelShape& shape, ModelCounts* counts = nullptr) {
+    std::ostringstream out;
+    const ModelCounts written = WriteGeneratedModel(shape, out);
+    if (counts)
+        *counts = written;
+    return out.str();
+}
+
+std::map<std::string, int> TypesOf(const Host& host) {
+    std::map<std::string, int> types;
+    for (const HostObject* object : host.Objects())
+        ++types[object->Type().name];
+    return types;
+}
+
+TEST(ModelGenerator, WritesAModelOfEveryKindOfObjectTheHostKnows) {
+    ModelCounts counts;
+    const std::string text = Generate(Small(), &counts);
+    std::unique_ptr<Host> host;
+    ASSERT_NO_THROW(host = Host::FromText(text, "generated"));
+    const std::map<std::string, int> types = TypesOf(*host);
+
+    for (const HostType& type : host->Types().All())
+        EXPECT_TRUE(types.contains(type.name)) << type.name << " is not generated";
+    EXPECT_EQ(types.at("Class"), 3 * 5 + 1); // and one actor
+    EXPECT_EQ(types.at("Attribute"), 3 * 5 * 2 + 3); // and one of each capsule
+    EXPECT_EQ(types.at("Association"), 4);
+    EXPECT_EQ(types.at("ClassDependency"), 2);
+    EXPECT_EQ(types.at("StateMachine"), 3 * 2 + 3); // classes 1 and 3 of each package, the capsules
+    EXPECT_EQ(types.at("ClassDiagram"), 3 + 1);
+    EXPECT_EQ(types.at("ComponentPackage"), 2 + 2); // the root and the top above it
+    EXPECT_EQ(types.at("Processor"), 2);
+
+    long objects = 0, diagrams = 0;
+    for (const HostObject* object : host->Objects()) {
+        const HostType& type = object->Type();
+        objects += type.kind == ObjectKind::kElement && type.name != "EnumValue";
+        diagrams += type.IsA("Diagram");
+    }
+    EXPECT_EQ(counts.objects, objects);
+    EXPECT_EQ(counts.diagrams, diagrams);
+    EXPECT_THAT(host->Problems(), IsEmpty());
+}
+
+TEST(ModelGenerator, ChainsGeneralizationsWithinAPackage) {
+    const std::string text = Generate(Small());
+    std::unique_ptr<Host> host = Host::FromText(text, "generated");
+    const HostObject* second = host->Find("p1-c1");
+    ASSERT_NE(second, nullptr);
+    const HostObject* generalizations = std::get<HostObject*>(*second->Find("GetGeneralizations"));
+    ASSERT_EQ(generalizations->Items().size(), 1u);
+    EXPECT_EQ(std::get<HostObject*>(*generalizations->Items()[0]->Find("GetSupplier")), host->Find("p1-c0"));
+    const HostObject* first = host->Find("p1-c0");
+    const HostValue* none = first->Find("GetGeneralizations");
+    EXPECT_TRUE(none == nullptr || std::get<HostObject*>(*none)->Items().empty());
+}
+
+TEST(ModelGenerator, IsTheSameForTheSameShapeAndSeed) {
+    ModelShape shape = Small();
+    EXPECT_EQ(Generate(shape), Generate(shape));
+    ModelShape other = shape;
+    other.seed = 2;
+    EXPECT_NE(Generate(shape), Generate(other));
+}
+
+TEST(ModelGenerator, ScalesPackagesAndRelations) {
+    const ModelShape reference = ModelShape::Reference();
+    EXPECT_EQ(reference.packages, 50);
+    EXPECT_EQ(reference.classes, 40);
+    const ModelShape tenth = reference.Scaled(0.1), tenfold = reference.Scaled(10);
+    EXPECT_EQ(tenth.packages, 5);
+    EXPECT_EQ(tenth.associations, 10);
+    EXPECT_EQ(tenfold.packages, 500);
+    EXPECT_EQ(tenfold.associations, 1000);
+    EXPECT_EQ(tenfold.classes, 40);
+    EXPECT_EQ(reference.Scaled(0.001).packages, 1);
+}
+
+} // namespace
