@@ -32,9 +32,5 @@ ProgramRun RunProgram(const std::string& path, const Lines& words, const Environ
 // The path of a built program or library of the project (in VHY_BIN_DIR, which CTest sets).
 std::string BuiltFile(const std::string& name);
 
-// The exit status of hostsim publish over the whole sample model: 3, "published with errors", while
-// element kinds of the sample still report "Not implemented" (each such box counts as an error of
-// the run); 0 once every kind of the sample writes its pages.
-constexpr int kSamplePublishStatus = 3;
 
 } // namespace testsupport

@@ -169,7 +169,16 @@ void ClassifierPublisher::WriteBodyHead(CPageFile& page, LPDISPATCH element) con
                                   FALSE);
     WriteTextFile(documentation, StemOf(element) + ".txt");
 
-    CString title = TitleText(NameOrNotNamed(name), proxy.GetStereotype(),
+    WriteLine(page, HeadingParagraph(TitleLine(element)));
+    WriteLine(page, DocumentationBlock(documentation));
+    if (detail > 0)
+        WriteExternalDocumentsSection(page, element);
+}
+
+CString ClassifierPublisher::TitleLine(LPDISPATCH element) const {
+    ModelElementProxy proxy;
+    proxy.AttachDispatch(element, FALSE);
+    CString title = TitleText(NameOrNotNamed(proxy.GetName()), proxy.GetStereotype(),
                               Ask<ClassifierProxy>(element, &ClassifierProxy::GetLanguage), m_kind.kindWordId) +
                     " ";
     const HostRef superclasses(Ask<ClassifierProxy>(element, &ClassifierProxy::GetSuperclasses));
@@ -188,10 +197,7 @@ void ClassifierPublisher::WriteBodyHead(CPageFile& page, LPDISPATCH element) con
                          : EscapeHtml(publisher->GetName());
         });
     }
-    WriteLine(page, HeadingParagraph(title));
-    WriteLine(page, DocumentationBlock(documentation));
-    if (detail > 0)
-        WriteExternalDocumentsSection(page, element);
+    return title;
 }
 
 CString ClassifierPublisher::ParentPackageLink(LPDISPATCH element) const {

@@ -123,6 +123,9 @@ protected:
     // documents from Intermediate on), the documentation file, the title with the superclasses,
     // the documentation and, from Intermediate on, the external documents.
     void WriteBodyHead(CPageFile& page, LPDISPATCH element) const;
+    // The title: kind word or stereotype, name, language and the superclasses, each linked to its
+    // page when the run writes it.
+    CString TitleLine(LPDISPATCH element) const;
     // The values of the property rows.
     CString ParentPackageLink(LPDISPATCH element) const;
     static CString AbstractText(LPDISPATCH element);

@@ -1,6 +1,21 @@
 #include "publishers/LogicalPackagePublisher.h"
 
+#include "core/Helpers.h"
+#include "core/HostCollections.h"
+#include "core/PageFile.h"
+#include "core/RunContext.h"
+#include "publishers/PageParts.h"
+#include "publishers/UseCasePublisher.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+#include <memory>
+
 namespace {
+
+using pageparts::CountOf;
+using sections::DetailLevel;
+
 const PackageWalk kLogicalWalk = {
     "logpkg",
     [](LPDISPATCH package) -> BOOL { return Ask<PackageProxy>(package, &PackageProxy::IsRootPackage); },
@@ -8,8 +23,226 @@ const PackageWalk kLogicalWalk = {
         return Ask<LogicalPackageProxy>(package, &LogicalPackageProxy::GetParentPackage);
     },
 };
+
+// Publishes or counts the elements of a collection, each through a publisher of the kind made for
+// it; each(publisher) gives whether to go on.
+template <class Collection, class Each>
+void ForEachElementPublisher(LPDISPATCH collection, PublisherKind kind, Each each) {
+    sections::ForEachWhile<Collection>(collection, [&](LPDISPATCH element) {
+        return element == nullptr || each(*MakePublisher(kind, element));
+    });
+}
+
+// The elements a package publishes after its own pages, in the order it publishes them.
+struct ElementCollections {
+    explicit ElementCollections(LogicalPackageProxy& package)
+        : useCases(package.GetUseCases()), classes(package.GetClasses()), capsules(package.GetCapsules()),
+          protocols(package.GetProtocols()) {}
+
+    // each(publisher) for every element while it gives true.
+    template <class Each>
+    void ForEach(Each each) const {
+        bool goOn = true;
+        auto step = [&](ElementPublisher& publisher) { return goOn = each(publisher); };
+        ForEachElementPublisher<UseCaseCollectionProxy>(useCases.get(), PublisherKind::UseCase, step);
+        if (goOn)
+            ForEachElementPublisher<ClassCollectionProxy>(classes.get(), PublisherKind::Class, step);
+        if (goOn)
+            ForEachElementPublisher<CapsuleCollectionProxy>(capsules.get(), PublisherKind::Capsule, step);
+        if (goOn)
+            ForEachElementPublisher<ProtocolCollectionProxy>(protocols.get(), PublisherKind::Protocol, step);
+    }
+
+    const HostRef useCases;
+    const HostRef classes;
+    const HostRef capsules;
+    const HostRef protocols;
+};
+
 } // namespace
 
-LogicalPackagePublisher::LogicalPackagePublisher(LPDISPATCH element) : PendingKindPublisher(element) {
+LogicalPackagePublisher::LogicalPackagePublisher(LPDISPATCH element) : KindPublisher(element) {
     InitPackage(kLogicalWalk);
+}
+
+int LogicalPackagePublisher::GetStepCount() {
+    int steps = 1;
+    if (pageparts::WithPictures(m_run)) {
+        const HostRef diagrams(m_proxy.GetClassDiagrams());
+        steps += CountOf(diagrams.get());
+    }
+    ElementCollections(m_proxy).ForEach([&](ElementPublisher& publisher) {
+        steps += publisher.GetStepCount();
+        return true;
+    });
+    return steps;
+}
+
+BOOL LogicalPackagePublisher::Publish() {
+    const ElementCollections elements(m_proxy);
+    const HostRef collaborations(m_proxy.GetCollaborations());
+    const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
+    const HostRef diagrams(m_proxy.GetClassDiagrams());
+    {
+        const HostRef subPackages(m_proxy.GetSubPackages());
+        const HostRef machines(m_proxy.GetAnalysisStateMachines());
+        int entries = CountOf(elements.protocols.get()) + CountOf(elements.capsules.get()) +
+                      CountOf(elements.useCases.get()) + CountOf(subPackages.get()) +
+                      CountOf(elements.classes.get()) + CountOf(documents.get());
+        if (pageparts::WithPictures(m_run))
+            entries += CountOf(machines.get()) + CountOf(diagrams.get()) + CountOf(collaborations.get());
+        // A package whose sub-packages alone are chosen has neither page nor documentation file.
+        const BOOL written = m_publishState != UnselectedPartly;
+        pageparts::AppendPackageRecord(*this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage),
+                                       entries > 0, written, written);
+    }
+    // Only records make the folder's contents file: a package without any has none for the viewer
+    // to look for.
+    if (DetailLevel(m_run) > 0 && CountOf(documents.get()) > 0) {
+        CPageFile contents;
+        OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+        WriteExternalDocumentEntries(contents, m_element, m_folder);
+        contents.Close();
+    }
+    if (m_publishState == UnselectedPartly)
+        return TRUE;
+    if (!pageparts::PostStep(m_run, IDS_PACKAGE, m_name))
+        return FALSE;
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    WritePackagePage();
+
+    BOOL result = PublishClassDiagrams(diagrams.get());
+    if (result) {
+        ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
+            if (collaboration != nullptr)
+                PublishCollaboration(collaboration);
+        });
+    }
+    {
+        const HostRef dependencies(m_proxy.GetPackageDependencies());
+        PublishDependencyPages(dependencies.get());
+    }
+    if (result)
+        elements.ForEach(
+            [&](ElementPublisher& publisher) { return (result = publisher.Publish()) != FALSE; });
+    return result;
+}
+
+void LogicalPackagePublisher::WritePackagePage() {
+    const int detail = DetailLevel(m_run);
+    CPageFile file;
+    OpenPageFile(file, GetPageStem() + ".htm", FALSE);
+    WritePageHead(file);
+    WriteLine(file,
+              HeadingParagraph(TitleText(NameOrNotNamed(m_name), m_proxy.GetStereotype(), " ", IDS_PACKAGE)));
+    WriteLine(file, DocumentationBlock(m_proxy.GetDocumentation()));
+    if (detail > 0)
+        WriteExternalDocumentsSection(file, m_element);
+    if (detail > 1) {
+        WriteLine(file, WrapTable(FourCellRow(LoadEscapedString(IDS_PARENT_PACKAGE), ParentPackageText(),
+                                              LoadEscapedString(IDS_ASSIGNED_COMPONENT_PACKAGE),
+                                              AssignedComponentPackageText()) +
+                                  LabelValueRow(LoadEscapedString(IDS_GLOBAL),
+                                                sections::EscapedYesNo(m_proxy.GetGlobal()))));
+    }
+    if (detail > 0) {
+        WriteUseCaseList(file, LoadResString(IDS_USE_CASES));
+        const HostRef subPackages(m_proxy.GetSubPackages());
+        WritePackageLinkTable(file, subPackages.get(), LoadResString(IDS_PACKAGES));
+        const HostRef classes(m_proxy.GetClasses());
+        WriteInterfaceLinkTable(file, classes.get(), LoadResString(IDS_INTERFACES));
+        WriteClassifierLinkTable(file, classes.get(), LoadResString(IDS_CLASSES));
+        const HostRef capsules(m_proxy.GetCapsules());
+        WriteClassifierLinkTable(file, capsules.get(), LoadResString(IDS_CAPSULES));
+        const HostRef protocols(m_proxy.GetProtocols());
+        WriteClassifierLinkTable(file, protocols.get(), LoadResString(IDS_PROTOCOLS));
+        WriteDependencyTable(file, LoadResString(IDS_DEPENDENCIES));
+        const HostRef context(m_proxy.GetContextElement());
+        WriteRolesSection(file, context.get());
+    }
+    if (detail > 1)
+        WritePropertySettings(file, "*", m_element, TRUE);
+    WritePageFoot(file);
+    file.Close();
+}
+
+CString LogicalPackagePublisher::ParentPackageText() {
+    if (Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage))
+        return pageparts::ParentPackageText(*this, PublisherKind::LogicalPackage, nullptr);
+    const HostRef parent(m_proxy.GetParentPackage());
+    return pageparts::ParentPackageText(*this, PublisherKind::LogicalPackage, parent.get());
+}
+
+CString LogicalPackagePublisher::AssignedComponentPackageText() {
+    if (!m_proxy.HasAssignedComponentPackage())
+        return LoadEscapedString(IDS_NOT_DEFINED);
+    const HostRef assigned(m_proxy.GetAssignedComponentPackage());
+    if (!assigned)
+        return LoadEscapedString(IDS_NOT_DEFINED);
+    return pageparts::PageLinkOrName(*this, *MakePublisher(PublisherKind::ComponentPackage, assigned.get()));
+}
+
+void LogicalPackagePublisher::WriteUseCaseList(CPageFile& page, const CString& title) {
+    const HostRef useCases(m_proxy.GetUseCases());
+    pageparts::WriteLinkList<UseCaseCollectionProxy>(*this, page, useCases.get(), PublisherKind::UseCase,
+                                                     title);
+}
+
+void LogicalPackagePublisher::WriteDependencyTable(CPageFile& page, const CString& title) {
+    const HostRef dependencies(m_proxy.GetPackageDependencies());
+    CStringList rows;
+    const CString base = CurrentPageFolder(page);
+    ForEachElement<LogicalPackageDependencyCollectionProxy>(dependencies.get(), [&](LPDISPATCH dependency) {
+        if (dependency == nullptr)
+            return;
+        RelationProxy ends;
+        ends.AttachDispatch(dependency, FALSE);
+        const HostRef client(ends.GetClient());
+        const HostRef supplier(ends.GetSupplier());
+        // A dependency without both ends has no page, and no row that would stand for it.
+        if (!client || !supplier)
+            return;
+        rows.AddTail(WrapRow(ValueCell(LogicalPackageLink(client.get(), base)) +
+                             ValueCell(PackageDependencyLink(dependency)) +
+                             ValueCell(LogicalPackageLink(supplier.get(), base))));
+    });
+    if (rows.IsEmpty())
+        return;
+    WriteLine(page, SmallBoldText(EscapeAndNbsp(title)));
+    WriteLine(page, TableOpen());
+    WriteLine(page,
+              WrapRow(LabelCell(LoadEscapedString(IDS_CLIENT)) + LabelCell(LoadEscapedString(IDS_NAME)) +
+                      LabelCell(LoadEscapedString(IDS_SUPPLIER))));
+    for (POSITION at = rows.GetHeadPosition(); at != nullptr;)
+        WriteLine(page, rows.GetNext(at));
+    WriteLine(page, TableClose());
+}
+
+void LogicalPackagePublisher::PublishDependencyPages(LPDISPATCH dependencies) {
+    sections::PublishEachWithStatus<LogicalPackageDependencyCollectionProxy>(
+        m_run, dependencies, IDS_DEPENDENCY, [&](LPDISPATCH dependency) { WriteDependencyPage(dependency); });
+}
+
+void LogicalPackagePublisher::WriteDependencyPage(LPDISPATCH dependency) {
+    const CString path = PackageDependencyPagePath(dependency);
+    if (path.IsEmpty())
+        return; // an end is missing
+    LogicalPackageDependencyProxy proxy;
+    proxy.AttachDispatch(dependency, FALSE);
+    sections::WritePage(*this, path, [&](CPageFile& file) {
+        const CString base = CurrentPageFolder(file);
+        RelationProxy ends;
+        ends.AttachDispatch(dependency, FALSE);
+        const HostRef client(ends.GetClient());
+        const HostRef supplier(ends.GetSupplier());
+        WriteLine(file, HeadingParagraph(TitleText(EscapeAndNbsp(proxy.GetName()), proxy.GetStereotype(), " ",
+                                                   IDS_DEPENDENCY)));
+        WriteLine(file, WrapTable(FourCellRow(
+                            LoadEscapedString(IDS_CLIENT), LogicalPackageLink(client.get(), base),
+                            LoadEscapedString(IDS_SUPPLIER), LogicalPackageLink(supplier.get(), base))));
+        WriteLine(file, DocumentationBlock(proxy.GetDocumentation()));
+        if (DetailLevel(m_run) > 0)
+            WriteExternalDocumentsSection(file, dependency);
+        WritePropertySettings(file, nullptr, dependency, TRUE);
+    });
 }

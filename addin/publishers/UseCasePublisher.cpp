@@ -1,7 +1,178 @@
 #include "publishers/UseCasePublisher.h"
-#include "publishers/LogicalPackagePublisher.h"
 
-UseCasePublisher::UseCasePublisher(LPDISPATCH element) : PendingKindPublisher(element) {
-    InitElement<LogicalPackagePublisher>(
-        [](LPDISPATCH e) { return Ask<ClassifierProxy>(e, &ClassifierProxy::GetParentPackage); }, "uc");
+#include "core/Helpers.h"
+#include "core/HostCollections.h"
+#include "core/PageFile.h"
+#include "core/RunContext.h"
+#include "publishers/PageParts.h"
+#include "resources/ResourceIds.h"
+#include "sections/SectionAids.h"
+
+namespace {
+
+constexpr char kPagePrefix[] = "uc";
+constexpr char kIcon[] = "usecase.gif";
+
+const ClassifierKind kUseCaseKind = {
+    PublisherKind::UseCase,
+    IDS_USE_CASE,
+    kPagePrefix,
+    UseCasePublisher::IconOf,
+    IDS_USE_CASE,
+    [](LPDISPATCH) -> LPDISPATCH { return nullptr; }, // a use case realizes nothing
+    EachSuperclass<UseCaseCollectionProxy>,
+    TRUE,
+};
+
+// Appends every relation of the collection to the list, each with a reference of its own.
+template <class Collection>
+void Collect(LPDISPATCH collection, std::deque<HostRef>& relations) {
+    if (collection == nullptr)
+        return;
+    ForEachElement<Collection>(collection, [&](LPDISPATCH relation) {
+        if (relation == nullptr)
+            return;
+        relation->AddRef();
+        relations.emplace_back(relation);
+    });
+}
+
+} // namespace
+
+UseCasePublisher::UseCasePublisher(LPDISPATCH element) : ClassifierPublisher(element, kUseCaseKind) {}
+
+CString UseCasePublisher::IconOf(LPDISPATCH) {
+    return kIcon;
+}
+
+int UseCasePublisher::GetStepCount() {
+    BOOL hasMachine = FALSE;
+    sections::EndsAtHostError([&] {
+        hasMachine =
+            HostRef(Ask<ClassifierProxy>(m_element, &ClassifierProxy::GetStateMachine)).get() != nullptr;
+    });
+    int steps = 1 + (hasMachine ? 1 : 0);
+    if (pageparts::WithPictures(m_run)) {
+        const HostRef diagrams(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetClassDiagrams));
+        steps += pageparts::CountOf(diagrams.get());
+    }
+    return steps;
+}
+
+BOOL UseCasePublisher::Publish() {
+    sections::AppendElementRecord(*this, DetailLevel(), m_folder, m_element, kPagePrefix, m_name, kIcon,
+                                  FALSE);
+    WriteTextFile(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetDocumentation), GetPageStem() + ".txt");
+    if (pageparts::WithPictures(m_run)) {
+        // The diagrams' records follow the use case's as its children.
+        const FolderContentsBlock block(*this, CString());
+        const HostRef diagrams(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetClassDiagrams));
+        PublishClassDiagrams(diagrams.get());
+    }
+    {
+        const HostRef collaborations(m_proxy.GetCollaborations());
+        ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
+            if (collaboration != nullptr)
+                PublishCollaboration(collaboration);
+        });
+    }
+    PublishActivityModelsInFolder(m_element);
+    PublishAssociations(m_element);
+    PublishGeneralizationPages();
+    PublishDependencyPages();
+    const BOOL result = WriteUseCasePage();
+    PublishStateMachine(m_element);
+    return result;
+}
+
+BOOL UseCasePublisher::WriteUseCasePage() {
+    const BOOL result = pageparts::PostStep(m_run, IDS_USE_CASE, m_name);
+    if (result) {
+        sections::WritePage(*this, GetPageStem() + ".htm",
+                            [&](CPageFile& file) { WritePageBody(file, m_element); });
+    }
+    return result;
+}
+
+BOOL UseCasePublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
+    UseCaseProxy useCase;
+    useCase.AttachDispatch(element, FALSE);
+    const int detail = DetailLevel();
+    WriteLine(page, HeadingParagraph(TitleLine(element)));
+    WriteLine(page, DocumentationBlock(useCase.GetDocumentation()));
+    if (detail > 0)
+        WriteExternalDocumentsSection(page, element);
+    if (detail > 1) {
+        WriteLine(page,
+                  WrapTable(FourCellRow(LoadEscapedString(IDS_PARENT_PACKAGE), ParentPackageLink(element),
+                                        LoadEscapedString(IDS_ABSTRACT), AbstractText(element)) +
+                            LabelValueRow(LoadEscapedString(IDS_RANK), EscapeAndNbsp(useCase.GetRank()))));
+    }
+    if (detail > 0) {
+        const HostRef associations(useCase.GetAssociations());
+        WriteAssociationList(page, associations.get(), LoadResString(IDS_ASSOCIATION_RELATIONSHIPS),
+                             m_folder);
+        WriteGeneralizationTable(page);
+        WriteDependencyTable(page);
+        WriteRolesSection(page, element);
+    }
+    return TRUE;
+}
+
+void UseCasePublisher::PublishGeneralizationPages() {
+    const HostRef generalizations(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetGeneralizations));
+    sections::PublishEachWithStatus<GeneralizationCollectionProxy>(
+        m_run, generalizations.get(), IDS_GENERALIZATIONS,
+        [&](LPDISPATCH generalization) { WriteGeneralizationPage(generalization); });
+}
+
+void UseCasePublisher::PublishDependencyPages() {
+    const HostRef dependencies(m_proxy.GetClassDependencies());
+    sections::PublishEachWithStatus<ClassDependencyCollectionProxy>(
+        m_run, dependencies.get(), IDS_CLASS_DEPENDENCY,
+        [&](LPDISPATCH dependency) { WriteClassDependencyPage(dependency); });
+}
+
+void UseCasePublisher::CollectGeneralizations(std::deque<HostRef>& relations) {
+    const HostRef generalizations(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetGeneralizations));
+    Collect<GeneralizationCollectionProxy>(generalizations.get(), relations);
+}
+
+void UseCasePublisher::CollectDependencies(std::deque<HostRef>& relations) {
+    const HostRef dependencies(m_proxy.GetClassDependencies());
+    Collect<ClassDependencyCollectionProxy>(dependencies.get(), relations);
+}
+
+void UseCasePublisher::WriteGeneralizationTable(CPageFile& page) {
+    std::deque<HostRef> relations;
+    CollectGeneralizations(relations);
+    WriteRelationTable(page, relations, IDS_GENERALIZATIONS, &ElementPublisher::GeneralizationLink);
+}
+
+void UseCasePublisher::WriteDependencyTable(CPageFile& page) {
+    std::deque<HostRef> relations;
+    CollectDependencies(relations);
+    WriteRelationTable(page, relations, IDS_DEPENDENCIES, &ElementPublisher::ClassDependencyLink);
+}
+
+void UseCasePublisher::WriteRelationTable(CPageFile& page, const std::deque<HostRef>& relations, UINT titleId,
+                                          CString (ElementPublisher::*relationLink)(LPDISPATCH) const) {
+    if (relations.empty())
+        return;
+    const CString base = CurrentPageFolder(page);
+    WriteLine(page, SmallBoldText(LoadEscapedString(titleId)));
+    WriteLine(page, TableOpen());
+    WriteLine(page,
+              WrapRow(LabelCell(LoadEscapedString(IDS_CLIENT)) + LabelCell(LoadEscapedString(IDS_NAME)) +
+                      LabelCell(LoadEscapedString(IDS_SUPPLIER))));
+    for (const HostRef& relation : relations) {
+        ClassifierRelationProxy ends;
+        ends.AttachDispatch(relation.get(), FALSE);
+        const HostRef client(ends.GetClient());
+        const HostRef supplier(ends.GetSupplier());
+        WriteLine(page, WrapRow(ValueCell(ClassifierLink(client.get(), base)) +
+                                ValueCell((this->*relationLink)(relation.get())) +
+                                ValueCell(ClassifierLink(supplier.get(), base))));
+    }
+    WriteLine(page, TableClose());
 }

@@ -142,17 +142,6 @@ TEST_F(SampleViews, StepCountsAreTheStepsTaken) {
 constexpr char kMainCaption[] = "Orvane Veskel Halcyne Plexivo";
 constexpr char kProgressCaption[] = "Publishing HTML";
 
-// The user of a full run: every package of the tree is chosen. The logical view's packages still
-// report "Not implemented" (their pages are not written yet); any other box fails the script.
-class FullRunUser : public ScriptedUiDriver {
-public:
-    int OnMessageBox(const MessageBoxEvent& box) override {
-        if (box.text == "Not implemented")
-            return IDOK;
-        return ScriptedUiDriver::OnMessageBox(box);
-    }
-};
-
 // A full run of the sample through the main dialog, with pictures: the progress bar's range is the
 // run's steps, and the run takes exactly these steps.
 TEST(SampleRun, ProgressBarEndsAtItsRange) {
@@ -163,7 +152,8 @@ TEST(SampleRun, ProgressBarEndsAtItsRange) {
     int range = -1;
     int taken = -1;
     {
-        FullRunUser user;
+        // Every package of the tree is chosen; any message box fails the script.
+        ScriptedUiDriver user;
         user.SetField(IDC_ROOT_FILE_NAME, site.Folder() + "index.html").In(kMainCaption);
         user.Click(IDOK).In(kMainCaption);
         user.Observe("the range of the bar",
@@ -185,9 +175,14 @@ TEST(SampleRun, ProgressBarEndsAtItsRange) {
         object->GetIDispatch(FALSE)->Release();
         EXPECT_THAT(user.Failures(), IsEmpty());
     }
-    // The run's own two steps, and each package's own, its diagrams' and its elements': Firmware,
-    // Libraries, Component View, Roadside Cabinet and Deployment View.
-    EXPECT_EQ(range, 2 + (1 + 1 + 2) + (1 + 0 + 1) + (1 + 1 + 0) + (1 + 1 + 2) + (1 + 1 + 2 + 3));
+    // The run's own two steps, and each package's own, its diagrams' and its elements': Control (a
+    // class diagram, six classes, three capsules, one capsule's state machine and another's
+    // collaborations), Signalling (two classes, three protocols), Logical View (a class diagram),
+    // Maintenance (a use case) and Use Case View (a use case diagram, two actors, two use cases and
+    // the class diagram of one); Firmware, Libraries, Component View, Roadside Cabinet and
+    // Deployment View.
+    EXPECT_EQ(range, 2 + (1 + 1 + 6 + 3 + 1 + 1) + (1 + 2 + 3) + (1 + 1) + (1 + 1) + (1 + 1 + 2 + 2 + 1) +
+                         (1 + 1 + 2) + (1 + 0 + 1) + (1 + 1 + 0) + (1 + 1 + 2) + (1 + 1 + 2 + 3));
     EXPECT_EQ(taken, range);
     for (const char* page :
          {"componentview/cpkgcpkg-root.htm", "componentview/cpkgcpkg-firmware/cpkgcpkg-firmware.htm",

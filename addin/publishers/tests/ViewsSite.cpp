@@ -9,6 +9,9 @@ constexpr const char* kLogicalPages[] = {"class", "capsule", "protocol",
                                          "uc",    "logpkg",  "analysisstatemachine"};
 
 bool IsLogicalPage(const std::filesystem::path& target) {
+    // The pages of associations, which the classes, capsules and protocols at their ends write.
+    if (target.parent_path().filename() == "looseends")
+        return true;
     const std::string name = target.filename().string();
     for (const char* prefix : kLogicalPages) {
         if (name.starts_with(prefix))

@@ -34,8 +34,8 @@ TEST(FileFaults, TheEnvironmentFailsOneOperationOfTheRun) {
         {"create:1", 3, true, "Plexivo has encountered a sharing violation."},
         {"write:1", 3, true, "Plexivo has encountered a sharing violation."},
         {"rename:2", 3, true, "Plexivo has encountered a sharing violation."},
-        {"create:1000000", testsupport::kSamplePublishStatus, false, "Root page: "},
-        {"create:0", testsupport::kSamplePublishStatus, false, "VHY_FILE_FAULT ignored: \"create:0\" is not KIND:N"},
+        {"create:1000000", 0, false, "Root page: "},
+        {"create:0", 0, false, "VHY_FILE_FAULT ignored: \"create:0\" is not KIND:N"},
     };
     for (const auto& c : cases) {
         const fs::path site = scratch / "site" / c.fault;

@@ -105,7 +105,7 @@ protected:
 
 TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
     const Outcome run = Publish("--yes");
-    ASSERT_EQ(run.exitCode, testsupport::kSamplePublishStatus) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     // Into a pipe the progress is one line per status of its own (no bar).
     EXPECT_THAT(run.output, HasSubstr("\nCreating Directories\n"));
     // The summary counts what the run wrote: here every file of the fresh site.
@@ -125,13 +125,7 @@ TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
                              " pictures and " + std::to_string(files) + " files in all \\(" +
                              std::to_string(bytes) +
                              " bytes\\) in [0-9]+\\.[0-9] s\n" +
-                             (testsupport::kSamplePublishStatus == 0
-                                  ? ""
-                                  : "Published with errors: [0-9]+ errors? reported during the run\n") +
                              "Root page: " + Root().string() + "\n" +
-                             (testsupport::kSamplePublishStatus == 0
-                                  ? ""
-                                  : "hostsim: published with errors \\([0-9]+ errors?\\)\n") +
                              "$");
     EXPECT_TRUE(std::regex_search(run.output, summary)) << run.output;
 
@@ -149,7 +143,7 @@ TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
     // A second run over the first gives the same contents files.
     const auto first = ContentsFiles();
     const Outcome again = Publish("--yes");
-    ASSERT_EQ(again.exitCode, testsupport::kSamplePublishStatus) << again.output;
+    ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_EQ(ContentsFiles(), first);
 }
 
@@ -161,7 +155,7 @@ TEST_F(PublishCommand, EverySiteOfTheSampleModelHolds) {
             const std::string options = std::string("--yes --detail ") + detail + " --diagrams " + diagrams;
             fs::remove_all(Site());
             const Outcome run = Publish(options);
-            EXPECT_EQ(run.exitCode, testsupport::kSamplePublishStatus) << options << ": " << run.output;
+            EXPECT_EQ(run.exitCode, 0) << options << ": " << run.output;
         }
     }
 }
@@ -170,7 +164,7 @@ TEST_F(PublishCommand, RootPageNamedRootHtmlGivesWayToTheViewersOwn) {
     const fs::path root = Site() / "root.html";
     const Outcome run =
         Hostsim("publish '" + model_.string() + "' --root '" + root.string() + "' --yes --detail basic");
-    ASSERT_EQ(run.exitCode, testsupport::kSamplePublishStatus) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(ReadFile(root), ReadFile(bin_ / "files/root.html"));
 }
 
@@ -219,7 +213,7 @@ TEST_F(PublishCommand, QuestionsAreAnsweredOnStandardInput) {
     };
     const std::string question = "Do you wish to create it? [y/N] ";
     const Case cases[] = {
-        {"y\n", testsupport::kSamplePublishStatus, question + "y\n"},
+        {"y\n", 0, question + "y\n"},
         {"n\n", 1,
          question + "n\nhostsim: not published: the answer to \"Do you wish to create it?\" was No\n"},
         {"", 1, question + "\nhostsim: not published: no answer to \"Do you wish to create it?\""},
@@ -272,12 +266,12 @@ TEST_F(PublishCommand, HostFailuresNameTheirPackage) {
           "fail": {"IsRootPackage": {"description": "Unit not loaded"}}}}}})";
     const Outcome run = Hostsim("publish '" + model.string() + "' --root '" + Root().string() + "' --yes");
     EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Unit not loaded (in package \"Use Case View\")\n"));
-    // The add-in's own failures name no package.
-    EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Not implemented\n"));
-    // The run counts them: its site is written, with errors.
+    // The other root package is published all the same, and the run counts the failure: its site
+    // is written, with errors.
+    EXPECT_THAT(run.output, HasSubstr("\nPublishing Package Logical View\n"));
     EXPECT_EQ(run.exitCode, 3) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("\nPublished with errors: 2 errors reported during the run\nRoot page: "));
-    EXPECT_THAT(run.output, HasSubstr("\nhostsim: published with errors (2 errors)\n"));
+    EXPECT_THAT(run.output, HasSubstr("\nPublished with errors: 1 error reported during the run\nRoot page: "));
+    EXPECT_THAT(run.output, HasSubstr("\nhostsim: published with errors (1 error)\n"));
 }
 
 // A top-level package whose name holds '/' is cleared like any other before the named ones are
@@ -299,19 +293,19 @@ TEST_F(PublishCommand, TopLevelNamesWithSlashesAreClearedToo) {
 }
 
 TEST_F(PublishCommand, SettingsNotGivenComeFromTheHostsStore) {
-    ASSERT_EQ(Publish("--yes --detail basic --diagrams none").exitCode, testsupport::kSamplePublishStatus);
+    ASSERT_EQ(Publish("--yes --detail basic --diagrams none").exitCode, 0);
     EXPECT_THAT(ReadFile(SettingsFile()), HasSubstr("\"LevelOfDetail\": \"0\""));
     // At Basic the model's record has no block of external documents.
     fs::remove(Site() / "contents.cnt");
-    ASSERT_EQ(Publish("--yes").exitCode, testsupport::kSamplePublishStatus);
+    ASSERT_EQ(Publish("--yes").exitCode, 0);
     EXPECT_EQ(ReadFile(Site() / "contents.cnt").find("\n(\n"), std::string::npos);
-    ASSERT_EQ(Publish("--yes --detail full").exitCode, testsupport::kSamplePublishStatus);
+    ASSERT_EQ(Publish("--yes --detail full").exitCode, 0);
     EXPECT_THAT(ReadFile(Site() / "contents.cnt"), HasSubstr("\n(\n"));
 }
 
 TEST_F(PublishCommand, NamedPackagesAloneAreTicked) {
     const Outcome run = Publish("--yes --package 'Logical View'");
-    ASSERT_EQ(run.exitCode, testsupport::kSamplePublishStatus) << run.output;
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     // Folders are made for the chosen packages only.
     EXPECT_TRUE(fs::is_directory(Site() / "logicalview"));
     EXPECT_FALSE(fs::exists(Site() / "componentview"));

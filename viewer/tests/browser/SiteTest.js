@@ -43,13 +43,8 @@ function publish(name, options) {
   const hostsim = path.join(binDir, "hostsim");
   execFileSync(hostsim, ["register"], { env, stdio: "pipe" });
   const site = path.join(work, "site");
-  try {
-    execFileSync(hostsim, ["publish", model, "--root", path.join(site, "index.html"), "--yes", ...options],
-                 { env, stdio: "pipe" });
-  } catch (error) {
-    // 3, published with errors: element kinds of the sample that still report "Not implemented".
-    if (error.status !== 3) throw error;
-  }
+  execFileSync(hostsim, ["publish", model, "--root", path.join(site, "index.html"), "--yes", ...options],
+               { env, stdio: "pipe" });
   return site;
 }
 
