@@ -57,7 +57,9 @@ void ModelLoader::Fail(const std::string& id, std::string_view key, const std::s
 void ModelLoader::LoadFile(std::string_view text) {
     json root;
     try {
-        root = json::parse(text);
+        // Values nested beyond what a model uses are dropped while parsing, so no deep tree is ever
+        // built or copied; the loader then refuses what is left at that depth by its kind.
+        root = json::parse(text, [](int depth, json::parse_event_t, json&) { return depth <= 4 * kMaxNesting; });
     } catch (const json::exception& e) { // a syntax error, or a number beyond a double (1e400)
         throw ModelError(file_ + ": not JSON: " + e.what());
     }
