@@ -5,6 +5,7 @@
 #include "core/ModelCaches.h"
 #include "core/PageFile.h"
 #include "core/RunContext.h"
+#include "publishers/AnalysisStateMachinePublisher.h"
 #include "publishers/LogicalPackagePublisher.h"
 #include "publishers/PageParts.h"
 #include "resources/ResourceIds.h"
@@ -501,7 +502,8 @@ BOOL ClassifierPublisher::PublishStateMachine(LPDISPATCH element) const {
         if (!result)
             return;
         const HostRef diagram(Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetDiagram));
-        // The state diagram and the state pages are written here once their writers are in.
+        PublishStateDiagram(name, diagram.get());
+        PublishStatePages(machine.get());
     });
     return result;
 }
@@ -580,10 +582,10 @@ void ClassifierPublisher::PublishActivityModels(CPageFile& contents, LPDISPATCH 
         ForEachElement<AnalysisStateMachineCollectionProxy>(machines.get(), [&](LPDISPATCH machine) {
             if (machine == nullptr)
                 return;
-            const std::unique_ptr<ElementPublisher> publisher =
-                MakePublisher(PublisherKind::AnalysisStateMachine, machine);
+            AnalysisStateMachinePublisher publisher(machine);
             // The machine's records stand in a block of their own, closed on every way out.
             const ChildrenBlock block(contents);
+            publisher.PublishAsOwnedModel(contents);
         });
     });
 }

@@ -123,6 +123,18 @@ TEST_F(SampleClassifiers, StepCountsAreTheStepsTaken) {
     }
 }
 
+// With pictures, a capsule's state machine gives its state diagram, the diagrams nested in its
+// composite states and a page for each state, and the diagrams' records stand in the contents file.
+TEST_F(SampleClassifiers, StateDiagramsAndStatePages) {
+    StartRun(2, FALSE, 2);
+    EXPECT_TRUE(Publisher(PublisherKind::Capsule, "cap-junction").Publish());
+    for (const char* page : {"stdsd-junction.htm", "stdsd-operating.htm", "stdsd-nsgreen.htm", "staoffsm-junction.htm",
+                             "staoperatingsm-junctioncap-junction.htm"})
+        EXPECT_TRUE(Exists(std::string(kControl) + page)) << page;
+    ExpectSiteFile(std::string(kControl) + "contents.cnt", "capsule-full-pictures.cnt");
+    sectiontests::ExpectBalancedContentsFiles(site.Path());
+}
+
 // ---- The classifier family of classifiers.json ----
 
 // Derived inherits from Left and Right, both from Top, and Top from Derived again; Top's
