@@ -33,6 +33,17 @@ const char* KindName(const json& value) {
     }
 }
 
+// A value as an error message shows it: a number, bool or null as it is written, a text cut to its
+// first characters, an array or object by its kind alone (however deep it is nested).
+std::string Shown(const json& value) {
+    constexpr std::size_t kShownText = 60;
+    if (value.is_array() || value.is_object())
+        return KindName(value);
+    if (value.is_string() && value.get_ref<const std::string&>().size() > kShownText)
+        return json(value.get_ref<const std::string&>().substr(0, kShownText)).dump() + "...";
+    return value.dump();
+}
+
 } // namespace
 
 void ModelLoader::Fail(const std::string& id, std::string_view key, const std::string& problem) const {
@@ -46,7 +57,9 @@ void ModelLoader::Fail(const std::string& id, std::string_view key, const std::s
 void ModelLoader::LoadFile(std::string_view text) {
     json root;
     try {
-        root = json::parse(text);
+        // Values nested beyond what a model uses are dropped while parsing, so no deep tree is ever
+        // built or copied; the loader then refuses what is left at that depth by its kind.
+        root = json::parse(text, [](int depth, json::parse_event_t, json&) { return depth <= 4 * kMaxNesting; });
     } catch (const json::exception& e) { // a syntax error, or a number beyond a double (1e400)
         throw ModelError(file_ + ": not JSON: " + e.what());
     }
@@ -83,7 +96,7 @@ void ModelLoader::LoadHostSection(const json& section) {
             if (!dispid.is_number_integer() ||
                 dispid.get<std::int64_t>() < std::numeric_limits<DISPID>::min() ||
                 dispid.get<std::int64_t>() > std::numeric_limits<DISPID>::max())
-                Fail("host", key, "expected a DISPID (a whole number), not " + dispid.dump());
+                Fail("host", key, "expected a DISPID (a whole number), not " + Shown(dispid));
             host_.lacks_.insert(dispid.get<DISPID>());
         }
     }
@@ -188,7 +201,7 @@ void ModelLoader::LoadSlotValue(HostObject& owner, std::string_view key, DISPID 
                               ? value.get<std::uint64_t>() <= 32767
                               : value.get<std::int64_t>() >= -32768 && value.get<std::int64_t>() <= 32767;
         if (!fits)
-            Fail(owner.Id(), key, value.dump() + " is out of the range of a short (-32768 to 32767)");
+            Fail(owner.Id(), key, Shown(value) + " is out of the range of a short (-32768 to 32767)");
         owner.SetValue(dispid, static_cast<short>(value.get<std::int64_t>()));
         return;
     }
@@ -250,7 +263,7 @@ void ModelLoader::LoadClipboardCopy(HostObject& diagram, const json& value) {
             return;
         }
     }
-    Fail(diagram.Id(), "clipboard", "expected \"picture\", \"empty\" or \"damaged\", not " + value.dump());
+    Fail(diagram.Id(), "clipboard", "expected \"picture\", \"empty\" or \"damaged\", not " + Shown(value));
 }
 
 void ModelLoader::LoadFailures(HostObject& object, const json& failures) {
@@ -298,7 +311,7 @@ void ModelLoader::LoadFailures(HostObject& object, const json& failures) {
                 Fail(id, key, "a failure gives a description (an error the host reports) or a code");
         } else {
             Fail(id, key,
-                 "expected \"missing\" or an object with a description or a code, not " + spec.dump());
+                 "expected \"missing\" or an object with a description or a code, not " + Shown(spec));
         }
         object.SetFailure(dispid, failure);
     }

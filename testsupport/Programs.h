@@ -32,4 +32,5 @@ ProgramRun RunProgram(const std::string& path, const Lines& words, const Environ
 // The path of a built program or library of the project (in VHY_BIN_DIR, which CTest sets).
 std::string BuiltFile(const std::string& name);
 
+
 } // namespace testsupport

@@ -5,12 +5,23 @@
 #include "core/PageFile.h"
 #include "resources/ResourceIds.h"
 
+namespace {
+// A field of a record on one line: a line end inside it would forge records and block markers.
+CString OneLine(const CString& field) {
+    CString line = field;
+    line.Replace('\r', ' ');
+    line.Replace('\n', ' ');
+    return line;
+}
+} // namespace
+
 CString ElementPublisher::FormatContentsEntry(const CString& label, const CString& icon, const CString& page,
                                               const CString& documentation, BOOL hasChildren,
                                               const CString& childFolder) {
-    CString entry = label + "\n" + icon + "\n" + page + "\n" + documentation + "\n";
+    CString entry = OneLine(label) + "\n" + OneLine(icon) + "\n" + OneLine(page) + "\n" +
+                    OneLine(documentation) + "\n";
     if (hasChildren)
-        entry += childFolder + LoadResString(IDS_CONTENTS_FILE) + "\n" + childFolder;
+        entry += OneLine(childFolder) + LoadResString(IDS_CONTENTS_FILE) + "\n" + OneLine(childFolder);
     else
         entry += "\n";
     return entry;
@@ -22,11 +33,11 @@ void ElementPublisher::WriteLine(CPageFile& file, const CString& text) {
 }
 
 void ElementPublisher::WriteChildrenOpen(CPageFile& file) {
-    WriteLine(file, "(");
+    file.WriteBlockMarker(TRUE);
 }
 
 void ElementPublisher::WriteChildrenClose(CPageFile& file) {
-    WriteLine(file, ")");
+    file.WriteBlockMarker(FALSE);
 }
 
 void ElementPublisher::WriteTextFile(const CString& text, const CString& path) const {

@@ -32,10 +32,10 @@ CString OutputFolderOf(const RunContext* run) {
     return run ? run->GetOutputFolder() : CString();
 }
 
-// A folder that cannot be made shows up as a page file that cannot be written.
+// A folder that cannot be made shows up as a page file that cannot be written. A symbolic link in
+// a folder's place is replaced by the folder: nothing is written outside the output folder.
 void CreateMissingFolder(const CString& folder) {
-    if (!FolderExists(folder))
-        CreateFolder(folder);
+    MakeRealFolder(folder);
 }
 } // namespace
 

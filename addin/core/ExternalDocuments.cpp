@@ -8,6 +8,8 @@
 #include "resources/ResourceIds.h"
 #include "win/files.h"
 
+#include <cerrno>
+
 namespace {
 
 constexpr char kDocumentsFolder[] = "documents/";
@@ -60,10 +62,11 @@ void CopyToTarget(const ElementPublisher& publisher, const CString& source, cons
     if (target.IsEmpty())
         return;
     const CString copy = publisher.FullOutputPath(target);
-    // Nothing, not even a dangling link, is ever replaced; a failed copy goes unreported.
+    // Nothing, not even a dangling link, is ever replaced; a failed copy is reported.
     if (PathExists(copy))
         return;
-    CopyFileTo(source, copy);
+    if (!CopyFileTo(source, copy))
+        ReportFileNotWritten(copy, errno);
 }
 
 // What a document shows (unescaped) and where it links, seen from the base folder.
@@ -83,8 +86,9 @@ void ForEachDocument(const ElementPublisher& publisher, LPDISPATCH element, cons
         ExternalDocumentProxy proxy;
         proxy.AttachDispatch(document, FALSE);
         if (proxy.IsUrl()) {
+            // A URL of a scheme that may run code (javascript:) is shown, not linked.
             const CString url = proxy.GetUrl();
-            each(DocumentLink{url, url, TRUE});
+            each(DocumentLink{url, html::IsLinkable(url) ? url : CString(), TRUE});
             return;
         }
         const CString path = proxy.GetPath();
@@ -130,7 +134,8 @@ void ElementPublisher::WriteExternalDocumentsSection(CPageFile& file, LPDISPATCH
     const CString base = file.GetFilePath().IsEmpty() ? m_folder : CurrentPageFolder(file);
     CStringList cells;
     ForEachDocument(*this, element, base, [&](const DocumentLink& document) {
-        cells.AddTail(ValueCell(PlainLink(EscapeAndNbsp(document.label), document.href)));
+        const CString label = EscapeAndNbsp(document.label);
+        cells.AddTail(ValueCell(document.href.IsEmpty() ? label : PlainLink(label, document.href)));
     });
     if (cells.IsEmpty())
         return;

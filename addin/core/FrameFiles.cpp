@@ -2,10 +2,13 @@
 
 #include "core/Helpers.h"
 #include "core/HtmlFragments.h"
+#include "core/PageFile.h"
 #include "core/PageSkeleton.h"
 #include "core/VHYXOInterface.h"
 #include "resources/ResourceIds.h"
 #include "win/files.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -43,33 +46,28 @@ CString RootPageText() {
     return text;
 }
 
-// A file that cannot be copied is skipped.
-void CopyQuietly(const CString& from, const CString& to) {
-    CopyFileTo(from, to);
+// A file that cannot be copied is reported and skipped.
+void CopyReporting(const CString& from, const CString& to) {
+    if (!CopyFileTo(from, to))
+        ReportFileNotWritten(to, errno);
 }
 
 } // namespace
 
 BOOL WriteRootPage(LPCTSTR path) {
     const CString text = RootPageText();
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
-        return FALSE;
-    try {
-        file.Write(static_cast<LPCTSTR>(text), static_cast<UINT>(text.GetLength()));
-        file.Close();
-    } catch (CFileException* e) {
-        e->Delete();
-        file.Abort();
-        return FALSE;
-    }
-    return TRUE;
+    const int failure = ReplaceFileWhole(path, static_cast<LPCTSTR>(text), static_cast<UINT>(text.GetLength()));
+    if (failure != 0)
+        ReportFileNotWritten(path, failure);
+    return failure == 0;
 }
 
 void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder) {
     const CString viewer = outputFolder + kViewerFolder;
-    if (!FolderExists(viewer))
-        CreateFolder(viewer);
+    if (!MakeRealFolder(viewer)) {
+        ReportFileNotWritten(viewer, errno);
+        return;
+    }
 
     CFileFind find;
     for (BOOL more = find.FindFile(sourceFolder + "*.gif"); more;) {
@@ -78,18 +76,21 @@ void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder) {
             continue;
         CString name = find.GetFileName();
         name.MakeLower();
-        CopyQuietly(find.GetFilePath(), viewer + name);
+        CopyReporting(find.GetFilePath(), viewer + name);
     }
-    CopyQuietly(sourceFolder + kIntroPage, viewer + kIntroPage);
+    CopyReporting(sourceFolder + kIntroPage, viewer + kIntroPage);
     for (const char* page : kFramePages)
-        CopyQuietly(sourceFolder + page, outputFolder + page);
+        CopyReporting(sourceFolder + page, outputFolder + page);
 }
 
 CString ViewerFilesFolder() {
     VHYXOInterface* addIn = GetAddInInterface();
     if (addIn == nullptr || addIn->GetAddIn()->m_lpDispatch == nullptr)
         return CString();
-    CString folder = addIn->GetAddIn()->GetInstallDirectory() + "/files/";
+    const CString install = addIn->GetAddIn()->GetInstallDirectory();
+    if (install.IsEmpty())
+        return CString(); // the host names no install folder to copy the viewer from
+    CString folder = install + "/files/";
     NormalizePath(folder, FALSE);
     return folder;
 }

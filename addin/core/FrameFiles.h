@@ -4,16 +4,18 @@
 
 #include "afx/afx.h"
 
-// Writes the root page at path: a script that moves on to the viewer's "root.html", and a link there
-// for browsers without script. FALSE when the file cannot be created.
+// Writes the root page at path, whole or not at all: a script that moves on to the viewer's
+// "root.html", and a link there for browsers without script. A file that cannot be written is
+// reported with its path and the system's reason: FALSE.
 BOOL WriteRootPage(LPCTSTR path);
 
 // Copies the viewer's files from the source folder (ending with '/') into the output folder (ending
 // with '/'): every "*.gif" into "webviewer/" under its name in lower case, "intro.html" into
 // "webviewer/", and the frame pages and the browser archive into the output folder itself. Existing
-// files are replaced; a file that cannot be copied is skipped.
+// files are replaced (a symbolic link at "webviewer/" or at a file's name too, never followed); a
+// file that cannot be copied is reported with its path and the system's reason, and skipped.
 void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder);
 
 // The folder of the viewer's files: the running add-in's install folder followed by "files/", with
-// '/' separators; empty when no add-in runs or the host gave it no entry.
+// '/' separators; empty when no add-in runs, the host gave it no entry or names no install folder.
 CString ViewerFilesFolder();

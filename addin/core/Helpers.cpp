@@ -1,11 +1,14 @@
 #include "core/Helpers.h"
 
+#include "resources/ResourceIds.h"
+
 #include "ui/messagebox.h"
 #include "win/resource.h"
 
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 CString LoadResString(UINT id) {
     const auto text = LoadStringResource(AfxGetResourceHandle(), id);
@@ -27,7 +30,21 @@ int StringToInt(LPCTSTR text) {
 }
 
 void ShowWarning(UINT captionId, UINT textId) {
-    MessageBox(nullptr, LoadResString(textId), LoadResString(captionId), MB_OK | MB_ICONWARNING);
+    ShowWarningText(captionId, LoadResString(textId));
+}
+
+void ShowWarningText(UINT captionId, const CString& text) {
+    MessageBox(nullptr, text, LoadResString(captionId), MB_OK | MB_ICONWARNING);
+}
+
+CString FileNotWrittenText(const CString& path, int reason) {
+    CString text;
+    text.Format(LoadResString(IDS_FILE_NOT_WRITTEN), static_cast<LPCTSTR>(path), std::strerror(reason));
+    return text;
+}
+
+void ReportFileNotWritten(const CString& path, int reason) {
+    ShowWarningText(IDS_PUBLISHING_HTML, FileNotWrittenText(path, reason));
 }
 
 BOOL AttachIfNotNull(LPDISPATCH object, COleDispatchDriver& proxy, BOOL autoRelease) {

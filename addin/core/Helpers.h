@@ -16,6 +16,12 @@ int StringToInt(LPCTSTR text);
 
 // A message box with no owner window, the two string-table texts, the warning icon and OK.
 void ShowWarning(UINT captionId, UINT textId);
+// The same with a text of its own.
+void ShowWarningText(UINT captionId, const CString& text);
+// The text of a file that could not be written: its path and the system's reason (an errno code).
+CString FileNotWrittenText(const CString& path, int reason);
+// The warning box of a file of the site that could not be written, with that text.
+void ReportFileNotWritten(const CString& path, int reason);
 
 // FALSE, leaving the proxy as it is, when object is null; otherwise attaches the proxy to it
 // (releasing it with the proxy when autoRelease is set, else only borrowing it) and gives TRUE.
@@ -26,3 +32,17 @@ void NormalizePath(CString& path, BOOL dropBlanks);
 
 // A copy without leading and trailing white space.
 CString TrimmedCopy(LPCTSTR text);
+
+// Runs work; an exception of the class library that it raises is reported with the class library's
+// standard error box and deleted. FALSE when one was raised.
+template <class Work>
+BOOL ReportExceptions(Work&& work) {
+    try {
+        work();
+        return TRUE;
+    } catch (CException* error) {
+        error->ReportError();
+        error->Delete();
+        return FALSE;
+    }
+}

@@ -11,6 +11,8 @@
 #include "core/RunContext.h"
 #include "win/files.h"
 
+#include <cerrno>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -225,8 +227,9 @@ void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, c
 
         // Every folder with a bitmap diagram page holds its own copy of the applet.
         const CString source = ViewerFilesFolder();
-        if (!source.IsEmpty()) // the copy is not looked at
-            CopyFileTo(source + kAppletArchive, outputFolder + m_folder + kAppletArchive);
+        const CString copy = outputFolder + m_folder + kAppletArchive;
+        if (!source.IsEmpty() && !CopyFileTo(source + kAppletArchive, copy))
+            ReportFileNotWritten(copy, errno);
         return;
     }
 

@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "resources/ResourceIds.h"
 
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -171,6 +172,48 @@ CString WrapTable(const CString& rows) {
 
 CString YesNoText(BOOL flag) {
     return LoadResString(flag ? IDS_YES : IDS_NO);
+}
+
+CString UrlScheme(const CString& href) {
+    std::string text;
+    for (const char c : href.View()) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((text.empty() && byte <= ' ') || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        text += c;
+    }
+    const std::size_t colon = text.find(':');
+    // A scheme is a letter, then letters, digits, '+', '-' and '.'; one letter is a drive.
+    if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return CString();
+    for (std::size_t i = 1; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.')
+            return CString();
+    }
+    CString scheme(text.substr(0, colon).c_str());
+    scheme.MakeLower();
+    return scheme;
+}
+
+BOOL IsLinkable(const CString& href) {
+    const CString scheme = UrlScheme(href);
+    for (const char* allowed : {"", "http", "https", "ftp", "mailto", "file"}) {
+        if (scheme == allowed)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+CString SiteCase(const CString& href) {
+    const std::string_view text = href.View();
+    const bool absolute = !text.empty() && (text[0] == '/' || text[0] == '\\');
+    const bool drive = text.size() >= 2 && text[1] == ':';
+    if (absolute || drive || !UrlScheme(href).IsEmpty())
+        return href;
+    CString lower = href;
+    lower.MakeLower();
+    return lower;
 }
 
 } // namespace html

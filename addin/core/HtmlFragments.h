@@ -58,4 +58,14 @@ CString TableClose();
 CString WrapTable(const CString& rows);
 CString YesNoText(BOOL flag);
 
+// Link targets. The scheme of a URL ("https", lower case) as a browser reads it (blanks and
+// control characters in front and tabs and line ends inside left out), or empty when the text has
+// none (a site path, a drive letter "C:").
+CString UrlScheme(const CString& href);
+// Whether the text may stand as a link: a site path, or a URL of the schemes http, https, ftp,
+// mailto and file. Any other scheme (javascript:, data:) is shown as text, never linked.
+BOOL IsLinkable(const CString& href);
+// Only site-relative paths are lower-cased: URLs and absolute paths keep their case.
+CString SiteCase(const CString& href);
+
 } // namespace html

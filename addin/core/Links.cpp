@@ -36,8 +36,9 @@ BOOL IsKindOf(LPDISPATCH object, LPCTSTR typeName) {
 } // namespace
 
 CString ElementPublisher::TargetedLink(const CString& text, const CString& href, const CString& target) {
-    CString path = LowerCase(href);
-    NormalizePath(path, FALSE);
+    CString path = html::SiteCase(href);
+    if (html::UrlScheme(path).IsEmpty())
+        NormalizePath(path, FALSE);
     CString link;
     link.Format("<a href=\"%s\" target=\"%s\">%s</a>", static_cast<LPCTSTR>(EscapeAttribute(path)),
                 static_cast<LPCTSTR>(target),
@@ -47,7 +48,7 @@ CString ElementPublisher::TargetedLink(const CString& text, const CString& href,
 
 CString ElementPublisher::PlainLink(const CString& text, const CString& href) {
     CString link;
-    link.Format("<a href=\"%s\">%s</a>", static_cast<LPCTSTR>(EscapeAttribute(LowerCase(href))),
+    link.Format("<a href=\"%s\">%s</a>", static_cast<LPCTSTR>(EscapeAttribute(html::SiteCase(href))),
                 static_cast<LPCTSTR>(text.IsEmpty() ? LoadEscapedString(IDS_NOT_NAMED) : text));
     return link;
 }

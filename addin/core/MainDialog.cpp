@@ -11,6 +11,8 @@
 #include "resources/ResourceIds.h"
 #include "win/files.h"
 
+#include <memory>
+
 namespace {
 
 AddInProxy* AddInEntry() {
@@ -67,8 +69,9 @@ BOOL CMainDialog::OnInitDialog() {
         SetIcon(icon, ICON_BIG);
     }
     m_packageTree.SetStateImageList();
-    SetHelpFile(AddInHelpFile());
-    LoadSettings();
+    // A host error in any of these is reported as it is; the dialog opens with what could be read.
+    ReportExceptions([this] { SetHelpFile(AddInHelpFile()); });
+    ReportExceptions([this] { LoadSettings(); });
     FillPackageTree();
     m_elapsedText.Format(LoadResString(IDS_ELAPSED_TIME), 0, 0, 0);
     UpdateData(FALSE);
@@ -160,8 +163,9 @@ void CMainDialog::FillPackageTree() {
         {&ModelProxy::GetRootDeploymentPackage, &CMainDialog::AddDeploymentPackageItem},
     };
     for (const auto& root : kRoots) {
-        const HostRef package((model->*root.root)());
-        (this->*root.add)(TVI_ROOT, package.get());
+        HostRef package;
+        if (ReportExceptions([&] { package.Reset((model->*root.root)()); }))
+            (this->*root.add)(TVI_ROOT, package.get());
     }
 }
 
@@ -181,12 +185,20 @@ void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const Pac
     if (!package) {
         return;
     }
-    ElementPublisher* publisher =
-        IsPackageLoaded(package) ? MakePublisher(kind.publisher, package).release() : nullptr;
-    const CString name = Ask<ModelElementProxy>(package, &ModelElementProxy::GetName);
-    HTREEITEM item = InsertPackageItem(parent, publisher, name);
-    const HostRef subPackages(kind.subPackages(package));
-    kind.forEachSubPackage(subPackages.get(), [&](LPDISPATCH sub) { AddPackageItem(item, sub, kind); });
+    // Each host error is reported once and costs only what it touches: a package without a name is
+    // left out with its sub-packages, one whose publisher cannot be made shows as not loaded, and a
+    // package whose sub-packages cannot be read keeps those read before the error.
+    CString name;
+    if (!ReportExceptions([&] { name = Ask<ModelElementProxy>(package, &ModelElementProxy::GetName); }))
+        return;
+    std::unique_ptr<ElementPublisher> publisher;
+    if (IsPackageLoaded(package))
+        ReportExceptions([&] { publisher = MakePublisher(kind.publisher, package); });
+    HTREEITEM item = InsertPackageItem(parent, publisher.release(), name);
+    ReportExceptions([&] {
+        const HostRef subPackages(kind.subPackages(package));
+        kind.forEachSubPackage(subPackages.get(), [&](LPDISPATCH sub) { AddPackageItem(item, sub, kind); });
+    });
 }
 
 HTREEITEM CMainDialog::InsertPackageItem(HTREEITEM parent, ElementPublisher* publisher, const CString& name) {

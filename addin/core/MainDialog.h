@@ -62,6 +62,9 @@ protected:
     void AddDeploymentPackageItem(HTREEITEM parent, LPDISPATCH package);
     HTREEITEM InsertPackageItem(HTREEITEM parent, ElementPublisher* publisher, const CString& name);
     static BOOL IsPackageLoaded(LPDISPATCH package);
+    // Publish of one publisher of the run: a host error inside it is reported, and the contents
+    // blocks it left open are closed.
+    void PublishGuarded(ElementPublisher& publisher);
 
     void OnView();
     void OnDiagramOptions();

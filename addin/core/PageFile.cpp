@@ -1,6 +1,10 @@
 #include "core/PageFile.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
 
 #include "core/Helpers.h"
 #include "core/RunContext.h"
@@ -10,10 +14,17 @@
 namespace {
 constexpr UINT kGrowBytes = 51200;
 
-// A replaced file is written beside its final name first, so that a failed write leaves the
-// former file as it was.
-CString PendingPathOf(const CString& path) {
-    return path + ".writing";
+// The blocks left open in each contents file written so far, by full path.
+std::map<std::string, int>& OpenBlocks() {
+    static std::map<std::string, int> blocks;
+    return blocks;
+}
+
+// The system's reason of a failed file operation, never 0.
+int ReasonOf(const CFileException* error, int fallback) {
+    if (error != nullptr && error->m_lOsError != 0)
+        return static_cast<int>(error->m_lOsError);
+    return fallback != 0 ? fallback : EIO;
 }
 } // namespace
 
@@ -35,16 +46,29 @@ BOOL CPageFile::Open(LPCTSTR path, UINT openFlags, CFileException* error) {
     return TRUE;
 }
 
+void CPageFile::WriteBlockMarker(BOOL open) {
+    Write(open ? "(\n" : ")\n", 2);
+    m_blockDepth += open ? 1 : -1;
+}
+
 void CPageFile::Close() {
     if (m_path.IsEmpty())
         return;
+    if (!m_pendingFoot.IsEmpty())
+        Write(static_cast<LPCTSTR>(m_pendingFoot), static_cast<UINT>(m_pendingFoot.GetLength()));
     const UINT length = static_cast<UINT>(GetLength());
     BYTE* bytes = Detach(); // the memory file is empty from here on, whatever the outcome
-    const BOOL written = WriteOut(bytes, length);
+    const int failure = WriteOut(bytes, length);
     std::free(bytes);
+    const CString path = m_path;
+    if (failure == 0 && m_blockDepth != 0)
+        OpenBlocks()[std::string(path)] += m_blockDepth;
+    m_pendingFoot.Empty();
+    m_blockDepth = 0;
     Reset();
-    if (!written) {
-        ShowWarning(IDS_PUBLISHING_HTML, IDS_SHARING_VIOLATION);
+    if (failure != 0) {
+        ShowWarningText(IDS_PUBLISHING_HTML,
+                        LoadResString(IDS_SHARING_VIOLATION) + "\n\n" + FileNotWrittenText(path, failure));
         if (RunContext* run = GetMainDialog())
             run->StopPublishing();
     }
@@ -57,46 +81,86 @@ void CPageFile::Reset() {
     m_append = FALSE;
 }
 
-BOOL CPageFile::WriteOut(const BYTE* bytes, UINT length) {
-    const BOOL inPlace =
-        m_append || (m_openFlags & CFile::modeNoTruncate) != 0 || (m_openFlags & CFile::modeCreate) == 0;
-    return inPlace ? AppendToFile(bytes, length) : ReplaceFile(bytes, length);
+void CPageFile::CloseOpenBlocks() {
+    const std::map<std::string, int> open = std::move(OpenBlocks());
+    OpenBlocks().clear();
+    for (const auto& [path, depth] : open) {
+        if (depth <= 0)
+            continue;
+        CPageFile file;
+        file.SetAppend();
+        file.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
+        for (int block = 0; block < depth; ++block)
+            file.WriteBlockMarker(FALSE);
+        file.Close();
+    }
+    OpenBlocks().clear();
 }
 
-BOOL CPageFile::ReplaceFile(const BYTE* bytes, UINT length) {
-    const CString pending = PendingPathOf(m_path);
-    CFile file;
-    if (!file.Open(pending, m_openFlags, m_error))
-        return FALSE;
+void CPageFile::ForgetOpenBlocks() {
+    OpenBlocks().clear();
+}
+
+int CPageFile::WriteOut(const BYTE* bytes, UINT length) {
+    const BOOL inPlace =
+        m_append || (m_openFlags & CFile::modeNoTruncate) != 0 || (m_openFlags & CFile::modeCreate) == 0;
+    return inPlace ? AppendToFile(bytes, length) : ReplaceFileWhole(m_path, bytes, length);
+}
+
+int ReplaceFileWhole(const CString& path, const void* bytes, UINT length) {
+    // A leftover of an earlier attempt (or a link) at the pending name is removed first.
+    const std::string pending = ReplacementPathOf(path);
+    int fd = CreateNewFile(pending.c_str());
+    if (fd < 0 && errno == EEXIST && RemoveFile(pending.c_str()))
+        fd = CreateNewFile(pending.c_str());
+    if (fd < 0)
+        return ReasonOf(nullptr, errno);
+    CFile file(fd, pending.c_str());
     try {
         file.Write(bytes, length);
         file.Close();
     } catch (CFileException* e) {
+        const int reason = ReasonOf(e, 0);
         e->Delete();
         file.Abort();
-        RemoveFile(pending);
-        return FALSE;
+        RemoveFile(pending.c_str());
+        return reason;
     }
-    if (!RenameFile(pending, m_path)) {
-        RemoveFile(pending);
-        return FALSE;
+    if (!RenameFile(pending.c_str(), path)) {
+        const int reason = ReasonOf(nullptr, errno);
+        RemoveFile(pending.c_str());
+        return reason;
     }
-    return TRUE;
+    return 0;
 }
 
-BOOL CPageFile::AppendToFile(const BYTE* bytes, UINT length) {
+int CPageFile::AppendToFile(const BYTE* bytes, UINT length) {
     CFile file;
-    if (!file.Open(m_path, m_openFlags, m_error))
-        return FALSE;
+    CFileException opening;
+    BOOL opened = file.Open(m_path, m_openFlags, &opening);
+    if (!opened && opening.m_lOsError == ELOOP && RemoveFile(m_path)) {
+        // A symbolic link at the name is replaced by the file, not followed.
+        opened = file.Open(m_path, m_openFlags, &opening);
+    }
+    if (!opened) {
+        if (m_error != nullptr) {
+            m_error->m_cause = opening.m_cause;
+            m_error->m_lOsError = opening.m_lOsError;
+            m_error->m_strFileName = opening.m_strFileName;
+        }
+        return ReasonOf(&opening, 0);
+    }
     ULONGLONG before = 0;
+    int reason = 0;
     try {
         before = file.GetLength();
         if (m_append)
             file.SeekToEnd();
         file.Write(bytes, length);
         file.Close();
-        return TRUE;
+        return 0;
     } catch (CFileException* e) {
+        reason = ReasonOf(e, 0);
         e->Delete();
     }
     try {
@@ -105,5 +169,5 @@ BOOL CPageFile::AppendToFile(const BYTE* bytes, UINT length) {
         e->Delete();
     }
     file.Abort();
-    return FALSE;
+    return reason;
 }

@@ -13,22 +13,47 @@ public:
     BOOL Open(LPCTSTR path, UINT openFlags, CFileException* error = nullptr) override;
     // The bytes go to the end of an existing file.
     void SetAppend() { m_append = TRUE; }
-    // Writes the memory content to the recorded file. A file that cannot be written shows the
-    // sharing-violation warning and stops the run; its bytes are dropped and an existing file
-    // keeps its former content.
+    // Writes the memory content to the recorded file, whole or not at all: a replaced file is
+    // written beside its name and then takes it, an extended one is cut back to its former end
+    // when the write fails. A symbolic link at the name is replaced, never written through. A file
+    // that cannot be written shows the sharing-violation warning with the file's path and the
+    // system's reason and stops the run; its bytes are dropped and an existing file keeps its
+    // former content.
     void Close() override;
     // The recorded path (the class library's file keeps its own name, which a memory file lacks).
     CString GetFilePath() const { return m_path; }
     // Forgets path, flags, error and append flag.
     void Reset();
 
+    // The text that ends the page: written at the close when the page's writer did not write it
+    // itself (a host error stopped the writer), so that a cut page still ends well-formed. Empty:
+    // nothing is owed.
+    void SetPendingFoot(const CString& foot) { m_pendingFoot = foot; }
+    // A line "(" that opens a block of contents records, or ")" that closes one. The blocks that a
+    // contents file leaves open are counted across the page files written to it.
+    void WriteBlockMarker(BOOL open);
+    // Appends ")" lines to every contents file that this process left with open blocks, so that
+    // each closes every "(" it opened, and forgets them. The run calls it after each publisher,
+    // whichever way the publisher ended (a host error, Cancel, a file that could not be written).
+    static void CloseOpenBlocks();
+    // Forgets the open blocks without closing them (a new run starts).
+    static void ForgetOpenBlocks();
+
 private:
-    BOOL WriteOut(const BYTE* bytes, UINT length);
-    BOOL ReplaceFile(const BYTE* bytes, UINT length);
-    BOOL AppendToFile(const BYTE* bytes, UINT length);
+    // 0, or the system's reason why the file could not be written.
+    int WriteOut(const BYTE* bytes, UINT length);
+    int AppendToFile(const BYTE* bytes, UINT length);
 
     CFileException* m_error = nullptr;
     CString m_path;
     UINT m_openFlags = 0;
     BOOL m_append = FALSE;
+    CString m_pendingFoot;
+    int m_blockDepth = 0; // blocks opened minus blocks closed in the memory content
 };
+
+// Replaces the file at the path by the bytes, whole or not at all: they are written beside the
+// path in a file made exclusively, which then takes the path's name (a symbolic link there is
+// replaced, not followed). 0, or the system's reason why the file was not written; the file at
+// the path is then as it was.
+int ReplaceFileWhole(const CString& path, const void* bytes, UINT length);

@@ -65,6 +65,10 @@ CString GetPageCharset() {
                : CString(std::string_view(CodePageCharset(codePage)));
 }
 
+namespace {
+constexpr char kPageFoot[] = "</body>\n</html>\n";
+}
+
 void ElementPublisher::WritePageHead(CPageFile& file) {
     CString language;
     CString charset;
@@ -82,9 +86,11 @@ void ElementPublisher::WritePageHead(CPageFile& file) {
     WriteLine(file, line);
     WriteLine(file, "</head>");
     WriteLine(file, "<body bgcolor = \"#FFFFFF\">");
+    // A writer stopped by a host error still ends the page.
+    file.SetPendingFoot(kPageFoot);
 }
 
 void ElementPublisher::WritePageFoot(CPageFile& file) {
-    WriteLine(file, "</body>");
-    WriteLine(file, "</html>");
+    file.Write(kPageFoot, sizeof kPageFoot - 1);
+    file.SetPendingFoot(CString());
 }

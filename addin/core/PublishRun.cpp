@@ -6,6 +6,7 @@
 #include "core/FrameFiles.h"
 #include "core/Helpers.h"
 #include "core/ImageConverterDialog.h"
+#include "core/PageFile.h"
 #include "core/ProgressDialog.h"
 #include "core/VHYXOInterface.h"
 #include "resources/ResourceIds.h"
@@ -126,13 +127,8 @@ void CMainDialog::OnOK() {
             progress.SetFocus();
             VHYXOInterface* addIn = GetAddInInterface();
             const LPDISPATCH model = addIn ? addIn->GetModel()->m_lpDispatch : nullptr;
-            if (ContinuePublishing() && model != nullptr) {
-                try {
-                    MakePublisher(PublisherKind::Model, model)->Publish();
-                } catch (CException* e) {
-                    ReportPublishError(m_hWnd, e);
-                }
-            }
+            if (ContinuePublishing() && model != nullptr)
+                PublishGuarded(*MakePublisher(PublisherKind::Model, model));
             PublishTree(m_packageTree.GetRootItem());
             WriteFrameFiles();
         }
@@ -141,6 +137,7 @@ void CMainDialog::OnOK() {
         e->ReportError();
         e->Delete();
     }
+    CPageFile::CloseOpenBlocks();
 
     converter.DestroyWindow();
     m_imageConverter = nullptr;
@@ -214,6 +211,7 @@ BOOL CMainDialog::PrepareRun() {
     CPtrList selected;
     m_packageTree.GetSelectedItems(selected);
     m_publisherMap.RemoveAll();
+    CPageFile::ForgetOpenBlocks();
 
     long long total = 0;
     for (POSITION pos = selected.GetHeadPosition(); pos;) {
@@ -221,12 +219,7 @@ BOOL CMainDialog::PrepareRun() {
             PublisherOf(m_packageTree, static_cast<HTREEITEM>(selected.GetNext(pos)));
         if (publisher == nullptr)
             continue;
-        try {
-            total += publisher->GetStepCount();
-        } catch (CException* e) {
-            e->ReportError();
-            e->Delete();
-        }
+        ReportExceptions([&] { total += publisher->GetStepCount(); });
     }
     // Two steps of the run's own: the folders and the mapping of the tree.
     if (m_progressDialog)
@@ -267,12 +260,18 @@ void CMainDialog::PublishTree(HTREEITEM item) {
         ElementPublisher* publisher = PublisherOf(m_packageTree, item);
         if (publisher == nullptr || !ContinuePublishing())
             continue;
-        try {
-            publisher->Publish();
-        } catch (CException* e) {
-            ReportPublishError(m_hWnd, e);
-        }
+        PublishGuarded(*publisher);
     }
+}
+
+void CMainDialog::PublishGuarded(ElementPublisher& publisher) {
+    try {
+        publisher.Publish();
+    } catch (CException* e) {
+        ReportPublishError(m_hWnd, e);
+    }
+    // Whichever way the publisher ended, every contents block it opened is closed.
+    CPageFile::CloseOpenBlocks();
 }
 
 void CMainDialog::WriteFrameFiles() {

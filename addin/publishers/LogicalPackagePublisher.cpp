@@ -4,6 +4,7 @@
 #include "core/HostCollections.h"
 #include "core/PageFile.h"
 #include "core/RunContext.h"
+#include "publishers/AnalysisStateMachinePublisher.h"
 #include "publishers/PageParts.h"
 #include "publishers/UseCasePublisher.h"
 #include "resources/ResourceIds.h"
@@ -83,9 +84,9 @@ BOOL LogicalPackagePublisher::Publish() {
     const HostRef collaborations(m_proxy.GetCollaborations());
     const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
     const HostRef diagrams(m_proxy.GetClassDiagrams());
+    const HostRef machines(m_proxy.GetAnalysisStateMachines());
     {
         const HostRef subPackages(m_proxy.GetSubPackages());
-        const HostRef machines(m_proxy.GetAnalysisStateMachines());
         int entries = CountOf(elements.protocols.get()) + CountOf(elements.capsules.get()) +
                       CountOf(elements.useCases.get()) + CountOf(subPackages.get()) +
                       CountOf(elements.classes.get()) + CountOf(documents.get());
@@ -117,6 +118,14 @@ BOOL LogicalPackagePublisher::Publish() {
             if (collaboration != nullptr)
                 PublishCollaboration(collaboration);
         });
+    }
+    // Analysis state machines add records to the folder's contents file, so a package without any
+    // opens none.
+    if (CountOf(machines.get()) > 0) {
+        CPageFile contents;
+        OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+        PublishAnalysisModels(contents, m_proxy);
+        contents.Close();
     }
     {
         const HostRef dependencies(m_proxy.GetPackageDependencies());
@@ -216,6 +225,28 @@ void LogicalPackagePublisher::WriteDependencyTable(CPageFile& page, const CStrin
     for (POSITION at = rows.GetHeadPosition(); at != nullptr;)
         WriteLine(page, rows.GetNext(at));
     WriteLine(page, TableClose());
+}
+
+void LogicalPackagePublisher::PublishAnalysisModels(CPageFile& contents, LogicalPackageProxy& package) {
+    if (m_run)
+        m_run->ContinuePublishing();
+    const HostRef machines(package.GetAnalysisStateMachines());
+    try {
+        ForEachElement<AnalysisStateMachineCollectionProxy>(machines.get(), [&](LPDISPATCH machine) {
+            if (machine == nullptr)
+                return;
+            AnalysisStateMachinePublisher publisher(machine);
+            const HostRef owner(
+                Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetOwnerPackage));
+            // A machine that another package owns lies in that package's folder and is published
+            // there; the machines after it are still this package's.
+            if (owner.get() != static_cast<LPDISPATCH>(package))
+                return;
+            publisher.PublishAsContentsChild(contents);
+        });
+    } catch (COleDispatchException* error) {
+        error->Delete();
+    }
 }
 
 void LogicalPackagePublisher::PublishDependencyPages(LPDISPATCH dependencies) {

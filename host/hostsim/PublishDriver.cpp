@@ -245,7 +245,7 @@ void PublishDriver::ChooseDiagrams(CWnd& options) {
 // Leaves every top-level package Unselected, and with it the whole tree.
 PublishDriver::Step PublishDriver::ClearTree(CWnd& main) {
     for (const ui::TreeRow& row : ui::TreeRows(main, IDC_PACKAGE_TREE)) {
-        if (row.path.find('/') != std::string::npos || row.stateImage == kUnselectedImage)
+        if (row.level != 0 || row.stateImage == kUnselectedImage)
             continue;
         // A click clears a chosen package's own tick; a double click then clears its sub-packages.
         const bool chosen = row.stateImage == kSelectedImage || row.stateImage == kSelectedPartlyImage;
@@ -351,6 +351,8 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
         if (!started && phase_ == Phase::Publishing) {
             result_.problem = box.text; // why the run does not start; told once the dialog has closed
         } else {
+            if (started)
+                ++result_.errors; // every box of the run tells of a failure
             const std::string where = package ? " (in package \"" + *package + "\")" : "";
             std::fprintf(err_, "%s%s%s%s\n", box.caption.c_str(), box.caption.empty() ? "" : ": ",
                          box.text.c_str(), where.c_str());
@@ -365,6 +367,8 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
     }
     const std::optional<bool> yes = Ask(box);
     if (!yes.value_or(false)) {
+        if (started)
+            ++result_.errors; // a No during the run (a failed picture) leaves the site incomplete
         const std::string asked = "\"" + LastLine(box.text) + "\"";
         result_.problem = std::string(started ? "the run stopped: " : "not published: ") +
                           (yes ? "the answer to " + asked + " was No"

@@ -61,6 +61,9 @@ std::string Summary(const RunResult& result) {
            Counted(written.pictures, "picture", "pictures") + " and " +
            Counted(written.files, "file", "files") + " in all (" + std::to_string(written.bytes) +
            " bytes) in " + seconds + "\n" +
+           (result.errors > 0 ? "Published with errors: " + Counted(result.errors, "error", "errors") +
+                                    " reported during the run\n"
+                              : "") +
            (RootPageWritten(result) ? "Root page: " + result.rootPage + "\n" : "");
 }
 
@@ -71,9 +74,13 @@ std::string ProblemOf(const RunResult& result) {
         return "the run did not start";
     if (!RootPageWritten(result))
         return "the run wrote no root page \"" + result.rootPage + "\"";
+    if (result.errors > 0)
+        return "published with errors (" + Counted(result.errors, "error", "errors") + ")";
     return {};
 }
 
 int ExitCode(const RunResult& result) {
-    return ProblemOf(result).empty() ? 0 : 1;
+    if (ProblemOf(result).empty())
+        return 0;
+    return result.started && RootPageWritten(result) ? kPublishedWithErrors : 1;
 }

@@ -18,6 +18,7 @@ struct RunResult {
     bool started = false;  // the progress dialog came up
     std::string problem;   // what kept the run from starting or stopped it; empty when nothing did
     std::string rootPage;  // as the main dialog shows it after the run
+    int errors = 0;        // failures the add-in reported during the run, and questions answered No
     double seconds = 0;    // from Publish to the end of the run
     std::timespec since{}; // when Publish was pressed, in the clock of the files' times
     WrittenFiles written;
@@ -27,11 +28,14 @@ struct RunResult {
 // folder that cannot be read counts nothing.
 WrittenFiles CountWrittenFiles(const std::filesystem::path& folder, const std::timespec& since);
 
-// The summary's lines: what was written, how long it took, and where the root page is.
+// The summary's lines: what was written, how long it took, how many errors the run met, and where
+// the root page is.
 std::string Summary(const RunResult& result);
 
-// Why the run failed: its own problem, or that it did not start or wrote no root page; empty when
-// it did not fail.
+// Why the run failed: its own problem, that it did not start or wrote no root page, or that it met
+// errors; empty for a clean run.
 std::string ProblemOf(const RunResult& result);
-// The exit status of hostsim publish: 0 for a run that did not fail, else 1.
+// The exit status of hostsim publish: 0 for a clean run; kPublishedWithErrors for a run that wrote
+// its root page but met errors on the way; 1 for a run that did not start or wrote no root page.
+constexpr int kPublishedWithErrors = 3;
 int ExitCode(const RunResult& result);

@@ -28,6 +28,11 @@ std::string NestedPackages(int count) {
     return WithModel(R"("GetFirstRootLogicalPackage": )" + chain);
 }
 
+// An array nested as deep as given, with a text at its bottom.
+std::string DeepArray(int depth) {
+    return std::string(depth, '[') + "\"bottom\"" + std::string(depth, ']');
+}
+
 struct BadFile {
     const char* name;
     std::string text;
@@ -132,6 +137,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"LacksNotDispids",
                 R"({"host": {"lacks": ["GetName"]}, "application": {"type": "Application"}})",
                 {"object \"host\"", "key \"lacks\"", "expected a DISPID"}},
+        // Values nested however deep are named by their kind, never printed whole.
+        BadFile{"DeepFailure", WithModel(R"("fail": {"GetName": )" + DeepArray(200000) + "}"),
+                {"object \"model\"", "key \"fail.GetName\"", "not an array"}},
+        BadFile{"DeepLacks",
+                R"({"host": {"lacks": [)" + DeepArray(200000) + R"(]}, "application": {"type": "Application"}})",
+                {"object \"host\"", "key \"lacks\"", "not an array"}},
+        BadFile{"LongTextIsCut", WithModel(R"("fail": {"GetName": ")" + std::string(100000, 'x') + "\"}"),
+                {"key \"fail.GetName\"", "not \"" + std::string(60, 'x') + "\"..."}},
         BadFile{"ApplicationOfOtherType",
                 R"({"application": {"type": "Model"}})",
                 {"object \"application\"", "key \"type\"", "type Application"}}),

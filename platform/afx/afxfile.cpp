@@ -21,6 +21,8 @@ CFile::CFile(LPCTSTR fileName, UINT openFlags) {
         AfxThrowFileException(error.m_cause, error.m_lOsError, error.m_strFileName);
 }
 
+CFile::CFile(int handle, LPCTSTR fileName) : m_hFile(handle), m_strFileName(fileName) {}
+
 CFile::~CFile() {
     if (m_hFile != hFileNull)
         Abort();
@@ -44,6 +46,9 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
     }
     if (openFlags & modeCreate)
         flags |= (openFlags & modeNoTruncate) ? O_CREAT : O_CREAT | O_TRUNC;
+    // Nothing is ever written through a symbolic link: opening one to write fails (ELOOP).
+    if ((openFlags & 3) != modeRead)
+        flags |= O_NOFOLLOW;
 
     int err = 0;
     int fd = -1;

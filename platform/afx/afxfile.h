@@ -32,13 +32,16 @@ public:
     CFile() = default;
     // Opens the file; throws CFileException when it cannot.
     CFile(LPCTSTR fileName, UINT openFlags);
+    // Takes over an open descriptor of the named file.
+    CFile(int handle, LPCTSTR fileName);
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
     // Closes an open file, ignoring errors.
     virtual ~CFile();
 
     // modeCreate creates the file, emptying an existing one unless modeNoTruncate is given. Share
-    // and type flags are accepted and have no effect. A folder cannot be opened. On failure the
+    // and type flags are accepted and have no effect. A folder cannot be opened, nor a symbolic
+    // link for writing. On failure the
     // answer is FALSE and *error (when given) tells why. Opening with modeCreate and Write are the
     // "create" and "write" operations of the file fault hook (win/files.h).
     virtual BOOL Open(LPCTSTR fileName, UINT openFlags, CFileException* error = nullptr);

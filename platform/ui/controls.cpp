@@ -223,14 +223,18 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT insert) {
         item->data = static_cast<DWORD_PTR>(description.lParam);
     }
     HTREEITEM result = item.get();
+    // Each item knows its place among its siblings, so that sibling steps take constant time; only
+    // an insertion before the last sibling renumbers the siblings after it.
     auto& siblings = parent->children;
-    if (insert->hInsertAfter == TVI_FIRST) {
-        siblings.insert(siblings.begin(), std::move(item));
-    } else {
-        auto after = std::find_if(siblings.begin(), siblings.end(),
-                                  [&](const auto& sibling) { return sibling.get() == insert->hInsertAfter; });
-        siblings.insert(after == siblings.end() ? siblings.end() : after + 1, std::move(item));
-    }
+    const HTREEITEM after = insert->hInsertAfter;
+    std::size_t place = siblings.size();
+    if (after == TVI_FIRST)
+        place = 0;
+    else if (after != TVI_LAST && after != nullptr && after->parent == parent)
+        place = after->index + 1;
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(place), std::move(item));
+    for (std::size_t index = place; index < siblings.size(); ++index)
+        siblings[index]->index = index;
     return result;
 }
 
@@ -285,10 +289,8 @@ HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
     if (!item || !item->parent) {
         return nullptr;
     }
-    auto& siblings = item->parent->children;
-    auto it =
-        std::find_if(siblings.begin(), siblings.end(), [item](const auto& s) { return s.get() == item; });
-    return it == siblings.end() || it + 1 == siblings.end() ? nullptr : (it + 1)->get();
+    const auto& siblings = item->parent->children;
+    return item->index + 1 < siblings.size() ? siblings[item->index + 1].get() : nullptr;
 }
 
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const {

@@ -2,6 +2,8 @@
 
 #include "ui/windowrecord.h"
 
+#include <string_view>
+
 namespace ui {
 namespace {
 
@@ -11,19 +13,12 @@ HWND Reachable(CWnd& dialog, int id) {
     return control && control->enabled && control->visible && dialog.IsWindowEnabled() ? control : nullptr;
 }
 
-void Split(const std::string& path, std::vector<std::string>& parts) {
-    std::size_t start = 0;
-    for (std::size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
-        parts.push_back(path.substr(start, slash - start));
-    }
-    parts.push_back(path.substr(start));
-}
-
-void CollectRows(CTreeCtrl& tree, HTREEITEM first, const std::string& prefix, std::vector<TreeRow>& rows) {
+void CollectRows(CTreeCtrl& tree, HTREEITEM first, const std::string& prefix, int level,
+                 std::vector<TreeRow>& rows) {
     for (HTREEITEM item = first; item; item = tree.GetNextSiblingItem(item)) {
         const std::string path = prefix + static_cast<LPCTSTR>(tree.GetItemText(item));
-        rows.push_back({path, tree.GetItemState(item, TVIS_STATEIMAGEMASK) >> 12});
-        CollectRows(tree, tree.GetChildItem(item), path + "/", rows);
+        rows.push_back({path, tree.GetItemState(item, TVIS_STATEIMAGEMASK) >> 12, level});
+        CollectRows(tree, tree.GetChildItem(item), path + "/", level + 1, rows);
     }
 }
 
@@ -62,22 +57,26 @@ bool PressKey(CWnd& dialog, int id, UINT key) {
     return PostMessage(target, WM_KEYDOWN, key, 0);
 }
 
-HTREEITEM FindTreeItem(CTreeCtrl& tree, const std::string& path) {
-    std::vector<std::string> parts;
-    Split(path, parts);
-    HTREEITEM item = nullptr;
-    HTREEITEM level = tree.GetRootItem();
-    for (const std::string& part : parts) {
-        item = level;
-        while (item && part != static_cast<LPCTSTR>(tree.GetItemText(item))) {
-            item = tree.GetNextSiblingItem(item);
-        }
-        if (!item) {
-            return nullptr;
-        }
-        level = tree.GetChildItem(item);
+// The item whose path (the texts from the top joined by '/') is the given one; names may hold '/'
+// themselves, so each level takes the item whose text begins the rest of the path.
+HTREEITEM FindTreeItem(CTreeCtrl& tree, HTREEITEM first, std::string_view path) {
+    for (HTREEITEM item = first; item; item = tree.GetNextSiblingItem(item)) {
+        const CString itemText = tree.GetItemText(item);
+        const std::string_view text = itemText.View();
+        if (!path.starts_with(text))
+            continue;
+        if (path.size() == text.size())
+            return item;
+        if (path[text.size()] != '/')
+            continue;
+        if (HTREEITEM found = FindTreeItem(tree, tree.GetChildItem(item), path.substr(text.size() + 1)))
+            return found;
     }
-    return item;
+    return nullptr;
+}
+
+HTREEITEM FindTreeItem(CTreeCtrl& tree, const std::string& path) {
+    return FindTreeItem(tree, tree.GetRootItem(), path);
 }
 
 bool ActOnTreeItem(CWnd& dialog, int treeId, const std::string& path, TreeAction action) {
@@ -132,7 +131,7 @@ std::vector<TreeRow> TreeRows(CWnd& dialog, int treeId) {
     std::vector<TreeRow> rows;
     HWND control = ui_internal::FindControl(dialog.m_hWnd, treeId);
     if (CTreeCtrl* tree = control ? dynamic_cast<CTreeCtrl*>(CWnd::FromHandle(control)) : nullptr) {
-        CollectRows(*tree, tree->GetRootItem(), "", rows);
+        CollectRows(*tree, tree->GetRootItem(), "", 0, rows);
     }
     return rows;
 }

@@ -48,6 +48,7 @@ std::optional<Progress> ProgressOf(CWnd& dialog, int id);
 struct TreeRow {
     std::string path;
     UINT stateImage;
+    int level = 0; // 0 for a top-level item
 };
 std::vector<TreeRow> TreeRows(CWnd& dialog, int treeId);
 

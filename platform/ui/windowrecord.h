@@ -12,6 +12,7 @@ struct TreeItemRecord {
     UINT state = 0;
     DWORD_PTR data = 0;
     TreeItemRecord* parent = nullptr;
+    std::size_t index = 0; // the item's place among its parent's children
     std::vector<std::unique_ptr<TreeItemRecord>> children;
 };
 

@@ -1,6 +1,7 @@
 #include "win/files.h"
 #include "measure/measure.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +159,42 @@ bool CreateFolder(const char* path) {
     return ::mkdir(path, 0777) == 0;
 }
 
+bool MakeRealFolder(const char* folder) {
+    // Without its final '/': "link/" would name what the link leads to.
+    std::string name = folder;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    const char* path = name.c_str();
+    struct stat info;
+    if (::lstat(path, &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        if (!S_ISLNK(info.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
+        if (::unlink(path) != 0)
+            return false;
+    }
+    if (CreateFolder(path))
+        return true;
+    const int reason = errno;
+    if (::lstat(path, &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    errno = reason;
+    return false;
+}
+
+int CreateNewFile(const char* path) {
+    if (FileOperationFails(FileOperation::Create))
+        return -1;
+    return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+std::string ReplacementPathOf(const char* path) {
+    return std::string(path) + ".writing";
+}
+
 bool RemoveFile(const char* path) {
     measure::Charge disk(measure::Account::kDisk);
     return ::unlink(path) == 0;
@@ -170,12 +207,80 @@ bool RenameFile(const char* from, const char* to) {
     return ::rename(from, to) == 0;
 }
 
+namespace {
+
+// Writes all bytes of the source into the descriptor; false with errno set.
+bool CopyBytes(int source, int target) {
+    std::array<char, 65536> buffer;
+    for (;;) {
+        const ssize_t got = ::read(source, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(target, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                if (put == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+// The new file at the path, made exclusively; a file or link left there by an earlier attempt is
+// removed once.
+int CreateReplacement(const std::string& path) {
+    int fd = CreateNewFile(path.c_str());
+    if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0)
+        fd = CreateNewFile(path.c_str());
+    return fd;
+}
+
+} // namespace
+
 bool CopyFileTo(const char* from, const char* to) {
     measure::Charge disk(measure::Account::kDisk);
     if (FileOperationFails(FileOperation::Copy))
         return false;
-    std::error_code failed;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, failed) && !failed;
+    const int source = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return false;
+    struct stat info;
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(source);
+        errno = reason;
+        return false;
+    }
+    const std::string pending = ReplacementPathOf(to);
+    const int target = CreateReplacement(pending);
+    if (target < 0) {
+        const int reason = errno;
+        ::close(source);
+        errno = reason;
+        return false;
+    }
+    bool copied = CopyBytes(source, target);
+    int reason = errno;
+    ::close(source);
+    if (::close(target) != 0 && copied) {
+        copied = false;
+        reason = errno;
+    }
+    if (copied && ::rename(pending.c_str(), to) != 0) {
+        copied = false;
+        reason = errno;
+    }
+    if (!copied) {
+        ::unlink(pending.c_str());
+        errno = reason;
+    }
+    return copied;
 }
 
 std::string CurrentFolder() {

@@ -12,7 +12,8 @@
 // value that cannot be read is reported on standard error and ignored; a fault of the variable that
 // was not reached when the program ends is told there too, with the count of operations of its kind
 // ("VHY_FILE_FAULT: write:9 was not reached: 4 write operations"). The operations of a kind:
-//   create  opening a file with CFile::modeCreate   (fails as access denied; nothing is created)
+//   create  opening a file with CFile::modeCreate,  (fails as access denied; nothing is created)
+//           or CreateNewFile
 //   write   one CFile::Write                        (the first half of the bytes is written, then
 //                                                    it fails as on a full disk)
 //   rename  RenameFile                              (fails as access denied; nothing moves)
@@ -44,12 +45,23 @@ bool PathExists(const char* path);
 
 // Makes one folder level; false when it cannot be made or is there already.
 bool CreateFolder(const char* path);
+// Makes sure a real folder stands at the path: a symbolic link there (whatever it leads to) is
+// removed first, so that nothing is written through it; then the level is made when it is missing.
+// false, with errno set, when no folder stands there afterwards.
+bool MakeRealFolder(const char* path);
+// Creates a new file for writing, exclusively: fails (EEXIST) when anything, a symbolic link too,
+// is at the path. The descriptor, or -1 with errno set. A "create" operation of the fault hook.
+int CreateNewFile(const char* path);
 // Removes a file (not a folder).
 bool RemoveFile(const char* path);
 // Moves a file to a new name, replacing a file of that name.
 bool RenameFile(const char* from, const char* to);
-// Copies a file, replacing a file at the target.
+// Copies a file, replacing a file at the target: the copy is written beside the target first and
+// then takes its name, so a failed copy leaves the target as it was, and a symbolic link at the
+// target is replaced, not written through. false with errno set when it fails.
 bool CopyFileTo(const char* from, const char* to);
+// The name beside a file under which its replacement is written before it takes the file's name.
+std::string ReplacementPathOf(const char* path);
 
 // The current folder (no final '/'), or empty when it cannot be read.
 std::string CurrentFolder();

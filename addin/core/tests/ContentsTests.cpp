@@ -35,6 +35,12 @@ TEST(ContentsEntry, HasSixLines) {
     }
 }
 
+TEST(ContentsEntry, LineEndsInsideAFieldBecomeBlanks) {
+    UseResourceLibrary();
+    EXPECT_EQ(ElementPublisher::FormatContentsEntry("A\n)\n(", "i\r.gif", "p\n.htm", "d\r\n.txt", TRUE, "f\n/"),
+              "A ) (\ni .gif\np .htm\nd  .txt\nf /contents.cnt\nf /");
+}
+
 TEST(ContentsEntry, EmptyLabelAndPageGiveEmptyLines) {
     UseResourceLibrary();
     EXPECT_EQ(ElementPublisher::FormatContentsEntry("", "webviewer/package.gif", "", "", FALSE, ""),

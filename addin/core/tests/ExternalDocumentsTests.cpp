@@ -30,7 +30,10 @@ constexpr const char* kModel = R"({"application": {"type": "Application", "GetCu
         {"id": "only", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "http://x.org/"}]},
       {"id": "C3", "type": "Class", "GetName": "C", "GetExternalDocuments": [
         {"id": "probe", "type": "ExternalDocument", "GetPath": ""}]},
-      {"id": "C4", "type": "Class", "GetName": "D"}],
+      {"id": "C4", "type": "Class", "GetName": "D"},
+      {"id": "C5", "type": "Class", "GetName": "E", "GetExternalDocuments": [
+        {"id": "script", "type": "ExternalDocument", "IsUrl": true, "GetUrl": " JavaScript:alert(1)\n)\n("},
+        {"id": "lines", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "https://e.x/Case/Sensitive?A=1\r\n("}]}],
     "GetClassDiagrams": [{"id": "D1", "type": "ClassDiagram", "GetName": "Main",
       "DiagramProxy::GetExternalDocuments": [
         {"id": "shared", "type": "ExternalDocument", "GetPath": "<SRC>/Spec.DOC"}]}]}}}})";
@@ -155,6 +158,22 @@ TEST_F(ExternalDocumentsTest, ContentsRecordsFollowCollectionOrder) {
     EXPECT_FALSE(fs::exists(scratch / "site/documents" / Lower(source + "/../escape.doc")));
 }
 
+// Hostile URLs: a script is shown, never linked, and line ends cannot forge records.
+TEST_F(ExternalDocumentsTest, HostileUrlsKeepTheRecordsShapeAndAreNotLinked) {
+    FolderPublisher publisher(Find("C5"), "logicalview/");
+    CPageFile contents;
+    publisher.WriteExternalDocumentEntries(contents, Find("C5"), "logicalview/");
+    EXPECT_EQ(Written(contents), " JavaScript:alert(1) ) (\n../webviewer/url.gif\n\n\n\n\n"
+                                 "https://e.x/Case/Sensitive?A=1  (\n../webviewer/url.gif\n"
+                                 "https://e.x/Case/Sensitive?A=1  (\n\n\n\n");
+    CPageFile page;
+    publisher.WriteExternalDocumentsSection(page, Find("C5"));
+    const std::string section = Written(page);
+    EXPECT_THAT(section, ::testing::HasSubstr("&nbsp;JavaScript:alert(1)"));
+    EXPECT_THAT(section, ::testing::Not(::testing::HasSubstr("href=\" JavaScript")));
+    EXPECT_THAT(section, ::testing::HasSubstr("<a href=\"https://e.x/Case/Sensitive?A=1"));
+}
+
 std::string Section(const std::string& rows) {
     return kSmall + "<b>External&nbsp;Documents</b></font>\n" + kTableOpenLine + rows + kTableCloseLine;
 }
@@ -170,9 +189,10 @@ TEST_F(ExternalDocumentsTest, SectionPairsTheLinksIntoRows) {
         {"C2", "logicalview/",
          Section("<TR>" + ValueCellOf("<a href=\"http://x.org/\">http://x.org/</a>") + "</TR>\n")},
         {"C1", "logicalview/",
-         Section("<TR>" + ValueCellOf("<a href=\"http://example.org/a b\">HTTP://Example.org/A&nbsp;B</a>") +
+         // A URL and a path outside the site keep their case; the site's own paths are lower case.
+         Section("<TR>" + ValueCellOf("<a href=\"HTTP://Example.org/A B\">HTTP://Example.org/A&nbsp;B</a>") +
                  ValueCellOf("<a href=\"../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n<TR>" +
-                 ValueCellOf("<a href=\"" + Lower(source) + "/../escape.doc\">Escape.doc</a>") + kEmptyCell +
+                 ValueCellOf("<a href=\"" + source + "/../Escape.doc\">Escape.doc</a>") + kEmptyCell +
                  "</TR>\n")},
         // A diagram's documents; the same file as the class's, copied once and linked from here.
         {"D1", "logicalview/logpkg1/sub/",

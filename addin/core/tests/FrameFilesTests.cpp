@@ -2,6 +2,7 @@
 #include "core/FrameFiles.h"
 
 #include "core/tests/TestAids.h"
+#include "win/files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,10 +42,34 @@ TEST(RootPage, LeadsToTheViewersRootPage) {
         unsetenv("LC_ALL");
 }
 
-TEST(RootPage, PathThatCannotBeCreatedWritesNothing) {
+// The box of a file of the site that could not be written.
+std::string NotWritten(const fs::path& path, const char* reason) {
+    return "The file " + path.string() + " could not be written: " + reason + ".";
+}
+
+TEST(RootPage, PathThatCannotBeCreatedWritesNothingAndSaysWhy) {
+    UseResourceLibrary();
     ScratchFolder site;
+    ScriptedUiDriver ui;
+    ui.ExpectMessageBox(NotWritten(site / "missing/index.html", "No such file or directory"), IDOK,
+                        "Publishing HTML");
     EXPECT_FALSE(WriteRootPage((site / "missing/index.html").c_str()));
     EXPECT_FALSE(fs::exists(site / "missing"));
+    EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
+}
+
+TEST(RootPage, FullDiskKeepsTheFormerRootPage) {
+    UseResourceLibrary();
+    ScratchFolder site;
+    ScriptedUiDriver ui;
+    WriteFile(site / "index.html", "former\n");
+    ui.ExpectMessageBox(NotWritten(site / "index.html", "No space left on device"), IDOK, "Publishing HTML");
+    SetFileFault(FileOperation::Write, 1);
+    EXPECT_FALSE(WriteRootPage((site / "index.html").c_str()));
+    ClearFileFaults();
+    EXPECT_EQ(ReadFile(site / "index.html"), "former\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(site / ""), fs::directory_iterator()), 1);
+    EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
 }
 
 TEST(ViewerFiles, CopiedWhereTheSiteLooksForThem) {
@@ -59,7 +84,11 @@ TEST(ViewerFiles, CopiedWhereTheSiteLooksForThem) {
     fs::create_directory(site / "webviewer");
     WriteFile(site / "webviewer/class.gif", "old");
 
+    ScriptedUiDriver ui;
+    ui.ExpectMessageBox(NotWritten(site / "unsupport.html", "No such file or directory"), IDOK,
+                        "Publishing HTML");
     CopyViewerFiles(source.Folder().c_str(), site.Folder().c_str());
+    EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
 
     struct Copy {
         const char* target;
@@ -73,17 +102,46 @@ TEST(ViewerFiles, CopiedWhereTheSiteLooksForThem) {
     };
     for (const Copy& copy : copies)
         EXPECT_EQ(ReadFile(site / copy.target), std::string("viewer ") + copy.source) << copy.target;
-    // Missing sources are skipped; nothing else is copied.
+    // A missing source is reported and skipped; nothing else is copied.
     for (const char* absent :
          {"unsupport.html", "notes.txt", "intro.html", "webviewer/folder.gif", "webviewer/Model.GIF"})
         EXPECT_FALSE(fs::exists(site / absent)) << absent;
 }
 
 TEST(ViewerFiles, MissingSourceFolderStillGivesTheViewerFolder) {
+    UseResourceLibrary();
     ScratchFolder site;
+    ScriptedUiDriver ui;
+    for (const char* name : {"webviewer/intro.html", "contents.html", "frames.html", "root.html",
+                             "unsupport.html", "browser.jar"})
+        ui.ExpectMessageBox(NotWritten(site / name, "No such file or directory"), IDOK, "Publishing HTML");
     CopyViewerFiles((site.Folder() + "nowhere/").c_str(), site.Folder().c_str());
     EXPECT_TRUE(fs::is_directory(site / "webviewer"));
     EXPECT_TRUE(fs::is_empty(site / "webviewer"));
+    EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
+}
+
+TEST(ViewerFiles, LinksInTheSiteAreReplacedNotFollowed) {
+    ScratchFolder source;
+    ScratchFolder site;
+    ScratchFolder outside;
+    for (const char* name : {"class.gif", "intro.html", "contents.html", "frames.html", "root.html",
+                             "unsupport.html", "browser.jar"})
+        WriteFile(source / name, std::string("viewer ") + name);
+    WriteFile(outside / "frames.html", "outside");
+    fs::create_directory_symlink(outside.Folder(), site / "webviewer");
+    fs::create_symlink(outside / "frames.html", site / "frames.html");
+    fs::create_symlink(outside / "nowhere.html", site / "root.html");
+    ScriptedUiDriver ui;
+    CopyViewerFiles(source.Folder().c_str(), site.Folder().c_str());
+
+    EXPECT_THAT(ui.MessageBoxes(), ::testing::IsEmpty());
+    EXPECT_EQ(ReadFile(outside / "frames.html"), "outside");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside / ""), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::is_symlink(site / "webviewer"));
+    EXPECT_EQ(ReadFile(site / "webviewer/class.gif"), "viewer class.gif");
+    EXPECT_EQ(ReadFile(site / "frames.html"), "viewer frames.html");
+    EXPECT_EQ(ReadFile(site / "root.html"), "viewer root.html");
 }
 
 } // namespace

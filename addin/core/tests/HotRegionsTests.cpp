@@ -210,12 +210,16 @@ TEST_F(ImageMap, BitmapPicturesGetTheAppletAndItsArchive) {
                    CPageFile second;
                    publisher.WriteImageMap(second, m_regions, picture, 118, 86, 100);
                    withRegion = Written(second);
-                   // A copy that fails leaves the page as it is.
+                   // A copy that fails is reported and leaves the page as it is.
                    FolderPublisher other(m_host->Find("box"), "other/");
+                   ScriptedUiDriver copying;
+                   copying.ExpectMessageBox("The file " + output.Folder() +
+                                            "other/win3bmp.jar could not be written: Permission denied.");
                    SetFileFault(FileOperation::Copy, 1);
                    CPageFile third;
                    other.WriteImageMap(third, m_regions, picture, 118, 86, 100);
                    withFailedCopy = Written(third);
+                   EXPECT_THAT(copying.Failures(), IsEmpty());
                    SetScreenResolution(0);
                })
         .Click(IDCANCEL)

@@ -74,7 +74,12 @@ TEST_F(LinksTest, LinkAndIconMarkup) {
         {ElementPublisher::PlainLink("Doc", "Docs\\A.DOC"), "<a href=\"docs\\a.doc\">Doc</a>"},
         {ElementPublisher::PlainLink("", "a.htm"), "<a href=\"a.htm\">Not&nbsp;Named</a>"},
         {ElementPublisher::PlainLink("U", "HTTP://h/p?a=1&b=\"2\"<>"),
-         "<a href=\"http://h/p?a=1&amp;b=&quot;2&quot;&lt;&gt;\">U</a>"},
+         "<a href=\"HTTP://h/p?a=1&amp;b=&quot;2&quot;&lt;&gt;\">U</a>"},
+        // Only site paths are lower-cased: a URL keeps its case.
+        {ElementPublisher::PlainLink("U", "https://e.x/Case/Sensitive?A=1"),
+         "<a href=\"https://e.x/Case/Sensitive?A=1\">U</a>"},
+        {ElementPublisher::TargetedLink("U", "Logical View\\Pkg.HTM", "f"),
+         "<a href=\"logical view/pkg.htm\" target=\"f\">U</a>"},
         {ElementPublisher::IconImageTag("WebViewer/Class.GIF"), "<IMG SRC=\"webviewer/class.gif\"BORDER=0>"},
         {ElementPublisher::HeadingLabelText("Type", "A", ""), "Type: A"},
         {ElementPublisher::HeadingLabelText("Type", "", "B"), "Type:  / B"},

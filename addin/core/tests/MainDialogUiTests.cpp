@@ -222,6 +222,65 @@ TEST_F(MainDialogUi, TreeShowsThePackageRootsWithUnloadedPackagesMarked) {
     Show();
 }
 
+// A host error while the tree is filled costs only what it touches: it is reported once, and
+// every other package still comes up.
+struct TreeFailure {
+    const char* object;  // the id of the failing object
+    const char* failure; // its "fail" entry
+    std::vector<std::string> rows;
+};
+
+class MainDialogTreeFailure : public MainDialogUi, public ::testing::WithParamInterface<TreeFailure> {};
+
+TEST_P(MainDialogTreeFailure, IsReportedOnceAndTheOtherPackagesLoad) {
+    const TreeFailure& c = GetParam();
+    std::string model = Model(HelpFile());
+    const std::string marker = std::string("\"id\": \"") + c.object + "\", ";
+    const std::size_t at = model.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    model.insert(at + marker.size(), std::string("\"fail\": {") + c.failure + "}, ");
+    ui_.ExpectMessageBox("Host is busy");
+    ui_.Observe("the tree", [&](CWnd& main) {
+        std::vector<std::string> rows;
+        for (const ui::TreeRow& row : ui::TreeRows(main, IDC_PACKAGE_TREE))
+            rows.push_back(row.path);
+        EXPECT_EQ(rows, c.rows);
+    });
+    Show(model);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostErrors, MainDialogTreeFailure,
+    ::testing::Values(
+        // A package without a name is left out with its sub-packages.
+        TreeFailure{"lamps", R"("GetName": {"description": "Host is busy"})",
+                    {"Logical View", "Logical View/Broken (Unloaded)", "Component View", "Deployment View"}},
+        // One whose publisher cannot be made shows as not loaded; its sub-packages still load.
+        TreeFailure{"bulbs", R"("GetParentPackage": {"description": "Host is busy"})",
+                    {"Logical View", "Logical View/Lamps (Unloaded)", "Logical View/Lamps (Unloaded)/Bulbs (Unloaded)",
+                     "Logical View/Broken (Unloaded)", "Component View", "Deployment View"}},
+        // Sub-packages that cannot be read leave their package without them.
+        TreeFailure{"lv", R"("GetSubPackages": {"description": "Host is busy"})",
+                    {"Logical View", "Component View", "Deployment View"}},
+        // A root that cannot be read leaves the others.
+        TreeFailure{"model", R"("GetRootComponentPackage": {"description": "Host is busy"})",
+                    {"Logical View", "Logical View/Lamps (Unloaded)", "Logical View/Lamps (Unloaded)/Bulbs",
+                     "Logical View/Broken (Unloaded)", "Deployment View"}}));
+
+// A setting or the help file that the host fails to give is reported as the host's error; the
+// dialog comes up with its defaults.
+TEST_F(MainDialogUi, SettingsAndHelpFileTheHostFailsToGiveAreReportedAsTheyAre) {
+    for (const char* failing : {"ReadSetting", "GetHelpFile"}) {
+        std::string model = Model(HelpFile());
+        const std::string marker = R"("id": "addin", )";
+        model.insert(model.find(marker) + marker.size(),
+                     std::string(R"("fail": {")") + failing + R"(": {"description": "Host is busy"}}, )");
+        ui_.ExpectMessageBox("Host is busy");
+        ui_.Observe("the tree", [](CWnd& main) { EXPECT_EQ(ui::TreeRows(main, IDC_PACKAGE_TREE).size(), 6u); });
+        Show(model);
+    }
+}
+
 TEST_F(MainDialogUi, ViewFollowsTheRootFileAndOpensItThroughTheHost) {
     const std::string root = (scratch_ / "index.html").string();
     WriteFile(root, "<HTML></HTML>");

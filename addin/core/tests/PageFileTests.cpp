@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stdexcept>
+
 using ::testing::IsEmpty;
 
 namespace {
@@ -30,12 +33,13 @@ protected:
         file.Close();
     }
 
-    // The sharing-violation warning comes next, once.
-    void ExpectWarning() {
+    // The sharing-violation warning comes next, once, with the file and the system's reason.
+    void ExpectWarning(const std::string& name, const std::string& reason) {
         ui.ExpectMessageBox(
             "Plexivo has encountered a sharing violation.  \n\nNormally, this is caused by "
             "simultaneously publishing and viewing a model in the same directory.  \nShut down "
-            "all web browsers that you are viewing the model with and try again.",
+            "all web browsers that you are viewing the model with and try again.\n\nThe file " +
+                std::string(PathOf(name)) + " could not be written: " + reason + ".",
             IDOK, "Publishing HTML");
     }
     void TearDown() override {
@@ -127,7 +131,7 @@ TEST_F(PageFileTest, DestructorWritesTheRecordedFile) {
 
 TEST_F(PageFileTest, FileThatCannotBeOpenedWarnsAndStopsTheRun) {
     SetFileFault(FileOperation::Create, 2); // the second file cannot be created
-    ExpectWarning();
+    ExpectWarning("busy.htm", "Permission denied");
     CPageFile file;
     WritePage(file, "good.htm", "good", false);
     WritePage(file, "busy.htm", "lost", false);
@@ -145,7 +149,7 @@ TEST_F(PageFileTest, FileThatCannotBeOpenedWarnsAndStopsTheRun) {
 }
 
 TEST_F(PageFileTest, FileInMissingFolderWarns) {
-    ExpectWarning();
+    ExpectWarning("missing/page.htm", "No such file or directory");
     CPageFile file;
     WritePage(file, "missing/page.htm", "text", false);
     EXPECT_EQ(ui.MessageBoxes().size(), 1u);
@@ -154,7 +158,7 @@ TEST_F(PageFileTest, FileInMissingFolderWarns) {
 
 TEST_F(PageFileTest, DestructorOfAFailingFileWarnsWithoutThrowing) {
     SetFileFault(FileOperation::Create, 1);
-    ExpectWarning();
+    ExpectWarning("busy.htm", "Permission denied");
     EXPECT_NO_THROW({
         CPageFile file;
         file.Open(PathOf("busy.htm"), kReplace);
@@ -165,7 +169,7 @@ TEST_F(PageFileTest, DestructorOfAFailingFileWarnsWithoutThrowing) {
 }
 
 TEST_F(PageFileTest, FailedWriteKeepsTheFormerFileAndStopsTheRun) {
-    ExpectWarning();
+    ExpectWarning("page.htm", "No space left on device");
     CPageFile file;
     WritePage(file, "page.htm", "good page\n", false);
     SetFileFault(FileOperation::Write, 1); // half of the page is written, then the disk is full
@@ -183,7 +187,7 @@ TEST_F(PageFileTest, FailedWriteKeepsTheFormerFileAndStopsTheRun) {
 }
 
 TEST_F(PageFileTest, FailedRenameKeepsTheFormerFileAndLeavesNothingBeside) {
-    ExpectWarning();
+    ExpectWarning("page.htm", "Permission denied");
     CPageFile file;
     WritePage(file, "page.htm", "good page\n", false);
     SetFileFault(FileOperation::Rename, 1); // the new page is written but cannot take its name
@@ -197,13 +201,98 @@ TEST_F(PageFileTest, FailedRenameKeepsTheFormerFileAndLeavesNothingBeside) {
 }
 
 TEST_F(PageFileTest, FailedAppendLeavesTheFileAsItWas) {
-    ExpectWarning();
+    ExpectWarning("contents.cnt", "No space left on device");
     CPageFile file;
     WritePage(file, "contents.cnt", "record\n", true);
     SetFileFault(FileOperation::Write, 1);
     WritePage(file, "contents.cnt", std::string(1000, 'x'), true);
     EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "record\n");
     EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_FALSE(run.Running());
+}
+
+// ---- Files cut short and hostile folders ----
+
+TEST_F(PageFileTest, PageCutByAHostErrorEndsWithItsFoot) {
+    // The writer throws after the head, as a host call that fails in the middle of a page.
+    EXPECT_THROW(
+        {
+            CPageFile file;
+            file.Open(PathOf("cut.htm"), kReplace);
+            Put(file, "<html>\n<body>\n");
+            file.SetPendingFoot("</body>\n</html>\n");
+            Put(file, "<p>first part</p>\n");
+            throw std::runtime_error("host error");
+        },
+        std::runtime_error);
+    EXPECT_EQ(ReadFile(scratch / "cut.htm"), "<html>\n<body>\n<p>first part</p>\n</body>\n</html>\n");
+
+    // A writer that writes its foot itself owes nothing more.
+    CPageFile file;
+    file.Open(PathOf("whole.htm"), kReplace);
+    file.SetPendingFoot("</body>\n</html>\n");
+    Put(file, "</body>\n</html>\n");
+    file.SetPendingFoot(CString());
+    file.Close();
+    EXPECT_EQ(ReadFile(scratch / "whole.htm"), "</body>\n</html>\n");
+}
+
+TEST_F(PageFileTest, BlocksLeftOpenAcrossFilesAreClosed) {
+    CPageFile::ForgetOpenBlocks();
+    CPageFile file;
+    // One file opens two blocks, another closes one of them; the third stays open (a host error).
+    file.Open(PathOf("contents.cnt"), kExtend);
+    file.SetAppend();
+    file.WriteBlockMarker(TRUE);
+    Put(file, "record\n");
+    file.WriteBlockMarker(TRUE);
+    file.Close();
+    file.Open(PathOf("contents.cnt"), kExtend);
+    file.SetAppend();
+    file.WriteBlockMarker(FALSE);
+    file.Close();
+    file.Open(PathOf("balanced.cnt"), kExtend);
+    file.SetAppend();
+    file.WriteBlockMarker(TRUE);
+    file.WriteBlockMarker(FALSE);
+    file.Close();
+
+    CPageFile::CloseOpenBlocks();
+    EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "(\nrecord\n(\n)\n)\n");
+    EXPECT_EQ(ReadFile(scratch / "balanced.cnt"), "(\n)\n");
+    CPageFile::CloseOpenBlocks(); // nothing is left open
+    EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "(\nrecord\n(\n)\n)\n");
+}
+
+TEST_F(PageFileTest, SymbolicLinksAtTheNameAreReplacedNotFollowed) {
+    const std::filesystem::path outside = scratch / "outside.txt";
+    WriteFile(outside, "outside\n");
+    for (const char* name : {"page.htm", "contents.cnt", "page.htm.writing"})
+        std::filesystem::create_symlink(outside, scratch / name);
+    std::filesystem::create_symlink(scratch / "nowhere", scratch / "dangling.htm");
+
+    CPageFile file;
+    WritePage(file, "page.htm", "page\n", false);
+    WritePage(file, "contents.cnt", "record\n", true);
+    WritePage(file, "dangling.htm", "dangling\n", false);
+
+    EXPECT_EQ(ReadFile(outside), "outside\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "nowhere"));
+    for (const char* name : {"page.htm", "contents.cnt", "dangling.htm"})
+        EXPECT_FALSE(std::filesystem::is_symlink(scratch / name)) << name;
+    EXPECT_EQ(ReadFile(scratch / "page.htm"), "page\n");
+    EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "record\n");
+    EXPECT_EQ(ReadFile(scratch / "dangling.htm"), "dangling\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(scratch / "page.htm.writing"));
+    EXPECT_TRUE(run.Running());
+}
+
+TEST_F(PageFileTest, FolderInThePagesPlaceIsReportedAsWhatItIs) {
+    std::filesystem::create_directory(scratch / "page.htm");
+    ExpectWarning("page.htm", "Is a directory");
+    CPageFile file;
+    WritePage(file, "page.htm", "page\n", false);
+    EXPECT_TRUE(std::filesystem::is_directory(scratch / "page.htm"));
     EXPECT_FALSE(run.Running());
 }
 

@@ -33,7 +33,7 @@ constexpr char kOldHost[] =
     "available in this version of Veskel Halcyne.  In order to take full advantage of Plexivo, you must "
     "upgrade to a newer version of Veskel Halcyne.";
 
-enum class Fault { None, HostError, MemberNotFound, StepCountError, BlockedPage };
+enum class Fault { None, HostError, MemberNotFound, StepCountError, BlockedPage, HostErrorMidPage };
 
 // One package of the tree: its path of names ("Logical View/Signals"), the steps it announces and
 // what goes wrong in it.
@@ -84,6 +84,19 @@ public:
             AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
         if (!m_run->SetStatus(("Publishing Package " + name).c_str(), TRUE))
             return FALSE;
+        if (m_package.fault == Fault::HostErrorMidPage) {
+            // A block of records opened in the contents file, then a page cut by a host error.
+            CPageFile contents;
+            OpenPageFile(contents, m_folder + "contents.cnt", TRUE);
+            WriteLine(contents, FormatContentsEntry(m_name, "icon.gif", "pkg.htm", "", FALSE, ""));
+            WriteChildrenOpen(contents);
+            contents.Close();
+            CPageFile cut;
+            OpenPageFile(cut, GetPageStem() + ".htm", FALSE);
+            WritePageHead(cut);
+            WriteLine(cut, "first part");
+            AfxThrowOleDispatchException(0, "The package cannot be read");
+        }
         CPageFile page;
         OpenPageFile(page, GetPageStem() + ".htm", FALSE);
         WriteLine(page, m_name);
@@ -432,7 +445,9 @@ TEST_F(PublishRun, PageThatCannotBeCreatedStopsTheRun) {
     RunDialog dialog(element_, {{"Logical View"}, {"Component View"}}, Root());
     Publish()
         .ExpectMessageBox(LoadResString(IDS_FILES_FOUND).GetString(), IDYES, kProgressCaption)
-        .ExpectMessageBox(LoadResString(IDS_SHARING_VIOLATION).GetString(), IDOK, kProgressCaption);
+        .ExpectMessageBox(std::string(LoadResString(IDS_SHARING_VIOLATION).GetString()) + "\n\nThe file " +
+                              site_.Folder() + "logical_view/pkg.htm could not be written: Is a directory.",
+                          IDOK, kProgressCaption);
     Run(dialog);
     EXPECT_THAT(dialog.log.published, ElementsAre("Logical View"));
     EXPECT_FALSE(Exists("component_view/pkg.htm"));
@@ -446,6 +461,18 @@ TEST_F(PublishRun, HostErrorInOnePackageLeavesItsSiblingPublished) {
     EXPECT_THAT(dialog.log.published, ElementsAre("Logical View", "Component View"));
     EXPECT_TRUE(Exists("component_view/pkg.htm"));
     EXPECT_TRUE(Exists("index.html"));
+}
+
+TEST_F(PublishRun, HostErrorInAPageLeavesItsFilesWellFormed) {
+    RunDialog dialog(element_, {{"Logical View", 1, Fault::HostErrorMidPage}, {"Component View"}}, Root());
+    Publish().ExpectMessageBox("The package cannot be read");
+    Run(dialog);
+    EXPECT_THAT(dialog.log.published, ElementsAre("Logical View", "Component View"));
+    // The block the package opened is closed, and the cut page ends with its foot.
+    EXPECT_EQ(ReadFile(site_ / "logical_view/contents.cnt"), "Logical View\nicon.gif\npkg.htm\n\n\n\n(\n)\n");
+    const std::string page = ReadFile(site_ / "logical_view/pkg.htm");
+    EXPECT_NE(page.find("first part\n</body>\n</html>\n"), std::string::npos) << page;
+    EXPECT_TRUE(Exists("component_view/pkg.htm"));
 }
 
 TEST_F(PublishRun, MissingMembersWarnOfAnOldHostOncePerLoad) {

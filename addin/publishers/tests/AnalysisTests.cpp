@@ -205,6 +205,22 @@ TEST_F(AnalysisSite, OwnedModel) {
     EXPECT_FALSE(ExistsInFlows("analysisstatemachineasm-till.htm.txt"));
 }
 
+// A package publishes the machines it owns; one listed in it but owned by another package is
+// left to that package, and the walk goes on to the machines after it. They take no steps.
+TEST_F(AnalysisSite, PackageSkipsAMachineOwnedElsewhere) {
+    NewRun(1, "", 0);
+    Choose({{PublisherKind::LogicalPackage, "pkg-returns", Selected}});
+    ElementPublisher& package = *packages.at("pkg-returns");
+    EXPECT_TRUE(package.Publish());
+    const std::string returns = "logicalview/logpkgpkg-returns/";
+    EXPECT_EQ(Read(returns + "contents.cnt"),
+              "Refund Flow\n../../webviewer/analysismodel.gif\nanalysisstatemachineasm-refund.htm\n\n\n\n");
+    EXPECT_TRUE(Exists(returns + "analysisstatemachineasm-refund.htm"));
+    EXPECT_FALSE(Exists(returns + "analysisstatemachineasm-till.htm"));
+    EXPECT_FALSE(ExistsInFlows("analysisstatemachineasm-till.htm"));
+    EXPECT_EQ(run->GetProgressPosition(), package.GetStepCount());
+}
+
 // Publish, which no run calls for this kind: the machine's status with a step, then its pages
 // without a record; nothing when the status stops the run.
 TEST_F(AnalysisSite, PublishPostsAStatusFirst) {

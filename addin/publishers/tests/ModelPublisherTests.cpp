@@ -184,7 +184,9 @@ TEST_F(ModelPage, PageThatCannotBeWrittenStopsTheRun) {
     FakeRunContext run(site_.Folder(), 0);
     ModelPublisher model(host_->Find("model"));
     ScriptedUiDriver ui;
-    ui.ExpectMessageBox(LoadResString(IDS_SHARING_VIOLATION).GetString());
+    // The box says which file it was and why.
+    ui.ExpectMessageBox(std::string(LoadResString(IDS_SHARING_VIOLATION).GetString()) + "\n\nThe file " +
+                        (site_ / "proj.htm").string() + " could not be written: Is a directory.");
     EXPECT_TRUE(model.Publish());
     EXPECT_FALSE(run.Running());
     EXPECT_THAT(ui.Failures(), IsEmpty());

@@ -114,7 +114,9 @@ TEST_F(Attributes, CancelStopsBeforeTheAttributeWhoseStatusReturnedZero) {
 TEST_F(Attributes, PageThatCannotBeWrittenStopsTheLoop) {
     StartRun(1);
     ScriptedUiDriver ui;
-    ui.ExpectMessageBox(LoadResString(IDS_SHARING_VIOLATION).GetString());
+    ui.ExpectMessageBox(std::string(LoadResString(IDS_SHARING_VIOLATION).GetString()) + "\n\nThe file " +
+                        site.Folder() + "logicalview/logpkgpkg-shown/attattr-gear.htm could not be written: " +
+                        "Permission denied.");
     // Files created for speed: its documentation, its record, its page; then gear's record and page.
     SetFileFault(FileOperation::Create, 5);
     PublishAttributesOf("cls-motor", TRUE);

@@ -23,17 +23,20 @@ TEST(FileFaults, TheEnvironmentFailsOneOperationOfTheRun) {
     ASSERT_EQ(testsupport::RunProgram(hostsim, {"register"}, host).status, 0);
     const std::string model = fs::canonical("../models/junction.json").string(); // run in host/hostsim
 
+    // A file that cannot be written stops the run, whose frame files are still written: published
+    // with errors.
     const struct {
         const char* fault;
         int exitCode;
+        bool stopped;
         const char* message;
     } cases[] = {
-        {"create:1", 1, "Plexivo has encountered a sharing violation."},
-        {"write:1", 1, "Plexivo has encountered a sharing violation."},
-        {"rename:2", 1, "Plexivo has encountered a sharing violation."},
-        {"create:1000000", 0, "Root page: "},
-        {"write:1000000", 0, "VHY_FILE_FAULT: write:1000000 was not reached: "},
-        {"create:0", 0, "VHY_FILE_FAULT ignored: \"create:0\" is not KIND:N"},
+        {"create:1", 3, true, "Plexivo has encountered a sharing violation."},
+        {"write:1", 3, true, "Plexivo has encountered a sharing violation."},
+        {"rename:2", 3, true, "Plexivo has encountered a sharing violation."},
+        {"create:1000000", 0, false, "Root page: "},
+        {"write:1000000", 0, false, "VHY_FILE_FAULT: write:1000000 was not reached: "},
+        {"create:0", 0, false, "VHY_FILE_FAULT ignored: \"create:0\" is not KIND:N"},
     };
     for (const auto& c : cases) {
         const fs::path site = scratch / "site" / c.fault;
@@ -45,7 +48,7 @@ TEST(FileFaults, TheEnvironmentFailsOneOperationOfTheRun) {
             hostsim, {"publish", model, "--root", (site / "index.html").string(), "--yes"}, options);
         EXPECT_EQ(run.status, c.exitCode) << c.fault << ": " << run.output;
         EXPECT_THAT(run.output, HasSubstr(c.message)) << c.fault;
-        if (c.exitCode != 0) {
+        if (c.stopped) {
             EXPECT_THAT(run.output,
                         HasSubstr("hostsim: the run stopped: a file of the site could not be written"))
                 << c.fault;

@@ -124,7 +124,9 @@ TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
     const std::regex summary("\nPublished " + std::to_string(pages) + " pages, " + std::to_string(pictures) +
                              " pictures and " + std::to_string(files) + " files in all \\(" +
                              std::to_string(bytes) +
-                             " bytes\\) in [0-9]+\\.[0-9] s\nRoot page: " + Root().string() + "\n$");
+                             " bytes\\) in [0-9]+\\.[0-9] s\n" +
+                             "Root page: " + Root().string() + "\n" +
+                             "$");
     EXPECT_TRUE(std::regex_search(run.output, summary)) << run.output;
 
     EXPECT_THAT(ReadFile(Root()), HasSubstr("window.location = \"root.html\"\r\n"));
@@ -225,7 +227,7 @@ TEST_F(PublishCommand, QuestionsAreAnsweredOnStandardInput) {
         const Outcome run = Publish("", c.input);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.input << run.output;
         EXPECT_THAT(run.output, HasSubstr(c.output)) << c.input;
-        EXPECT_EQ(fs::exists(Root()), c.exitCode == 0) << c.input;
+        EXPECT_EQ(fs::exists(Root()), c.exitCode != 1) << c.input;
     }
 }
 
@@ -268,8 +270,30 @@ TEST_F(PublishCommand, HostFailuresNameTheirPackage) {
           "fail": {"IsRootPackage": {"description": "Unit not loaded"}}}}}})";
     const Outcome run = Hostsim("publish '" + model.string() + "' --root '" + Root().string() + "' --yes");
     EXPECT_THAT(run.output, HasSubstr("\nveskelhyplexivo: Unit not loaded (in package \"Use Case View\")\n"));
-    // The other root package is published all the same.
+    // The other root package is published all the same, and the run counts the failure: its site
+    // is written, with errors.
     EXPECT_THAT(run.output, HasSubstr("\nPublishing Package Logical View\n"));
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("\nPublished with errors: 1 error reported during the run\nRoot page: "));
+    EXPECT_THAT(run.output, HasSubstr("\nhostsim: published with errors (1 error)\n"));
+}
+
+// A top-level package whose name holds '/' is cleared like any other before the named ones are
+// ticked.
+TEST_F(PublishCommand, TopLevelNamesWithSlashesAreClearedToo) {
+    const fs::path model = folder_ / "slashes.json";
+    std::ofstream(model) << R"({"application": {"type": "Application",
+      "GetAddInManager": {"type": "AddInManager", "GetAddIns": [{"type": "AddIn", "GetName": "VeskelHY Plexivo"}]},
+      "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "M",
+        "GetRootComponentPackage": {"type": "ComponentPackage", "GetName": "Parts/Old", "IsLoaded": true,
+          "ComponentPackageProxy::IsRootPackage": true},
+        "GetRootDeploymentPackage": {"type": "DeploymentPackage", "GetName": "Deployment View",
+          "IsLoaded": true, "IsRootPackage": true, "GetDevices": [{"type": "Device", "GetName": "Lamp"}]}}}})";
+    const Outcome run = Hostsim("publish '" + model.string() + "' --root '" + Root().string() +
+                                "' --yes --package 'Deployment View'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, Not(HasSubstr("Parts/Old")));
+    EXPECT_THAT(run.output, HasSubstr("Publishing Package Deployment View"));
 }
 
 // --fail-call: the run ends with a line that tells what became of the call (and counts them all).
