@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace viewtests {
 namespace {
 
@@ -38,9 +40,13 @@ protected:
         SCOPED_TRACE(sitePath);
         ASSERT_TRUE(Exists(sitePath)) << sitePath << " is not written";
         std::string text = Read(sitePath);
-        const std::string root = testsupport::SourceTreeRoot().relative_path().string();
-        for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
-            text.replace(at, root.size(), "<source>");
+        // Site-relative paths are lower-cased, so the copy's path holds the folder in lower case.
+        std::string root = testsupport::SourceTreeRoot().relative_path().string();
+        std::string lowerRoot = root;
+        std::transform(lowerRoot.begin(), lowerRoot.end(), lowerRoot.begin(), ::tolower);
+        for (const std::string& spelling : {root, lowerRoot})
+            for (std::size_t at = text.find(spelling); at != std::string::npos; at = text.find(spelling, at))
+                text.replace(at, spelling.size(), "<source>");
         testsupport::ExpectSameAsFile(text, expectedName);
     }
 };
