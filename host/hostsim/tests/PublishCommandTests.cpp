@@ -1,9 +1,11 @@
 // hostsim publish as a user runs it: the sample model published into a site, runs that cannot
 // start, and the settings the host keeps between runs. Every site a run writes is checked as a
 // reader meets it.
+#include "testsupport/ExpectedFile.h"
 #include "testsupport/Programs.h"
 #include "testsupport/ScratchFolder.h"
 #include "testsupport/SiteCheck.h"
+#include "testsupport/SourceTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -32,7 +35,7 @@ protected:
         const char* bin = std::getenv("VHY_BIN_DIR");
         ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
         bin_ = fs::canonical(bin);
-        model_ = fs::canonical("../models/junction.json"); // the tests run in host/hostsim;
+        model_ = testsupport::SourceTreeRoot() / "host" / "models" / "junction.json";
         setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
         setenv("VHY_HOST_SETTINGS", SettingsFile().c_str(), 1); // its folder is made when needed
         ASSERT_EQ(Hostsim("register").exitCode, 0);
@@ -97,6 +100,27 @@ protected:
         return files;
     }
 
+    // The files of the sample's logical view, one site path a line in order: the folders of its two
+    // root packages, "Logical View" and "Use Case View", the pages of the associations that its
+    // classifiers share in "looseends/", and the copies of external documents below "documents/"
+    // (the sample's one is attached by a class, and by a component too), where the source tree's
+    // folder stands as "<source>".
+    std::string LogicalViewFiles() const {
+        std::vector<std::string> files;
+        for (const char* folder : {"logicalview", "usecaseview", "looseends", "documents"}) {
+            if (!fs::exists(Site() / folder))
+                continue;
+            for (const auto& entry : fs::recursive_directory_iterator(Site() / folder))
+                if (entry.is_regular_file())
+                    files.push_back(fs::relative(entry.path(), Site()).generic_string());
+        }
+        std::sort(files.begin(), files.end());
+        std::string listing;
+        for (const std::string& file : files)
+            listing += file + "\n";
+        return testsupport::WithoutSourceTreeFolder(listing);
+    }
+
     fs::path bin_;
     fs::path model_;
     testsupport::ScratchFolder scratch_;
@@ -157,6 +181,19 @@ TEST_F(PublishCommand, EverySiteOfTheSampleModelHolds) {
             const Outcome run = Publish(options);
             EXPECT_EQ(run.exitCode, 0) << options << ": " << run.output;
         }
+    }
+}
+
+// The logical view at every detail level writes the files of its listing, no more and no fewer,
+// so that a page added or dropped shows in review; its site holds as a reader meets it (checked
+// in Hostsim): every contents file balanced, every link and picture leading to a file of the site.
+TEST_F(PublishCommand, TheLogicalViewWritesItsListedFiles) {
+    for (const char* detail : {"basic", "intermediate", "full"}) {
+        SCOPED_TRACE(detail);
+        fs::remove_all(Site());
+        const Outcome run = Publish(std::string("--yes --diagrams png --detail ") + detail);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        testsupport::ExpectSameAsFile(LogicalViewFiles(), std::string("logical-view-") + detail + ".txt");
     }
 }
 
