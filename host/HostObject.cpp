@@ -181,7 +181,7 @@ const HostValue* HostObject::FindAt(DISPID dispid) const {
 }
 
 const HostValue* HostObject::Find(std::string_view key) const {
-    auto it = type_.keys.find(std::string(key));
+    auto it = type_.keys.find(key);
     return it == type_.keys.end() ? nullptr : FindAt(it->second);
 }
 

@@ -9,6 +9,7 @@
 
 #include "HostTypeTable.h"
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -96,6 +97,7 @@ public:
     ULONG References() const { return refs_; }
 
     // The model's content; set by the loader and Host::SetProperty.
+    void ReserveValues(std::size_t count) { values_.reserve(count); }
     void SetValue(DISPID dispid, HostValue value);
     void SetFailure(DISPID dispid, Failure failure);
     void SetParent(HostObject* parent) { parent_ = parent; }
@@ -178,13 +180,13 @@ public:
 private:
     friend class HostObject;
     friend class ModelLoader;
-    Host(std::string_view text, const std::string& name, std::filesystem::path storeFile);
+    Host(std::string text, const std::string& name, std::filesystem::path storeFile);
 
     HostObject& NewObject(const HostType& type, std::string id);
     void AddProblem(std::string problem) { problems_.push_back(std::move(problem)); }
 
     std::shared_ptr<const HostTypeTable> types_;
-    std::vector<std::unique_ptr<HostObject>> objects_;
+    std::deque<HostObject> objects_; // in blocks: one allocation for many objects, none moves
     std::unordered_map<std::string_view, HostObject*> byId_; // views of the objects' own ids
     HostObject* application_ = nullptr;
     std::filesystem::path modelFolder_;
