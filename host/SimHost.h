@@ -101,13 +101,14 @@ public:
     void SetParent(HostObject* parent) { parent_ = parent; }
     ClipboardCopy GetClipboardCopy() const { return clipboard_; }
     void SetClipboardCopy(ClipboardCopy copy) { clipboard_ = copy; }
-    std::vector<HostObject*>& MutableItems() { return items_; }
+    std::vector<HostObject*>& MutableItems();
     std::vector<std::string>& MutableStrings() { return strings_; }
 
 private:
     HostValue Answer(const OperationSlot& slot, const std::vector<HostValue>& args);
     HostValue Parentage(const OperationSlot& slot) const;
-    std::string Name() const;
+    const std::string& Name() const;
+    short FirstNamed(const std::string& name) const;
 
     Host& host_;
     const HostType& type_;
@@ -200,6 +201,9 @@ private:
     std::optional<CallRecord> failedCall_;
     std::size_t computedCount_ = 0;
     std::map<std::vector<HostObject*>, HostObject*> computedCollections_; // by their elements
+    // FindFirst's answers for each collection asked, made on its first question so that finding a
+    // name costs the same in a collection of any size; forgotten when a name or the elements change.
+    std::unordered_map<const HostObject*, std::unordered_map<std::string, short>> firstByName_;
 };
 
 } // namespace simhost
