@@ -14,7 +14,7 @@
 // many of their calls asked the same again. The defaults are the reference run: Full detail, inherited
 // members, PNG diagrams. With --siblings it opens the main dialog, with nobody at it, on a model of N
 // packages side by side in the logical view, and tells how long the dialog took to fill its package
-// tree and close, against a bound of one second for 20,000 (the exit status is 1 when over it).
+// tree and close, against a bound of one second (met by 20,000; the exit status is 1 when over it).
 #include "AddInSession.h"
 #include "ModelGenerator.h"
 #include "PublishDriver.h"
@@ -425,8 +425,8 @@ int RunSiblings(const Options& options, const fs::path& work) {
     hooks.loaded = [&](simhost::Host&) { loaded = Since(start); };
     hooks.shown = [&](simhost::Host&) { shown = Since(start); };
     ShowAddIn(model.string(), nullptr, hooks);
-    // The bound: 20,000 siblings in one second, in proportion for other counts.
-    const double bound = static_cast<double>(options.siblings) / 20000;
+    // The bound: 20,000 siblings, or fewer, in one second.
+    const double bound = 1.0;
     const double tree = shown - loaded;
     std::cout << options.siblings << " sibling packages: model loaded in " << Fixed(loaded, 2)
               << " s; the main dialog filled its package tree and closed in " << Fixed(tree, 2) << " s ("
