@@ -47,6 +47,7 @@ void ModelLoader::LoadFile(std::string text) {
         throw ModelError(file_ + ": not JSON: " + e.what());
     }
     std::string().swap(text);
+    host_.byId_.reserve(host_.byId_.size() + parsed.Containers());
     const ModelValue root = parsed.Root();
     if (!root.IsObject())
         throw ModelError(file_ + ": the model file must hold one JSON object, not " + root.KindName());

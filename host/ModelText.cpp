@@ -70,6 +70,7 @@ struct ModelTextBuilder : nlohmann::json_sax<nlohmann::json> {
             return true;
         }
         Counted();
+        ++out.containers_;
         open.push_back(Index(out.nodes_.size()));
         Add(kind);
         return true;

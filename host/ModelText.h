@@ -107,6 +107,8 @@ public:
     // double, a text too large to hold).
     static ModelText Parse(std::string_view text, int maxDepth = 1024);
     ModelValue Root() const { return {this, 0}; }
+    // The arrays and objects it holds: at most as many as the objects a model file makes.
+    std::size_t Containers() const { return containers_; }
 
 private:
     friend class ModelValue;
@@ -132,6 +134,7 @@ private:
     static_assert(sizeof(Node) == 16);
     std::vector<Node> nodes_;
     std::string texts_;
+    std::size_t containers_ = 0;
 };
 
 class ModelTextError : public std::exception {
