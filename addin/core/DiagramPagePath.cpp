@@ -4,6 +4,7 @@
 #include "core/ElementPublisher.h"
 
 #include "core/HostObjects.h"
+#include "core/UniqueNames.h"
 #include "hostmodel/HostProxies.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct PackageCalls {
 template <class Proxy>
 constexpr PackageCalls kCallsOf = {
     [](LPDISPATCH package) { return package ? Ask<Proxy>(package, &Proxy::GetQualifiedName) : CString(); },
-    [](LPDISPATCH package) { return Ask<Proxy>(package, &Proxy::GetUniqueId); },
+    [](LPDISPATCH package) { return MakeUniqueName(package, FALSE); },
     [](LPDISPATCH package) { return package ? Ask<Proxy>(package, &Proxy::GetParentPackage) : LPDISPATCH{}; },
 };
 constexpr const PackageCalls& kLogical = kCallsOf<LogicalPackageProxy>;
