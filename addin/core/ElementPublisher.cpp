@@ -116,7 +116,7 @@ CString ElementPublisher::PathNameOf(const CString& text) {
     CString name = text;
     for (int i = 0; i < name.GetLength(); ++i) {
         const char c = name[i];
-        if (c == '/' || c == '\\' || c == '\0')
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
             name.SetAt(i, '_');
     }
     CString bare = name;
