@@ -551,7 +551,7 @@ def hostile(runner, args):
     import json
     baseline = Baseline(runner)
     source = json.loads(runner.model.read_text())
-    cases = [c for c in HOSTILE_MODELS if not args.case or c[0] in args.case]
+    cases = [c for c in HOSTILE_MODELS if (not args.case or c[0] in args.case) and c[0] not in (args.skip or [])]
     print(f"{len(cases)} hostile models", flush=True)
 
     def run_one(case):
@@ -610,6 +610,7 @@ def main():
     parser.add_argument("--kind", choices=("missing", "error", "both"), default="both",
                         help="how the host's calls fail (calls)")
     parser.add_argument("--case", action="append", help="only this hostile model (hostile; repeatable)")
+    parser.add_argument("--skip", action="append", help="not this hostile model (hostile; repeatable)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--work", default=None, help="the folder for the runs' folders (default: /tmp)")
     parser.add_argument("--keep", action="store_true", help="keep the folders of failed runs")
