@@ -3,6 +3,7 @@
 //   bench_publish [--scales 0.1,1,10] [--detail basic|intermediate|full] [--diagrams none|bmp|png|jpeg]
 //                 [--no-inherited] [--seed N] [--keep DIR]
 //   bench_publish --model FILE [--detail ...] [--diagrams ...] [--no-inherited] [--keep DIR]
+//   bench_publish --siblings N [--keep DIR]
 //
 // For each scale it generates the reference model (host/ModelGenerator.h) scaled so, then publishes
 // it in a process of its own, as `hostsim publish` does (the add-in loaded through the class
@@ -11,7 +12,9 @@
 // to size follows. With --model it publishes that model file once and prints its line: a form for
 // comparing two builds with farm-bench; --calls adds the operations the host answered most and how
 // many of their calls asked the same again. The defaults are the reference run: Full detail, inherited
-// members, PNG diagrams.
+// members, PNG diagrams. With --siblings it opens the main dialog, with nobody at it, on a model of N
+// packages side by side in the logical view, and tells how long the dialog took to fill its package
+// tree and close, against a bound of one second (met by 20,000; the exit status is 1 when over it).
 #include "AddInSession.h"
 #include "ModelGenerator.h"
 #include "PublishDriver.h"
@@ -47,7 +50,8 @@ const char kUsage[] =
     "usage: bench_publish [--scales 0.1,1,10] [--detail basic|intermediate|full]\n"
     "                     [--diagrams none|bmp|png|jpeg] [--no-inherited] [--seed N] [--keep DIR]\n"
     "       bench_publish --model FILE [--detail ...] [--diagrams ...] [--no-inherited] [--keep DIR]\n"
-    "                     [--calls]\n";
+    "                     [--calls]\n"
+    "       bench_publish --siblings N [--keep DIR]\n";
 
 struct Options {
     std::vector<double> scales{0.1, 1, 10};
@@ -59,6 +63,7 @@ struct Options {
     std::string keep;              // the folder for models and sites, kept; else a temporary one
     bool fields = false;           // print the figures as key=value (for the process that ran it)
     bool calls = false;            // with --model: the operations the host answered most, and repeats
+    long siblings = 0;             // open the dialog on a model of this many sibling packages
 };
 
 // One run's figures.
@@ -390,6 +395,45 @@ int RunSizes(const Options& options, const fs::path& work) {
     return 0;
 }
 
+// A model whose logical view holds `count` loaded packages side by side and nothing else.
+void WriteSiblingsModel(long count, const fs::path& file) {
+    std::ofstream out(file, std::ios::binary);
+    out << R"({"application": {"type": "Application",
+  "GetAddInManager": {"type": "AddInManager", "GetAddIns": [{"type": "AddIn", "GetName": "VeskelHY Plexivo"}]},
+  "GetCurrentModel": {"type": "Model", "GetName": "Siblings",
+    "GetFirstRootLogicalPackage": {"type": "LogicalPackage", "GetName": "Logical View", "IsRootPackage": true,
+      "IsLoaded": true, "GetSubPackages": [)";
+    for (long i = 0; i < count; ++i)
+        out << (i ? "," : "") << "\n      {\"type\": \"LogicalPackage\", \"GetName\": \"Package" << i
+            << "\", \"IsLoaded\": true}";
+    out << "]}}}}\n";
+    if (!out)
+        throw AddInFailure("cannot write " + file.string());
+}
+
+// Opens the main dialog on a model of sibling packages with nobody at it: the dialog fills its
+// package tree and closes again. Prints the time and whether it is within the bound.
+int RunSiblings(const Options& options, const fs::path& work) {
+    const fs::path model = work / "siblings.json";
+    WriteSiblingsModel(options.siblings, model);
+    setenv("VHY_CLASS_REGISTRY", (work / "classes.json").c_str(), 1);
+    setenv("VHY_HOST_SETTINGS", (work / "settings.json").c_str(), 1);
+    RegisterAddIn(DefaultAddIn(), true);
+    const auto start = std::chrono::steady_clock::now();
+    double loaded = 0, shown = 0;
+    SessionHooks hooks;
+    hooks.loaded = [&](simhost::Host&) { loaded = Since(start); };
+    hooks.shown = [&](simhost::Host&) { shown = Since(start); };
+    ShowAddIn(model.string(), nullptr, hooks);
+    // The bound: 20,000 siblings, or fewer, in one second.
+    const double bound = 1.0;
+    const double tree = shown - loaded;
+    std::cout << options.siblings << " sibling packages: model loaded in " << Fixed(loaded, 2)
+              << " s; the main dialog filled its package tree and closed in " << Fixed(tree, 2) << " s ("
+              << (tree <= bound ? "within" : "over") << " the bound of " << Fixed(bound, 2) << " s)\n";
+    return tree <= bound ? 0 : 1;
+}
+
 int UsageError(const std::string& reason) {
     std::cerr << "bench_publish: " << reason << '\n' << kUsage;
     return 2;
@@ -414,7 +458,8 @@ int Run(int argc, char** argv) {
         } else if (argument == "--fields") {
             options.fields = true;
         } else if (argument == "--scales" || argument == "--model" || argument == "--detail" ||
-                   argument == "--diagrams" || argument == "--seed" || argument == "--keep") {
+                   argument == "--diagrams" || argument == "--seed" || argument == "--keep" ||
+                   argument == "--siblings") {
             const auto given = value();
             if (!given)
                 return UsageError(argument + " needs a value");
@@ -436,6 +481,11 @@ int Run(int argc, char** argv) {
                 options.diagrams = *given;
             } else if (argument == "--seed") {
                 options.seed = std::strtoull(given->c_str(), nullptr, 10);
+            } else if (argument == "--siblings") {
+                char* end = nullptr;
+                options.siblings = std::strtol(given->c_str(), &end, 10);
+                if (end == given->c_str() || *end || options.siblings <= 0)
+                    return UsageError("--siblings takes a count of packages, not \"" + *given + "\"");
             } else {
                 options.keep = *given;
             }
@@ -452,7 +502,9 @@ int Run(int argc, char** argv) {
         work = pattern;
     }
     int status = 0;
-    if (!options.model.empty()) {
+    if (options.siblings > 0) {
+        status = RunSiblings(options, work);
+    } else if (!options.model.empty()) {
         const Figures figures = PublishOnce(options, work);
         std::cout << (options.fields ? FieldLine(figures) : FigureLine(figures) + "\n");
     } else {

@@ -46,16 +46,16 @@ Host::Host(const std::filesystem::path& modelFile, std::filesystem::path storeFi
     modelFolder_ = std::filesystem::absolute(modelFile, ec).lexically_normal().parent_path();
 }
 
-Host::Host(std::string_view text, const std::string& name, std::filesystem::path storeFile)
+Host::Host(std::string text, const std::string& name, std::filesystem::path storeFile)
     : types_(HostTypeTable::Standard()), settings_(std::make_unique<SettingsStore>(std::move(storeFile))) {
-    ModelLoader(*this, name).LoadFile(text);
+    ModelLoader(*this, name).LoadFile(std::move(text));
     // What reading the file took beyond the model is given back to the system.
     malloc_trim(0);
 }
 
 std::unique_ptr<Host> Host::FromText(std::string_view text, std::string name,
                                      std::filesystem::path storeFile) {
-    return std::unique_ptr<Host>(new Host(text, name, std::move(storeFile)));
+    return std::unique_ptr<Host>(new Host(std::string(text), name, std::move(storeFile)));
 }
 
 Host::~Host() = default;
@@ -72,8 +72,8 @@ HostObject* Host::Find(std::string_view id) const {
 std::vector<const HostObject*> Host::Objects() const {
     std::vector<const HostObject*> objects;
     objects.reserve(objects_.size());
-    for (const auto& object : objects_)
-        objects.push_back(object.get());
+    for (const HostObject& object : objects_)
+        objects.push_back(&object);
     return objects;
 }
 
@@ -81,20 +81,13 @@ void Host::SetProperty(std::string_view id, std::string_view key, const std::str
     HostObject* object = Find(id);
     if (!object)
         throw ModelError("no object has the id \"" + std::string(id) + "\"");
-    ModelJson value;
-    try {
-        value = ModelJson::parse(jsonValue);
-    } catch (const ModelJson::exception& e) { // a syntax error, or a number beyond a double
-        throw ModelError("object \"" + std::string(id) + "\", key \"" + std::string(key) +
-                         "\": not JSON: " + e.what());
-    }
-    ModelLoader(*this, "").LoadProperty(*object, key, value);
+    ModelLoader(*this, "").LoadProperty(*object, key, jsonValue);
 }
 
 HostObject& Host::NewObject(const HostType& type, std::string id) {
-    auto& object = objects_.emplace_back(std::make_unique<HostObject>(*this, type, std::move(id)));
-    byId_.emplace(object->Id(), object.get());
-    return *object;
+    HostObject& object = objects_.emplace_back(*this, type, std::move(id));
+    byId_.emplace(object.Id(), &object);
+    return object;
 }
 
 HostObject& Host::NewCollection(std::vector<HostObject*> items) {
@@ -121,10 +114,10 @@ void Host::FailCall(std::size_t nth, Failure failure) {
 
 std::vector<std::string> Host::Leaks() const {
     std::vector<std::string> leaks;
-    for (const auto& object : objects_)
-        if (object->References() > 0)
-            leaks.push_back(object->Id() + " (" + object->Type().name +
-                            "): " + std::to_string(object->References()) + " references");
+    for (const HostObject& object : objects_)
+        if (object.References() > 0)
+            leaks.push_back(object.Id() + " (" + object.Type().name +
+                            "): " + std::to_string(object.References()) + " references");
     return leaks;
 }
 

@@ -161,11 +161,18 @@ void Store(std::vector<std::pair<DISPID, Value>>& entries, DISPID dispid, Value 
 } // namespace
 
 void HostObject::SetValue(DISPID dispid, HostValue value) {
+    if (dispid == type_.nameDispid && !host_.firstByName_.empty())
+        host_.firstByName_.clear();
     Store(values_, dispid, std::move(value));
 }
 
 void HostObject::SetFailure(DISPID dispid, Failure failure) {
     Store(failures_, dispid, std::move(failure));
+}
+
+std::vector<HostObject*>& HostObject::MutableItems() {
+    host_.firstByName_.erase(this);
+    return items_;
 }
 
 const HostValue* HostObject::FindAt(DISPID dispid) const {
@@ -174,7 +181,7 @@ const HostValue* HostObject::FindAt(DISPID dispid) const {
 }
 
 const HostValue* HostObject::Find(std::string_view key) const {
-    auto it = type_.keys.find(std::string(key));
+    auto it = type_.keys.find(key);
     return it == type_.keys.end() ? nullptr : FindAt(it->second);
 }
 
@@ -189,9 +196,25 @@ HostObject* HostObject::ObjectAt(DISPID dispid) const {
     return object ? *object : nullptr;
 }
 
-std::string HostObject::Name() const {
+const std::string& HostObject::Name() const {
+    static const std::string kNone;
     const std::string* name = TextAt(type_.nameDispid);
-    return name ? *name : std::string();
+    return name ? *name : kNone;
+}
+
+short HostObject::FirstNamed(const std::string& name) const {
+    auto [known, made] = host_.firstByName_.try_emplace(this);
+    std::unordered_map<std::string, short>& first = known->second;
+    if (made) {
+        // Only the elements a short can index; the first of each name wins.
+        const std::size_t counted = std::min<std::size_t>(items_.size(), 32767);
+        first.reserve(counted);
+        for (std::size_t i = 0; i < counted; ++i)
+            if (items_[i])
+                first.try_emplace(items_[i]->Name(), static_cast<short>(i + 1));
+    }
+    auto it = first.find(name);
+    return it == first.end() ? short{0} : it->second;
 }
 
 HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -318,10 +341,7 @@ HostValue HostObject::Answer(const OperationSlot& slot, const std::vector<HostVa
         return items_[index - 1];
     }
     case Builtin::kFindFirst:
-        for (std::size_t i = 0; i < items_.size() && i < 32767; ++i)
-            if (items_[i] && items_[i]->Name() == text(0))
-                return static_cast<short>(i + 1);
-        return short{0};
+        return FirstNamed(text(0));
     case Builtin::kExists: {
         HostObject* wanted = std::get<HostObject*>(args[0]);
         return wanted && std::find(items_.begin(), items_.end(), wanted) != items_.end();

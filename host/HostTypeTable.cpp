@@ -118,10 +118,10 @@ const OperationSlot* HostType::Slot(DISPID dispid) const {
 }
 
 DISPID HostType::KeyDispid(std::string_view key) const {
-    auto it = keys.find(std::string(key));
+    auto it = keys.find(key);
     if (it != keys.end())
         return it->second;
-    auto amb = ambiguous.find(std::string(key));
+    auto amb = ambiguous.find(key);
     if (amb != ambiguous.end())
         throw std::invalid_argument("the type " + name + " answers " + std::string(key) +
                                     " at more than one DISPID; write one of " + amb->second);
@@ -236,6 +236,8 @@ HostTypeTable::HostTypeTable(std::span<const HostTypeRow> types, std::span<const
         if (auto name = type.keys.find("GetName"); name != type.keys.end())
             type.nameDispid = name->second;
     }
+    for (const HostType& type : types_)
+        byName_.emplace(type.name, &type);
 }
 
 std::shared_ptr<const HostTypeTable> HostTypeTable::Standard() {
@@ -259,8 +261,8 @@ std::shared_ptr<const HostTypeTable> HostTypeTable::Standard() {
 }
 
 const HostType* HostTypeTable::Find(std::string_view name) const {
-    auto it = std::find_if(types_.begin(), types_.end(), [&](const HostType& t) { return t.name == name; });
-    return it == types_.end() ? nullptr : &*it;
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 } // namespace simhost

@@ -76,13 +76,21 @@ struct OperationSlot {
 
 enum class ObjectKind { kElement, kCollection, kStringCollection };
 
+// Text keys looked up by any text form, without making a std::string of it.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <class Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
 struct HostType {
     std::string name;
     ObjectKind kind = ObjectKind::kElement;
     std::vector<std::string> names; // the name and its supertypes
     std::unordered_map<DISPID, OperationSlot> slots;
-    std::unordered_map<std::string, DISPID> keys;           // "GetName", "ClassProxy::GetName"
-    std::unordered_map<std::string, std::string> ambiguous; // "GetDocumentation" -> the keys to use
+    TextMap<DISPID> keys;                                   // "GetName", "ClassProxy::GetName"
+    TextMap<std::string> ambiguous;                         // "GetDocumentation" -> the keys to use
     DISPID nameDispid = DISPID_UNKNOWN;                     // the element's GetName, for FindFirst
 
     bool IsA(std::string_view typeName) const;
@@ -108,6 +116,8 @@ public:
     HostTypeTable(std::span<const HostTypeRow> types, std::span<const StringListRow> stringLists,
                   std::span<const HostOperation> operations,
                   std::map<std::string, ComputedOperation> computed);
+    HostTypeTable(const HostTypeTable&) = delete; // byName_ points into types_
+    HostTypeTable& operator=(const HostTypeTable&) = delete;
     // The table of HostTypes.def over HostOperations.def and the registered computed operations;
     // one table serves every host started until an operation is registered or unregistered.
     static std::shared_ptr<const HostTypeTable> Standard();
@@ -117,6 +127,7 @@ public:
 
 private:
     std::vector<HostType> types_;
+    std::unordered_map<std::string_view, const HostType*> byName_;
     std::map<std::string, ComputedOperation> computed_;
 };
 

@@ -26,7 +26,7 @@ namespace simhost {
 
 struct ModelShape {
     int packages = 50;
-    int classes = 40;    // per package
+    int classes = 40;    // per package, at least one
     int attributes = 5;  // per class
     int operations = 5;  // per class
     int parameters = 1;  // per operation

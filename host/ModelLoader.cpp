@@ -1,10 +1,10 @@
 #include "ModelLoader.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 namespace simhost {
-
-using json = ModelJson;
 
 namespace {
 
@@ -13,35 +13,18 @@ constexpr int kMaxNesting = 256;
 // The id of an unnamed object a key of its owner holds: the whole key, so that
 // "StateProxy::GetTransitions" and "StateVertexProxy::GetTransitions" stay apart.
 std::string ChildId(const HostObject& owner, std::string_view key) {
-    return owner.Id() + "." + std::string(key);
-}
-
-const char* KindName(const json& value) {
-    switch (value.type()) {
-    case json::value_t::null:
-        return "null";
-    case json::value_t::boolean:
-        return "a bool";
-    case json::value_t::string:
-        return "a text";
-    case json::value_t::array:
-        return "an array";
-    case json::value_t::object:
-        return "an object";
-    default:
-        return "a number";
-    }
+    std::string id;
+    id.reserve(owner.Id().size() + 1 + key.size());
+    return id.append(owner.Id()).append(1, '.').append(key);
 }
 
 // A value as an error message shows it: a number, bool or null as it is written, a text cut to its
 // first characters, an array or object by its kind alone (however deep it is nested).
-std::string Shown(const json& value) {
+std::string Shown(ModelValue value) {
     constexpr std::size_t kShownText = 60;
-    if (value.is_array() || value.is_object())
-        return KindName(value);
-    if (value.is_string() && value.get_ref<const std::string&>().size() > kShownText)
-        return json(value.get_ref<const std::string&>().substr(0, kShownText)).dump() + "...";
-    return value.dump();
+    if (value.IsText() && value.Text().size() > kShownText)
+        return nlohmann::json(std::string(value.Text().substr(0, kShownText))).dump() + "...";
+    return value.Dump();
 }
 
 } // namespace
@@ -54,68 +37,77 @@ void ModelLoader::Fail(const std::string& id, std::string_view key, const std::s
     throw ModelError(message);
 }
 
-void ModelLoader::LoadFile(std::string_view text) {
-    json root;
+void ModelLoader::LoadFile(std::string text) {
+    // Values nested beyond what a model uses are dropped while parsing, so no deep tree is ever
+    // built; the loader then refuses what is left at that depth by its kind.
+    ModelText parsed;
     try {
-        // Values nested beyond what a model uses are dropped while parsing, so no deep tree is ever
-        // built or copied; the loader then refuses what is left at that depth by its kind.
-        root = json::parse(text, [](int depth, json::parse_event_t, json&) { return depth <= 4 * kMaxNesting; });
-    } catch (const json::exception& e) { // a syntax error, or a number beyond a double (1e400)
+        parsed = ModelText::Parse(text, 4 * kMaxNesting);
+    } catch (const ModelTextError& e) { // a syntax error, or a number beyond a double (1e400)
         throw ModelError(file_ + ": not JSON: " + e.what());
     }
-    if (!root.is_object())
-        throw ModelError(file_ + ": the model file must hold one JSON object, not " + KindName(root));
-    for (const auto& [key, value] : root.items()) {
+    std::string().swap(text);
+    host_.byId_.reserve(host_.byId_.size() + parsed.Containers());
+    const ModelValue root = parsed.Root();
+    if (!root.IsObject())
+        throw ModelError(file_ + ": the model file must hold one JSON object, not " + root.KindName());
+    for (const auto& [key, value] : root.Members()) {
         if (key == "host") {
             LoadHostSection(value);
         } else if (key != "application") {
             Fail("", key, "unknown key (a model file has \"host\" and \"application\")");
         }
     }
-    auto app = root.find("application");
-    if (app == root.end())
+    const ModelValue app = root.Find("application");
+    if (!app.Valid())
         Fail("", "application", "missing: the file must give the host application");
-    if (!app->is_object())
-        Fail("", "application", std::string("expected an object, not ") + KindName(*app));
-    HostObject& application = LoadObject(*app, "application", nullptr);
+    if (!app.IsObject())
+        Fail("", "application", std::string("expected an object, not ") + app.KindName());
+    HostObject& application = LoadObject(app, "application", nullptr);
     if (application.Type().name != "Application")
         Fail(application.Id(), "type", "the application must be of the type Application");
     host_.application_ = &application;
     ResolveReferences();
 }
 
-void ModelLoader::LoadHostSection(const json& section) {
-    if (!section.is_object())
-        Fail("", "host", std::string("expected an object, not ") + KindName(section));
-    for (const auto& [key, value] : section.items()) {
+void ModelLoader::LoadHostSection(ModelValue section) {
+    if (!section.IsObject())
+        Fail("", "host", std::string("expected an object, not ") + section.KindName());
+    for (const auto& [key, value] : section.Members()) {
         if (key != "lacks")
             Fail("host", key, "unknown key (the host section has \"lacks\")");
-        if (!value.is_array())
-            Fail("host", key, std::string("expected an array of DISPIDs, not ") + KindName(value));
-        for (const json& dispid : value) {
-            if (!dispid.is_number_integer() ||
-                dispid.get<std::int64_t>() < std::numeric_limits<DISPID>::min() ||
-                dispid.get<std::int64_t>() > std::numeric_limits<DISPID>::max())
+        if (!value.IsArray())
+            Fail("host", key, std::string("expected an array of DISPIDs, not ") + value.KindName());
+        for (const auto& [unused, dispid] : value.Elements()) {
+            if (!dispid.IsInteger() || (dispid.IsUnsigned() && dispid.Unsigned() > std::numeric_limits<DISPID>::max()) ||
+                dispid.Integer() < std::numeric_limits<DISPID>::min() ||
+                dispid.Integer() > std::numeric_limits<DISPID>::max())
                 Fail("host", key, "expected a DISPID (a whole number), not " + Shown(dispid));
-            host_.lacks_.insert(dispid.get<DISPID>());
+            host_.lacks_.insert(static_cast<DISPID>(dispid.Integer()));
         }
     }
 }
 
-void ModelLoader::LoadProperty(HostObject& owner, std::string_view key, const json& value) {
-    LoadValue(owner, key, value);
+void ModelLoader::LoadProperty(HostObject& owner, std::string_view key, std::string_view json) {
+    ModelText parsed;
+    try {
+        parsed = ModelText::Parse(json);
+    } catch (const ModelTextError& e) { // a syntax error, or a number beyond a double
+        Fail(owner.Id(), key, std::string("not JSON: ") + e.what());
+    }
+    LoadValue(owner, key, parsed.Root());
     ResolveReferences();
 }
 
-HostObject& ModelLoader::Create(const HostType& type, const std::string& id, HostObject* parent) {
+HostObject& ModelLoader::Create(const HostType& type, std::string id, HostObject* parent) {
     if (host_.byId_.contains(id))
         Fail(id, "id", "duplicate id: another object has the id \"" + id + "\"");
-    HostObject& object = host_.NewObject(type, id);
+    HostObject& object = host_.NewObject(type, std::move(id));
     object.SetParent(parent);
     return object;
 }
 
-HostObject& ModelLoader::LoadObject(const json& object, const std::string& defaultId, HostObject* parent) {
+HostObject& ModelLoader::LoadObject(ModelValue object, std::string defaultId, HostObject* parent) {
     // Nested objects are read by recursion, and an unnamed object's id holds its owner's: a bound on
     // the nesting keeps both the stack and the ids small.
     if (depth_ == kMaxNesting)
@@ -125,28 +117,30 @@ HostObject& ModelLoader::LoadObject(const json& object, const std::string& defau
         explicit Nesting(int& d) : depth(++d) {}
         ~Nesting() { --depth; }
     } nesting(depth_);
-    std::string id = defaultId;
-    if (auto it = object.find("id"); it != object.end()) {
-        if (!it->is_string() || it->get<std::string>().empty())
-            Fail(defaultId, "id", std::string("expected a non-empty text, not ") + KindName(*it));
-        id = it->get<std::string>();
+    std::string id = std::move(defaultId);
+    const ModelValue givenId = object.Find("id");
+    if (givenId.Valid()) {
+        if (!givenId.IsText() || givenId.Text().empty())
+            Fail(id, "id", std::string("expected a non-empty text, not ") + givenId.KindName());
+        id = givenId.Text();
     }
     // An object without a type is an enumeration value: {"value": 1, "text": "Protected"}.
-    const bool enumeration =
-        !object.contains("type") && (object.contains("value") || object.contains("text"));
+    const ModelValue typeName = object.Find("type");
+    const bool enumeration = !typeName.Valid() && (object.Contains("value") || object.Contains("text"));
     const HostType* type = nullptr;
     if (enumeration) {
         type = host_.types_->Find("EnumValue");
-    } else if (auto it = object.find("type"); it == object.end()) {
+    } else if (!typeName.Valid()) {
         Fail(id, "type", "missing: every object gives its host type");
-    } else if (!it->is_string()) {
-        Fail(id, "type", std::string("expected a text, not ") + KindName(*it));
-    } else if (type = host_.types_->Find(it->get<std::string>()); !type) {
-        Fail(id, "type", "unknown host type \"" + it->get<std::string>() + "\"");
+    } else if (!typeName.IsText()) {
+        Fail(id, "type", std::string("expected a text, not ") + typeName.KindName());
+    } else if (type = host_.types_->Find(typeName.Text()); !type) {
+        Fail(id, "type", "unknown host type \"" + std::string(typeName.Text()) + "\"");
     }
-    HostObject& result = Create(*type, id, parent);
+    HostObject& result = Create(*type, std::move(id), parent);
+    result.ReserveValues(object.Size() - givenId.Valid() - typeName.Valid());
 
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& [key, value] : object.Members()) {
         if (key == "id" || key == "type")
             continue;
         if (key == "fail") {
@@ -158,7 +152,7 @@ HostObject& ModelLoader::LoadObject(const json& object, const std::string& defau
         } else if (enumeration && (key == "value" || key == "text")) {
             LoadSlotValue(result, key, type->KeyDispid(key == "value" ? "GetValue" : "GetText"), value);
         } else if (enumeration) {
-            Fail(id, key, "unknown key (an enumeration value has \"value\" and \"text\")");
+            Fail(result.Id(), key, "unknown key (an enumeration value has \"value\" and \"text\")");
         } else {
             LoadValue(result, key, value);
         }
@@ -166,7 +160,7 @@ HostObject& ModelLoader::LoadObject(const json& object, const std::string& defau
     return result;
 }
 
-void ModelLoader::LoadValue(HostObject& owner, std::string_view key, const json& value) {
+void ModelLoader::LoadValue(HostObject& owner, std::string_view key, ModelValue value) {
     DISPID dispid;
     try {
         dispid = owner.Type().KeyDispid(key);
@@ -178,31 +172,30 @@ void ModelLoader::LoadValue(HostObject& owner, std::string_view key, const json&
     LoadSlotValue(owner, key, dispid, value);
 }
 
-void ModelLoader::LoadSlotValue(HostObject& owner, std::string_view key, DISPID dispid, const json& value) {
+void ModelLoader::LoadSlotValue(HostObject& owner, std::string_view key, DISPID dispid, ModelValue value) {
     const OperationSlot& slot = *owner.Type().Slot(dispid);
     auto wrongKind = [&](const char* expected) {
-        Fail(owner.Id(), key, std::string("expected ") + expected + ", not " + KindName(value));
+        Fail(owner.Id(), key, std::string("expected ") + expected + ", not " + value.KindName());
     };
     switch (slot.op->result) {
     case HostResultKind::kSTRING:
-        if (!value.is_string())
+        if (!value.IsText())
             wrongKind("a text");
-        owner.SetValue(dispid, value.get<std::string>());
+        owner.SetValue(dispid, std::string(value.Text()));
         return;
     case HostResultKind::kBOOL:
-        if (!value.is_boolean())
+        if (!value.IsBool())
             wrongKind("true or false");
-        owner.SetValue(dispid, value.get<bool>());
+        owner.SetValue(dispid, value.Bool());
         return;
     case HostResultKind::kSHORT: {
-        if (!value.is_number_integer())
+        if (!value.IsInteger())
             wrongKind("a short (a whole number)");
-        const bool fits = value.is_number_unsigned()
-                              ? value.get<std::uint64_t>() <= 32767
-                              : value.get<std::int64_t>() >= -32768 && value.get<std::int64_t>() <= 32767;
+        const bool fits = value.IsUnsigned() ? value.Unsigned() <= 32767
+                                             : value.Integer() >= -32768 && value.Integer() <= 32767;
         if (!fits)
             Fail(owner.Id(), key, Shown(value) + " is out of the range of a short (-32768 to 32767)");
-        owner.SetValue(dispid, static_cast<short>(value.get<std::int64_t>()));
+        owner.SetValue(dispid, static_cast<short>(value.Integer()));
         return;
     }
     case HostResultKind::kVOID:
@@ -210,13 +203,13 @@ void ModelLoader::LoadSlotValue(HostObject& owner, std::string_view key, DISPID 
     case HostResultKind::kOBJECT:
         break;
     }
-    if (value.is_null()) {
+    if (value.IsNull()) {
         owner.SetValue(dispid, static_cast<HostObject*>(nullptr));
-    } else if (value.is_string()) {
-        references_.push_back({&owner, std::string(key), dispid, nullptr, 0, value.get<std::string>()});
-    } else if (value.is_object()) {
+    } else if (value.IsText()) {
+        references_.push_back({&owner, key, dispid, nullptr, 0, value.Text()});
+    } else if (value.IsObject()) {
         owner.SetValue(dispid, &LoadObject(value, ChildId(owner, key), &owner));
-    } else if (value.is_array()) {
+    } else if (value.IsArray()) {
         const HostType& type = *host_.types_->Find(slot.strings ? "StringCollection" : "Collection");
         HostObject& collection = Create(type, ChildId(owner, key), &owner);
         LoadItems(collection, key, value, &owner);
@@ -226,39 +219,43 @@ void ModelLoader::LoadSlotValue(HostObject& owner, std::string_view key, DISPID 
     }
 }
 
-void ModelLoader::LoadItems(HostObject& collection, std::string_view key, const json& items,
+void ModelLoader::LoadItems(HostObject& collection, std::string_view key, ModelValue items,
                             HostObject* parent) {
     const std::string& id = collection.Id();
-    if (!items.is_array())
-        Fail(id, key, std::string("expected an array, not ") + KindName(items));
-    if (items.size() > 32767)
+    if (!items.IsArray())
+        Fail(id, key, std::string("expected an array, not ") + items.KindName());
+    if (items.Size() > 32767)
         Fail(id, key, "more elements than a short counts");
     const bool strings = collection.Type().kind == ObjectKind::kStringCollection;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const json& item = items[i];
-        const std::string where = "element " + std::to_string(i + 1) + ": ";
+    std::vector<HostObject*>& elements = collection.MutableItems();
+    elements.reserve(strings ? 0 : items.Size());
+    collection.MutableStrings().reserve(strings ? items.Size() : 0);
+    std::size_t i = 0;
+    for (const auto& [unused, item] : items.Elements()) {
+        auto where = [&] { return "element " + std::to_string(i + 1) + ": "; };
         if (strings) {
-            if (!item.is_string())
-                Fail(id, key, where + "expected a text, not " + KindName(item));
-            collection.MutableStrings().push_back(item.get<std::string>());
-        } else if (item.is_string()) {
-            collection.MutableItems().push_back(nullptr);
-            references_.push_back(
-                {&collection, std::string(key), 0, &collection, i, item.get<std::string>()});
-        } else if (item.is_object()) {
-            collection.MutableItems().push_back(&LoadObject(item, id + "." + std::to_string(i + 1), parent));
+            if (!item.IsText())
+                Fail(id, key, where() + "expected a text, not " + item.KindName());
+            collection.MutableStrings().emplace_back(item.Text());
+        } else if (item.IsText()) {
+            elements.push_back(nullptr);
+            references_.push_back({&collection, key, 0, &collection, i, item.Text()});
+        } else if (item.IsObject()) {
+            HostObject& element = LoadObject(item, id + "." + std::to_string(i + 1), parent);
+            elements.push_back(&element);
         } else {
-            Fail(id, key, where + "expected an id or an object, not " + KindName(item));
+            Fail(id, key, where() + "expected an id or an object, not " + item.KindName());
         }
+        ++i;
     }
 }
 
-void ModelLoader::LoadClipboardCopy(HostObject& diagram, const json& value) {
+void ModelLoader::LoadClipboardCopy(HostObject& diagram, ModelValue value) {
     static const std::pair<const char*, ClipboardCopy> kCopies[] = {{"picture", ClipboardCopy::kPicture},
                                                                     {"empty", ClipboardCopy::kNothing},
                                                                     {"damaged", ClipboardCopy::kDamaged}};
     for (const auto& [name, copy] : kCopies) {
-        if (value.is_string() && value.get<std::string>() == name) {
+        if (value.IsText() && value.Text() == name) {
             diagram.SetClipboardCopy(copy);
             return;
         }
@@ -266,13 +263,13 @@ void ModelLoader::LoadClipboardCopy(HostObject& diagram, const json& value) {
     Fail(diagram.Id(), "clipboard", "expected \"picture\", \"empty\" or \"damaged\", not " + Shown(value));
 }
 
-void ModelLoader::LoadFailures(HostObject& object, const json& failures) {
+void ModelLoader::LoadFailures(HostObject& object, ModelValue failures) {
     const std::string& id = object.Id();
-    if (!failures.is_object())
+    if (!failures.IsObject())
         Fail(id, "fail",
-             std::string("expected an object of operation -> failure, not ") + KindName(failures));
-    for (const auto& [operation, spec] : failures.items()) {
-        const std::string key = "fail." + operation;
+             std::string("expected an object of operation -> failure, not ") + failures.KindName());
+    for (const auto& [operation, spec] : failures.Members()) {
+        const std::string key = "fail." + std::string(operation);
         DISPID dispid;
         try {
             dispid = object.Type().KeyDispid(operation);
@@ -280,32 +277,33 @@ void ModelLoader::LoadFailures(HostObject& object, const json& failures) {
             Fail(id, key, e.what());
         }
         Failure failure;
-        if (spec.is_string() && spec.get<std::string>() == "missing") {
+        if (spec.IsText() && spec.Text() == "missing") {
             failure.kind = Failure::Kind::kMissing;
-        } else if (spec.is_object()) {
-            for (const auto& [field, value] : spec.items()) {
+        } else if (spec.IsObject()) {
+            for (const auto& [field, value] : spec.Members()) {
                 if (field == "code") {
                     failure.code = ReadCode(id, key, value);
                 } else if (field == "helpContext") {
-                    if (!value.is_number_unsigned())
+                    if (!value.IsUnsigned())
                         Fail(id, key + ".helpContext",
-                             std::string("expected a whole number, not ") + KindName(value));
-                    failure.helpContext = value.get<DWORD>();
+                             std::string("expected a whole number, not ") + value.KindName());
+                    failure.helpContext = static_cast<DWORD>(value.Unsigned());
                 } else if (field == "description" || field == "source" || field == "helpFile") {
-                    if (!value.is_string())
-                        Fail(id, key + "." + field, std::string("expected a text, not ") + KindName(value));
+                    if (!value.IsText())
+                        Fail(id, key + "." + std::string(field),
+                             std::string("expected a text, not ") + value.KindName());
                     (field == "description" ? failure.description
                      : field == "source"    ? failure.source
-                                            : failure.helpFile) = value.get<std::string>();
+                                            : failure.helpFile) = value.Text();
                 } else {
-                    Fail(id, key + "." + field,
+                    Fail(id, key + "." + std::string(field),
                          "unknown key (a failure has \"description\", \"source\", "
                          "\"helpFile\", \"helpContext\" and \"code\")");
                 }
             }
-            if (spec.contains("description"))
+            if (spec.Contains("description"))
                 failure.kind = Failure::Kind::kReported;
-            else if (spec.contains("code"))
+            else if (spec.Contains("code"))
                 failure.kind = Failure::Kind::kCode;
             else
                 Fail(id, key, "a failure gives a description (an error the host reports) or a code");
@@ -317,12 +315,12 @@ void ModelLoader::LoadFailures(HostObject& object, const json& failures) {
     }
 }
 
-HRESULT ModelLoader::ReadCode(const std::string& id, const std::string& key, const json& code) const {
+HRESULT ModelLoader::ReadCode(const std::string& id, const std::string& key, ModelValue code) const {
     std::int64_t value = 0;
-    if (code.is_number_integer()) {
-        value = code.get<std::int64_t>();
-    } else if (code.is_string()) {
-        const std::string text = code.get<std::string>();
+    if (code.IsInteger()) {
+        value = code.Integer();
+    } else if (code.IsText()) {
+        const std::string text(code.Text());
         std::size_t used = 0;
         try {
             value = std::stoll(text, &used, 0);
@@ -333,7 +331,7 @@ HRESULT ModelLoader::ReadCode(const std::string& id, const std::string& key, con
             Fail(id, key + ".code",
                  "expected an error code (a number or \"0x80004005\"), not \"" + text + "\"");
     } else {
-        Fail(id, key + ".code", std::string("expected an error code, not ") + KindName(code));
+        Fail(id, key + ".code", std::string("expected an error code, not ") + code.KindName());
     }
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::uint32_t>::max())
         Fail(id, key + ".code", "the code does not fit 32 bits");
@@ -346,7 +344,7 @@ void ModelLoader::ResolveReferences() {
     for (const Reference& ref : references_) {
         auto it = host_.byId_.find(ref.target);
         if (it == host_.byId_.end())
-            Fail(ref.owner->Id(), ref.key, "no object has the id \"" + ref.target + "\"");
+            Fail(ref.owner->Id(), ref.key, "no object has the id \"" + std::string(ref.target) + "\"");
         if (ref.collection)
             ref.collection->MutableItems()[ref.index] = it->second;
         else

@@ -3,45 +3,43 @@
 
 #include "SimHost.h"
 
-#include <nlohmann/json.hpp>
+#include "ModelText.h"
 
 namespace simhost {
-
-// A model file as read: objects keep their keys in the order of the file, in a vector each, which
-// takes half the memory of a sorted map while a large file is loaded.
-using ModelJson = nlohmann::ordered_json;
 
 class ModelLoader {
 public:
     // `file` names the model file in messages (empty: no file, as for Host::SetProperty).
     ModelLoader(Host& host, std::string file) : host_(host), file_(std::move(file)) {}
 
-    // The whole file: {"host": {"lacks": [...]}, "application": {...}}.
-    void LoadFile(std::string_view text);
-    // One value of an existing object, as the file would give it.
-    void LoadProperty(HostObject& owner, std::string_view key, const ModelJson& value);
+    // The whole file: {"host": {"lacks": [...]}, "application": {...}}. The text is given back to
+    // the system once it is parsed, before the objects are made.
+    void LoadFile(std::string text);
+    // One value of an existing object, as the file would give it (a JSON text).
+    void LoadProperty(HostObject& owner, std::string_view key, std::string_view json);
 
 private:
     struct Reference {
         HostObject* owner;      // the object whose key names the id
-        std::string key;        // that key
+        std::string_view key;   // that key
         DISPID dispid;          // the value it sets, or
         HostObject* collection; // the collection it fills
         std::size_t index;      // at this position
-        std::string target;     // the id
+        std::string_view target; // the id
     };
 
     [[noreturn]] void Fail(const std::string& id, std::string_view key, const std::string& problem) const;
-    void LoadHostSection(const ModelJson& section);
-    HostObject& Create(const HostType& type, const std::string& id, HostObject* parent);
-    HostObject& LoadObject(const ModelJson& object, const std::string& defaultId, HostObject* parent);
-    void LoadValue(HostObject& owner, std::string_view key, const ModelJson& value);
-    void LoadSlotValue(HostObject& owner, std::string_view key, DISPID dispid, const ModelJson& value);
-    void LoadItems(HostObject& collection, std::string_view key, const ModelJson& items,
+    static ModelText Parse(std::string_view text, const std::string& what);
+    void LoadHostSection(ModelValue section);
+    HostObject& Create(const HostType& type, std::string id, HostObject* parent);
+    HostObject& LoadObject(ModelValue object, std::string defaultId, HostObject* parent);
+    void LoadValue(HostObject& owner, std::string_view key, ModelValue value);
+    void LoadSlotValue(HostObject& owner, std::string_view key, DISPID dispid, ModelValue value);
+    void LoadItems(HostObject& collection, std::string_view key, ModelValue items,
                    HostObject* parent);
-    void LoadFailures(HostObject& object, const ModelJson& failures);
-    void LoadClipboardCopy(HostObject& diagram, const ModelJson& value);
-    HRESULT ReadCode(const std::string& id, const std::string& key, const ModelJson& code) const;
+    void LoadFailures(HostObject& object, ModelValue failures);
+    void LoadClipboardCopy(HostObject& diagram, ModelValue value);
+    HRESULT ReadCode(const std::string& id, const std::string& key, ModelValue code) const;
     void ResolveReferences();
 
     Host& host_;

@@ -9,6 +9,7 @@
 
 #include "HostTypeTable.h"
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -96,18 +97,20 @@ public:
     ULONG References() const { return refs_; }
 
     // The model's content; set by the loader and Host::SetProperty.
+    void ReserveValues(std::size_t count) { values_.reserve(count); }
     void SetValue(DISPID dispid, HostValue value);
     void SetFailure(DISPID dispid, Failure failure);
     void SetParent(HostObject* parent) { parent_ = parent; }
     ClipboardCopy GetClipboardCopy() const { return clipboard_; }
     void SetClipboardCopy(ClipboardCopy copy) { clipboard_ = copy; }
-    std::vector<HostObject*>& MutableItems() { return items_; }
+    std::vector<HostObject*>& MutableItems();
     std::vector<std::string>& MutableStrings() { return strings_; }
 
 private:
     HostValue Answer(const OperationSlot& slot, const std::vector<HostValue>& args);
     HostValue Parentage(const OperationSlot& slot) const;
-    std::string Name() const;
+    const std::string& Name() const;
+    short FirstNamed(const std::string& name) const;
 
     Host& host_;
     const HostType& type_;
@@ -177,13 +180,13 @@ public:
 private:
     friend class HostObject;
     friend class ModelLoader;
-    Host(std::string_view text, const std::string& name, std::filesystem::path storeFile);
+    Host(std::string text, const std::string& name, std::filesystem::path storeFile);
 
     HostObject& NewObject(const HostType& type, std::string id);
     void AddProblem(std::string problem) { problems_.push_back(std::move(problem)); }
 
     std::shared_ptr<const HostTypeTable> types_;
-    std::vector<std::unique_ptr<HostObject>> objects_;
+    std::deque<HostObject> objects_; // in blocks: one allocation for many objects, none moves
     std::unordered_map<std::string_view, HostObject*> byId_; // views of the objects' own ids
     HostObject* application_ = nullptr;
     std::filesystem::path modelFolder_;
@@ -200,6 +203,9 @@ private:
     std::optional<CallRecord> failedCall_;
     std::size_t computedCount_ = 0;
     std::map<std::vector<HostObject*>, HostObject*> computedCollections_; // by their elements
+    // FindFirst's answers for each collection asked, made on its first question so that finding a
+    // name costs the same in a collection of any size; forgotten when a name or the elements change.
+    std::unordered_map<const HostObject*, std::unordered_map<std::string, short>> firstByName_;
 };
 
 } // namespace simhost

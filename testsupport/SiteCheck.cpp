@@ -174,7 +174,7 @@ private:
             return {};
         }
         if (!fs::is_regular_file(target)) {
-            if (pending_ && pending_(relative))
+            if (pending_ && pending_(relative, where))
                 result_.pending.push_back(where + ": " + link);
             else
                 Fault(where, "links " + link + ", which is not there");
@@ -212,6 +212,10 @@ private:
         const std::string page = ReadFile(file);
         const std::string lower = Lower(page);
         const fs::path folder = file.parent_path();
+        // A page is written whole: its markup is closed at its end.
+        const std::size_t end = lower.find_last_not_of(" \t\r\n");
+        if (end == std::string::npos || !lower.substr(0, end + 1).ends_with("</html>"))
+            Fault(where, "the page is not whole: it does not end with </html>");
         for (const Reference& reference : ReferencesOf(page)) {
             const fs::path target = Resolve(where, folder, reference.value);
             if (target.empty())

@@ -1,6 +1,6 @@
-// A published site as a reader meets it: every link of every page and every entry of every
-// "contents.cnt" leads to a file of the site, every contents file is well formed, every picture a
-// page shows can be read, and a run wrote nothing beside its site.
+// A published site as a reader meets it: every page is whole, every link of every page and every
+// entry of every "contents.cnt" leads to a file of the site, every contents file is well formed,
+// every picture a page shows can be read, and a run wrote nothing beside its site.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,9 @@ struct SiteCheck {
     std::vector<std::string> pending;
 };
 
-// Whether a missing file, by its path in the site, is one the caller knows is not written yet.
-using PendingPage = std::function<bool(const std::string& pathInSite)>;
+// Whether a missing file, by its path in the site, is one the caller knows is not written, where
+// `from` links it: the linking file's path in the site (a contents file's with ":" and the line).
+using PendingPage = std::function<bool(const std::string& pathInSite, const std::string& from)>;
 
 // Checks every page (.htm, .html) and every "contents.cnt" below the site's folder.
 SiteCheck CheckSite(const std::filesystem::path& site, const PendingPage& pending = {});

@@ -3,8 +3,11 @@
 // compiler paths relative to the build folder.)
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 namespace testsupport {
 
@@ -17,6 +20,20 @@ inline std::filesystem::path SourceTreeRoot() {
         if (folder == folder.parent_path())
             throw std::runtime_error("the tests run outside the source tree");
     }
+}
+
+// The text with the source tree's folder written as "<source>", as it stands and in lower case (a
+// site lower-cases its paths, so a copied document's path holds the folder so), so that the text
+// does not depend on where the tree is checked out.
+inline std::string WithoutSourceTreeFolder(std::string text) {
+    const std::string root = SourceTreeRoot().relative_path().string();
+    std::string lowerRoot = root;
+    std::transform(lowerRoot.begin(), lowerRoot.end(), lowerRoot.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const std::string& spelling : {root, lowerRoot})
+        for (std::size_t at = text.find(spelling); at != std::string::npos; at = text.find(spelling, at))
+            text.replace(at, spelling.size(), "<source>");
+    return text;
 }
 
 } // namespace testsupport

@@ -26,10 +26,25 @@ HTREEITEM CCheckTreeCtrl::InsertItem(LPTVINSERTSTRUCT insert, BOOL selected) {
     insert->item.state = INDEXTOSTATEIMAGEMASK((selected ? Selected : Unselected) + 1);
     insert->item.stateMask = TVIS_STATEIMAGEMASK;
     HTREEITEM item = CTreeCtrl::InsertItem(insert);
+    if (item) {
+        m_childStates.erase(item); // a new item has no children, whoever had its handle before
+        CountChild(item, selected ? Selected : Unselected, 1);
+    }
     if (item && item != GetRootItem()) {
         UpdateParentState(item);
     }
     return item;
+}
+
+void CCheckTreeCtrl::CountChild(HTREEITEM item, SelectionState state, int change) {
+    HTREEITEM parent = GetParentItem(item);
+    if (!parent) {
+        return;
+    }
+    ChildStates& children = m_childStates[parent];
+    children.count += change;
+    children.selected += state == Selected ? change : 0;
+    children.unselected += state == Unselected ? change : 0;
 }
 
 SelectionState CCheckTreeCtrl::GetItemSelection(HTREEITEM item) const {
@@ -40,6 +55,10 @@ SelectionState CCheckTreeCtrl::GetItemSelection(HTREEITEM item) const {
 BOOL CCheckTreeCtrl::SetItemSelection(HTREEITEM item, SelectionState state) {
     if (GetItemData(item) == 0 && IsSelectedState(state)) {
         return TRUE; // a package the host has not loaded is never published
+    }
+    if (const SelectionState before = GetItemSelection(item); before != state) {
+        CountChild(item, before, -1);
+        CountChild(item, state, 1);
     }
     SetItemState(item, INDEXTOSTATEIMAGEMASK(state + 1), TVIS_STATEIMAGEMASK);
     RECT rect;
@@ -63,30 +82,20 @@ int CCheckTreeCtrl::ChildrenSummary(HTREEITEM first) const {
 
 void CCheckTreeCtrl::UpdateParentState(HTREEITEM item) {
     HTREEITEM parent = GetParentItem(item);
-    // The summary of the parent's children, as the scan of them finds it.
-    SelectionState summary = Unselected;
-    HTREEITEM child = parent ? GetChildItem(parent) : GetRootItem();
-    for (bool first = true; child; child = GetNextSiblingItem(child), first = false) {
-        const SelectionState state = GetItemSelection(child);
-        if (state == SelectedPartly || state == UnselectedPartly) {
-            summary = state;
-            break;
-        }
-        if (!first && state != summary) {
-            summary = SelectedPartly;
-            break;
-        }
-        summary = state;
-    }
     if (!parent) {
         return;
     }
-    const bool summarySelected = IsSelectedState(summary);
+    // A scan of the children in tree order keeps their common state until a partly chosen child or
+    // a child that differs ends it: it ends in Selected only when every child is Selected, in
+    // Unselected only when every child is Unselected. The parent keeps its own choice and is marked
+    // partly chosen unless the scan ends in that same choice, so the counts of the children tell
+    // the outcome without the scan.
+    const ChildStates& children = m_childStates[parent];
     SelectionState result;
     if (IsSelectedState(GetItemSelection(parent))) {
-        result = summarySelected ? summary : SelectedPartly;
+        result = children.selected == children.count ? Selected : SelectedPartly;
     } else {
-        result = summarySelected ? UnselectedPartly : summary;
+        result = children.unselected == children.count ? Unselected : UnselectedPartly;
     }
     SetItemSelection(parent, result);
     if (parent != GetRootItem()) {

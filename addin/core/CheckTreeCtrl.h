@@ -7,6 +7,8 @@
 #include "core/SelectionState.h"
 #include "ui/ui.h"
 
+#include <unordered_map>
+
 class CCheckTreeCtrl : public CTreeCtrl {
 public:
     // Loads the state images (bitmap 130, 16 pixels wide, white mask).
@@ -40,6 +42,16 @@ private:
     void SetSubtreeSelection(HTREEITEM first, SelectionState state);
     void CollectSelected(HTREEITEM first, CPtrList& items) const;
     HTREEITEM StateIconHit() const;
+    // Counts the item as a child of its parent in the state, or takes it out of that count.
+    void CountChild(HTREEITEM item, SelectionState state, int change);
 
     CImageList m_stateImages;
+    // The states of each parent's children, kept as they change: a parent's state follows from
+    // them without a walk over its children, however many siblings they are.
+    struct ChildStates {
+        int count = 0;
+        int selected = 0;
+        int unselected = 0;
+    };
+    std::unordered_map<HTREEITEM, ChildStates> m_childStates;
 };

@@ -9,6 +9,8 @@
 #include "win/files.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -65,8 +67,18 @@ void CopyToTarget(const ElementPublisher& publisher, const CString& source, cons
     // Nothing, not even a dangling link, is ever replaced; a failed copy is reported.
     if (PathExists(copy))
         return;
-    if (!CopyFileTo(source, copy))
-        ReportFileNotWritten(copy, errno);
+    if (CopyFileTo(source, copy))
+        return;
+    const int reason = errno;
+    // A document that is missing or unreadable is told as such, not as a file the site could not take.
+    if (std::FILE* readable = std::fopen(source, "rb")) {
+        std::fclose(readable);
+        ReportFileNotWritten(copy, reason);
+    } else {
+        CString text;
+        text.Format(LoadResString(IDS_DOCUMENT_NOT_READ), static_cast<LPCTSTR>(source), std::strerror(errno));
+        ShowWarningText(IDS_PUBLISHING_HTML, text);
+    }
 }
 
 // What a document shows (unescaped) and where it links, seen from the base folder.

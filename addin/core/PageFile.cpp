@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/Helpers.h"
 #include "core/RunContext.h"
@@ -22,6 +23,92 @@ std::map<std::string, int>& OpenBlocks() {
 
 // The files of this process that could not be written so far.
 int g_writeFailures = 0;
+
+// The contents files appended to since the last publisher ended, by full path, each with its length
+// before the first of those appends: the records after it are the publisher's.
+std::map<std::string, ULONGLONG>& AddedRecords() {
+    static std::map<std::string, ULONGLONG> added;
+    return added;
+}
+
+bool IsContentsFile(const CString& path) {
+    const CString name = LoadResString(IDS_CONTENTS_FILE);
+    const int length = path.GetLength(), nameLength = name.GetLength();
+    return length >= nameLength && path.Right(nameLength) == name &&
+           (length == nameLength || path[length - nameLength - 1] == '/' ||
+            path[length - nameLength - 1] == '\\');
+}
+
+// Whether a field of a record in the contents file names a file of the site that is not there: a
+// path relative to the contents file's folder (not a URL, not an absolute path).
+bool NamesMissingFile(const std::string& contentsFolder, const std::string& field) {
+    if (field.empty() || field.find(':') != std::string::npos || field[0] == '/' || field[0] == '\\')
+        return false;
+    return !PathExists((contentsFolder + field).c_str());
+}
+
+// The whole file; false when it cannot be read.
+bool ReadWholeFile(const CString& path, std::string& bytes) {
+    try {
+        CFile file(path, CFile::modeRead);
+        bytes.resize(static_cast<std::size_t>(file.GetLength()));
+        const UINT read = bytes.empty() ? 0 : file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        file.Close();
+        return read == bytes.size();
+    } catch (CFileException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+// Blanks the fields of the records after the offset that name files not there: the page and the
+// documentation each alone, the child contents file with its folder. The file is replaced whole
+// when a field changed.
+void DropLinksToMissingFiles(const std::string& path, ULONGLONG offset) {
+    std::string text;
+    if (!ReadWholeFile(path.c_str(), text) || offset > text.size())
+        return;
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    // The whole lines after the offset, each with where it begins.
+    std::vector<std::pair<std::size_t, std::size_t>> lines; // begin, length
+    for (std::size_t at = static_cast<std::size_t>(offset), end;
+         (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.emplace_back(at, end - at);
+    const auto field = [&](std::size_t line) { return text.substr(lines[line].first, lines[line].second); };
+    std::vector<std::size_t> dropped;
+    // A record is six lines (label, icon, page, documentation, child contents file, its folder);
+    // "(" and ")" lines open and close a block of records between them.
+    constexpr std::size_t kPage = 2, kDocumentation = 3, kChildContents = 4, kChildFolder = 5,
+                          kRecordLines = 6;
+    // The site's own contents file begins with its title.
+    const bool titled = offset == 0 && !lines.empty() &&
+                        field(0) == static_cast<LPCTSTR>(LoadResString(IDS_VIEW_DOCUMENTATION));
+    for (std::size_t at = titled ? 1 : 0; at < lines.size();) {
+        const std::string first = field(at);
+        if (first == "(" || first == ")") {
+            ++at;
+            continue;
+        }
+        if (at + kRecordLines > lines.size())
+            break;
+        for (const std::size_t line : {kPage, kDocumentation})
+            if (NamesMissingFile(folder, field(at + line)))
+                dropped.push_back(at + line);
+        if (NamesMissingFile(folder, field(at + kChildContents))) {
+            dropped.push_back(at + kChildContents);
+            if (lines[at + kChildFolder].second > 0)
+                dropped.push_back(at + kChildFolder);
+        }
+        at += kRecordLines;
+    }
+    if (dropped.empty())
+        return;
+    // From the last field to the first, so the places of those before stay as they are.
+    for (auto line = dropped.rbegin(); line != dropped.rend(); ++line)
+        text.erase(lines[*line].first, lines[*line].second);
+    ReplaceFileWhole(path.c_str(), text.data(), static_cast<UINT>(text.size()));
+}
 
 // The system's reason of a failed file operation, never 0.
 int ReasonOf(const CFileException* error, int fallback) {
@@ -105,6 +192,18 @@ void CPageFile::CloseOpenBlocks() {
 
 void CPageFile::ForgetOpenBlocks() {
     OpenBlocks().clear();
+    AddedRecords().clear();
+}
+
+void CPageFile::DropLinksToUnwrittenFiles() {
+    const std::map<std::string, ULONGLONG> added = std::move(AddedRecords());
+    AddedRecords().clear();
+    for (const auto& [path, offset] : added)
+        DropLinksToMissingFiles(path, offset);
+}
+
+void CPageFile::ForgetAddedRecords() {
+    AddedRecords().clear();
 }
 
 BOOL CPageFile::IsWrittenInPlace() const {
@@ -166,6 +265,8 @@ int CPageFile::AppendToFile(const BYTE* bytes, UINT length) {
             file.SeekToEnd();
         file.Write(bytes, length);
         file.Close();
+        if (m_append && IsContentsFile(m_path))
+            AddedRecords().try_emplace(std::string(m_path), before);
         return 0;
     } catch (CFileException* e) {
         reason = ReasonOf(e, 0);

@@ -39,6 +39,13 @@ public:
     static void CloseOpenBlocks();
     // Forgets the open blocks without closing them (a new run starts).
     static void ForgetOpenBlocks();
+    // After a publisher that was cut short (a host error, Cancel, a file that could not be
+    // written): the records it added to contents files keep no link to a page, documentation file
+    // or contents file that is not there, since the publisher stopped between writing a record and
+    // writing what it names. The fields become blank; the record stays. Forgets what was added.
+    static void DropLinksToUnwrittenFiles();
+    // Forgets what the last publisher added to contents files (it ended as it should).
+    static void ForgetAddedRecords();
 
 private:
     // Whether the bytes extend the file (or write into it) rather than replace it whole.

@@ -265,13 +265,20 @@ void CMainDialog::PublishTree(HTREEITEM item) {
 }
 
 void CMainDialog::PublishGuarded(ElementPublisher& publisher) {
+    bool cut = false;
     try {
         publisher.Publish();
     } catch (CException* e) {
         ReportPublishError(m_hWnd, e);
+        cut = true;
     }
-    // Whichever way the publisher ended, every contents block it opened is closed.
+    // Whichever way the publisher ended, every contents block it opened is closed; one cut short
+    // leaves no record that links a file it never wrote.
     CPageFile::CloseOpenBlocks();
+    if (cut || !ContinuePublishing())
+        CPageFile::DropLinksToUnwrittenFiles();
+    else
+        CPageFile::ForgetAddedRecords();
 }
 
 void CMainDialog::WriteFrameFiles() {

@@ -46,14 +46,3 @@ protected:
 
     Proxy m_proxy; // borrows the element; the base holds its reference
 };
-
-// A kind whose pages are not written yet: its identity is complete (other pages link to it as they
-// will), and publishing it reports "Not implemented".
-template <class Proxy>
-class PendingKindPublisher : public KindPublisher<Proxy> {
-public:
-    BOOL Publish() override { AfxThrowOleException(E_NOTIMPL); }
-
-protected:
-    using KindPublisher<Proxy>::KindPublisher;
-};

@@ -77,7 +77,11 @@ int main(int argc, char** argv) {
             int number = 0;
             if (argument == figure.option) {
                 known = true;
-                fits = Parse(value, number) && (figure.field != &simhost::ModelShape::packages || number > 0);
+                // A model has at least one package, and each package at least one class: the
+                // generated protocols, roles and realizations refer to a package's first class.
+                const bool atLeastOne = figure.field == &simhost::ModelShape::packages ||
+                                        figure.field == &simhost::ModelShape::classes;
+                fits = Parse(value, number) && (!atLeastOne || number > 0);
                 given.emplace_back(figure.field, number);
             }
         }

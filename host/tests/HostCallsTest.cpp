@@ -89,6 +89,21 @@ TEST_F(HostCalls, FindFirstGivesTheFirstIndexOfANameOrZero) {
     }
 }
 
+TEST_F(HostCalls, FindFirstFollowsANameChangedAfterItsFirstQuestion) {
+    HostObject& classes = *host_->Find("model.GetAllClasses");
+    auto find = [&](const char* name) {
+        Reply reply;
+        Method(&classes, kFindFirst, {name}, reply);
+        return reply.value.iVal;
+    };
+    ASSERT_EQ(find("Amber"), 2);
+    host_->SetProperty("amber", "GetName", R"("Green")");
+    host_->SetProperty("red", "GetName", R"("Blue")");
+    EXPECT_EQ(find("Amber"), 0);
+    EXPECT_EQ(find("Green"), 2);
+    EXPECT_EQ(find("Red"), 3);
+}
+
 TEST_F(HostCalls, ExistsTestsMembershipByIdentity) {
     HostObject& classes = *host_->Find("model.GetAllClasses");
     struct Case {

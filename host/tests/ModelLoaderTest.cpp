@@ -279,6 +279,21 @@ TEST(ModelFile, NestingIsBounded) {
 
 namespace {
 
+// A key given twice is one value, the later, as a JSON reader takes it: a nested object or
+// collection given twice is made once, and keys of the same text in other objects stay.
+TEST(ModelFile, AKeyGivenTwiceHoldsItsLaterValue) {
+    auto host = Host::FromText(WithModel(R"(
+        "GetName": "first", "GetAllClasses": [{"id": "a", "type": "Class", "GetName": "A"}],
+        "GetFirstRootLogicalPackage": {"id": "pkg", "type": "LogicalPackage", "GetName": "P"},
+        "GetName": "second", "GetAllClasses": [{"id": "b", "type": "Class", "GetName": "B"}])"));
+    HostObject& model = *host->Find("model");
+    EXPECT_EQ(*model.TextAt(5260), "second");
+    EXPECT_EQ(host->Find("a"), nullptr);
+    ASSERT_NE(host->Find("model.GetAllClasses"), nullptr);
+    EXPECT_EQ(host->Find("model.GetAllClasses")->Items(), std::vector<HostObject*>{host->Find("b")});
+    EXPECT_EQ(*host->Find("pkg")->TextAt(5260), "P");
+}
+
 // One object may hold two unnamed collections under one operation name of two proxies.
 TEST(ModelFile, UnnamedCollectionsOfTwoProxiesKeepTheirOwnIds) {
     auto host = Host::FromText(WithModel(R"(

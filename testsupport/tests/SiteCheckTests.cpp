@@ -37,16 +37,19 @@ std::string TinyBitmap() {
 // An icon of the viewer (the tests run in testsupport/).
 const std::string kIcon = ReadFile("../viewer/icons/class.gif");
 
+// The end of every page written whole.
+const std::string kPageEnd = "\n</html>\n";
+
 // A sound site: the root's contents with a package whose folder has its own file, pages that link
 // each other, an image map and a picture applet.
 Files SoundSite() {
     return {
         {"webviewer/class.gif", kIcon},
         {"index.html",
-         "<SCRIPT LANGUAGE=\"JavaScript\">\r\nwindow.location = \"root.html\"\r\n</SCRIPT>\r\n"},
-        {"root.html", "<p><a href=\"proj.htm\">Model</a></p>"},
+         "<SCRIPT LANGUAGE=\"JavaScript\">\r\nwindow.location = \"root.html\"\r\n</SCRIPT>\r\n</HTML>\r\n"},
+        {"root.html", "<p><a href=\"proj.htm\">Model</a></p>" + kPageEnd},
         {"proj.htm",
-         "<a href=\"pkg/motor.htm\" target=\"contents_frame\">Motor</a> <a href=\"#top\">top</a>"},
+         "<a href=\"pkg/motor.htm\" target=\"contents_frame\">Motor</a> <a href=\"#top\">top</a>" + kPageEnd},
         {"proj.txt", "Documentation\n"},
         {"pkg/motor.htm",
          "<MAP NAME=\"mymap\">\n<AREA Shape=\"Polygon\" coords = \"0,0,1,0,1,1\" "
@@ -54,7 +57,8 @@ Files SoundSite() {
          "<IMG SRC=\"motor.bmp\" USEMAP=\"#mymap\" BORDER=0>\n"
          "<applet code=\"Win3BMPApplet.class\"\narchive=\"win3bmp.jar\"\nwidth=2\nheight=1>\n"
          "<param name=\"href\" value=\"motor.bmp\">\n<param name=nodes value=\"3,0,0,1,0,1,1,motor.htm;\">\n"
-         "</applet>\n"},
+         "</applet>\n" +
+             kPageEnd},
         {"pkg/motor.bmp", TinyBitmap()},
         {"pkg/win3bmp.jar", "archive"},
         {"contents.cnt", "View documentation\nModel\nwebviewer/class.gif\nproj.htm\nproj.txt\n\n\n(\n)\n"
@@ -94,13 +98,13 @@ TEST_F(SiteChecker, FaultsAreNamedWhereTheyAre) {
     };
     const Case cases[] = {
         {"a link to a page not written",
-         {{"proj.htm", "<a href=\"pkg/lamp.htm\">Lamp</a>"}},
+         {{"proj.htm", "<a href=\"pkg/lamp.htm\">Lamp</a>" + kPageEnd}},
          {"proj.htm: links pkg/lamp.htm, which is not there"}},
         {"a link whose case differs from the file's",
-         {{"proj.htm", "<A HREF=\"pkg/Motor.htm\">Motor</A>"}},
+         {{"proj.htm", "<A HREF=\"pkg/Motor.htm\">Motor</A>" + kPageEnd}},
          {"proj.htm: links pkg/Motor.htm, which is not there"}},
         {"a link out of the site",
-         {{"proj.htm", "<a href=\"../../etc/passwd\">x</a>"}},
+         {{"proj.htm", "<a href=\"../../etc/passwd\">x</a>" + kPageEnd}},
          {"proj.htm: links ../../etc/passwd, outside the site"}},
         {"the root page's redirection",
          {{"root.html", ""}},
@@ -110,7 +114,7 @@ TEST_F(SiteChecker, FaultsAreNamedWhereTheyAre) {
          {"pkg/motor.htm: links win3bmp.jar, which is not there"}},
         {"an applet's picture of another size",
          {{"pkg/motor.htm",
-           "<applet width=3\nheight=1>\n<param name=\"href\" value=\"motor.bmp\">\n</applet>"}},
+           "<applet width=3\nheight=1>\n<param name=\"href\" value=\"motor.bmp\">\n</applet>" + kPageEnd}},
          {"pkg/motor.htm: shows pkg/motor.bmp as 3x1, but it is 2x1"}},
         {"a picture that cannot be read",
          {{"pkg/motor.bmp", "BM"}},
@@ -149,6 +153,9 @@ TEST_F(SiteChecker, FaultsAreNamedWhereTheyAre) {
         {"a record's documentation not written",
          {{"proj.txt", ""}},
          {"contents.cnt:2: links proj.txt, which is not there"}},
+        {"a page cut off before its end",
+         {{"proj.htm", "<html><body><a href=\"pkg/motor.htm\">Motor</a>"}},
+         {"proj.htm: the page is not whole: it does not end with </html>"}},
         {"a line end of another system",
          {{"pkg/contents.cnt", "Motor\r\n../webviewer/class.gif\n\n\n\n\n"}},
          {"pkg/contents.cnt: a line ends with a carriage return"}},
@@ -168,7 +175,8 @@ TEST_F(SiteChecker, FaultsAreNamedWhereTheyAre) {
 TEST_F(SiteChecker, LinksOutOfTheSiteByDesignAreListed) {
     Files files = SoundSite();
     files["proj.htm"] = "<a href=\"/home/me/docs/timing.txt\">t</a> <a href=\"file:///srv/spec.pdf\">s</a> "
-                        "<a href=\"https://example.org/guide\">g</a>";
+                        "<a href=\"https://example.org/guide\">g</a>" +
+                        kPageEnd;
     const testsupport::SiteCheck check = Check(files);
     EXPECT_THAT(check.faults, IsEmpty());
     EXPECT_THAT(check.outside,
@@ -178,9 +186,10 @@ TEST_F(SiteChecker, LinksOutOfTheSiteByDesignAreListed) {
 
 TEST_F(SiteChecker, PagesNotWrittenYetCanBeExpected) {
     Files files = SoundSite();
-    files["proj.htm"] = "<a href=\"later/lamp.htm\">Lamp</a> <a href=\"pkg/lamp.htm\">Lamp</a>";
-    const testsupport::SiteCheck check =
-        Check(files, [](const std::string& path) { return path.rfind("later/", 0) == 0; });
+    files["proj.htm"] = "<a href=\"later/lamp.htm\">Lamp</a> <a href=\"pkg/lamp.htm\">Lamp</a>" + kPageEnd;
+    const testsupport::SiteCheck check = Check(files, [](const std::string& path, const std::string& from) {
+        return path.rfind("later/", 0) == 0 && from == "proj.htm";
+    });
     EXPECT_THAT(check.faults, ElementsAre("proj.htm: links pkg/lamp.htm, which is not there"));
     EXPECT_THAT(check.pending, ElementsAre("proj.htm: later/lamp.htm"));
 }

@@ -154,6 +154,52 @@ TEST_F(CheckTree, ClicksAndKeysChangeTheItemAndItsAncestors) {
     }
 }
 
+// After a click or the space bar on a package, the state of each package above it is what a scan of
+// its children in tree order gives: the scan keeps their common state until a partly chosen child
+// or a differing one ends it, and the package keeps its own choice, partly chosen unless the scan
+// ends in that same choice. (The clicked package itself follows its children's summary code.)
+TEST_F(CheckTree, EveryStateFollowsAScanOfTheChildren) {
+    const auto scanned = [&](HTREEITEM parent) {
+        CCheckTreeCtrl& tree = dialog_.tree;
+        SelectionState summary = Unselected;
+        bool first = true;
+        for (HTREEITEM child = tree.GetChildItem(parent); child; child = tree.GetNextSiblingItem(child)) {
+            const SelectionState state = tree.GetItemSelection(child);
+            if (state == SelectedPartly || state == UnselectedPartly) {
+                summary = state;
+                break;
+            }
+            if (!first && state != summary) {
+                summary = SelectedPartly;
+                break;
+            }
+            summary = state;
+            first = false;
+        }
+        const SelectionState own = tree.GetItemSelection(parent);
+        if (own == Selected || own == SelectedPartly)
+            return summary == Selected ? Selected : SelectedPartly;
+        return summary == Unselected ? Unselected : UnselectedPartly;
+    };
+    const TreeAction actions[] = {TreeAction::ClickStateIcon, TreeAction::SpaceKey};
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (int step = 0; step < 60; ++step) {
+        const std::string& path = dialog_.order[next(static_cast<unsigned>(dialog_.order.size()))];
+        After({{path, actions[next(2)]}});
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string above = path.substr(0, slash);
+            EXPECT_EQ(dialog_.tree.GetItemSelection(dialog_.items.at(above)),
+                      scanned(dialog_.items.at(above)))
+                << above << " after step " << step << ": " << dialog_.States();
+        }
+    }
+}
+
 TEST_F(CheckTree, DoubleClicksNeverExpandOrCollapse) {
     HTREEITEM a1 = dialog_.items.at("A/A1");
     After({{"A/A1", TreeAction::DoubleClickLabel}, {"A/A1", TreeAction::DoubleClickStateIcon}});

@@ -3,6 +3,7 @@
 #include "core/PageFile.h"
 #include "core/tests/PageTestAids.h"
 #include "core/tests/TestAids.h"
+#include "win/files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,6 +126,26 @@ TEST_F(ExternalDocumentsTest, CopiesANewFileAndNeverReplacesOne) {
     WriteFile(scratch / "src/Spec.DOC", "changed since");
     publisher.CopyExternalDocument(Find("file"));
     EXPECT_EQ(ReadFile(copy), "the spec");
+}
+
+// A copy that fails names what failed: the document when it cannot be read, else the site's file.
+TEST_F(ExternalDocumentsTest, FailedCopyNamesTheDocumentOrTheCopy) {
+    FolderPublisher publisher(Find("C3"), "logicalview/");
+    host->SetProperty("probe", "GetPath", Quoted(source + "/Gone.doc"));
+    ScriptedUiDriver missing;
+    missing.ExpectMessageBox("The document " + source + "/Gone.doc could not be read: No such file or directory.");
+    publisher.CopyExternalDocument(Find("probe"));
+    EXPECT_THAT(missing.Failures(), IsEmpty());
+    EXPECT_FALSE(fs::exists(scratch / "site" / Lower("documents" + source + "/gone.doc")));
+
+    host->SetProperty("probe", "GetPath", Quoted(source + "/Spec.DOC"));
+    ScriptedUiDriver refused;
+    refused.ExpectMessageBox("The file " + (scratch / "site").string() + "/" + SpecCopy() +
+                             " could not be written: Permission denied.");
+    SetFileFault(FileOperation::Copy, 1);
+    publisher.CopyExternalDocument(Find("probe"));
+    EXPECT_THAT(refused.Failures(), IsEmpty());
+    EXPECT_FALSE(fs::exists(scratch / "site" / SpecCopy()));
 }
 
 TEST_F(ExternalDocumentsTest, NothingLandsOutsideTheDocumentsFolder) {

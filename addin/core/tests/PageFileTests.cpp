@@ -289,6 +289,36 @@ TEST_F(PageFileTest, BlocksLeftOpenAcrossFilesAreClosed) {
     EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "(\nrecord\n(\n)\n)\n");
 }
 
+// A publisher cut short between a record and the files it names: the records it added lead to no
+// file that is not there; those written before it and links to other places stay as they are.
+TEST_F(PageFileTest, RecordsOfACutPublisherLinkOnlyFilesThatAreThere) {
+    CPageFile::ForgetOpenBlocks();
+    std::filesystem::create_directories(scratch / "pkg");
+    WriteFile(scratch / "written.htm", "page\n");
+    CPageFile file;
+    const std::string before = "Earlier\nicon.gif\ngone.htm\n\n\n\n";
+    WritePage(file, "contents.cnt", before, true);
+    CPageFile::ForgetAddedRecords(); // the publisher before ended as it should
+    WritePage(file, "contents.cnt",
+              "Written\nicon.gif\nwritten.htm\nwritten.txt\n\n\n(\n"
+              "Guide\nurl.gif\nhttps://example.org/Guide.htm\n\n\n\n)\n"
+              "Package\nfolder.gif\npkg/pkg.htm\npkg/pkg.txt\npkg/contents.cnt\npkg/\n",
+              true);
+    WritePage(file, "pkg/contents.cnt", "Class\n../class.gif\nclass.htm\n\n\n\n", true);
+    CPageFile::DropLinksToUnwrittenFiles();
+    EXPECT_EQ(ReadFile(scratch / "contents.cnt"),
+              before + "Written\nicon.gif\nwritten.htm\n\n\n\n(\n"
+                       "Guide\nurl.gif\nhttps://example.org/Guide.htm\n\n\n\n)\n"
+                       "Package\nfolder.gif\n\n\npkg/contents.cnt\npkg/\n");
+    EXPECT_EQ(ReadFile(scratch / "pkg/contents.cnt"), "Class\n../class.gif\n\n\n\n\n");
+
+    // Without the contents file it names, a record loses its child folder too.
+    std::filesystem::remove(scratch / "pkg/contents.cnt");
+    WritePage(file, "contents.cnt", "Late\nfolder.gif\n\n\npkg/contents.cnt\npkg/\n", true);
+    CPageFile::DropLinksToUnwrittenFiles();
+    EXPECT_THAT(ReadFile(scratch / "contents.cnt"), ::testing::EndsWith("pkg/\nLate\nfolder.gif\n\n\n\n\n"));
+}
+
 TEST_F(PageFileTest, SymbolicLinksAtTheNameAreReplacedNotFollowed) {
     const std::filesystem::path outside = scratch / "outside.txt";
     WriteFile(outside, "outside\n");

@@ -8,8 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace viewtests {
 namespace {
 
@@ -39,15 +37,7 @@ protected:
     void ExpectSiteFile(const std::string& sitePath, const std::string& expectedName) const {
         SCOPED_TRACE(sitePath);
         ASSERT_TRUE(Exists(sitePath)) << sitePath << " is not written";
-        std::string text = Read(sitePath);
-        // Site-relative paths are lower-cased, so the copy's path holds the folder in lower case.
-        std::string root = testsupport::SourceTreeRoot().relative_path().string();
-        std::string lowerRoot = root;
-        std::transform(lowerRoot.begin(), lowerRoot.end(), lowerRoot.begin(), ::tolower);
-        for (const std::string& spelling : {root, lowerRoot})
-            for (std::size_t at = text.find(spelling); at != std::string::npos; at = text.find(spelling, at))
-                text.replace(at, spelling.size(), "<source>");
-        testsupport::ExpectSameAsFile(text, expectedName);
+        testsupport::ExpectSameAsFile(testsupport::WithoutSourceTreeFolder(Read(sitePath)), expectedName);
     }
 };
 

@@ -1,19 +1,24 @@
 // hostsim publish as a user runs it: the sample model published into a site, runs that cannot
 // start, and the settings the host keeps between runs. Every site a run writes is checked as a
 // reader meets it.
+#include "testsupport/ExpectedFile.h"
 #include "testsupport/Programs.h"
 #include "testsupport/ScratchFolder.h"
 #include "testsupport/SiteCheck.h"
+#include "testsupport/SourceTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -30,7 +35,7 @@ protected:
         const char* bin = std::getenv("VHY_BIN_DIR");
         ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
         bin_ = fs::canonical(bin);
-        model_ = fs::canonical("../models/junction.json"); // the tests run in host/hostsim;
+        model_ = testsupport::SourceTreeRoot() / "host" / "models" / "junction.json";
         setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
         setenv("VHY_HOST_SETTINGS", SettingsFile().c_str(), 1); // its folder is made when needed
         ASSERT_EQ(Hostsim("register").exitCode, 0);
@@ -45,8 +50,10 @@ protected:
         std::string output; // standard output and error
     };
     // Runs hostsim, the arguments as a shell reads them, with the input (no terminal) to answer
-    // questions from. A run that says it wrote a site has its site checked.
-    Outcome Hostsim(const std::string& arguments, const std::string& input = "") const {
+    // questions from. A run that says it wrote a site, with errors or without, has its site checked;
+    // pending names the files the caller knows the run could not write.
+    Outcome Hostsim(const std::string& arguments, const std::string& input = "",
+                    const testsupport::PendingPage& pending = {}) const {
         testsupport::ProgramOptions options;
         options.input = input;
         options.withErrors = true;
@@ -54,24 +61,20 @@ protected:
         const testsupport::ProgramRun run = testsupport::RunProgram(
             "/bin/sh", {"-c", "'" + (bin_ / "hostsim").string() + "' " + arguments}, options);
         const std::string rootLine = "\nRoot page: ";
-        if (const std::size_t at = run.output.rfind(rootLine); run.status == 0 && at != std::string::npos) {
+        if (const std::size_t at = run.output.rfind(rootLine);
+            (run.status == 0 || run.status == 3) && at != std::string::npos) {
             const std::size_t path = at + rootLine.size();
             ExpectSoundSite(
                 fs::path(run.output.substr(path, run.output.find('\n', path) - path)).parent_path(), before,
-                arguments, run.output.find("veskelhyplexivo: Not implemented") != std::string::npos);
+                arguments, pending);
         }
         return {run.status, run.output};
     }
-    // Every link, contents file and picture of the site holds, and the run wrote nothing beside the
-    // site but the host's store of settings. While the logical view's packages are not published
-    // (the run says "Not implemented"), the pages in their folders are not there yet.
+    // Every page, link, contents file and picture of the site holds, and the run wrote nothing
+    // beside the site but the host's store of settings.
     void ExpectSoundSite(const fs::path& site, const testsupport::FolderSnapshot& before,
-                         const std::string& arguments, bool logicalViewPending) const {
-        const auto inLogicalView = [](const std::string& path) {
-            return path.rfind("logicalview/", 0) == 0 || path.rfind("usecaseview/", 0) == 0;
-        };
-        const testsupport::SiteCheck check = testsupport::CheckSite(
-            site, logicalViewPending ? testsupport::PendingPage(inLogicalView) : nullptr);
+                         const std::string& arguments, const testsupport::PendingPage& pending) const {
+        const testsupport::SiteCheck check = testsupport::CheckSite(site, pending);
         for (const std::string& fault : check.faults)
             ADD_FAILURE() << arguments << "\n  " << fault;
         const std::string settings = fs::relative(SettingsFile(), folder_).generic_string();
@@ -95,6 +98,27 @@ protected:
             if (entry.path().filename() == "contents.cnt")
                 files[fs::relative(entry.path(), Site()).string()] = ReadFile(entry.path());
         return files;
+    }
+
+    // The files of the sample's logical view, one site path a line in order: the folders of its two
+    // root packages, "Logical View" and "Use Case View", the pages of the associations that its
+    // classifiers share in "looseends/", and the copies of external documents below "documents/"
+    // (the sample's one is attached by a class, and by a component too), where the source tree's
+    // folder stands as "<source>".
+    std::string LogicalViewFiles() const {
+        std::vector<std::string> files;
+        for (const char* folder : {"logicalview", "usecaseview", "looseends", "documents"}) {
+            if (!fs::exists(Site() / folder))
+                continue;
+            for (const auto& entry : fs::recursive_directory_iterator(Site() / folder))
+                if (entry.is_regular_file())
+                    files.push_back(fs::relative(entry.path(), Site()).generic_string());
+        }
+        std::sort(files.begin(), files.end());
+        std::string listing;
+        for (const std::string& file : files)
+            listing += file + "\n";
+        return testsupport::WithoutSourceTreeFolder(listing);
     }
 
     fs::path bin_;
@@ -157,6 +181,19 @@ TEST_F(PublishCommand, EverySiteOfTheSampleModelHolds) {
             const Outcome run = Publish(options);
             EXPECT_EQ(run.exitCode, 0) << options << ": " << run.output;
         }
+    }
+}
+
+// The logical view at every detail level writes the files of its listing, no more and no fewer,
+// so that a page added or dropped shows in review; its site holds as a reader meets it (checked
+// in Hostsim): every contents file balanced, every link and picture leading to a file of the site.
+TEST_F(PublishCommand, TheLogicalViewWritesItsListedFiles) {
+    for (const char* detail : {"basic", "intermediate", "full"}) {
+        SCOPED_TRACE(detail);
+        fs::remove_all(Site());
+        const Outcome run = Publish(std::string("--yes --diagrams png --detail ") + detail);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        testsupport::ExpectSameAsFile(LogicalViewFiles(), std::string("logical-view-") + detail + ".txt");
     }
 }
 
@@ -322,6 +359,103 @@ TEST_F(PublishCommand, TheNthHostCallFailsOnPurpose) {
         const Outcome run = Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' --yes " +
                                     c.options);
         EXPECT_THAT(run.output, HasSubstr(c.told)) << c.options << ": " << run.output;
+    }
+}
+
+// One host failure at a time over the sample model: a call of an object fails as a missing member,
+// a host error or a plain error code. Each run says whether it met errors and publishes every
+// package it can; its site holds (checked in Hostsim): every page whole, every contents file
+// balanced, every record leading to a file that was written. Only pages may link into a package
+// whose publishing the failure cut short (its folder and the loose ends of its relations), and,
+// without the install folder, to the viewer's files.
+TEST_F(PublishCommand, HostFailuresOverTheSampleModel) {
+    const std::string sample = ReadFile(model_);
+    fs::copy(model_.parent_path() / "docs", folder_ / "docs"); // the documents the model names
+    const std::map<std::string, std::string> failures = {
+        {"missing", R"("missing")"},
+        {"error", R"({"description": "Unit locked by another user"})"},
+        {"code", R"({"code": "0x80070005"})"},
+    };
+    // Every package of the sample that is loaded: a package is published when its page is written.
+    const std::set<std::string> all = {"cpkg-firmware",  "cpkg-libraries", "cpkg-root",   "dpkg-cabinet",
+                                       "dpkg-root",      "pkg-control",    "pkg-logical", "pkg-maintenance",
+                                       "pkg-signalling", "pkg-usecases"};
+    using Packages = std::set<std::string>;
+    struct Case {
+        std::string object; // the text the object begins with in the model file
+        std::string operation;
+        std::string failure; // a key of failures
+        int exitCode;
+        Packages unpublished; // packages whose pages are not written
+        Packages cut;         // packages whose publishing stopped at the failure
+    };
+    const std::string model = R"("id": "model",)";
+    const std::string control = R"("id": "pkg-control",)";
+    const std::string document = R"("id": "doc-guideline",)";
+    const std::string property = R"({"type": "Property", "GetName": "HeaderFile",)";
+    const std::string addIn = R"("id": "addin-plexivo",)";
+    // The guideline is a document of the package Control, the package Libraries and a diagram of
+    // the package Roadside Cabinet: each of them stops at it.
+    const Packages documentCut = {"pkg-control", "cpkg-libraries", "dpkg-cabinet"};
+    const Case cases[] = {
+        // An operation of the model: the model page is cut, every package is published.
+        {model, "GetDocumentation", "missing", 3, {}, {}},
+        {model, "GetDocumentation", "error", 3, {}, {}},
+        {model, "GetDocumentation", "code", 3, {}, {}},
+        // A package: its page is cut.
+        {control, "GetStereotype", "missing", 3, {}, {"pkg-control"}},
+        {control, "GetStereotype", "error", 3, {}, {"pkg-control"}},
+        {control, "GetStereotype", "code", 3, {}, {"pkg-control"}},
+        // An external document: its record is written, the package's page is not.
+        {document, "GetUrl", "missing", 3, {"pkg-control", "cpkg-libraries"}, documentCut},
+        {document, "GetUrl", "error", 3, {"pkg-control", "cpkg-libraries"}, documentCut},
+        {document, "GetUrl", "code", 3, {"pkg-control", "cpkg-libraries"}, documentCut},
+        // A property of a class.
+        {property, "GetValue", "missing", 3, {}, {"pkg-control"}},
+        {property, "GetValue", "error", 3, {}, {"pkg-control"}},
+        {property, "GetValue", "code", 3, {}, {"pkg-control"}},
+        // The add-in's install folder: the viewer's files cannot be copied.
+        {addIn, "GetInstallDirectory", "missing", 3, {}, {}},
+        {addIn, "GetInstallDirectory", "error", 3, {}, {}},
+        {addIn, "GetInstallDirectory", "code", 3, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string row = c.object + " " + c.operation + " " + c.failure;
+        const std::size_t at = sample.find(c.object);
+        ASSERT_NE(at, std::string::npos) << row;
+        ASSERT_EQ(sample.find(c.object, at + 1), std::string::npos) << row;
+        std::string failing = sample;
+        failing.insert(at + c.object.size(),
+                       " \"fail\": {\"" + c.operation + "\": " + failures.at(c.failure) + "},");
+        const fs::path file = folder_ / "failing.json";
+        testsupport::WriteFile(file, failing);
+        const bool noViewer = c.operation == "GetInstallDirectory";
+        const auto pending = [&](const std::string& path, const std::string& from) {
+            if (noViewer && fs::exists(bin_ / "files" / fs::path(path).filename()))
+                return true;
+            // The relations a cut package's classes would have written lie in "looseends/".
+            const bool fromPage = from.ends_with(".htm") || from.ends_with(".html");
+            return fromPage && std::any_of(c.cut.begin(), c.cut.end(), [&](const std::string& package) {
+                       return path.find("pkg" + package + "/") != std::string::npos ||
+                              path.starts_with("looseends/");
+                   });
+        };
+        fs::remove_all(Site());
+        const Outcome run = Hostsim("publish '" + file.string() + "' --root '" + Root().string() +
+                                        "' --yes --detail full --diagrams png",
+                                    "", pending);
+        EXPECT_EQ(run.exitCode, c.exitCode) << row << "\n" << run.output;
+        Packages unpublished = all;
+        if (fs::exists(Site())) {
+            const std::regex packagePage("(logpkg|cpkg|deppkg)(.+)\\.htm");
+            for (const auto& entry : fs::recursive_directory_iterator(Site())) {
+                std::smatch page;
+                const std::string name = entry.path().filename().string();
+                if (std::regex_match(name, page, packagePage))
+                    unpublished.erase(page[2]);
+            }
+        }
+        EXPECT_EQ(unpublished, c.unpublished) << row;
     }
 }
 
