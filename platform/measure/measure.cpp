@@ -18,9 +18,13 @@ State& Accounts() {
     return state;
 }
 
+// The coarse clock, read without asking the hypervisor: a benchmark switches accounts tens of
+// millions of times a run, and the precise clock's reads took several percent of it. Its ticks
+// (a few milliseconds) fall at random points of the short stretches, so over a run of thousands of
+// ticks each account's total stays a fair estimate; a single stretch's length is not.
 std::int64_t Now() {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return now.tv_sec * 1000000000ll + now.tv_nsec;
 }
 

@@ -2,6 +2,7 @@
 // rest (the add-in's own work on the page texts). Off until a benchmark turns it on; then each
 // Charge puts the time of its scope on its account, pausing the account of the scope around it,
 // so that every moment is charged once (the disk write of a picture goes to disk, not pictures).
+// The clock is a coarse one (measure.cpp): the totals of a run are fair, one short scope's are not.
 //
 //   measure::Charge charge(measure::Account::kDisk);
 #pragma once

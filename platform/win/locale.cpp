@@ -217,6 +217,11 @@ void AppendUtf8(std::string& text, char32_t c) {
     }
 }
 
+// ASCII reads the same in every code page known here, so such text needs no code page at all.
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
 UINT GetACP() {
@@ -249,6 +254,8 @@ UINT CharsetCodePage(std::string_view charset) {
 }
 
 std::string WideToCodePage(std::string_view wide, UINT codePage) {
+    if (IsAscii(wide))
+        return std::string(wide);
     const ByteTable* table = ByteTableOf(ResolveCodePage(codePage));
     if (table == nullptr)
         return std::string(wide);
@@ -269,6 +276,8 @@ std::string WideToCodePage(std::string_view wide, UINT codePage) {
 }
 
 std::string CodePageToWide(std::string_view text, UINT codePage) {
+    if (IsAscii(text))
+        return std::string(text);
     const ByteTable* table = ByteTableOf(ResolveCodePage(codePage));
     if (table == nullptr)
         return std::string(text);
