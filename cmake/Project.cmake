@@ -11,17 +11,24 @@ function(vhy_add_subdirectories)
   endforeach()
 endfunction()
 
-# vhy_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
-# Builds a GoogleTest program and registers each of its tests with CTest.
+# vhy_add_gtest(NAME [WHOLE] SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# Builds a GoogleTest program and registers each of its tests with CTest. WHOLE marks a program of
+# many small tests that share nothing between them: in the sanitizer build, where starting a process
+# costs about a quarter of a CPU second, it runs as one CTest test, all its tests in one process.
 function(vhy_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WHOLE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   vhy_link_if_targets(${name} PRIVATE ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-                       PROPERTIES ENVIRONMENT "VHY_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  if(T_WHOLE AND VHY_SANITIZE)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VHY_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                         PROPERTIES ENVIRONMENT "VHY_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  endif()
 endfunction()
 
 # vhy_link_if_targets(target PUBLIC|PRIVATE|INTERFACE dep1 dep2 ...)
@@ -43,15 +50,20 @@ function(_vhy_link_targets where target scope)
   endforeach()
 endfunction()
 
-# vhy_glob_tests(name LIBS ...): one test program from every tests/*.cpp of the current folder, of
-# which there must be one at least.
+# vhy_glob_tests(name [WHOLE] LIBS ...): one test program from every tests/*.cpp of the current
+# folder, of which there must be one at least.
 function(vhy_glob_tests name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "WHOLE" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)
     message(FATAL_ERROR "vhy_glob_tests(${name}): ${CMAKE_CURRENT_SOURCE_DIR}/tests holds no *.cpp")
   endif()
-  vhy_add_gtest(${name} SOURCES ${sources} LIBS ${T_LIBS})
+  if(T_WHOLE)
+    set(T_WHOLE WHOLE)
+  else()
+    set(T_WHOLE)
+  endif()
+  vhy_add_gtest(${name} ${T_WHOLE} SOURCES ${sources} LIBS ${T_LIBS})
 endfunction()
 
 # vhy_add_test_module(TESTS MODULE SOURCE DEFINE)

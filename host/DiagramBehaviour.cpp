@@ -69,6 +69,11 @@ HMETAFILE DamagedMetafile() {
     return SetMetaFileBitsEx(sizeof bits, bits);
 }
 
+// A length in pixels at the resolution given, in hundredths of a millimetre.
+LONG Hundredths(LONG pixels, int perInch) {
+    return static_cast<LONG>(static_cast<long long>(pixels) * 2540 / perInch);
+}
+
 // Puts the diagram's picture on the clipboard (or what the model asks for instead), and counts
 // the request on the diagram.
 HostValue CopyToClipboard(const ComputedCall& call) {
@@ -86,10 +91,11 @@ HostValue CopyToClipboard(const ComputedCall& call) {
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
         if (auto* picture = static_cast<METAFILEPICT*>(GlobalLock(block))) {
             HDC screen = GetDC(nullptr);
-            // The picture's size in hundredths of a millimetre.
+            // The picture's size in hundredths of a millimetre (in 64 bits: a diagram of the widest
+            // coordinates at the highest zoom has millions of pixels).
             picture->mm = MM_ANISOTROPIC;
-            picture->xExt = pixels.cx * 2540 / GetDeviceCaps(screen, LOGPIXELSX);
-            picture->yExt = pixels.cy * 2540 / GetDeviceCaps(screen, LOGPIXELSY);
+            picture->xExt = Hundredths(pixels.cx, GetDeviceCaps(screen, LOGPIXELSX));
+            picture->yExt = Hundredths(pixels.cy, GetDeviceCaps(screen, LOGPIXELSY));
             picture->hMF = metafile;
             ReleaseDC(nullptr, screen);
             GlobalUnlock(block);

@@ -462,7 +462,8 @@ def component(id_, name):
 
 
 def twins(model):
-    """Components and classes whose ids and names differ only in case."""
+    """Components, classes and packages (each with a class of the same name) whose ids and names
+    differ only in case."""
     firmware, control = find(model, "cpkg-firmware"), find(model, "pkg-control")
     for id_, name in (("Twin", "Twin"), ("twin", "twin")):
         firmware["GetComponents"].append(component("comp-" + id_, name))
@@ -470,6 +471,11 @@ def twins(model):
         control["GetClasses"].append({"id": "cls-" + id_, "type": "Class", "GetName": name,
                                       "GetExportControl": {"value": 0, "text": "Public"}})
         find(model, "model")["GetAllClasses"].append("cls-" + id_)
+    for id_ in ("Foo", "foo"):
+        control.setdefault("GetSubPackages", []).append(
+            {"id": "pkg-" + id_, "type": "LogicalPackage", "GetName": id_, "IsLoaded": True,
+             "GetClasses": [{"id": "cls-in-" + id_, "type": "Class", "GetName": "In" + id_}]})
+        find(model, "model")["GetAllClasses"].append("cls-in-" + id_)
 
 
 def nested(model):
@@ -532,7 +538,8 @@ HOSTILE_MODELS = [
     ("10000-characters", renamed(lambda n: n + "x" * 10000), None, ()),
     ("cjk-emoji-rtl", renamed(lambda n: n + "信号灯🚦\u202eevil\u202c שלום مرحبا", documentation=True), None, ()),
     ("empty-names", renamed(lambda n: ""), None, ()),
-    ("case-siblings", twins, None, ("&nbsp;Twin</b>", "&nbsp;twin</b>")),
+    ("case-siblings", twins, None, ("&nbsp;Twin</b>", "&nbsp;twin</b>", "Package&nbsp;Foo</b>",
+                                     "Package&nbsp;foo</b>", "Class&nbsp;InFoo&nbsp;", "Class&nbsp;Infoo&nbsp;")),
     ("200-levels", nested, None, ("&nbsp;Deep199</b>",)),
     ("documents-outside", outside_documents, None, ()),
     ("10000-views", huge_diagram, None, ()),
@@ -544,7 +551,7 @@ def hostile(runner, args):
     import json
     baseline = Baseline(runner)
     source = json.loads(runner.model.read_text())
-    cases = [c for c in HOSTILE_MODELS if not args.case or c[0] in args.case]
+    cases = [c for c in HOSTILE_MODELS if (not args.case or c[0] in args.case) and c[0] not in (args.skip or [])]
     print(f"{len(cases)} hostile models", flush=True)
 
     def run_one(case):
@@ -603,6 +610,7 @@ def main():
     parser.add_argument("--kind", choices=("missing", "error", "both"), default="both",
                         help="how the host's calls fail (calls)")
     parser.add_argument("--case", action="append", help="only this hostile model (hostile; repeatable)")
+    parser.add_argument("--skip", action="append", help="not this hostile model (hostile; repeatable)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--work", default=None, help="the folder for the runs' folders (default: /tmp)")
     parser.add_argument("--keep", action="store_true", help="keep the folders of failed runs")

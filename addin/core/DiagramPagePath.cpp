@@ -4,6 +4,7 @@
 #include "core/ElementPublisher.h"
 
 #include "core/HostObjects.h"
+#include "core/UniqueNames.h"
 #include "hostmodel/HostProxies.h"
 
 namespace {
@@ -23,7 +24,7 @@ struct PackageCalls {
 template <class Proxy>
 constexpr PackageCalls kCallsOf = {
     [](LPDISPATCH package) { return package ? Ask<Proxy>(package, &Proxy::GetQualifiedName) : CString(); },
-    [](LPDISPATCH package) { return Ask<Proxy>(package, &Proxy::GetUniqueId); },
+    [](LPDISPATCH package) { return MakeUniqueName(package, FALSE); },
     [](LPDISPATCH package) { return package ? Ask<Proxy>(package, &Proxy::GetParentPackage) : LPDISPATCH{}; },
 };
 constexpr const PackageCalls& kLogical = kCallsOf<LogicalPackageProxy>;
@@ -46,7 +47,7 @@ CString WithoutBlanks(CString text) {
 
 // The folder levels from the package up to the level whose parent is at the top, outermost first.
 CString LevelsToTop(LPDISPATCH package, LPCTSTR prefix, const PackageCalls& kind) {
-    CString levels = prefix + kind.uniqueId(package) + "/";
+    CString levels = ElementPublisher::PathNameOf(prefix + kind.uniqueId(package)) + "/";
     HostRef level(kind.parent(package));
     for (int count = 0; level && count < kMaxLevels; ++count) {
         LPDISPATCH parent = kind.parent(level.get());
@@ -55,7 +56,7 @@ CString LevelsToTop(LPDISPATCH package, LPCTSTR prefix, const PackageCalls& kind
                 parent->Release();
             break;
         }
-        levels = prefix + kind.uniqueId(level.get()) + "/" + levels;
+        levels = ElementPublisher::PathNameOf(prefix + kind.uniqueId(level.get())) + "/" + levels;
         level.Reset(parent);
     }
     return levels;
@@ -69,15 +70,21 @@ CString LevelsToRoot(LPDISPATCH package) {
     package->AddRef();
     HostRef level(package);
     for (int count = 0; level && count < kMaxLevels && !IsRootPackage(level.get()); ++count) {
-        levels = "logpkg" + kLogical.uniqueId(level.get()) + "/" + levels;
+        levels = ElementPublisher::PathNameOf("logpkg" + kLogical.uniqueId(level.get())) + "/" + levels;
         level.Reset(kLogical.parent(level.get()));
     }
     return levels;
 }
 
-// The first segment of a qualified name and "/", the folder of a root package.
+// A root package's name as the level of its folder, as its publisher names it (separators, dots
+// and control characters replaced), and "/"; an empty name gives "/" alone.
+CString RootLevel(const CString& name) {
+    return (name.IsEmpty() ? CString() : ElementPublisher::PathNameOf(name)) + "/";
+}
+
+// The first segment of a qualified name as a folder level, the folder of a root package.
 CString RootFolderOf(const CString& qualifiedName) {
-    return qualifiedName.Left(qualifiedName.Find(kSeparator)) + "/";
+    return RootLevel(qualifiedName.Left(qualifiedName.Find(kSeparator)));
 }
 
 // The folder of a package by one of the two walks; the diagram's own root folder without one.
@@ -88,9 +95,9 @@ CString PackageFolder(LPDISPATCH package, const CString& diagramName, LPCTSTR pr
     const CString name = kind.qualifiedName(package);
     const int separator = name.Find(kSeparator);
     if (separator < 1)
-        return WithoutBlanks(name + "/");
+        return WithoutBlanks(RootLevel(name));
     const CString levels = toRoot ? LevelsToRoot(package) : LevelsToTop(package, prefix, kind);
-    return WithoutBlanks(name.Left(separator) + "/" + levels);
+    return WithoutBlanks(RootLevel(name.Left(separator)) + levels);
 }
 
 // The parent package of a classifier, with a reference of its own; null for none.
@@ -161,12 +168,12 @@ CString CollaborationFolder(LPDISPATCH collaboration) {
     const int colon = name.Find(':');
     CString folder;
     if (colon < 1) {
-        folder = !packageName.IsEmpty() ? packageName + "/" : name.Left(name.Find(':')) + "/";
+        folder = RootLevel(!packageName.IsEmpty() ? packageName : name.Left(name.Find(':')));
     } else if (classifier) {
         const HostRef parent(ParentPackageOf(classifier.get()));
-        folder = name.Left(colon) + "/" + LevelsToRoot(parent.get());
+        folder = RootLevel(name.Left(colon)) + LevelsToRoot(parent.get());
     } else {
-        folder = name.Left(colon) + "/" + LevelsToTop(package.get(), "logpkg", kLogical);
+        folder = RootLevel(name.Left(colon)) + LevelsToTop(package.get(), "logpkg", kLogical);
     }
     return WithoutBlanks(folder);
 }

@@ -7,7 +7,6 @@
 #include "resources/ResourceIds.h"
 #include "win/files.h"
 
-#include <cstdint>
 
 namespace {
 // The longest name of one folder or file level a path name gives (file systems take 255 bytes; the
@@ -17,14 +16,11 @@ constexpr int kMaxPathName = 200;
 // A name cut to kMaxPathName bytes, at a character's start, ending in '~' and eight hexadecimal
 // digits of a hash of the whole text, so that long names that differ only after the cut stay apart.
 CString ShortenedPathName(const CString& name, const CString& text) {
-    std::uint32_t hash = 2166136261u; // FNV-1a
-    for (int i = 0; i < text.GetLength(); ++i)
-        hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
     int cut = kMaxPathName - 9;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
         --cut; // not inside a UTF-8 character
     CString shortened = name.Left(cut);
-    shortened.AppendFormat("~%08x", static_cast<unsigned>(hash));
+    shortened.AppendFormat("~%08x", static_cast<unsigned>(TextHash(text)));
     return shortened;
 }
 
@@ -120,7 +116,7 @@ CString ElementPublisher::PathNameOf(const CString& text) {
     CString name = text;
     for (int i = 0; i < name.GetLength(); ++i) {
         const char c = name[i];
-        if (c == '/' || c == '\\' || c == '\0')
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
             name.SetAt(i, '_');
     }
     CString bare = name;

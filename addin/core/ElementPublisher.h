@@ -59,7 +59,8 @@ public:
     CString GetParentFolder() const;
     // The relative link from the base folder to the target path.
     static CString RelativePath(const CString& target, const CString& base);
-    // A model text made fit to stand as one folder or file name: separators and NUL become '_',
+    // A model text made fit to stand as one folder or file name: separators, NUL, line ends and
+    // the other control characters below 0x20 become '_',
     // and so do the dots of a name that is "." or ".." once its blanks are gone; a name with
     // nothing left once its blanks are gone is "_"; a name beyond 200 bytes is cut to 191 and
     // ends in '~' and a hash of the whole text. Other texts come out unchanged.

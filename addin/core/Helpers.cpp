@@ -75,3 +75,10 @@ CString TrimmedCopy(LPCTSTR text) {
     copy.Trim();
     return copy;
 }
+
+std::uint32_t TextHash(const CString& text) {
+    std::uint32_t hash = 2166136261u;
+    for (int i = 0; i < text.GetLength(); ++i)
+        hash = (hash ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    return hash;
+}

@@ -4,6 +4,8 @@
 
 #include "afx/afx.h"
 
+#include <cstdint>
+
 // The text of a string-table entry of the resource library (the module's resource handle); empty
 // when there is no such entry.
 CString LoadResString(UINT id);
@@ -32,6 +34,9 @@ void NormalizePath(CString& path, BOOL dropBlanks);
 
 // A copy without leading and trailing white space.
 CString TrimmedCopy(LPCTSTR text);
+
+// A 32-bit hash of the text's bytes (FNV-1a): the same text gives the same hash in every run.
+std::uint32_t TextHash(const CString& text);
 
 // Runs work; an exception of the class library that it raises is reported with the class library's
 // standard error box and deleted. FALSE when one was raised.

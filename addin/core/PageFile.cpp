@@ -21,6 +21,9 @@ std::map<std::string, int>& OpenBlocks() {
     return blocks;
 }
 
+// The files of this process that could not be written so far.
+int g_writeFailures = 0;
+
 // The contents files appended to since the last publisher ended, by full path, each with its length
 // before the first of those appends: the records after it are the publisher's.
 std::map<std::string, ULONGLONG>& AddedRecords() {
@@ -130,6 +133,7 @@ BOOL CPageFile::Open(LPCTSTR path, UINT openFlags, CFileException* error) {
     m_path = path;
     m_openFlags = openFlags;
     m_error = error;
+    m_failuresAtOpen = g_writeFailures;
     return TRUE;
 }
 
@@ -145,7 +149,8 @@ void CPageFile::Close() {
         Write(static_cast<LPCTSTR>(m_pendingFoot), static_cast<UINT>(m_pendingFoot.GetLength()));
     const UINT length = static_cast<UINT>(GetLength());
     BYTE* bytes = Detach(); // the memory file is empty from here on, whatever the outcome
-    const int failure = WriteOut(bytes, length);
+    const BOOL cutShort = g_writeFailures != m_failuresAtOpen && !IsWrittenInPlace() && FileExists(m_path);
+    const int failure = cutShort ? 0 : WriteOut(bytes, length);
     std::free(bytes);
     const CString path = m_path;
     if (failure == 0 && m_blockDepth != 0)
@@ -154,6 +159,7 @@ void CPageFile::Close() {
     m_blockDepth = 0;
     Reset();
     if (failure != 0) {
+        ++g_writeFailures;
         ShowWarningText(IDS_PUBLISHING_HTML,
                         LoadResString(IDS_SHARING_VIOLATION) + "\n\n" + FileNotWrittenText(path, failure));
         if (RunContext* run = GetMainDialog())
@@ -200,10 +206,12 @@ void CPageFile::ForgetAddedRecords() {
     AddedRecords().clear();
 }
 
+BOOL CPageFile::IsWrittenInPlace() const {
+    return m_append || (m_openFlags & CFile::modeNoTruncate) != 0 || (m_openFlags & CFile::modeCreate) == 0;
+}
+
 int CPageFile::WriteOut(const BYTE* bytes, UINT length) {
-    const BOOL inPlace =
-        m_append || (m_openFlags & CFile::modeNoTruncate) != 0 || (m_openFlags & CFile::modeCreate) == 0;
-    return inPlace ? AppendToFile(bytes, length) : ReplaceFileWhole(m_path, bytes, length);
+    return IsWrittenInPlace() ? AppendToFile(bytes, length) : ReplaceFileWhole(m_path, bytes, length);
 }
 
 int ReplaceFileWhole(const CString& path, const void* bytes, UINT length) {

@@ -18,7 +18,8 @@ public:
     // when the write fails. A symbolic link at the name is replaced, never written through. A file
     // that cannot be written shows the sharing-violation warning with the file's path and the
     // system's reason and stops the run; its bytes are dropped and an existing file keeps its
-    // former content.
+    // former content. A page that was open while another file could not be written (its writer
+    // was cut short by the stop) replaces no existing file either: the good page stays.
     void Close() override;
     // The recorded path (the class library's file keeps its own name, which a memory file lacks).
     CString GetFilePath() const { return m_path; }
@@ -47,6 +48,8 @@ public:
     static void ForgetAddedRecords();
 
 private:
+    // Whether the bytes extend the file (or write into it) rather than replace it whole.
+    BOOL IsWrittenInPlace() const;
     // 0, or the system's reason why the file could not be written.
     int WriteOut(const BYTE* bytes, UINT length);
     int AppendToFile(const BYTE* bytes, UINT length);
@@ -57,6 +60,7 @@ private:
     BOOL m_append = FALSE;
     CString m_pendingFoot;
     int m_blockDepth = 0; // blocks opened minus blocks closed in the memory content
+    int m_failuresAtOpen = 0; // the files of the process that could not be written, at Open
 };
 
 // Replaces the file at the path by the bytes, whole or not at all: they are written beside the

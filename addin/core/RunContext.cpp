@@ -25,3 +25,21 @@ BOOL RunContext::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {
     text.Format(LoadResString(IDS_PUBLISHING_ELEMENT), static_cast<LPCTSTR>(LoadResString(kindWordId)), name);
     return SetStatus(text, step);
 }
+
+CString RunContext::CaseDistinctName(const CString& uniqueName) {
+    if (const auto found = m_caseDistinct.find(uniqueName); found != m_caseDistinct.end())
+        return found->second;
+    CString name = uniqueName;
+    CString lower = name;
+    lower.MakeLower();
+    for (int count = 1; m_lowerCaseTaken.count(lower) != 0; ++count) {
+        name.Format("%s~%08x", static_cast<LPCTSTR>(uniqueName), static_cast<unsigned>(TextHash(uniqueName)));
+        if (count > 1)
+            name.AppendFormat("-%d", count);
+        lower = name;
+        lower.MakeLower();
+    }
+    m_lowerCaseTaken.insert(lower);
+    m_caseDistinct.emplace(uniqueName, name);
+    return name;
+}

@@ -5,6 +5,9 @@
 
 #include "afx/afx.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 class CImageConverterDialog;
 class ElementPublisher;
 
@@ -36,11 +39,21 @@ public:
     // The run's image converter (null while diagrams are not published).
     virtual CImageConverterDialog* GetImageConverter() const = 0;
 
+    // The name a unique name takes in this run's site paths. Site paths are lower case, so a unique
+    // name that differs only in case from one the run met first would share its pages and folder:
+    // such a name takes "~" and a hash of its own text (and a count, should that be taken too).
+    // Every other name stays as it is; a name keeps what it took for the life of the run.
+    CString CaseDistinctName(const CString& uniqueName);
+
 protected:
     // A run is the current one (GetMainDialog) from its construction until it is destroyed or a
     // newer one is constructed.
     RunContext();
     virtual ~RunContext();
+
+private:
+    std::unordered_map<CString, CString> m_caseDistinct; // unique name -> the name it takes
+    std::unordered_set<CString> m_lowerCaseTaken;        // the names taken, lower case
 };
 
 // The current run: the main dialog while there is one, or null. Publishers take it when they are

@@ -7,6 +7,7 @@
 
 #include "core/ElementPublisher.h"
 #include "core/HostObjects.h"
+#include "core/RunContext.h"
 #include "hostmodel/HostProxies.h"
 
 namespace {
@@ -95,23 +96,30 @@ const ComposedKind kComposedKinds[] = {
     {"Signal", SignalName},
     {"Collaboration", CollaborationName},
 };
+
+// The unique name as the host's id or the composition gives it.
+CString HostUniqueName(LPDISPATCH element, BOOL outSignal) {
+    ElementProxy proxy;
+    proxy.AttachDispatch(element, FALSE);
+    const CString id = proxy.GetUniqueId();
+    if (!id.IsEmpty())
+        return id;
+    const CString typeName = proxy.GetTypeName();
+    for (const ComposedKind& kind : kComposedKinds) {
+        if (typeName == kind.typeName)
+            return kind.compose(element, outSignal);
+    }
+    return CString();
+}
 } // namespace
 
 CString MakeUniqueName(LPDISPATCH element, BOOL outSignal) {
     if (element == nullptr)
         return CString();
     try {
-        ElementProxy proxy;
-        proxy.AttachDispatch(element, FALSE);
-        const CString id = proxy.GetUniqueId();
-        if (!id.IsEmpty())
-            return id;
-        const CString typeName = proxy.GetTypeName();
-        for (const ComposedKind& kind : kComposedKinds) {
-            if (typeName == kind.typeName)
-                return kind.compose(element, outSignal);
-        }
-        return CString();
+        const CString name = HostUniqueName(element, outSignal);
+        RunContext* run = GetMainDialog();
+        return run && !name.IsEmpty() ? run->CaseDistinctName(name) : name;
     } catch (COleDispatchException* e) {
         e->Delete();
         CString fallback;

@@ -132,8 +132,6 @@ void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
         if (!pageparts::PostStep(m_run, IDS_DEPLOYMENT_DIAGRAM, diagramName))
             return false;
         const CString stem = DiagramStem("depl", diagram);
-        // The diagram's external documents follow its record as entries of their own.
-        pageparts::AppendDiagramRecord(*this, diagram, stem, diagramName, kDiagramIcon, detail > 0);
         WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
         WriteDiagramPage({.stem = stem,
                           .kindLabel = LoadResString(IDS_DEPLOYMENT_DIAGRAM),
@@ -151,6 +149,10 @@ void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
                                       AddHotRegion(regions, view, node->GetPageStem() + ".htm", FALSE, FALSE);
                               });
                           }});
+        // The record once its page and text are written: a host error on the way leaves no record
+        // of files that are not there. The diagram's external documents follow it as entries of
+        // their own.
+        pageparts::AppendDiagramRecord(*this, diagram, stem, diagramName, kDiagramIcon, detail > 0);
         return true;
     });
 }

@@ -63,6 +63,11 @@ constexpr char kSmallModel[] = R"({"application": {"type": "Application", "GetCu
            "GetWidth": 101, "GetHeight": 51},
           {"type": "ItemView", "GetPoints": [{"type": "Point", "GetX": 0, "GetY": 0},
                                              {"type": "Point", "GetX": 100, "GetY": 0}]}]},
+        {"id": "far", "type": "ClassDiagram", "GetName": "Far", "GetZoom": 32767, "GetItemViews": [
+          {"type": "ItemView", "GetModelElement": "lamp", "GetXPosition": -32768, "GetYPosition": -32768,
+           "GetWidth": 32767, "GetHeight": 32767},
+          {"type": "ItemView", "GetModelElement": "lamp", "GetXPosition": 32767, "GetYPosition": 32767,
+           "GetWidth": 32767, "GetHeight": 32767}]},
         {"id": "empty", "type": "ClassDiagram", "clipboard": "empty"},
         {"id": "damaged", "type": "ClassDiagram", "clipboard": "damaged"},
         {"id": "failing", "type": "ClassDiagram", "fail": {"CopyToClipboard": {"description": "No picture"}}}]}}}})";
@@ -124,6 +129,16 @@ TEST_F(Clipboard, ThePictureIsInDiagramUnitsScaledToPixelsByResolutionAndZoom) {
                             "Text Lamp 200 96 colour 0",              // the name above the centre
                             "Polyline 0 0 100 0 colour 0"));
     EXPECT_EQ(ClipboardCopies(*host_->Find("diagram")), 1);
+}
+
+// The widest coordinates at the highest zoom: millions of pixels, their size in hundredths of a
+// millimetre beyond 32 bits while it is worked out.
+TEST_F(Clipboard, ThePictureOfTheWidestDiagramHasItsSize) {
+    Copy("far");
+    const auto picture = Picture();
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_GT(picture->xExt, 2540 * 10000);
+    EXPECT_GT(picture->yExt, 2540 * 10000);
 }
 
 TEST_F(Clipboard, AModelCanAskForAnEmptyOrADamagedClipboardOrAFailingCopy) {

@@ -175,6 +175,9 @@ TEST(PathNameOf, ReplacesWhatWouldChangeThePath) {
         {"", "_"},
         {"  ", "_"},
         {CString("a\0b", 3), "a_b"},
+        // Line ends and other control characters: a contents file holds one path to a line.
+        {"View\r\nline\nmore\r", "View__line_more_"},
+        {"a\tb\x01\x1b\x7f", "a_b__\x7f"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(ElementPublisher::PathNameOf(text), expected) << text;

@@ -200,6 +200,31 @@ TEST_F(PageFileTest, FailedRenameKeepsTheFormerFileAndLeavesNothingBeside) {
               1);
 }
 
+// A page writes the pages of its members while it is open; when one of them cannot be written the
+// run stops and the outer page is closed cut short: it must not take the place of a good page.
+TEST_F(PageFileTest, PageOpenWhileAnotherFailedReplacesNoGoodPage) {
+    ExpectWarning("member.htm", "Permission denied");
+    CPageFile first;
+    WritePage(first, "outer.htm", "good outer page\n", false);
+    CPageFile outer;
+    outer.Open(PathOf("outer.htm"), kReplace);
+    Put(outer, "outer page cut short\n");
+    SetFileFault(FileOperation::Rename, 1);
+    CPageFile member;
+    WritePage(member, "member.htm", "member page\n", false);
+    CPageFile fresh; // a page that did not exist is written as it stands
+    fresh.Open(PathOf("fresh.htm"), kReplace);
+    Put(fresh, "fresh page\n");
+    outer.Close();
+    fresh.Close();
+    EXPECT_EQ(ReadFile(scratch / "outer.htm"), "good outer page\n");
+    EXPECT_EQ(ReadFile(scratch / "fresh.htm"), "fresh page\n");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "member.htm"));
+    // Pages opened after the failure are written as before.
+    WritePage(outer, "outer.htm", "new outer page\n", false);
+    EXPECT_EQ(ReadFile(scratch / "outer.htm"), "new outer page\n");
+}
+
 TEST_F(PageFileTest, FailedAppendLeavesTheFileAsItWas) {
     ExpectWarning("contents.cnt", "No space left on device");
     CPageFile file;

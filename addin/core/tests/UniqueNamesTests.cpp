@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 
 namespace {
 
@@ -50,7 +51,14 @@ constexpr const char* kModel = R"({"application": {"type": "Application", "GetCu
              {"id": "pong", "type": "CompositeState", "GetName": "Pong", "GetUniqueId": "",
               "GetStateMachine": "SM", "GetParentState": "ping"},
              {"id": "broken", "type": "CompositeState", "GetName": "Broken", "GetUniqueId": "",
-              "GetStateMachine": "SM", "fail": {"GetName": {"description": "The state is locked."}}}]}}}],
+              "GetStateMachine": "SM", "fail": {"GetName": {"description": "The state is locked."}}},
+             {"id": "foo-upper", "type": "CompositeState", "GetName": "Foo", "GetUniqueId": "",
+              "GetStateMachine": "SM"},
+             {"id": "foo-lower", "type": "CompositeState", "GetName": "foo", "GetUniqueId": "",
+              "GetStateMachine": "SM"}]}}},
+      {"id": "Twin", "type": "Class", "GetName": "Twin"},
+      {"id": "twin", "type": "Class", "GetName": "twin"},
+      {"id": "TWIN", "type": "Class", "GetName": "TWIN"}],
     "GetCapsules": [
       {"id": "CAP", "type": "Capsule", "GetName": "Belt",
        "GetStructure": {"id": "struct", "type": "CapsuleStructure", "GetName": "Structure", "GetUniqueId": "",
@@ -145,6 +153,34 @@ TEST_F(UniqueNamesTest, OtherFailuresPassToTheCaller) {
     } catch (COleException* e) {
         e->Delete();
     }
+}
+
+// Site paths are lower case: within a run, names that differ only in case must not share pages.
+TEST_F(UniqueNamesTest, NamesDifferingOnlyInCaseTakeNamesOfTheirOwnInARun) {
+    EXPECT_EQ(MakeUniqueName(Element("twin"), FALSE), "twin"); // no run: as the host gives it
+    FakeRunContext run;
+    // The first met keeps its name; so does every name without a twin.
+    EXPECT_EQ(MakeUniqueName(Element("Twin"), FALSE), "Twin");
+    EXPECT_EQ(MakeUniqueName(Element("A1b2"), FALSE), "A1b2");
+    const CString lower = MakeUniqueName(Element("twin"), FALSE);
+    const CString upper = MakeUniqueName(Element("TWIN"), FALSE);
+    std::set<CString> lowerCased;
+    for (CString name : {CString("Twin"), lower, upper}) {
+        name.MakeLower();
+        lowerCased.insert(name);
+    }
+    EXPECT_EQ(lowerCased.size(), 3u) << lower << " " << upper;
+    EXPECT_EQ(lower.Left(5), "twin~");
+    EXPECT_EQ(upper.Left(5), "TWIN~");
+    // The same name every time the run asks, whatever was met since.
+    EXPECT_EQ(MakeUniqueName(Element("twin"), FALSE), lower);
+    EXPECT_EQ(ElementPublisher::UniqueNameOf(Element("Twin")), "Twin");
+    // Composed names too, and the names composed from them.
+    EXPECT_EQ(MakeUniqueName(Element("foo-upper"), FALSE), "FooSM");
+    const CString state = MakeUniqueName(Element("foo-lower"), FALSE);
+    EXPECT_EQ(state.Left(6), "fooSM~");
+    // A later name that is what a twin took is a twin in its turn.
+    EXPECT_NE(run.CaseDistinctName(lower).CompareNoCase(lower), 0);
 }
 
 TEST_F(UniqueNamesTest, HasBothEnds) {
