@@ -141,6 +141,8 @@ public:
     static CString TargetedLink(const CString& text, const CString& href, const CString& target);
     static CString PlainLink(const CString& text, const CString& href);
     CString ElementPageLink(LPDISPATCH element, const CString& pagePath, LPCTSTR baseFolder) const;
+    // The same link when the element's name is already at hand.
+    CString NamedPageLink(const CString& name, const CString& pagePath, LPCTSTR baseFolder) const;
     static CString IconImageTag(const CString& iconPath);
     static CString HeadingLabelText(const CString& label, const CString& firstName,
                                     const CString& secondName);

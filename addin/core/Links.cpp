@@ -57,8 +57,12 @@ CString ElementPublisher::ElementPageLink(LPDISPATCH element, const CString& pag
                                           LPCTSTR baseFolder) const {
     if (element == nullptr)
         return LoadEscapedString(IDS_NOT_ASSIGNED);
+    return NamedPageLink(Ask<ModelElementProxy>(element, &ModelElementProxy::GetName), pagePath, baseFolder);
+}
+
+CString ElementPublisher::NamedPageLink(const CString& name, const CString& pagePath,
+                                        LPCTSTR baseFolder) const {
     const CString href = RelativePath(pagePath, baseFolder ? CString(baseFolder) : m_folder);
-    const CString name = Ask<ModelElementProxy>(element, &ModelElementProxy::GetName);
     return TargetedLink(EscapeAndNbsp(name), href, kContentsFrame);
 }
 
@@ -98,8 +102,9 @@ CString ElementPublisher::ClassifierLink(LPDISPATCH element, LPCTSTR baseFolder)
     for (const char* classifierType : kClassifierTypes) {
         if (typeName == classifierType) {
             const std::unique_ptr<ElementPublisher> publisher = MakePublisherOfType(typeName, element);
+            // The publisher has read the name already.
             return publisher->IsPublished()
-                       ? ElementPageLink(element, publisher->GetPageStem() + ".htm", baseFolder)
+                       ? NamedPageLink(publisher->GetName(), publisher->GetPageStem() + ".htm", baseFolder)
                        : EscapeHtml(publisher->GetName());
         }
     }

@@ -194,7 +194,7 @@ CString ClassifierPublisher::TitleLine(LPDISPATCH element) const {
             first = false;
             const std::unique_ptr<ElementPublisher> publisher = MakePublisher(m_kind.kind, superclass);
             title += publisher->IsPublished()
-                         ? ElementPageLink(superclass, publisher->GetPageStem() + ".htm", nullptr)
+                         ? NamedPageLink(publisher->GetName(), publisher->GetPageStem() + ".htm", nullptr)
                          : EscapeHtml(publisher->GetName());
         });
     }
