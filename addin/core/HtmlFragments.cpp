@@ -83,10 +83,15 @@ CString NameOrNotNamed(const CString& name) {
 
 // ---- Text and paragraphs ----
 
+// Built by appending: pages hold this around nearly every cell, and formatting it cost more.
 CString FontText(const CString& text, const CString& face, int size) {
-    CString result;
-    result.Format("<font FACE=\"%s\" SIZE=%d>%s</font>", static_cast<LPCTSTR>(face), size,
-                  static_cast<LPCTSTR>(text));
+    CString result = "<font FACE=\"";
+    result += static_cast<LPCTSTR>(face);
+    result += "\" SIZE=";
+    result += std::to_string(size).c_str();
+    result += ">";
+    result += static_cast<LPCTSTR>(text);
+    result += "</font>";
     return result;
 }
 

@@ -142,15 +142,19 @@ void CString::FormatV(const char* format, va_list args) {
 }
 
 void CString::AppendFormatV(const char* format, va_list args) {
-    va_list measure;
-    va_copy(measure, args);
-    int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length <= 0)
-        return;
-    std::size_t old = m_str.size();
-    m_str.resize(old + static_cast<std::size_t>(length));
-    std::vsnprintf(m_str.data() + old, static_cast<std::size_t>(length) + 1, format, args);
+    // Most texts fit the buffer and are formatted once; a longer one is formatted again at its length.
+    char buffer[512];
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer) {
+        m_str.append(buffer, static_cast<std::size_t>(length));
+    } else if (length > 0) {
+        const std::size_t old = m_str.size();
+        m_str.resize(old + static_cast<std::size_t>(length));
+        std::vsnprintf(m_str.data() + old, static_cast<std::size_t>(length) + 1, format, again);
+    }
+    va_end(again);
 }
 
 CString& CString::MakeLower() {

@@ -114,6 +114,14 @@ TEST(CString, FormatsAnyLength) {
     s.AppendFormat("%03d", 7);
     EXPECT_EQ(s.Right(4), CString("]007"));
 
+    // Lengths either side of where formatting changes from one pass to two.
+    for (const std::size_t length : {510u, 511u, 512u, 513u}) {
+        const std::string text(length - 2, 'y');
+        CString around("<");
+        around.AppendFormat("%s%c", text.c_str(), '>');
+        EXPECT_EQ(around, CString(("<" + text + ">").c_str())) << length;
+    }
+
     // The string's own text as an argument.
     CString self("abc");
     self.Format("%s-%s", (LPCTSTR)self, (LPCTSTR)self);
