@@ -27,6 +27,8 @@ if ! { cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
   echo "The fuzz build failed; its whole output is in build-fuzz/build.log" >&2
   exit 1
 fi
+# Blocks a system library holds in ways the leak checker cannot follow (see the file).
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
 total=0
 found=0
 for h in "${harnesses[@]}"; do
@@ -37,7 +39,8 @@ for h in "${harnesses[@]}"; do
   [ -n "${dictionaries[$h]:-}" ] && options+=(-dict="fuzz/${dictionaries[$h]}")
   log=build-fuzz/findings/$h.log
   build-fuzz/bin/fuzz_"$h" "${options[@]}" "$corpus" "fuzz/seeds/$h" >"$log" 2>&1 || true
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
+  # The last figure: a run that finds something prints its statistics more than once.
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1 || true)
   crashes=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
             -o -name 'oom-*' \) | wc -l)
   echo "$h: ${runs:-0} executions, $crashes findings (log: $log)"

@@ -110,7 +110,8 @@ public:
         const auto [x0, y0, x1, y1] = Box(left, top, right, bottom);
         const double rx = std::min(std::fabs(width * DeviceScaleX()) / 2, (x1 - x0) / 2.0);
         const double ry = std::min(std::fabs(height * DeviceScaleY()) / 2, (y1 - y0) / 2.0);
-        Shape([&](double inset) {
+        // The corners by value: clang before 16 cannot capture structured bindings.
+        Shape([&, x0 = x0, y0 = y0, x1 = x1, y1 = y1](double inset) {
             const double l = x0 + inset, t = y0 + inset, r = x1 - inset, b = y1 - inset;
             Corner(r - rx, t + ry, rx, ry, -M_PI / 2, 0);
             Corner(r - rx, b - ry, rx, ry, 0, M_PI / 2);
@@ -123,7 +124,7 @@ public:
 
     BOOL Ellipse(int left, int top, int right, int bottom) override {
         const auto [x0, y0, x1, y1] = Box(left, top, right, bottom);
-        Shape([&](double inset) {
+        Shape([&, x0 = x0, y0 = y0, x1 = x1, y1 = y1](double inset) {
             Corner((x0 + x1) / 2.0, (y0 + y1) / 2.0, std::max((x1 - x0) / 2.0 - inset, 0.0),
                    std::max((y1 - y0) / 2.0 - inset, 0.0), 0, 2 * M_PI);
             cairo_close_path(m_cr);
