@@ -472,9 +472,7 @@ private:
     void Class(int g) {
         const int c = g % shape_.classes;
         const std::string id = ClassId(g);
-        BeginNamed({}, id, "Class", std::string(random_.Pick(kNouns)) + random_.Pick(kRoles) + std::to_string(g));
-        json_.Enum("GetExportControl", 0, "Public");
-        json_.Text("GetLanguage", "C++");
+        BeginClassifier(id, "Class", std::string(random_.Pick(kNouns)) + random_.Pick(kRoles) + std::to_string(g));
         json_.Bool("GetAbstract", Derives(c + 1) && !Derives(c));
         json_.Enum("GetConcurrency", 0, "Sequential");
         json_.Bool("GetPersistence", false);
@@ -686,11 +684,16 @@ private:
         End();
     }
 
-    void Capsule(int p, int k) {
-        const std::string id = CapsuleId(p, k);
-        BeginNamed({}, id, "Capsule", std::string(random_.Pick(kNouns)) + "Capsule" + std::to_string(p));
+    // A classifier of an array: public, in C++.
+    void BeginClassifier(const std::string& id, std::string_view type, const std::string& name) {
+        BeginNamed({}, id, type, name);
         json_.Enum("GetExportControl", 0, "Public");
         json_.Text("GetLanguage", "C++");
+    }
+
+    void Capsule(int p, int k) {
+        const std::string id = CapsuleId(p, k);
+        BeginClassifier(id, "Capsule", std::string(random_.Pick(kNouns)) + "Capsule" + std::to_string(p));
         Documentation("capsule");
         Members(id, 1, 1);
         const std::string structure = id + "-struct", port = id + "-port", role = id + "-role",
@@ -805,9 +808,7 @@ private:
 
     void Protocol(int p, int k) {
         const std::string id = ProtocolId(p, k);
-        BeginNamed({}, id, "Protocol", std::string(random_.Pick(kNouns)) + "Protocol" + std::to_string(p));
-        json_.Enum("GetExportControl", 0, "Public");
-        json_.Text("GetLanguage", "C++");
+        BeginClassifier(id, "Protocol", std::string(random_.Pick(kNouns)) + "Protocol" + std::to_string(p));
         Documentation("protocol");
         for (const char* key : {"GetInSignals", "GetOutSignals"}) {
             json_.BeginArray(key);
