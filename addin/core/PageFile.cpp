@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -121,6 +122,10 @@ int ReasonOf(const CFileException* error, int fallback) {
 CPageFile::CPageFile() : CMemFile(kGrowBytes) {}
 
 CPageFile::~CPageFile() {
+    // A page that an error left before its first byte is not written: an empty file would stand
+    // for the page. One the error cut later is written as far as it got, with its foot.
+    if (std::uncaught_exceptions() > m_uncaughtAtOpen && GetLength() == 0 && !IsWrittenInPlace())
+        Reset();
     try {
         Close();
     } catch (CException* e) {
@@ -134,6 +139,7 @@ BOOL CPageFile::Open(LPCTSTR path, UINT openFlags, CFileException* error) {
     m_openFlags = openFlags;
     m_error = error;
     m_failuresAtOpen = g_writeFailures;
+    m_uncaughtAtOpen = std::uncaught_exceptions();
     return TRUE;
 }
 

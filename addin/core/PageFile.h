@@ -61,6 +61,7 @@ private:
     CString m_pendingFoot;
     int m_blockDepth = 0; // blocks opened minus blocks closed in the memory content
     int m_failuresAtOpen = 0; // the files of the process that could not be written, at Open
+    int m_uncaughtAtOpen = 0; // the exceptions in flight at Open
 };
 
 // Replaces the file at the path by the bytes, whole or not at all: they are written beside the

@@ -20,6 +20,13 @@ RunContext* GetMainDialog() {
     return g_run;
 }
 
+void PassOverHostError(CException* error) {
+    if (g_run != nullptr)
+        g_run->PassOverHostError(error);
+    else
+        error->Delete();
+}
+
 BOOL RunContext::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {
     CString text;
     text.Format(LoadResString(IDS_PUBLISHING_ELEMENT), static_cast<LPCTSTR>(LoadResString(kindWordId)), name);
@@ -42,4 +49,13 @@ CString RunContext::CaseDistinctName(const CString& uniqueName) {
     m_lowerCaseTaken.insert(lower);
     m_caseDistinct.emplace(uniqueName, name);
     return name;
+}
+
+void RunContext::PassOverHostError(CException* error) {
+    ++m_hostErrorsPassedOver;
+    TellPassedOverError(error);
+}
+
+void RunContext::TellPassedOverError(CException* error) {
+    error->Delete();
 }
