@@ -163,8 +163,9 @@ void CPageFile::Close() {
     // are cut short at their next check: a page they close keeps the good page of its name in place,
     // and a file whose append failed takes no more records. The ")" lines that close its blocks go in.
     const BOOL stopping = g_writeFailures != g_failuresBeforeRun;
-    const BOOL dropped = stopping && (IsWrittenInPlace() ? !m_closesBlocks && FilesWithGap().count(std::string(m_path)) != 0
-                                                         : FileExists(m_path));
+    const BOOL dropped =
+        stopping && (IsWrittenInPlace() ? !m_closesBlocks && FilesWithGap().count(std::string(m_path)) != 0
+                                        : FileExists(m_path));
     const int failure = dropped ? 0 : WriteOut(bytes, length);
     std::free(bytes);
     const CString path = m_path;

@@ -7,8 +7,8 @@
 
 #include <map>
 #include <unordered_map>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 
 class CImageConverterDialog;
 class ElementPublisher;
@@ -63,7 +63,7 @@ private:
     std::unordered_map<CString, CString> m_caseDistinct; // unique name -> the name it takes
     std::unordered_set<CString> m_lowerCaseTaken;        // the names taken, lower case
     std::map<std::pair<LPDISPATCH, CString>, CString> m_unnamed; // element, composed -> its name
-    std::unordered_map<CString, int> m_unnamedCount;              // composed, lower case -> counts given
+    std::unordered_map<CString, int> m_unnamedCount;             // composed, lower case -> counts given
 };
 
 // The current run: the main dialog while there is one, or null. Publishers take it when they are

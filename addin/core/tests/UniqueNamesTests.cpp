@@ -201,7 +201,8 @@ TEST_F(UniqueNamesTest, ElementsComposedFromEmptyNamesTakeNamesOfTheirOwnInARun)
     EXPECT_EQ(MakeUniqueName(Element("anon-a"), FALSE), "SM"); // no run: as composed
     FakeRunContext run;
     EXPECT_EQ(MakeUniqueName(Element("running"), FALSE), "RunningSM");
-    const char* unnamed[] = {"anon-a", "anon-b", "anon-inner", "t-anon1", "t-anon2", "port-anon1", "port-anon2"};
+    const char* unnamed[] = {"anon-a",  "anon-b",     "anon-inner", "t-anon1",
+                             "t-anon2", "port-anon1", "port-anon2"};
     std::set<CString> taken = {"sm", "runningsm"};
     std::map<std::string, CString> names;
     for (const char* id : unnamed) {
