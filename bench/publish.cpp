@@ -4,6 +4,7 @@
 //                 [--no-inherited] [--seed N] [--keep DIR]
 //   bench_publish --model FILE [--detail ...] [--diagrams ...] [--no-inherited] [--keep DIR]
 //   bench_publish --siblings N [--keep DIR]
+//   bench_publish --model FILE --load-only
 //
 // For each scale it generates the reference model (host/ModelGenerator.h) scaled so, then publishes
 // it in a process of its own, as `hostsim publish` does (the add-in loaded through the class
@@ -15,6 +16,8 @@
 // members, PNG diagrams. With --siblings it opens the main dialog, with nobody at it, on a model of N
 // packages side by side in the logical view, and tells how long the dialog took to fill its package
 // tree and close, against a bound of one second (met by 20,000; the exit status is 1 when over it).
+// With --load-only it loads the model file into the host and tells how fast and in how much memory,
+// nothing more: a form for profiling the host's loading.
 #include "AddInSession.h"
 #include "ModelGenerator.h"
 #include "PublishDriver.h"
@@ -51,7 +54,8 @@ const char kUsage[] =
     "                     [--diagrams none|bmp|png|jpeg] [--no-inherited] [--seed N] [--keep DIR]\n"
     "       bench_publish --model FILE [--detail ...] [--diagrams ...] [--no-inherited] [--keep DIR]\n"
     "                     [--calls]\n"
-    "       bench_publish --siblings N [--keep DIR]\n";
+    "       bench_publish --siblings N [--keep DIR]\n"
+    "       bench_publish --model FILE --load-only\n";
 
 struct Options {
     std::vector<double> scales{0.1, 1, 10};
@@ -64,6 +68,7 @@ struct Options {
     bool fields = false;           // print the figures as key=value (for the process that ran it)
     bool calls = false;            // with --model: the operations the host answered most, and repeats
     long siblings = 0;             // open the dialog on a model of this many sibling packages
+    bool loadOnly = false;         // with --model: load it into the host, no more
 };
 
 // One run's figures.
@@ -231,6 +236,39 @@ void TellCalls(const simhost::Host& host) {
     std::cerr << "  in all " << host.CallCount() << " calls, " << repeats << " asked again\n";
 }
 
+// The model's objects (elements, diagrams and views; not collections or enumeration values), its
+// elements and its diagrams.
+void CountObjects(const simhost::Host& host, Figures& f) {
+    for (const simhost::HostObject* object : host.Objects()) {
+        const simhost::HostType& type = object->Type();
+        if (type.kind != simhost::ObjectKind::kElement || type.name == "EnumValue")
+            continue;
+        ++f.objects;
+        if (type.IsA("Diagram"))
+            ++f.diagrams;
+        else if (!type.IsA("ItemView") && type.name != "Point")
+            ++f.elements;
+    }
+}
+
+// Loads one model file into the host and prints how fast, and what the host holds.
+void LoadOnce(const Options& options) {
+    Figures f;
+    f.startMb = StatusMb("VmRSS");
+    const auto start = std::chrono::steady_clock::now();
+    const simhost::Host host(options.model);
+    f.load = Since(start);
+    f.loadPeakMb = StatusMb("VmHWM");
+    f.loadedMb = StatusMb("VmRSS");
+    CountObjects(host, f);
+    const double perObject = 1024 * 1024 / static_cast<double>(std::max(f.objects, 1L));
+    std::cout << f.objects << " objects (" << host.Objects().size() << " in the host) loaded in "
+              << Fixed(f.load, 3) << " s, " << Fixed(f.load > 0 ? f.objects / f.load : 0, 0)
+              << " objects/s; model " << Fixed(f.loadedMb - f.startMb, 1) << " MB held, "
+              << Fixed((f.loadedMb - f.startMb) * perObject, 0) << " B/object, "
+              << Fixed((f.loadPeakMb - f.startMb) * perObject, 0) << " B/object at load peak\n";
+}
+
 // Publishes one model file into site/ under the folder, as hostsim publish does.
 Figures PublishOnce(const Options& options, const fs::path& folder) {
     fs::create_directories(folder);
@@ -285,16 +323,7 @@ Figures PublishOnce(const Options& options, const fs::path& folder) {
         f.calls = static_cast<double>(host.CallCount());
         if (options.calls)
             TellCalls(host);
-        for (const simhost::HostObject* object : host.Objects()) {
-            const simhost::HostType& type = object->Type();
-            if (type.kind != simhost::ObjectKind::kElement || type.name == "EnumValue")
-                continue;
-            ++f.objects;
-            if (type.IsA("Diagram"))
-                ++f.diagrams;
-            else if (!type.IsA("ItemView") && type.name != "Point")
-                ++f.elements;
-        }
+        CountObjects(host, f);
     };
     ShowAddIn(options.model, &user, hooks);
     std::fclose(quiet);
@@ -457,6 +486,8 @@ int Run(int argc, char** argv) {
             options.calls = true;
         } else if (argument == "--fields") {
             options.fields = true;
+        } else if (argument == "--load-only") {
+            options.loadOnly = true;
         } else if (argument == "--scales" || argument == "--model" || argument == "--detail" ||
                    argument == "--diagrams" || argument == "--seed" || argument == "--keep" ||
                    argument == "--siblings") {
@@ -494,6 +525,12 @@ int Run(int argc, char** argv) {
         }
     }
 
+    if (options.loadOnly) {
+        if (options.model.empty())
+            return UsageError("--load-only needs --model FILE");
+        LoadOnce(options);
+        return 0;
+    }
     fs::path work = options.keep;
     if (work.empty()) {
         std::string pattern = (fs::temp_directory_path() / "bench-publish-XXXXXX").string();

@@ -65,15 +65,14 @@ IDispatch* Host::Application() const {
 }
 
 HostObject* Host::Find(std::string_view id) const {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    return byId_.Find(id);
 }
 
 std::vector<const HostObject*> Host::Objects() const {
     std::vector<const HostObject*> objects;
-    objects.reserve(objects_.size());
-    for (const HostObject& object : objects_)
-        objects.push_back(&object);
+    objects.reserve(objects_.Size());
+    for (std::size_t i = 0; i < objects_.Size(); ++i)
+        objects.push_back(&objects_[i]);
     return objects;
 }
 
@@ -85,8 +84,8 @@ void Host::SetProperty(std::string_view id, std::string_view key, const std::str
 }
 
 HostObject& Host::NewObject(const HostType& type, std::string id) {
-    HostObject& object = objects_.emplace_back(*this, type, std::move(id));
-    byId_.emplace(object.Id(), &object);
+    HostObject& object = objects_.Emplace(*this, type, std::move(id));
+    byId_.Add(objects_.Size() - 1);
     return object;
 }
 
@@ -99,7 +98,7 @@ HostObject& Host::NewCollection(std::vector<HostObject*> items) {
     std::string id;
     do {
         id = "computed." + std::to_string(++computedCount_);
-    } while (byId_.contains(id));
+    } while (byId_.Find(id));
     HostObject& collection = NewObject(*types_->Find("Collection"), id);
     collection.MutableItems() = std::move(items);
     known = &collection;
@@ -114,8 +113,8 @@ void Host::FailCall(std::size_t nth, Failure failure) {
 
 std::vector<std::string> Host::Leaks() const {
     std::vector<std::string> leaks;
-    for (const HostObject& object : objects_)
-        if (object.References() > 0)
+    for (std::size_t i = 0; i < objects_.Size(); ++i)
+        if (const HostObject& object = objects_[i]; object.References() > 0)
             leaks.push_back(object.Id() + " (" + object.Type().name +
                             "): " + std::to_string(object.References()) + " references");
     return leaks;

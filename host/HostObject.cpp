@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 
 namespace simhost {
@@ -142,32 +143,78 @@ ULONG HostObject::Release() {
 
 namespace {
 
-// The entry of a DISPID in a vector kept in DISPID order, or where it would go.
+// The entry of a DISPID in entries kept in DISPID order, or where it would go.
 template <class Entries>
-auto EntryOf(Entries& entries, DISPID dispid) {
+auto EntryOf(Entries&& entries, DISPID dispid) {
     return std::lower_bound(entries.begin(), entries.end(), dispid,
                             [](const auto& entry, DISPID wanted) { return entry.first < wanted; });
 }
 
-template <class Value>
-void Store(std::vector<std::pair<DISPID, Value>>& entries, DISPID dispid, Value value) {
-    auto it = EntryOf(entries, dispid);
-    if (it != entries.end() && it->first == dispid)
-        it->second = std::move(value);
-    else
-        entries.emplace(it, dispid, std::move(value));
+} // namespace
+
+HostObject::~HostObject() {
+    std::destroy(values_, values_ + valueCount_);
 }
 
-} // namespace
+void HostObject::MoveValues(std::size_t room) {
+    Value* moved = host_.values_.Allocate(room);
+    std::uninitialized_move(values_, values_ + valueCount_, moved);
+    std::destroy(values_, values_ + valueCount_);
+    values_ = moved;
+    valueRoom_ = static_cast<std::uint32_t>(room);
+}
+
+void HostObject::ReserveValues(std::size_t count) {
+    if (count > valueRoom_)
+        MoveValues(count);
+}
 
 void HostObject::SetValue(DISPID dispid, HostValue value) {
     if (dispid == type_.nameDispid && !host_.firstByName_.empty())
         host_.firstByName_.clear();
-    Store(values_, dispid, std::move(value));
+    const std::span<Value> values = Values();
+    auto it = EntryOf(values, dispid);
+    if (it != values.end() && it->first == dispid) {
+        it->second = std::move(value);
+        return;
+    }
+    const std::size_t at = static_cast<std::size_t>(it - values.begin());
+    if (valueCount_ == valueRoom_)
+        MoveValues(std::max<std::size_t>(4, 2 * std::size_t{valueRoom_}));
+    // One place further for the values after it, then the new one in its place.
+    Value* end = values_ + valueCount_;
+    if (at == valueCount_) {
+        std::construct_at(end, dispid, std::move(value));
+    } else {
+        std::construct_at(end, std::move(end[-1]));
+        std::move_backward(values_ + at, end - 1, end);
+        values_[at] = Value(dispid, std::move(value));
+    }
+    ++valueCount_;
+}
+
+HostObject::Rare& HostObject::MutableRare() {
+    if (!rare_)
+        rare_ = std::make_unique<Rare>();
+    return *rare_;
 }
 
 void HostObject::SetFailure(DISPID dispid, Failure failure) {
-    Store(failures_, dispid, std::move(failure));
+    auto& failures = MutableRare().failures;
+    auto it = EntryOf(failures, dispid);
+    if (it != failures.end() && it->first == dispid)
+        it->second = std::move(failure);
+    else
+        failures.emplace(it, dispid, std::move(failure));
+}
+
+const std::vector<std::string>& HostObject::Strings() const {
+    static const std::vector<std::string> kNone;
+    return rare_ ? rare_->strings : kNone;
+}
+
+std::vector<std::string>& HostObject::MutableStrings() {
+    return MutableRare().strings;
 }
 
 std::vector<HostObject*>& HostObject::MutableItems() {
@@ -176,8 +223,9 @@ std::vector<HostObject*>& HostObject::MutableItems() {
 }
 
 const HostValue* HostObject::FindAt(DISPID dispid) const {
-    auto it = EntryOf(values_, dispid);
-    return it == values_.end() || it->first != dispid ? nullptr : &it->second;
+    const std::span<Value> values = Values();
+    auto it = EntryOf(values, dispid);
+    return it == values.end() || it->first != dispid ? nullptr : &it->second;
 }
 
 const HostValue* HostObject::Find(std::string_view key) const {
@@ -277,8 +325,11 @@ HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* 
     if (keep)
         calls[record].args = args;
 
-    if (auto failure = EntryOf(failures_, member); failure != failures_.end() && failure->first == member)
-        return finish(Report(failure->second, excepInfo));
+    if (rare_) {
+        const auto& failures = rare_->failures;
+        if (auto failure = EntryOf(failures, member); failure != failures.end() && failure->first == member)
+            return finish(Report(failure->second, excepInfo));
+    }
 
     HostValue value;
     try {
@@ -314,7 +365,7 @@ HostValue HostObject::Answer(const OperationSlot& slot, const std::vector<HostVa
     auto text = [&](std::size_t i) -> const std::string& { return std::get<std::string>(args[i]); };
     const HostValue* stored = FindAt(op.dispid);
     const bool strings = type_.kind == ObjectKind::kStringCollection;
-    const std::size_t size = strings ? strings_.size() : items_.size();
+    const std::size_t size = strings ? Strings().size() : items_.size();
 
     switch (slot.builtin) {
     case Builtin::kNone:
@@ -337,7 +388,7 @@ HostValue HostObject::Answer(const OperationSlot& slot, const std::vector<HostVa
             throw HostFault{DISP_E_BADINDEX, {}};
         }
         if (op.result == HostResultKind::kSTRING)
-            return strings_[index - 1];
+            return Strings()[index - 1];
         return items_[index - 1];
     }
     case Builtin::kFindFirst:

@@ -47,7 +47,7 @@ void ModelLoader::LoadFile(std::string text) {
         throw ModelError(file_ + ": not JSON: " + e.what());
     }
     std::string().swap(text);
-    host_.byId_.reserve(host_.byId_.size() + parsed.Containers());
+    host_.ReserveObjects(parsed.Containers());
     const ModelValue root = parsed.Root();
     if (!root.IsObject())
         throw ModelError(file_ + ": the model file must hold one JSON object, not " + root.KindName());
@@ -100,7 +100,7 @@ void ModelLoader::LoadProperty(HostObject& owner, std::string_view key, std::str
 }
 
 HostObject& ModelLoader::Create(const HostType& type, std::string id, HostObject* parent) {
-    if (host_.byId_.contains(id))
+    if (host_.Find(id))
         Fail(id, "id", "duplicate id: another object has the id \"" + id + "\"");
     HostObject& object = host_.NewObject(type, std::move(id));
     object.SetParent(parent);
@@ -342,13 +342,13 @@ HRESULT ModelLoader::ReadCode(const std::string& id, const std::string& key, Mod
 
 void ModelLoader::ResolveReferences() {
     for (const Reference& ref : references_) {
-        auto it = host_.byId_.find(ref.target);
-        if (it == host_.byId_.end())
+        HostObject* target = host_.Find(ref.target);
+        if (!target)
             Fail(ref.owner->Id(), ref.key, "no object has the id \"" + std::string(ref.target) + "\"");
         if (ref.collection)
-            ref.collection->MutableItems()[ref.index] = it->second;
+            ref.collection->MutableItems()[ref.index] = target;
         else
-            ref.owner->SetValue(ref.dispid, it->second);
+            ref.owner->SetValue(ref.dispid, target);
     }
     references_.clear();
 }

@@ -7,13 +7,15 @@
 //   EXPECT_THAT(host.Leaks(), IsEmpty());     // every reference handed out was released
 #pragma once
 
+#include "HostStorage.h"
 #include "HostTypeTable.h"
 
-#include <deque>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -72,6 +74,9 @@ struct CallRecord {
 class HostObject final : public IDispatch {
 public:
     HostObject(Host& host, const HostType& type, std::string id);
+    ~HostObject() override;
+    HostObject(const HostObject&) = delete;
+    HostObject& operator=(const HostObject&) = delete;
 
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override;
@@ -92,21 +97,31 @@ public:
     HostObject* ObjectAt(DISPID dispid) const;
     // The elements of a collection, the texts of a string collection.
     const std::vector<HostObject*>& Items() const { return items_; }
-    const std::vector<std::string>& Strings() const { return strings_; }
+    const std::vector<std::string>& Strings() const;
     // References handed out and not yet released.
     ULONG References() const { return refs_; }
 
     // The model's content; set by the loader and Host::SetProperty.
-    void ReserveValues(std::size_t count) { values_.reserve(count); }
+    void ReserveValues(std::size_t count);
     void SetValue(DISPID dispid, HostValue value);
     void SetFailure(DISPID dispid, Failure failure);
     void SetParent(HostObject* parent) { parent_ = parent; }
     ClipboardCopy GetClipboardCopy() const { return clipboard_; }
     void SetClipboardCopy(ClipboardCopy copy) { clipboard_ = copy; }
     std::vector<HostObject*>& MutableItems();
-    std::vector<std::string>& MutableStrings() { return strings_; }
+    std::vector<std::string>& MutableStrings();
 
 private:
+    using Value = std::pair<DISPID, HostValue>;
+    // What few objects have: failures where a test asks for them, the texts of a string collection.
+    struct Rare {
+        std::vector<std::pair<DISPID, Failure>> failures; // in the order of their DISPIDs
+        std::vector<std::string> strings;
+    };
+
+    std::span<Value> Values() const { return {values_, valueCount_}; }
+    void MoveValues(std::size_t room);
+    Rare& MutableRare();
     HostValue Answer(const OperationSlot& slot, const std::vector<HostValue>& args);
     HostValue Parentage(const OperationSlot& slot) const;
     const std::string& Name() const;
@@ -116,14 +131,15 @@ private:
     const HostType& type_;
     std::string id_;
     HostObject* parent_ = nullptr;
-    // Few values to an object, and failures only where a test asks for them: kept in vectors in
-    // the order of their DISPIDs, which take a fraction of a map's memory for a large model.
-    std::vector<std::pair<DISPID, HostValue>> values_;
-    std::vector<std::pair<DISPID, Failure>> failures_;
+    // Few values to an object: kept in the order of their DISPIDs in room the host hands out from
+    // one arena for all objects, which takes a fraction of a map's memory for a large model and no
+    // allocation of its own.
+    Value* values_ = nullptr;
+    std::uint32_t valueCount_ = 0, valueRoom_ = 0;
     std::vector<HostObject*> items_;
-    std::vector<std::string> strings_;
-    ClipboardCopy clipboard_ = ClipboardCopy::kPicture;
+    std::unique_ptr<Rare> rare_;
     ULONG refs_ = 0;
+    ClipboardCopy clipboard_ = ClipboardCopy::kPicture;
 };
 
 class Host {
@@ -183,11 +199,15 @@ private:
     Host(std::string text, const std::string& name, std::filesystem::path storeFile);
 
     HostObject& NewObject(const HostType& type, std::string id);
+    // Room for the model's objects to come, so that the id table is not rebuilt while they are made.
+    void ReserveObjects(std::size_t count) { byId_.Reserve(objects_.Size() + count); }
     void AddProblem(std::string problem) { problems_.push_back(std::move(problem)); }
 
     std::shared_ptr<const HostTypeTable> types_;
-    std::deque<HostObject> objects_; // in blocks: one allocation for many objects, none moves
-    std::unordered_map<std::string_view, HostObject*> byId_; // views of the objects' own ids
+    // The objects' values, declared before the objects, which give theirs back when they go.
+    Arena<std::pair<DISPID, HostValue>> values_;
+    Blocks<HostObject> objects_; // in blocks: one allocation for many objects, none moves
+    IdTable<HostObject> byId_{objects_}; // by the objects' own ids
     HostObject* application_ = nullptr;
     std::filesystem::path modelFolder_;
     std::unordered_set<DISPID> lacks_;

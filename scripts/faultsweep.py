@@ -367,7 +367,10 @@ def sweep_calls(runner, args):
         problems += tells_its_failure(status, run_folder_named(errors, folder), folder / "site", baseline, [fault])
         if not problems:
             shutil.rmtree(folder, ignore_errors=True)
-        return [f"exit {status}: " + p for p in problems]
+            return []
+        # The call that failed, to group the failures by what the host was asked.
+        told = [line[len("hostsim: "):] for line in errors.splitlines() if fault.match(line)]
+        return told[:1] + [f"exit {status}: " + p for p in problems]
 
     return count, len(items), sweep(runner, args.jobs, items, run_one)
 

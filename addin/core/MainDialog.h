@@ -65,6 +65,9 @@ protected:
     // Publish of one publisher of the run: a host error inside it is reported, and the contents
     // blocks it left open are closed.
     void PublishGuarded(ElementPublisher& publisher);
+    // The first host error passed over in a publisher is told as one that cuts it short; those
+    // after it are only counted.
+    void TellPassedOverError(CException* error) override;
 
     void OnView();
     void OnDiagramOptions();
@@ -100,6 +103,7 @@ protected:
     BOOL m_running = TRUE;
     CString m_statusText;
     int m_progressPosition = 0;
+    BOOL m_passedOverTold = FALSE; // in the publisher at work
 
 private:
     // A numeric setting: its key, its field, the default stored when the host has none, and its

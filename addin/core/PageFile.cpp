@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <set>
 #include <string>
@@ -132,6 +133,10 @@ int ReasonOf(const CFileException* error, int fallback) {
 CPageFile::CPageFile() : CMemFile(kGrowBytes) {}
 
 CPageFile::~CPageFile() {
+    // A page that an error left before its first byte is not written: an empty file would stand
+    // for the page. One the error cut later is written as far as it got, with its foot.
+    if (std::uncaught_exceptions() > m_uncaughtAtOpen && GetLength() == 0 && !IsWrittenInPlace())
+        Reset();
     try {
         Close();
     } catch (CException* e) {
@@ -144,6 +149,7 @@ BOOL CPageFile::Open(LPCTSTR path, UINT openFlags, CFileException* error) {
     m_path = path;
     m_openFlags = openFlags;
     m_error = error;
+    m_uncaughtAtOpen = std::uncaught_exceptions();
     return TRUE;
 }
 

@@ -64,6 +64,7 @@ private:
     CString m_pendingFoot;
     int m_blockDepth = 0; // blocks opened minus blocks closed in the memory content
     BOOL m_closesBlocks = FALSE; // the ")" lines of CloseOpenBlocks
+    int m_uncaughtAtOpen = 0; // the exceptions in flight at Open
 };
 
 // Replaces the file at the path by the bytes, whole or not at all: they are written beside the

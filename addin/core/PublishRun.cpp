@@ -268,6 +268,8 @@ void CMainDialog::PublishTree(HTREEITEM item) {
 }
 
 void CMainDialog::PublishGuarded(ElementPublisher& publisher) {
+    const int passedOver = HostErrorsPassedOver();
+    m_passedOverTold = FALSE;
     bool cut = false;
     try {
         publisher.Publish();
@@ -276,12 +278,22 @@ void CMainDialog::PublishGuarded(ElementPublisher& publisher) {
         cut = true;
     }
     // Whichever way the publisher ended, every contents block it opened is closed; one cut short
-    // leaves no record that links a file it never wrote.
+    // leaves no record that links a file it never wrote, and nor does one that went on past a host
+    // error.
     CPageFile::CloseOpenBlocks();
-    if (cut || !ContinuePublishing())
+    if (cut || HostErrorsPassedOver() != passedOver || !ContinuePublishing())
         CPageFile::DropLinksToUnwrittenFiles();
     else
         CPageFile::ForgetAddedRecords();
+}
+
+void CMainDialog::TellPassedOverError(CException* error) {
+    if (m_passedOverTold) {
+        error->Delete();
+        return;
+    }
+    m_passedOverTold = TRUE;
+    ReportPublishError(m_hWnd, error);
 }
 
 void CMainDialog::WriteFrameFiles() {

@@ -22,6 +22,13 @@ RunContext* GetMainDialog() {
     return g_run;
 }
 
+void PassOverHostError(CException* error) {
+    if (g_run != nullptr)
+        g_run->PassOverHostError(error);
+    else
+        error->Delete();
+}
+
 BOOL RunContext::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {
     CString text;
     text.Format(LoadResString(IDS_PUBLISHING_ELEMENT), static_cast<LPCTSTR>(LoadResString(kindWordId)), name);
@@ -62,4 +69,13 @@ CString RunContext::UnnamedElementName(LPDISPATCH element, const CString& compos
     m_lowerCaseTaken.insert(lower);
     m_unnamed.emplace(key, name);
     return name;
+}
+
+void RunContext::PassOverHostError(CException* error) {
+    ++m_hostErrorsPassedOver;
+    TellPassedOverError(error);
+}
+
+void RunContext::TellPassedOverError(CException* error) {
+    error->Delete();
 }

@@ -53,19 +53,33 @@ public:
     // is known by its object; it keeps its name for the life of the run.
     CString UnnamedElementName(LPDISPATCH element, const CString& composed);
 
+    // A host error that a writer passes over to go on without what it could not read (a section
+    // left out, a name made of the element's pointer): the run tells it as an error of the run, and
+    // the contents records of the publisher it met are checked when that publisher ends. Deletes
+    // the error.
+    void PassOverHostError(CException* error);
+    // The host errors passed over so far in the run.
+    int HostErrorsPassedOver() const { return m_hostErrorsPassedOver; }
+
 protected:
     // A run is the current one (GetMainDialog) from its construction until it is destroyed or a
     // newer one is constructed.
     RunContext();
     virtual ~RunContext();
+    // Tells a host error passed over, and deletes it; a stand-in run only deletes it.
+    virtual void TellPassedOverError(CException* error);
 
 private:
     std::unordered_map<CString, CString> m_caseDistinct; // unique name -> the name it takes
     std::unordered_set<CString> m_lowerCaseTaken;        // the names taken, lower case
     std::map<std::pair<LPDISPATCH, CString>, CString> m_unnamed; // element, composed -> its name
     std::unordered_map<CString, int> m_unnamedCount;             // composed, lower case -> counts given
+    int m_hostErrorsPassedOver = 0;
 };
 
 // The current run: the main dialog while there is one, or null. Publishers take it when they are
 // constructed.
 RunContext* GetMainDialog();
+
+// RunContext::PassOverHostError of the current run; without a run the error is only deleted.
+void PassOverHostError(CException* error);

@@ -132,7 +132,9 @@ CString MakeUniqueName(LPDISPATCH element, BOOL outSignal) {
             return run->UnnamedElementName(element, name);
         return run && !name.IsEmpty() ? run->CaseDistinctName(name) : name;
     } catch (COleDispatchException* e) {
-        e->Delete();
+        // The name holds for this host object alone, and pages that name the element otherwise
+        // lead nowhere: the run tells of the error.
+        PassOverHostError(e);
         CString fallback;
         fallback.Format("_g%ld", static_cast<long>(reinterpret_cast<std::intptr_t>(element)));
         return fallback;
@@ -149,7 +151,7 @@ BOOL HasBothEnds(AssociationProxy& association) {
         const HostRef end2(association.GetEnd2());
         return end1.get() != nullptr && end2.get() != nullptr;
     } catch (COleDispatchException* e) {
-        e->Delete();
+        PassOverHostError(e);
         return FALSE;
     }
 }

@@ -92,7 +92,7 @@ void AnalysisStateMachinePublisher::PublishStatePage(LPDISPATCH vertex) {
             return true;
         });
     } catch (COleDispatchException* error) {
-        error->Delete();
+        PassOverHostError(error);
     }
     WriteChildrenClose(contents);
     contents.Close();
@@ -172,12 +172,13 @@ CString AnalysisStateMachinePublisher::ParentStateLink(LPDISPATCH vertex) const 
 }
 
 void AnalysisStateMachinePublisher::WriteStateModelList(CPageFile& page, LPDISPATCH vertex) const {
-    // A vertex is asked as a classifier; one that cannot answer has no such list.
+    // A vertex is asked as a classifier; one that has no such member has no such list. An error the
+    // host reports leaves the list out too, and is told.
     LPDISPATCH answer = nullptr;
     try {
         answer = Ask<ClassifierProxy>(vertex, &ClassifierProxy::GetAnalysisModel);
     } catch (COleDispatchException* error) {
-        error->Delete();
+        PassOverHostError(error);
         return;
     } catch (COleException* error) {
         error->Delete();

@@ -245,7 +245,7 @@ void LogicalPackagePublisher::PublishAnalysisModels(CPageFile& contents, Logical
             publisher.PublishAsContentsChild(contents);
         });
     } catch (COleDispatchException* error) {
-        error->Delete();
+        PassOverHostError(error);
     }
 }
 

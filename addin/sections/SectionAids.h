@@ -7,6 +7,7 @@
 #include "core/ElementPublisher.h"
 #include "core/HostObjects.h"
 #include "core/PageFile.h"
+#include "core/RunContext.h"
 #include "hostmodel/HostProxies.h"
 
 #include <initializer_list>
@@ -138,16 +139,16 @@ void AppendDiagramRecord(const ElementPublisher& publisher, int detailLevel, con
 BOOL AddLinkedDiagramRegion(CPtrList& regions, LPDISPATCH view);
 
 // Runs the action; a host automation error (a missing member, an error the host reports) ends it
-// and is dropped. FALSE after such an error.
+// and is passed over: the run tells it (RunContext::PassOverHostError). FALSE after such an error.
 template <class Action>
 BOOL EndsAtHostError(Action action) {
     try {
         action();
         return TRUE;
     } catch (COleDispatchException* e) {
-        e->Delete();
+        PassOverHostError(e);
     } catch (COleException* e) {
-        e->Delete();
+        PassOverHostError(e);
     }
     return FALSE;
 }

@@ -351,8 +351,10 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
         if (!started && phase_ == Phase::Publishing) {
             result_.problem = box.text; // why the run does not start; told once the dialog has closed
         } else {
-            if (started)
-                ++result_.errors; // every box of the run tells of a failure
+            // Every box of the run tells of a failure, and so does one while the dialog comes up
+            // (the package tree may lack what the host could not give).
+            if (started || phase_ == Phase::Setup)
+                ++result_.errors;
             const std::string where = package ? " (in package \"" + *package + "\")" : "";
             std::fprintf(err_, "%s%s%s%s\n", box.caption.c_str(), box.caption.empty() ? "" : ": ",
                          box.text.c_str(), where.c_str());

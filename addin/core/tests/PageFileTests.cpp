@@ -267,6 +267,37 @@ TEST_F(PageFileTest, PageCutByAHostErrorEndsWithItsFoot) {
     EXPECT_EQ(ReadFile(scratch / "whole.htm"), "</body>\n</html>\n");
 }
 
+// A host error between opening a page and its first byte: no empty file stands for the page, and a
+// page of an earlier run stays as it was. An empty page closed as it should is written, and so is
+// one opened and dropped while an earlier error is being handled.
+TEST_F(PageFileTest, PageAnErrorLeftBeforeItsFirstByteIsNotWritten) {
+    WriteFile(scratch / "earlier.htm", "earlier page\n");
+    for (const char* name : {"new.htm", "earlier.htm"}) {
+        EXPECT_THROW(
+            {
+                CPageFile file;
+                file.Open(PathOf(name), kReplace);
+                throw std::runtime_error("host error");
+            },
+            std::runtime_error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "new.htm"));
+    EXPECT_EQ(ReadFile(scratch / "earlier.htm"), "earlier page\n");
+
+    CPageFile empty;
+    empty.Open(PathOf("empty.htm"), kReplace);
+    empty.Close();
+    EXPECT_TRUE(std::filesystem::exists(scratch / "empty.htm"));
+
+    try {
+        throw std::runtime_error("host error");
+    } catch (const std::runtime_error&) {
+        CPageFile late; // not left by the error
+        late.Open(PathOf("late.htm"), kReplace);
+    }
+    EXPECT_TRUE(std::filesystem::exists(scratch / "late.htm"));
+}
+
 TEST_F(PageFileTest, BlocksLeftOpenAcrossFilesAreClosed) {
     CPageFile::StartRun();
     CPageFile file;

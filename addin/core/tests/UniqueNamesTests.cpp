@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -149,11 +150,18 @@ TEST_F(UniqueNamesTest, NullElementHasNoName) {
     EXPECT_TRUE(MakeUniqueName(nullptr, FALSE).IsEmpty());
 }
 
+// The pointer name holds for the one host object: other pages name the element otherwise, so the
+// run counts each such error as one it passed over.
 TEST_F(UniqueNamesTest, HostErrorGivesThePointerName) {
+    FakeRunContext run;
     LPDISPATCH broken = Element("broken");
     EXPECT_EQ(std::string(MakeUniqueName(broken, FALSE)), Fallback(broken));
+    EXPECT_EQ(run.HostErrorsPassedOver(), 1);
     // Inside a container's name the container answers for itself and the rest goes on.
     EXPECT_EQ(std::string(MakeUniqueName(Element("t-stop"), FALSE)), "stop" + Fallback(broken));
+    EXPECT_EQ(run.HostErrorsPassedOver(), 2);
+    EXPECT_EQ(MakeUniqueName(Element("A1b2"), FALSE), "A1b2");
+    EXPECT_EQ(run.HostErrorsPassedOver(), 2);
 }
 
 TEST_F(UniqueNamesTest, OtherFailuresPassToTheCaller) {
@@ -221,12 +229,15 @@ TEST_F(UniqueNamesTest, ElementsComposedFromEmptyNamesTakeNamesOfTheirOwnInARun)
     EXPECT_EQ(MakeUniqueName(Element("running"), FALSE), "RunningSM");
 }
 
+// An end the host fails to give counts as a host error the run passed over.
 TEST_F(UniqueNamesTest, HasBothEnds) {
-    const std::pair<const char*, BOOL> cases[] = {{"both", TRUE}, {"one", FALSE}, {"failing", FALSE}};
-    for (const auto& [id, expected] : cases) {
+    FakeRunContext run;
+    const std::tuple<const char*, BOOL, int> cases[] = {{"both", TRUE, 0}, {"one", FALSE, 0}, {"failing", FALSE, 1}};
+    for (const auto& [id, expected, passedOver] : cases) {
         AssociationProxy association;
         association.AttachDispatch(Element(id), FALSE);
         EXPECT_EQ(HasBothEnds(association), expected) << id;
+        EXPECT_EQ(run.HostErrorsPassedOver(), passedOver) << id;
     }
 }
 

@@ -216,7 +216,8 @@ TEST_F(ClassifierFamily, CancelInANestedClassLeavesTheContentsWhole) {
 }
 
 // A host error in one part of the page: caught where the host may lack the feature (the page goes
-// on), passed to the caller elsewhere; the contents file stays balanced either way.
+// on, and the run counts the error it passed over), passed to the caller elsewhere; the contents
+// file stays balanced either way.
 TEST_F(ClassifierFamily, HostErrorInEachSection) {
     struct Case {
         const char* id;
@@ -255,6 +256,7 @@ TEST_F(ClassifierFamily, HostErrorInEachSection) {
             thrown = true;
         }
         EXPECT_EQ(thrown, c.reachesCaller);
+        EXPECT_EQ(run->HostErrorsPassedOver() > 0, !c.reachesCaller);
         EXPECT_EQ(run->GetProgressPosition(), c.steps);
         sectiontests::ExpectBalancedContentsFiles(site.Path());
         if (!c.reachesCaller)

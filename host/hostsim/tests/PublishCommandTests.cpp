@@ -394,6 +394,8 @@ TEST_F(PublishCommand, HostFailuresOverTheSampleModel) {
     const std::string document = R"("id": "doc-guideline",)";
     const std::string property = R"({"type": "Property", "GetName": "HeaderFile",)";
     const std::string addIn = R"("id": "addin-plexivo",)";
+    const std::string analysisState = R"("id": "as-plan-day",)";
+    const std::string timing = R"("id": "cls-timing",)";
     // The guideline is a document of the package Control, the package Libraries and a diagram of
     // the package Roadside Cabinet: each of them stops at it.
     const Packages documentCut = {"pkg-control", "cpkg-libraries", "dpkg-cabinet"};
@@ -418,6 +420,19 @@ TEST_F(PublishCommand, HostFailuresOverTheSampleModel) {
         {addIn, "GetInstallDirectory", "missing", 3, {}, {}},
         {addIn, "GetInstallDirectory", "error", 3, {}, {}},
         {addIn, "GetInstallDirectory", "code", 3, {}, {}},
+        // The add-in's stored settings, read while the dialog comes up: the error box tells that
+        // the run did not go as asked.
+        {addIn, "ReadSetting", "missing", 3, {}, {}},
+        {addIn, "ReadSetting", "error", 3, {}, {}},
+        {addIn, "ReadSetting", "code", 3, {}, {}},
+        // A state of an activity model of the package Control: where the host may lack the feature,
+        // the package goes on without the model's pages, and the run tells the error.
+        {analysisState, "GetStateKind", "missing", 3, {}, {"pkg-control"}},
+        {analysisState, "GetStateKind", "error", 3, {}, {"pkg-control"}},
+        {analysisState, "GetStateKind", "code", 3, {}, {"pkg-control"}},
+        // A class without its unique id: its pages take a name of their own, which other pages
+        // do not know; the run tells the error.
+        {timing, "GetUniqueId", "error", 3, {}, {"pkg-control"}},
     };
     for (const Case& c : cases) {
         const std::string row = c.object + " " + c.operation + " " + c.failure;
