@@ -2,60 +2,100 @@
 #include "SettingsStore.h"
 #include "SimHost.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace simhost {
 
 namespace {
 
-std::string ReadModelFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw ModelError(file.string() + ": cannot be read: " + std::strerror(errno));
-    // An empty file is read as it is (and is not JSON); a folder in the file's place or a failing
-    // disk fails the read.
-    try {
-        // In one read of the whole file where its size is known, else piece by piece.
-        std::string text;
-        std::error_code unknown;
-        const std::uintmax_t size = std::filesystem::file_size(file, unknown);
-        if (!unknown) {
-            text.resize(size);
-            in.read(text.data(), static_cast<std::streamsize>(size));
-            text.resize(static_cast<std::size_t>(in.gcount()));
+// The text of a model file: the file mapped into memory where it can be, so that a large model is
+// not copied, else read.
+class ModelFileText {
+public:
+    explicit ModelFileText(const std::filesystem::path& file) {
+        auto fail = [&](int error) {
+            throw ModelError(file.string() + ": cannot be read: " + std::strerror(error));
+        };
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            fail(errno);
+        struct stat status {};
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+            size_ = static_cast<std::size_t>(status.st_size);
+            void* mapped = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                mapped_ = static_cast<const char*>(mapped);
+                close(fd);
+                return;
+            }
         }
-        text.append(std::istreambuf_iterator<char>(in), {});
-        if (in.bad())
-            throw ModelError(file.string() + ": cannot be read");
-        return text;
-    } catch (const std::ios_base::failure& e) {
-        throw ModelError(file.string() + ": cannot be read: " + e.code().message());
+        // An empty file is read as it is (and is not JSON); a folder in the file's place or a
+        // failing disk fails the read.
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got == 0)
+                break;
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                const int error = errno;
+                close(fd);
+                fail(error);
+            }
+            read_.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(fd);
     }
-}
+    ~ModelFileText() {
+        if (mapped_)
+            munmap(const_cast<char*>(mapped_), size_);
+    }
+    ModelFileText(const ModelFileText&) = delete;
+    ModelFileText& operator=(const ModelFileText&) = delete;
+
+    std::string_view Text() const { return mapped_ ? std::string_view(mapped_, size_) : read_; }
+
+private:
+    const char* mapped_ = nullptr;
+    std::size_t size_ = 0;
+    std::string read_;
+};
 
 } // namespace
 
 Host::Host(const std::filesystem::path& modelFile, std::filesystem::path storeFile)
-    : Host(ReadModelFile(modelFile), modelFile.string(), std::move(storeFile)) {
+    : Host(Unloaded{}, std::move(storeFile)) {
+    ModelLoader loader(*this, modelFile.string());
+    // The file's text goes once it is parsed, before the objects are made.
+    const ModelText parsed = loader.Parse(ModelFileText(modelFile).Text());
+    loader.LoadFile(parsed);
+    Loaded();
     std::error_code ec;
     modelFolder_ = std::filesystem::absolute(modelFile, ec).lexically_normal().parent_path();
 }
 
-Host::Host(std::string text, const std::string& name, std::filesystem::path storeFile)
-    : types_(HostTypeTable::Standard()), settings_(std::make_unique<SettingsStore>(std::move(storeFile))) {
-    ModelLoader(*this, name).LoadFile(std::move(text));
-    // What reading the file took beyond the model is given back to the system.
+Host::Host(Unloaded, std::filesystem::path storeFile)
+    : types_(HostTypeTable::Standard()), settings_(std::make_unique<SettingsStore>(std::move(storeFile))) {}
+
+void Host::Loaded() {
     malloc_trim(0);
 }
 
 std::unique_ptr<Host> Host::FromText(std::string_view text, std::string name,
                                      std::filesystem::path storeFile) {
-    return std::unique_ptr<Host>(new Host(std::string(text), name, std::move(storeFile)));
+    std::unique_ptr<Host> host(new Host(Unloaded{}, std::move(storeFile)));
+    ModelLoader loader(*host, name);
+    loader.LoadFile(loader.Parse(text));
+    Loaded();
+    return host;
 }
 
 Host::~Host() = default;
@@ -81,6 +121,12 @@ void Host::SetProperty(std::string_view id, std::string_view key, const std::str
     if (!object)
         throw ModelError("no object has the id \"" + std::string(id) + "\"");
     ModelLoader(*this, "").LoadProperty(*object, key, jsonValue);
+}
+
+void Host::ReserveObjects(std::size_t objects, std::size_t values) {
+    objects_.Reserve(objects);
+    byId_.Reserve(objects_.Size() + objects);
+    values_.Reserve(values);
 }
 
 HostObject& Host::NewObject(const HostType& type, std::string id) {

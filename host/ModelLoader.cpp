@@ -37,17 +37,18 @@ void ModelLoader::Fail(const std::string& id, std::string_view key, const std::s
     throw ModelError(message);
 }
 
-void ModelLoader::LoadFile(std::string text) {
+ModelText ModelLoader::Parse(std::string_view text) const {
     // Values nested beyond what a model uses are dropped while parsing, so no deep tree is ever
     // built; the loader then refuses what is left at that depth by its kind.
-    ModelText parsed;
     try {
-        parsed = ModelText::Parse(text, 4 * kMaxNesting);
+        return ModelText::Parse(text, 4 * kMaxNesting);
     } catch (const ModelTextError& e) { // a syntax error, or a number beyond a double (1e400)
         throw ModelError(file_ + ": not JSON: " + e.what());
     }
-    std::string().swap(text);
-    host_.ReserveObjects(parsed.Containers());
+}
+
+void ModelLoader::LoadFile(const ModelText& parsed) {
+    host_.ReserveObjects(parsed.Containers(), parsed.Keys());
     const ModelValue root = parsed.Root();
     if (!root.IsObject())
         throw ModelError(file_ + ": the model file must hold one JSON object, not " + root.KindName());

@@ -12,9 +12,10 @@ public:
     // `file` names the model file in messages (empty: no file, as for Host::SetProperty).
     ModelLoader(Host& host, std::string file) : host_(host), file_(std::move(file)) {}
 
-    // The whole file: {"host": {"lacks": [...]}, "application": {...}}. The text is given back to
-    // the system once it is parsed, before the objects are made.
-    void LoadFile(std::string text);
+    // The whole file's text, parsed: the text can go before the objects are made.
+    ModelText Parse(std::string_view text) const;
+    // The whole file: {"host": {"lacks": [...]}, "application": {...}}.
+    void LoadFile(const ModelText& parsed);
     // One value of an existing object, as the file would give it (a JSON text).
     void LoadProperty(HostObject& owner, std::string_view key, std::string_view json);
 
@@ -29,7 +30,6 @@ private:
     };
 
     [[noreturn]] void Fail(const std::string& id, std::string_view key, const std::string& problem) const;
-    static ModelText Parse(std::string_view text, const std::string& what);
     void LoadHostSection(ModelValue section);
     HostObject& Create(const HostType& type, std::string id, HostObject* parent);
     HostObject& LoadObject(ModelValue object, std::string defaultId, HostObject* parent);
@@ -44,7 +44,7 @@ private:
 
     Host& host_;
     std::string file_;
-    std::vector<Reference> references_;
+    std::vector<Reference, RoomAllocator<Reference>> references_;
     int depth_ = 0; // objects being read, one inside the other
 };
 

@@ -117,6 +117,7 @@ struct ModelTextBuilder : nlohmann::json_sax<nlohmann::json> {
             }
         }
         Text(Add(Kind::kKey), k);
+        ++out.keys_;
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {

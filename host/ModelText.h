@@ -6,6 +6,8 @@
 //   for (auto [key, value] : text.Root().Members()) ...
 #pragma once
 
+#include "HostStorage.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -109,6 +111,8 @@ public:
     ModelValue Root() const { return {this, 0}; }
     // The arrays and objects it holds: at most as many as the objects a model file makes.
     std::size_t Containers() const { return containers_; }
+    // The members of its objects: at least as many as the values the objects hold.
+    std::size_t Keys() const { return keys_; }
 
 private:
     friend class ModelValue;
@@ -132,9 +136,10 @@ private:
         };
     };
     static_assert(sizeof(Node) == 16);
-    std::vector<Node> nodes_;
-    std::string texts_;
+    std::vector<Node, RoomAllocator<Node>> nodes_;
+    std::basic_string<char, std::char_traits<char>, RoomAllocator<char>> texts_;
     std::size_t containers_ = 0;
+    std::size_t keys_ = 0;
 };
 
 class ModelTextError : public std::exception {

@@ -196,11 +196,15 @@ public:
 private:
     friend class HostObject;
     friend class ModelLoader;
-    Host(std::string text, const std::string& name, std::filesystem::path storeFile);
+    struct Unloaded {};
+    Host(Unloaded, std::filesystem::path storeFile);
+    // Gives back to the system what loading took beyond the model.
+    static void Loaded();
 
     HostObject& NewObject(const HostType& type, std::string id);
-    // Room for the model's objects to come, so that the id table is not rebuilt while they are made.
-    void ReserveObjects(std::size_t count) { byId_.Reserve(objects_.Size() + count); }
+    // Room for the model's objects and values to come, so that they are made in few blocks and the
+    // id table is not rebuilt meanwhile.
+    void ReserveObjects(std::size_t objects, std::size_t values);
     void AddProblem(std::string problem) { problems_.push_back(std::move(problem)); }
 
     std::shared_ptr<const HostTypeTable> types_;

@@ -9,6 +9,7 @@
 #include "core/PageFile.h"
 #include "core/ProgressDialog.h"
 #include "core/VHYXOInterface.h"
+#include "hostmodel/KeptAnswers.h"
 #include "resources/ResourceIds.h"
 
 #include "win/files.h"
@@ -116,6 +117,8 @@ void CMainDialog::OnOK() {
     m_progressPosition = 0;
     progress.Create(IDD_PROGRESS, this);
     CImageConverterDialog converter;
+    // The model does not change while the run reads it.
+    KeptAnswersScope keptAnswers;
 
     try {
         if (PrepareRun()) {

@@ -18,30 +18,51 @@ struct Named {
     const std::string& Id() const { return id; }
 };
 
+// Blocks of 4, 8, 16 ..., or from a first block that room was reserved for.
 TEST(HostStorage, BlocksKeepTheirObjectsInPlaceAndEndThemAll) {
-    int gone = 0;
-    {
-        Blocks<Named, 4> blocks;
-        std::vector<const Named*> made;
-        for (int i = 0; i < 10; ++i)
-            made.push_back(&blocks.Emplace("n" + std::to_string(i), &gone));
-        ASSERT_EQ(blocks.Size(), 10u);
-        for (int i = 0; i < 10; ++i) {
-            EXPECT_EQ(&blocks[i], made[i]) << i;
-            EXPECT_EQ(blocks[i].id, "n" + std::to_string(i));
+    for (std::size_t reserved : {0, 5, 40}) {
+        int gone = 0;
+        {
+            Blocks<Named, 4> blocks;
+            blocks.Reserve(reserved);
+            std::vector<const Named*> made;
+            for (int i = 0; i < 30; ++i)
+                made.push_back(&blocks.Emplace("n" + std::to_string(i), &gone));
+            ASSERT_EQ(blocks.Size(), 30u);
+            for (int i = 0; i < 30; ++i) {
+                EXPECT_EQ(&blocks[i], made[i]) << i << ", reserved " << reserved;
+                EXPECT_EQ(blocks[i].id, "n" + std::to_string(i));
+            }
         }
+        EXPECT_EQ(gone, 30);
     }
-    EXPECT_EQ(gone, 10);
 }
 
 TEST(HostStorage, ArenaRunsDoNotOverlap) {
     Arena<int, 8> arena;
     std::set<int*> cells;
-    for (int count : {3, 5, 1, 20, 8, 2}) {
+    arena.Reserve(6);
+    for (int count : {3, 5, 1, 20, 8, 2, 9}) {
         int* run = arena.Allocate(count);
         for (int i = 0; i < count; ++i)
             EXPECT_TRUE(cells.insert(run + i).second) << "a cell handed out twice";
     }
+}
+
+// Room of every size class, small, mapped and in huge pages, is whole: written at both ends, and a
+// vector that grows through them all keeps its values.
+TEST(HostStorage, RoomOfEverySizeIsWhole) {
+    for (std::size_t bytes : {std::size_t{100}, std::size_t{3} << 20, (std::size_t{9} << 20) + 5}) {
+        RoomOf<unsigned char> room(bytes);
+        room.Data()[0] = 1;
+        room.Data()[bytes - 1] = 2;
+        EXPECT_EQ(room.Data()[0] + room.Data()[bytes - 1], 3) << bytes;
+    }
+    std::vector<std::uint32_t, RoomAllocator<std::uint32_t>> grown;
+    for (std::uint32_t i = 0; i < (3u << 20); ++i)
+        grown.push_back(i * 7);
+    for (std::uint32_t i = 0; i < grown.size(); i += 4099)
+        ASSERT_EQ(grown[i], i * 7) << i;
 }
 
 // Ids added beyond the reserved room rebuild the table; every id is found afterwards, and ids that

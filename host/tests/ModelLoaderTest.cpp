@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace simhost;
 using namespace simhost::testing;
@@ -156,6 +159,34 @@ TEST(ModelFile, UnreadableFileIsRefusedByName) {
         FAIL() << "loaded";
     } catch (const ModelError& e) {
         EXPECT_THAT(e.what(), HasSubstr("/nonexistent/model.json"));
+    }
+}
+
+// A model file is mapped where it is a regular file and read otherwise (a pipe, as a shell's process
+// substitution gives); an empty file and a folder in the file's place are refused by name.
+TEST(ModelFile, IsReadFromAPipeAndRefusedEmptyOrAsAFolder) {
+    namespace fs = std::filesystem;
+    const testsupport::ScratchFolder scratch;
+    const std::string text = WithModel(R"("GetName": "Junction")");
+    const fs::path pipe = scratch / "pipe.json";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    {
+        std::jthread writer([&] { std::ofstream(pipe) << text; });
+        const Host host(pipe);
+        const HostValue* name = host.Find("model")->Find("GetName");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(std::get<std::string>(*name), "Junction");
+    }
+
+    std::ofstream(scratch / "empty.json").close();
+    fs::create_directory(scratch / "folder.json");
+    for (const auto& [name, problem] : {std::pair{"empty.json", "not JSON"}, {"folder.json", "cannot be read"}}) {
+        try {
+            Host host(scratch / name);
+            ADD_FAILURE() << name << " loaded";
+        } catch (const ModelError& e) {
+            EXPECT_THAT(e.what(), HasSubstr((scratch / name).string() + ": " + problem));
+        }
     }
 }
 
