@@ -9,6 +9,7 @@
 #include "core/PageFile.h"
 #include "core/ProgressDialog.h"
 #include "core/VHYXOInterface.h"
+#include "hostmodel/KeptAnswers.h"
 #include "resources/ResourceIds.h"
 
 #include "win/files.h"
@@ -116,6 +117,8 @@ void CMainDialog::OnOK() {
     m_progressPosition = 0;
     progress.Create(IDD_PROGRESS, this);
     CImageConverterDialog converter;
+    // The model does not change while the run reads it.
+    KeptAnswersScope keptAnswers;
 
     try {
         if (PrepareRun()) {
@@ -211,7 +214,7 @@ BOOL CMainDialog::PrepareRun() {
     CPtrList selected;
     m_packageTree.GetSelectedItems(selected);
     m_publisherMap.RemoveAll();
-    CPageFile::ForgetOpenBlocks();
+    CPageFile::StartRun();
 
     long long total = 0;
     for (POSITION pos = selected.GetHeadPosition(); pos;) {
@@ -229,7 +232,10 @@ BOOL CMainDialog::PrepareRun() {
         const CString contents = m_outputFolder + LoadResString(IDS_CONTENTS_FILE);
         if (FileExists(contents))
             RemoveFile(contents);
-        for (POSITION pos = selected.GetHeadPosition(); pos;) {
+        // The records name icons in the viewer's folder: a run that cannot make it writes none.
+        if (!MakeViewerFolder(m_outputFolder))
+            StopPublishing();
+        for (POSITION pos = selected.GetHeadPosition(); pos && m_running;) {
             if (ElementPublisher* publisher =
                     PublisherOf(m_packageTree, static_cast<HTREEITEM>(selected.GetNext(pos))))
                 publisher->CreateFolders();

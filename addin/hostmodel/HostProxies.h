@@ -1,10 +1,14 @@
 // The proxy classes of the host's interfaces, one class per interface and one member per row of
 // HostOperations.def. Each member makes one late-bound call: a property get through GetProperty,
-// a method through InvokeHelper with DISPATCH_METHOD and the parameter types of its arguments.
+// a method through InvokeHelper with DISPATCH_METHOD and the parameter types of its arguments;
+// unless a publish run keeps the answer from an earlier call (KeptAnswers.h).
 #pragma once
 
 #include "afx/afx.h"
+#include "hostmodel/KeptAnswers.h"
 
+#include <cstring>
+#include <string_view>
 #include <type_traits>
 
 namespace hostcall {
@@ -19,6 +23,45 @@ template <>
 constexpr VARTYPE kResultType<BOOL> = VT_BOOL;
 template <>
 constexpr VARTYPE kResultType<short> = VT_I2;
+
+// The argument of a call as its kept answer is keyed (KeptAnswers.h).
+inline std::string_view ArgumentKey() {
+    return {};
+}
+inline std::string_view ArgumentKey(LPCTSTR text) {
+    return text ? std::string_view(text) : std::string_view();
+}
+struct IndexKey {
+    char bytes[sizeof(short)];
+    explicit IndexKey(short index) { std::memcpy(bytes, &index, sizeof index); }
+};
+inline std::string_view ArgumentKey(const IndexKey& index) {
+    return {index.bytes, sizeof index.bytes};
+}
+
+// The answer kept from an earlier call when kept is true and a scope keeps one, else the host's
+// through ask (which is kept when the call succeeds).
+// Every failure is counted (CountFailedCall) on its way to the caller.
+template <class R, bool kept, class Ask, class... Keys>
+R Answer(COleDispatchDriver& driver, DISPID dispid, Ask ask, const Keys&... keys) {
+    try {
+        if constexpr (kept && !std::is_void_v<R>) {
+            if (KeepingAnswers()) {
+                const std::string_view argument = ArgumentKey(keys...);
+                R result{};
+                if (FindKeptAnswer(driver.m_lpDispatch, dispid, kResultType<R>, argument, &result))
+                    return result;
+                result = ask();
+                KeepAnswer(driver.m_lpDispatch, dispid, kResultType<R>, argument, &result);
+                return result;
+            }
+        }
+        return ask();
+    } catch (...) {
+        CountFailedCall();
+        throw;
+    }
+}
 
 template <class R>
 R Get(COleDispatchDriver& driver, DISPID dispid) {
@@ -48,24 +91,30 @@ R Method(COleDispatchDriver& driver, DISPID dispid, ParamTypes paramTypes, Args.
 #define HOST_RESULT_SHORT short
 #define HOST_RESULT_VOID void
 
-// One member per call form (call kind and arguments).
+// One member per call form (call kind and arguments); the answers of the kept operations come
+// through hostcall::Answer.
 #define HOST_MEMBER_GET_NONE(Operation, Dispid, R)                                                           \
     R Operation() {                                                                                          \
-        return hostcall::Get<R>(*this, Dispid);                                                              \
+        return hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                                   \
+            *this, Dispid, [&] { return hostcall::Get<R>(*this, Dispid); });                                 \
     }
 #define HOST_MEMBER_METHOD_NONE(Operation, Dispid, R)                                                        \
     R Operation() {                                                                                          \
-        return hostcall::Method<R>(*this, Dispid, nullptr);                                                  \
+        return hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                                   \
+            *this, Dispid, [&] { return hostcall::Method<R>(*this, Dispid, nullptr); });                     \
     }
 #define HOST_MEMBER_METHOD_I2(Operation, Dispid, R)                                                          \
     R Operation(short index) {                                                                               \
         static const BYTE params[] = VTS_I2;                                                                 \
-        return hostcall::Method<R>(*this, Dispid, params, index);                                            \
+        return hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                                   \
+            *this, Dispid, [&] { return hostcall::Method<R>(*this, Dispid, params, index); },                \
+            hostcall::IndexKey(index));                                                                      \
     }
 #define HOST_MEMBER_METHOD_STR(Operation, Dispid, R)                                                         \
     R Operation(LPCTSTR text) {                                                                              \
         static const BYTE params[] = VTS_BSTR;                                                               \
-        return hostcall::Method<R>(*this, Dispid, params, text);                                             \
+        return hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                                   \
+            *this, Dispid, [&] { return hostcall::Method<R>(*this, Dispid, params, text); }, text);          \
     }
 #define HOST_MEMBER_METHOD_DISP(Operation, Dispid, R)                                                        \
     R Operation(LPDISPATCH object) {                                                                         \

@@ -5,6 +5,7 @@
 #include "core/ModelCaches.h"
 #include "core/PageFile.h"
 #include "core/RunContext.h"
+#include "hostmodel/KeptAnswers.h"
 #include "publishers/AnalysisStateMachinePublisher.h"
 #include "publishers/LogicalPackagePublisher.h"
 #include "publishers/PageParts.h"
@@ -109,22 +110,26 @@ void ClassifierList::Append(LPDISPATCH classifier) {
 // ---- Contents blocks ----
 
 namespace {
-void AppendToFolderContents(const ElementPublisher& publisher, const CString& lines) {
+// Appends a line "(" and the lines given, or a line ")", to the folder's contents file; the page
+// file counts the block, so that the run closes it should the ")" not be written.
+void AppendToFolderContents(const ElementPublisher& publisher, BOOL open, const CString& lines = CString()) {
     CPageFile contents;
     publisher.OpenPageFile(contents, publisher.GetFolder() + LoadResString(IDS_CONTENTS_FILE), TRUE);
-    ElementPublisher::WriteLine(contents, lines);
+    contents.WriteBlockMarker(open);
+    if (!lines.IsEmpty())
+        ElementPublisher::WriteLine(contents, lines);
     contents.Close();
 }
 } // namespace
 
 FolderContentsBlock::FolderContentsBlock(const ElementPublisher& publisher, const CString& firstLines)
     : m_publisher(publisher) {
-    AppendToFolderContents(m_publisher, firstLines.IsEmpty() ? CString("(") : "(\n" + firstLines);
+    AppendToFolderContents(m_publisher, TRUE, firstLines);
 }
 
 FolderContentsBlock::~FolderContentsBlock() {
     try {
-        AppendToFolderContents(m_publisher, ")");
+        AppendToFolderContents(m_publisher, FALSE);
     } catch (CException* e) {
         e->Delete();
     }
@@ -259,6 +264,32 @@ void ClassifierPublisher::WriteAssignedComponentsSection(CPageFile& page, LPDISP
     WriteListTable(page, items, LoadResString(IDS_ASSIGNED_COMPONENTS));
 }
 
+namespace {
+
+// The kinds of the texts kept with the host's answers (hostcall::KeepText).
+constexpr DISPID kAttributeRowText = -101, kOperationRowText = -102;
+
+// A member's row of the attributes or operations table. It depends on the member, the folder of the
+// page and the publisher's folder alone, and an inherited member stands on the page of every
+// classifier that inherits it: while the run keeps answers, a row made without a failed call is
+// made once for its folders.
+template <class Make>
+CString MemberRow(LPDISPATCH member, DISPID kind, const CString& base, const CString& folder, Make make) {
+    if (!hostcall::KeepingAnswers())
+        return make();
+    const CString key = base + "\n" + folder;
+    CString row;
+    if (hostcall::FindKeptText(member, kind, key.View(), row))
+        return row;
+    const unsigned long failures = hostcall::FailedCalls();
+    row = make();
+    if (hostcall::FailedCalls() == failures)
+        hostcall::KeepText(member, kind, key.View(), row);
+    return row;
+}
+
+} // namespace
+
 void ClassifierPublisher::WriteAttributesSection(CPageFile& page, LPDISPATCH element) const {
     const BOOL inherited = m_run && m_run->GetPrintInherited();
     const CString base = CurrentPageFolder(page);
@@ -268,14 +299,16 @@ void ClassifierPublisher::WriteAttributesSection(CPageFile& page, LPDISPATCH ele
     CollectMembers<AttributeCollectionProxy>(classifiers, &ClassifierProxy::GetAttributes, attributes);
     std::vector<CString> rows;
     for (LPDISPATCH attribute : attributes) {
-        AttributeProxy proxy;
-        proxy.AttachDispatch(attribute, FALSE);
-        const HostRef parent(proxy.GetParentClass());
-        CString row = ValueCell(AttributeLink(attribute, parent.get(), base));
-        if (inherited)
-            row += ValueCell(ClassifierLink(parent.get(), base));
-        row += ValueCell(LinkTypeText(proxy.GetType(), base)) + ValueCell(EscapeAndNbsp(proxy.GetInitValue()));
-        rows.push_back(row);
+        rows.push_back(MemberRow(attribute, kAttributeRowText, base, m_folder, [&] {
+            AttributeProxy proxy;
+            proxy.AttachDispatch(attribute, FALSE);
+            const HostRef parent(proxy.GetParentClass());
+            CString row = ValueCell(AttributeLink(attribute, parent.get(), base));
+            if (inherited)
+                row += ValueCell(ClassifierLink(parent.get(), base));
+            return row + ValueCell(LinkTypeText(proxy.GetType(), base)) +
+                   ValueCell(EscapeAndNbsp(proxy.GetInitValue()));
+        }));
     }
     std::vector<UINT> headers = {IDS_NAME};
     if (inherited)
@@ -293,12 +326,14 @@ void ClassifierPublisher::WriteOperationsSection(CPageFile& page, LPDISPATCH ele
     CollectMembers<OperationCollectionProxy>(classifiers, &ClassifierProxy::GetOperations, operations);
     std::vector<CString> rows;
     for (LPDISPATCH operation : operations) {
-        const HostRef parent(Ask<OperationProxy>(operation, &OperationProxy::GetParentClass));
-        CString row =
-            ValueCell(OperationLink(operation, parent.get(), base)) + ValueCell(OperationSignature(operation, base));
-        if (inherited)
-            row += ValueCell(ClassifierLink(parent.get(), nullptr));
-        rows.push_back(row);
+        rows.push_back(MemberRow(operation, kOperationRowText, base, m_folder, [&] {
+            const HostRef parent(Ask<OperationProxy>(operation, &OperationProxy::GetParentClass));
+            CString row = ValueCell(OperationLink(operation, parent.get(), base)) +
+                          ValueCell(OperationSignature(operation, base));
+            if (inherited)
+                row += ValueCell(ClassifierLink(parent.get(), nullptr));
+            return row;
+        }));
     }
     std::vector<UINT> headers = {IDS_NAME, IDS_SIGNATURE};
     if (inherited)

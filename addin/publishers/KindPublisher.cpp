@@ -23,3 +23,7 @@ void KindPublisherBase::InitPackage(const PackageWalk& walk) {
     }
     SetFileBase(walk.prefix);
 }
+
+const ElementPublisher* KindPublisherBase::RunPublisherOf(LPDISPATCH package) const {
+    return m_run ? m_run->FindPublisher(UniqueNameOf(package)) : nullptr;
+}

@@ -21,17 +21,26 @@ protected:
     void InitPackage(const PackageWalk& walk);
 
     // An element kind: it lives in the folder of the package that packageOf gives (a counted
-    // reference) and takes that package's publish state.
+    // reference) and takes that package's publish state. A package the run publishes lives where
+    // the run's publisher of it lives, so that publisher is taken without making another.
     template <class PackagePublisher>
     void InitElement(LPDISPATCH (*packageOf)(LPDISPATCH element), LPCTSTR prefix) {
         ReadNames();
         const HostRef package(packageOf(m_element));
         if (package) {
-            const PackagePublisher owner(package.get());
-            TakePlaceOf(owner);
+            if (const ElementPublisher* mapped = RunPublisherOf(package.get())) {
+                TakePlaceOf(*mapped);
+            } else {
+                const PackagePublisher owner(package.get());
+                TakePlaceOf(owner);
+            }
         }
         SetFileBase(prefix);
     }
+
+private:
+    // The run's publisher of the package by its unique name, or null.
+    const ElementPublisher* RunPublisherOf(LPDISPATCH package) const;
 };
 
 template <class Proxy>

@@ -4,6 +4,7 @@
 #include "publishers/tests/ViewsSite.h"
 
 #include "hostmodel/HostOperationTable.h"
+#include "hostmodel/KeptAnswers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -172,6 +173,41 @@ TEST_F(ClassifierFamily, InheritedMembersFollowTheClosureOnce) {
         ExpectFile(std::string(kShown) + "classcls-derived.htm",
                    inherited ? "family-inherited.htm" : "family.htm");
         ExpectFile(std::string(kShown) + "contents.cnt", inherited ? "family-inherited.cnt" : "family.cnt");
+    }
+}
+
+// While a run keeps the host's answers, the rows of members made for Right's page stand on
+// Derived's (which inherits Right's operation and Top's attribute) as made anew. A row in whose
+// making a call failed is made anew: the host fails, once, the call of Right's operation for its
+// unique name, which Right's page shows in its link as a placeholder and Derived's page does not.
+TEST_F(ClassifierFamily, KeptRowsOfInheritedMembersStandAsMadeAnew) {
+    std::size_t uniqueIdCall = 0; // counted from the start of Right's publishing
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        host = std::make_unique<simhost::Host>(kViewsFolder / "classifiers.json");
+        const KeptAnswersScope scope;
+        StartRun(1, TRUE);
+        const std::size_t before = host->CallCount();
+        if (failing) {
+            simhost::Failure failure;
+            failure.kind = simhost::Failure::Kind::kReported;
+            failure.description = "Unit not loaded";
+            host->FailCall(uniqueIdCall, failure);
+        }
+        EXPECT_TRUE(Publisher(PublisherKind::Class, "cls-right").Publish());
+        if (!failing) {
+            const std::vector<simhost::CallRecord>& calls = host->Calls();
+            ASSERT_EQ(calls.size(), host->CallCount());
+            for (std::size_t i = before; i < calls.size() && uniqueIdCall == 0; ++i) {
+                if (calls[i].object->Id() == "op-right" && calls[i].op && calls[i].op->operation == "GetUniqueId")
+                    uniqueIdCall = i + 1 - before;
+            }
+            ASSERT_NE(uniqueIdCall, 0u);
+        }
+        EXPECT_EQ(Read(std::string(kShown) + "classcls-right.htm").find("op_g") != std::string::npos, failing);
+        EXPECT_TRUE(Derived().Publish());
+        ExpectFile(std::string(kShown) + "classcls-derived.htm", "family-inherited.htm");
+        EndRun();
     }
 }
 
