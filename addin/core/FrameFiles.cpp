@@ -62,12 +62,18 @@ BOOL WriteRootPage(LPCTSTR path) {
     return failure == 0;
 }
 
-void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder) {
+BOOL MakeViewerFolder(const CString& outputFolder) {
     const CString viewer = outputFolder + kViewerFolder;
-    if (!MakeRealFolder(viewer)) {
-        ReportFileNotWritten(viewer, errno);
+    if (MakeRealFolder(viewer))
+        return TRUE;
+    ReportFileNotWritten(viewer, errno);
+    return FALSE;
+}
+
+void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder) {
+    if (!MakeViewerFolder(outputFolder))
         return;
-    }
+    const CString viewer = outputFolder + kViewerFolder;
 
     CFileFind find;
     for (BOOL more = find.FindFile(sourceFolder + "*.gif"); more;) {

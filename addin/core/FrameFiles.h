@@ -9,6 +9,13 @@
 // reported with its path and the system's reason: FALSE.
 BOOL WriteRootPage(LPCTSTR path);
 
+// Makes the viewer's folder "webviewer/" in the output folder (ending with '/'), where the contents
+// records find their icons; a symbolic link there is replaced, never followed. A run makes it
+// before it writes any record, so that a folder that cannot be made stops the run before a record
+// names an icon in it. A folder that cannot be made is reported with its path and the system's
+// reason: FALSE.
+BOOL MakeViewerFolder(const CString& outputFolder);
+
 // Copies the viewer's files from the source folder (ending with '/') into the output folder (ending
 // with '/'): every "*.gif" into "webviewer/" under its name in lower case, "intro.html" into
 // "webviewer/", and the frame pages and the browser archive into the output folder itself. Existing

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,8 +23,18 @@ std::map<std::string, int>& OpenBlocks() {
     return blocks;
 }
 
-// The files of this process that could not be written so far.
+// The files of this process that could not be written so far, and how many of them were before the
+// current run started.
 int g_writeFailures = 0;
+int g_failuresBeforeRun = 0;
+
+// The files of the run that an append could not extend: a record that the failed bytes held is not
+// there, so what later appends would add (a record's children, the ")" of a block the lost bytes
+// opened) has nothing to stand beside.
+std::set<std::string>& FilesWithGap() {
+    static std::set<std::string> files;
+    return files;
+}
 
 // The contents files appended to since the last publisher ended, by full path, each with its length
 // before the first of those appends: the records after it are the publisher's.
@@ -138,7 +149,6 @@ BOOL CPageFile::Open(LPCTSTR path, UINT openFlags, CFileException* error) {
     m_path = path;
     m_openFlags = openFlags;
     m_error = error;
-    m_failuresAtOpen = g_writeFailures;
     m_uncaughtAtOpen = std::uncaught_exceptions();
     return TRUE;
 }
@@ -155,17 +165,26 @@ void CPageFile::Close() {
         Write(static_cast<LPCTSTR>(m_pendingFoot), static_cast<UINT>(m_pendingFoot.GetLength()));
     const UINT length = static_cast<UINT>(GetLength());
     BYTE* bytes = Detach(); // the memory file is empty from here on, whatever the outcome
-    const BOOL cutShort = g_writeFailures != m_failuresAtOpen && !IsWrittenInPlace() && FileExists(m_path);
-    const int failure = cutShort ? 0 : WriteOut(bytes, length);
+    // Once a file of the run could not be written, the run is stopping and the writers still at work
+    // are cut short at their next check: a page they close keeps the good page of its name in place,
+    // and a file whose append failed takes no more records. The ")" lines that close its blocks go in.
+    const BOOL stopping = g_writeFailures != g_failuresBeforeRun;
+    const BOOL dropped =
+        stopping && (IsWrittenInPlace() ? !m_closesBlocks && FilesWithGap().count(std::string(m_path)) != 0
+                                        : FileExists(m_path));
+    const int failure = dropped ? 0 : WriteOut(bytes, length);
     std::free(bytes);
     const CString path = m_path;
-    if (failure == 0 && m_blockDepth != 0)
+    if (!dropped && failure == 0 && m_blockDepth != 0)
         OpenBlocks()[std::string(path)] += m_blockDepth;
+    const BOOL extending = IsWrittenInPlace();
     m_pendingFoot.Empty();
     m_blockDepth = 0;
     Reset();
     if (failure != 0) {
         ++g_writeFailures;
+        if (extending)
+            FilesWithGap().insert(std::string(path));
         ShowWarningText(IDS_PUBLISHING_HTML,
                         LoadResString(IDS_SHARING_VIOLATION) + "\n\n" + FileNotWrittenText(path, failure));
         if (RunContext* run = GetMainDialog())
@@ -187,18 +206,23 @@ void CPageFile::CloseOpenBlocks() {
         if (depth <= 0)
             continue;
         CPageFile file;
+        file.m_closesBlocks = TRUE;
         file.SetAppend();
         file.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
         for (int block = 0; block < depth; ++block)
             file.WriteBlockMarker(FALSE);
+        const int failures = g_writeFailures;
         file.Close();
+        if (g_writeFailures != failures)
+            OpenBlocks()[path] += depth; // still open: the next call tries again
     }
-    OpenBlocks().clear();
 }
 
-void CPageFile::ForgetOpenBlocks() {
+void CPageFile::StartRun() {
     OpenBlocks().clear();
     AddedRecords().clear();
+    FilesWithGap().clear();
+    g_failuresBeforeRun = g_writeFailures;
 }
 
 void CPageFile::DropLinksToUnwrittenFiles() {

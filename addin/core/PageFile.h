@@ -18,8 +18,9 @@ public:
     // when the write fails. A symbolic link at the name is replaced, never written through. A file
     // that cannot be written shows the sharing-violation warning with the file's path and the
     // system's reason and stops the run; its bytes are dropped and an existing file keeps its
-    // former content. A page that was open while another file could not be written (its writer
-    // was cut short by the stop) replaces no existing file either: the good page stays.
+    // former content. Once a file of the run could not be written, the writers still at work are
+    // cut short by the stop: a page closed after that replaces no existing file (the good page
+    // stays), and a file that an append could not extend takes no further records.
     void Close() override;
     // The recorded path (the class library's file keeps its own name, which a memory file lacks).
     CString GetFilePath() const { return m_path; }
@@ -34,11 +35,13 @@ public:
     // contents file leaves open are counted across the page files written to it.
     void WriteBlockMarker(BOOL open);
     // Appends ")" lines to every contents file that this process left with open blocks, so that
-    // each closes every "(" it opened, and forgets them. The run calls it after each publisher,
-    // whichever way the publisher ended (a host error, Cancel, a file that could not be written).
+    // each closes every "(" it opened, and forgets them; a file that cannot be extended keeps its
+    // count for the next call. The run calls it after each publisher, whichever way the publisher
+    // ended (a host error, Cancel, a file that could not be written), and at its end.
     static void CloseOpenBlocks();
-    // Forgets the open blocks without closing them (a new run starts).
-    static void ForgetOpenBlocks();
+    // A new run starts: the open blocks and added records are forgotten without closing them, and
+    // the failures of earlier runs no longer count.
+    static void StartRun();
     // After a publisher that was cut short (a host error, Cancel, a file that could not be
     // written): the records it added to contents files keep no link to a page, documentation file
     // or contents file that is not there, since the publisher stopped between writing a record and
@@ -60,7 +63,7 @@ private:
     BOOL m_append = FALSE;
     CString m_pendingFoot;
     int m_blockDepth = 0; // blocks opened minus blocks closed in the memory content
-    int m_failuresAtOpen = 0; // the files of the process that could not be written, at Open
+    BOOL m_closesBlocks = FALSE; // the ")" lines of CloseOpenBlocks
     int m_uncaughtAtOpen = 0; // the exceptions in flight at Open
 };
 

@@ -214,7 +214,7 @@ BOOL CMainDialog::PrepareRun() {
     CPtrList selected;
     m_packageTree.GetSelectedItems(selected);
     m_publisherMap.RemoveAll();
-    CPageFile::ForgetOpenBlocks();
+    CPageFile::StartRun();
 
     long long total = 0;
     for (POSITION pos = selected.GetHeadPosition(); pos;) {
@@ -232,7 +232,10 @@ BOOL CMainDialog::PrepareRun() {
         const CString contents = m_outputFolder + LoadResString(IDS_CONTENTS_FILE);
         if (FileExists(contents))
             RemoveFile(contents);
-        for (POSITION pos = selected.GetHeadPosition(); pos;) {
+        // The records name icons in the viewer's folder: a run that cannot make it writes none.
+        if (!MakeViewerFolder(m_outputFolder))
+            StopPublishing();
+        for (POSITION pos = selected.GetHeadPosition(); pos && m_running;) {
             if (ElementPublisher* publisher =
                     PublisherOf(m_packageTree, static_cast<HTREEITEM>(selected.GetNext(pos))))
                 publisher->CreateFolders();

@@ -1,6 +1,7 @@
 #include "core/RunContext.h"
 
 #include "core/Helpers.h"
+#include "core/PageFile.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -9,6 +10,7 @@ RunContext* g_run = nullptr;
 
 RunContext::RunContext() {
     g_run = this;
+    CPageFile::StartRun();
 }
 
 RunContext::~RunContext() {
@@ -48,6 +50,24 @@ CString RunContext::CaseDistinctName(const CString& uniqueName) {
     }
     m_lowerCaseTaken.insert(lower);
     m_caseDistinct.emplace(uniqueName, name);
+    return name;
+}
+
+CString RunContext::UnnamedElementName(LPDISPATCH element, const CString& composed) {
+    const auto key = std::make_pair(element, composed);
+    if (const auto found = m_unnamed.find(key); found != m_unnamed.end())
+        return found->second;
+    CString lowerComposed = composed;
+    lowerComposed.MakeLower();
+    int& count = m_unnamedCount[lowerComposed];
+    CString name, lower;
+    do {
+        name.Format("%s~%d", static_cast<LPCTSTR>(composed), ++count);
+        lower = name;
+        lower.MakeLower();
+    } while (m_lowerCaseTaken.count(lower) != 0);
+    m_lowerCaseTaken.insert(lower);
+    m_unnamed.emplace(key, name);
     return name;
 }
 

@@ -5,8 +5,10 @@
 
 #include "afx/afx.h"
 
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 class CImageConverterDialog;
 class ElementPublisher;
@@ -44,6 +46,12 @@ public:
     // such a name takes "~" and a hash of its own text (and a count, should that be taken too).
     // Every other name stays as it is; a name keeps what it took for the life of the run.
     CString CaseDistinctName(const CString& uniqueName);
+    // The name of an element whose composed unique name took an empty name (of the element or of a
+    // state above it): such names do not tell siblings apart, so each element takes the composed
+    // name followed by "~" and a count of its own, the first not yet taken. The host keeps one
+    // object per element while its model is open (the walk of states compares them), so an element
+    // is known by its object; it keeps its name for the life of the run.
+    CString UnnamedElementName(LPDISPATCH element, const CString& composed);
 
     // A host error that a writer passes over to go on without what it could not read (a section
     // left out, a name made of the element's pointer): the run tells it as an error of the run, and
@@ -64,6 +72,8 @@ protected:
 private:
     std::unordered_map<CString, CString> m_caseDistinct; // unique name -> the name it takes
     std::unordered_set<CString> m_lowerCaseTaken;        // the names taken, lower case
+    std::map<std::pair<LPDISPATCH, CString>, CString> m_unnamed; // element, composed -> its name
+    std::unordered_map<CString, int> m_unnamedCount;             // composed, lower case -> counts given
     int m_hostErrorsPassedOver = 0;
 };
 

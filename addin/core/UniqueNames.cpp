@@ -11,8 +11,16 @@
 #include "hostmodel/HostProxies.h"
 
 namespace {
-CString NameOf(LPDISPATCH element) {
-    return Ask<ModelElementProxy>(element, &ModelElementProxy::GetName);
+// What one composition of a name is asked for, and whether one of the names it took was empty.
+struct Composition {
+    BOOL outSignal = FALSE;
+    bool emptyPart = false;
+};
+
+CString NameOf(LPDISPATCH element, Composition& composition) {
+    const CString name = Ask<ModelElementProxy>(element, &ModelElementProxy::GetName);
+    composition.emptyPart = composition.emptyPart || name.IsEmpty();
+    return name;
 }
 
 CString ContainerName(const HostRef& container) {
@@ -22,7 +30,7 @@ CString ContainerName(const HostRef& container) {
 // The names of the vertex and its enclosing states up to the machine's top state, then the
 // machine's unique name. A state met a second time (one that is its own parent, a loop of parents)
 // ends the walk.
-CString StateVertexName(LPDISPATCH vertex, BOOL) {
+CString StateVertexName(LPDISPATCH vertex, Composition& composition) {
     const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
     const HostRef top(machine.get() ? Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetTopState)
                                     : nullptr);
@@ -33,7 +41,7 @@ CString StateVertexName(LPDISPATCH vertex, BOOL) {
         if (std::find(seen.begin(), seen.end(), current) != seen.end())
             break;
         seen.push_back(current);
-        names += NameOf(current);
+        names += NameOf(current, composition);
         walked.push_back(
             std::make_unique<HostRef>(Ask<StateVertexProxy>(current, &StateVertexProxy::GetParentState)));
         current = walked.back()->get();
@@ -41,43 +49,43 @@ CString StateVertexName(LPDISPATCH vertex, BOOL) {
     return names + ContainerName(machine);
 }
 
-CString TransitionName(LPDISPATCH transition, BOOL) {
+CString TransitionName(LPDISPATCH transition, Composition& composition) {
     HostRef container(Ask<TransitionProxy>(transition, &TransitionProxy::GetSource));
     if (!container.get())
         container.Reset(Ask<TransitionProxy>(transition, &TransitionProxy::GetOwner));
-    return NameOf(transition) + ContainerName(container);
+    return NameOf(transition, composition) + ContainerName(container);
 }
 
-CString CapsuleRoleName(LPDISPATCH role, BOOL) {
+CString CapsuleRoleName(LPDISPATCH role, Composition& composition) {
     HostRef container(Ask<RoleProxy>(role, &RoleProxy::GetCollaboration));
     if (container.get() &&
         Ask<CollaborationProxy>(container.get(), &CollaborationProxy::GetTypeName) == "CapsuleStructure")
         container.Reset(Ask<CollaborationProxy>(container.get(), &CollaborationProxy::GetOwnerClassifier));
-    return NameOf(role) + ContainerName(container);
+    return NameOf(role, composition) + ContainerName(container);
 }
 
 // Name followed by the unique name of the one container that the operation gives.
 template <class P, auto GetContainer>
-CString NameInContainer(LPDISPATCH element, BOOL) {
+CString NameInContainer(LPDISPATCH element, Composition& composition) {
     const HostRef container(Ask<P>(element, GetContainer));
-    return NameOf(element) + ContainerName(container);
+    return NameOf(element, composition) + ContainerName(container);
 }
 
-CString SignalName(LPDISPATCH signal, BOOL outSignal) {
-    return CString(outSignal ? "out" : "in") +
-           NameInContainer<SignalProxy, &SignalProxy::GetProtocol>(signal, FALSE);
+CString SignalName(LPDISPATCH signal, Composition& composition) {
+    return CString(composition.outSignal ? "out" : "in") +
+           NameInContainer<SignalProxy, &SignalProxy::GetProtocol>(signal, composition);
 }
 
-CString CollaborationName(LPDISPATCH collaboration, BOOL) {
+CString CollaborationName(LPDISPATCH collaboration, Composition& composition) {
     HostRef container(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerPackage));
     if (!container.get())
         container.Reset(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerClassifier));
-    return NameOf(collaboration) + ContainerName(container);
+    return NameOf(collaboration, composition) + ContainerName(container);
 }
 
 struct ComposedKind {
     const char* typeName;
-    CString (*compose)(LPDISPATCH element, BOOL outSignal);
+    CString (*compose)(LPDISPATCH element, Composition& composition);
 };
 
 // The kinds to which the host gives no unique id; the first matching type name decides.
@@ -98,7 +106,7 @@ const ComposedKind kComposedKinds[] = {
 };
 
 // The unique name as the host's id or the composition gives it.
-CString HostUniqueName(LPDISPATCH element, BOOL outSignal) {
+CString HostUniqueName(LPDISPATCH element, Composition& composition) {
     ElementProxy proxy;
     proxy.AttachDispatch(element, FALSE);
     const CString id = proxy.GetUniqueId();
@@ -107,7 +115,7 @@ CString HostUniqueName(LPDISPATCH element, BOOL outSignal) {
     const CString typeName = proxy.GetTypeName();
     for (const ComposedKind& kind : kComposedKinds) {
         if (typeName == kind.typeName)
-            return kind.compose(element, outSignal);
+            return kind.compose(element, composition);
     }
     return CString();
 }
@@ -117,8 +125,11 @@ CString MakeUniqueName(LPDISPATCH element, BOOL outSignal) {
     if (element == nullptr)
         return CString();
     try {
-        const CString name = HostUniqueName(element, outSignal);
+        Composition composition{outSignal};
+        const CString name = HostUniqueName(element, composition);
         RunContext* run = GetMainDialog();
+        if (run && composition.emptyPart)
+            return run->UnnamedElementName(element, name);
         return run && !name.IsEmpty() ? run->CaseDistinctName(name) : name;
     } catch (COleDispatchException* e) {
         // The name holds for this host object alone, and pages that name the element otherwise

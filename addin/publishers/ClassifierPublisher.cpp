@@ -110,22 +110,26 @@ void ClassifierList::Append(LPDISPATCH classifier) {
 // ---- Contents blocks ----
 
 namespace {
-void AppendToFolderContents(const ElementPublisher& publisher, const CString& lines) {
+// Appends a line "(" and the lines given, or a line ")", to the folder's contents file; the page
+// file counts the block, so that the run closes it should the ")" not be written.
+void AppendToFolderContents(const ElementPublisher& publisher, BOOL open, const CString& lines = CString()) {
     CPageFile contents;
     publisher.OpenPageFile(contents, publisher.GetFolder() + LoadResString(IDS_CONTENTS_FILE), TRUE);
-    ElementPublisher::WriteLine(contents, lines);
+    contents.WriteBlockMarker(open);
+    if (!lines.IsEmpty())
+        ElementPublisher::WriteLine(contents, lines);
     contents.Close();
 }
 } // namespace
 
 FolderContentsBlock::FolderContentsBlock(const ElementPublisher& publisher, const CString& firstLines)
     : m_publisher(publisher) {
-    AppendToFolderContents(m_publisher, firstLines.IsEmpty() ? CString("(") : "(\n" + firstLines);
+    AppendToFolderContents(m_publisher, TRUE, firstLines);
 }
 
 FolderContentsBlock::~FolderContentsBlock() {
     try {
-        AppendToFolderContents(m_publisher, ")");
+        AppendToFolderContents(m_publisher, FALSE);
     } catch (CException* e) {
         e->Delete();
     }

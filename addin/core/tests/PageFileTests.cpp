@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 using ::testing::IsEmpty;
@@ -220,7 +221,11 @@ TEST_F(PageFileTest, PageOpenWhileAnotherFailedReplacesNoGoodPage) {
     EXPECT_EQ(ReadFile(scratch / "outer.htm"), "good outer page\n");
     EXPECT_EQ(ReadFile(scratch / "fresh.htm"), "fresh page\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "member.htm"));
-    // Pages opened after the failure are written as before.
+    // A page opened after the failure is cut short by the stop as well: the good page stays.
+    WritePage(outer, "outer.htm", "opened after the failure\n", false);
+    EXPECT_EQ(ReadFile(scratch / "outer.htm"), "good outer page\n");
+    // The next run writes it again.
+    CPageFile::StartRun();
     WritePage(outer, "outer.htm", "new outer page\n", false);
     EXPECT_EQ(ReadFile(scratch / "outer.htm"), "new outer page\n");
 }
@@ -294,7 +299,7 @@ TEST_F(PageFileTest, PageAnErrorLeftBeforeItsFirstByteIsNotWritten) {
 }
 
 TEST_F(PageFileTest, BlocksLeftOpenAcrossFilesAreClosed) {
-    CPageFile::ForgetOpenBlocks();
+    CPageFile::StartRun();
     CPageFile file;
     // One file opens two blocks, another closes one of them; the third stays open (a host error).
     file.Open(PathOf("contents.cnt"), kExtend);
@@ -320,10 +325,52 @@ TEST_F(PageFileTest, BlocksLeftOpenAcrossFilesAreClosed) {
     EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "(\nrecord\n(\n)\n)\n");
 }
 
+// An append that failed took a block's "(" or ")" and records with it: later appends to that file
+// would close blocks it never opened or add children to a record it does not hold, so they are
+// dropped; the blocks the file does hold are closed, and other files take records as before.
+TEST_F(PageFileTest, FileWhoseAppendFailedTakesNoMoreRecordsButClosesItsBlocks) {
+    ExpectWarning("contents.cnt", "Permission denied");
+    CPageFile file;
+    const auto append = [&](const std::string& record, std::optional<BOOL> marker) {
+        file.Open(PathOf("contents.cnt"), kExtend);
+        file.SetAppend();
+        Put(file, record);
+        if (marker)
+            file.WriteBlockMarker(*marker);
+        file.Close();
+    };
+    append("Package\nicon.gif\n\n\n\n\n", TRUE);
+    SetFileFault(FileOperation::Create, 1);
+    append("Class\nicon.gif\n\n\n\n\n", TRUE);
+    append("Operation\nicon.gif\n\n\n\n\n", FALSE); // a child of the lost record, and its ")"
+    WritePage(file, "other.cnt", "Other\nicon.gif\n\n\n\n\n", true);
+    CPageFile::CloseOpenBlocks();
+    EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "Package\nicon.gif\n\n\n\n\n(\n)\n");
+    EXPECT_EQ(ReadFile(scratch / "other.cnt"), "Other\nicon.gif\n\n\n\n\n");
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+}
+
+// The ")" lines that would close a file's blocks cannot be written: the file keeps its count, and
+// the next call closes them.
+TEST_F(PageFileTest, BlocksThatCouldNotBeClosedAreClosedByTheNextCall) {
+    ExpectWarning("contents.cnt", "Permission denied");
+    CPageFile file;
+    file.Open(PathOf("contents.cnt"), kExtend);
+    file.SetAppend();
+    file.WriteBlockMarker(TRUE);
+    file.Close();
+    SetFileFault(FileOperation::Create, 1);
+    CPageFile::CloseOpenBlocks();
+    EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "(\n");
+    CPageFile::CloseOpenBlocks();
+    EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "(\n)\n");
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+}
+
 // A publisher cut short between a record and the files it names: the records it added lead to no
 // file that is not there; those written before it and links to other places stay as they are.
 TEST_F(PageFileTest, RecordsOfACutPublisherLinkOnlyFilesThatAreThere) {
-    CPageFile::ForgetOpenBlocks();
+    CPageFile::StartRun();
     std::filesystem::create_directories(scratch / "pkg");
     WriteFile(scratch / "written.htm", "page\n");
     CPageFile file;

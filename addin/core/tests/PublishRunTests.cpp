@@ -10,6 +10,7 @@
 #include "core/tests/TestAids.h"
 #include "resources/ResourceIds.h"
 #include "ui/ui.h"
+#include "win/files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -378,6 +379,23 @@ TEST_F(PublishRun, FolderThatCannotBeCreatedStopsTheRunBeforeAnyPage) {
         EXPECT_THAT(dialog.log.published, IsEmpty()) << c.outputFolder;
         EXPECT_FALSE(fs::exists(c.outputFolder)) << c.outputFolder;
     }
+}
+
+// Contents records name their icons in the viewer's folder, which the viewer's files fill at the end
+// of the run: a run that cannot make that folder writes no record and no page.
+TEST_F(PublishRun, ViewerFolderThatCannotBeMadeStopsTheRunBeforeAnyRecord) {
+    RunDialog dialog(element_, kTree, Root());
+    SetFileFault(FileOperation::MakeFolder, 1); // the output folder is there: the viewer's comes first
+    Publish().ExpectMessageBox("The file " + site_.Folder() +
+                                   "webviewer/ could not be written: Permission denied.",
+                               IDOK, kProgressCaption);
+    Run(dialog);
+    ClearFileFaults();
+    EXPECT_THAT(dialog.log.published, IsEmpty());
+    EXPECT_FALSE(Exists("webviewer"));
+    EXPECT_FALSE(Exists("contents.cnt"));
+    EXPECT_FALSE(Exists("logical_view"));
+    EXPECT_FALSE(Exists("index.html"));
 }
 
 // ---- Cancel, and what exists afterwards ----

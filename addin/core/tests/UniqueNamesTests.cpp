@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -36,7 +38,9 @@ constexpr const char* kModel = R"({"application": {"type": "Application", "GetCu
            "StateProxy::GetTransitions": [
              {"id": "t-init", "type": "Transition", "GetName": "init", "GetUniqueId": ""},
              {"id": "t-go", "type": "Transition", "GetName": "go", "GetUniqueId": "", "GetSource": "running"},
-             {"id": "t-stop", "type": "Transition", "GetName": "stop", "GetUniqueId": "", "GetSource": "broken"}],
+             {"id": "t-stop", "type": "Transition", "GetName": "stop", "GetUniqueId": "", "GetSource": "broken"},
+             {"id": "t-anon1", "type": "Transition", "GetName": "", "GetUniqueId": "", "GetSource": "running"},
+             {"id": "t-anon2", "type": "Transition", "GetName": "", "GetUniqueId": "", "GetSource": "running"}],
            "GetSubstates": [
              {"id": "running", "type": "CompositeState", "GetName": "Running", "GetUniqueId": "",
               "GetStateMachine": "SM",
@@ -44,7 +48,11 @@ constexpr const char* kModel = R"({"application": {"type": "Application", "GetCu
                 {"id": "fast", "type": "CompositeState", "GetName": "Fast", "GetUniqueId": "",
                  "GetStateMachine": "SM"},
                 {"id": "choice", "type": "ChoicePoint", "GetName": "cp", "GetUniqueId": "",
+                 "GetStateMachine": "SM"},
+                {"id": "anon-inner", "type": "CompositeState", "GetName": "", "GetUniqueId": "",
                  "GetStateMachine": "SM"}]},
+             {"id": "anon-a", "type": "CompositeState", "GetName": "", "GetUniqueId": "", "GetStateMachine": "SM"},
+             {"id": "anon-b", "type": "CompositeState", "GetName": "", "GetUniqueId": "", "GetStateMachine": "SM"},
              {"id": "selfish", "type": "CompositeState", "GetName": "Loop", "GetUniqueId": "",
               "GetStateMachine": "SM", "GetParentState": "selfish"},
              {"id": "ping", "type": "CompositeState", "GetName": "Ping", "GetUniqueId": "",
@@ -63,7 +71,9 @@ constexpr const char* kModel = R"({"application": {"type": "Application", "GetCu
     "GetCapsules": [
       {"id": "CAP", "type": "Capsule", "GetName": "Belt",
        "GetStructure": {"id": "struct", "type": "CapsuleStructure", "GetName": "Structure", "GetUniqueId": "",
-         "GetPorts": [{"id": "port", "type": "Port", "GetName": "ctrl", "GetUniqueId": "", "GetClassifier": "PRO"}],
+         "GetPorts": [{"id": "port", "type": "Port", "GetName": "ctrl", "GetUniqueId": "", "GetClassifier": "PRO"},
+                      {"id": "port-anon1", "type": "Port", "GetName": "", "GetUniqueId": ""},
+                      {"id": "port-anon2", "type": "Port", "GetName": "", "GetUniqueId": ""}],
          "GetClassifierRoles": [
            {"id": "role", "type": "CapsuleRole", "GetName": "r1", "GetUniqueId": "", "GetCollaboration": "struct"}]}}],
     "GetProtocols": [
@@ -189,6 +199,34 @@ TEST_F(UniqueNamesTest, NamesDifferingOnlyInCaseTakeNamesOfTheirOwnInARun) {
     EXPECT_EQ(state.Left(6), "fooSM~");
     // A later name that is what a twin took is a twin in its turn.
     EXPECT_NE(run.CaseDistinctName(lower).CompareNoCase(lower), 0);
+}
+
+// Empty names tell no elements apart: two nameless states of one machine compose the same name, and
+// a nameless state inside Running composes Running's. Within a run, each element whose composed
+// name took an empty name has a name of its own, the same every time it is asked for; elements
+// composed from names alone keep theirs.
+TEST_F(UniqueNamesTest, ElementsComposedFromEmptyNamesTakeNamesOfTheirOwnInARun) {
+    EXPECT_EQ(MakeUniqueName(Element("anon-a"), FALSE), "SM"); // no run: as composed
+    FakeRunContext run;
+    EXPECT_EQ(MakeUniqueName(Element("running"), FALSE), "RunningSM");
+    const char* unnamed[] = {"anon-a",  "anon-b",     "anon-inner", "t-anon1",
+                             "t-anon2", "port-anon1", "port-anon2"};
+    std::set<CString> taken = {"sm", "runningsm"};
+    std::map<std::string, CString> names;
+    for (const char* id : unnamed) {
+        names[id] = MakeUniqueName(Element(id), FALSE);
+        CString lower = names[id];
+        lower.MakeLower();
+        EXPECT_TRUE(taken.insert(lower).second) << id << " takes " << names[id];
+    }
+    EXPECT_EQ(names["anon-a"], "SM~1");
+    EXPECT_EQ(names["anon-b"], "SM~2");
+    EXPECT_EQ(names["anon-inner"], "RunningSM~1");
+    EXPECT_EQ(names["port-anon1"], "~1"); // nothing else to compose from
+    for (const char* id : unnamed)
+        EXPECT_EQ(MakeUniqueName(Element(id), FALSE), names[id]) << id;
+    EXPECT_EQ(MakeUniqueName(Element("top"), FALSE), "SM");
+    EXPECT_EQ(MakeUniqueName(Element("running"), FALSE), "RunningSM");
 }
 
 // An end the host fails to give counts as a host error the run passed over.

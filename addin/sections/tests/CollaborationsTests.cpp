@@ -96,7 +96,7 @@ TEST_F(Collaborations, RolePages) {
     } cases[] = {
         {"clrolebscenepkg-shown.htm", "active&nbsp;b", table(package, shownLink, classifier, beltLink, "")},
         // An unnamed role: the kind word and a hard blank.
-        {"clrolescenepkg-shown.htm", "Classifier&nbsp;Role&nbsp;",
+        {"clrolescenepkg-shown~1.htm", "Classifier&nbsp;Role&nbsp;",
          table(package, shownLink, classifier, "Not&nbsp;Defined", "")},
         {"clroledriverdrivecls-motor.htm", "Classifier&nbsp;Role&nbsp;driver",
          table("Client&nbsp;Classifier", motorLink, classifier, FrameLink("classcls-gear.htm", "Gear"), "1")},
@@ -178,7 +178,7 @@ TEST_F(Collaborations, WithoutPicturesOnlyTheRolePages) {
     Shown().PublishCollaboration(Find("collab-scene"));
     EXPECT_EQ(ShownFiles(),
               (std::set<std::string>{"clrolea & bscenepkg-shown.htm", "clrolebscenepkg-shown.htm",
-                                     "clrolescenepkg-shown.htm", "assrolelinkscenepkg-shown.htm",
+                                     "clrolescenepkg-shown~1.htm", "assrolelinkscenepkg-shown.htm",
                                      "assrolenamedscenepkg-shown.htm", "assroleanonscenepkg-shown.htm",
                                      "assrolenonescenepkg-shown.htm"}));
 }
@@ -195,11 +195,11 @@ TEST_F(Collaborations, AStopEndsTheLoopItIsInAndTheRestIsWritten) {
          {"Publishing Association Role link", "Publishing Message send it",
           "Publishing Interaction Instance a"},
          {"clrolea & bscenepkg-shown.htm"},
-         {"clrolebscenepkg-shown.htm", "clrolescenepkg-shown.htm", "assrolelinkscenepkg-shown.htm",
+         {"clrolebscenepkg-shown.htm", "clrolescenepkg-shown~1.htm", "assrolelinkscenepkg-shown.htm",
           "msgmsg-send.htm", "instinst-a.htm"}},
         {"Publishing Association Role named",
          {"Publishing Message send it", "Publishing Interaction Instance a"},
-         {"clrolescenepkg-shown.htm", "assrolelinkscenepkg-shown.htm"},
+         {"clrolescenepkg-shown~1.htm", "assrolelinkscenepkg-shown.htm"},
          {"assrolenamedscenepkg-shown.htm", "assrolenonescenepkg-shown.htm", "msgmsg-send.htm"}},
         {"Publishing Message call",
          {"Publishing Interaction Instance a"},
@@ -247,7 +247,7 @@ TEST_F(Collaborations, RoleSections) {
         {"pkg-shown", row("Roles&nbsp;for&nbsp;Scene",
                           {FrameLink("clrolea &amp; bscenepkg-shown.htm", "a&nbsp;&amp;&nbsp;b"),
                            FrameLink("clrolebscenepkg-shown.htm", "b"),
-                           FrameLink("clrolescenepkg-shown.htm", "Not&nbsp;Named")})},
+                           FrameLink("clrolescenepkg-shown~1.htm", "Not&nbsp;Named")})},
         // A role without role folder stands by its name.
         {"cls-motor",
          row("Roles&nbsp;for&nbsp;Drive", {FrameLink("clroledriverdrivecls-motor.htm", "driver")}) +
