@@ -91,8 +91,8 @@ R Method(COleDispatchDriver& driver, DISPID dispid, ParamTypes paramTypes, Args.
 #define HOST_RESULT_SHORT short
 #define HOST_RESULT_VOID void
 
-// One member per call form (call kind and arguments); the answers of the kept operations come
-// through hostcall::Answer.
+// One member per call form (call kind and arguments); every call goes through hostcall::Answer,
+// which counts its failures and answers the kept operations.
 #define HOST_MEMBER_GET_NONE(Operation, Dispid, R)                                                           \
     R Operation() {                                                                                          \
         return hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                                   \
@@ -119,12 +119,14 @@ R Method(COleDispatchDriver& driver, DISPID dispid, ParamTypes paramTypes, Args.
 #define HOST_MEMBER_METHOD_DISP(Operation, Dispid, R)                                                        \
     R Operation(LPDISPATCH object) {                                                                         \
         static const BYTE params[] = VTS_DISPATCH;                                                           \
-        return hostcall::Method<R>(*this, Dispid, params, object);                                           \
+        return hostcall::Answer<R, false>(*this, Dispid,                                                     \
+                                          [&] { return hostcall::Method<R>(*this, Dispid, params, object); }); \
     }
 #define HOST_MEMBER_METHOD_STR3(Operation, Dispid, R)                                                        \
     R Operation(LPCTSTR text1, LPCTSTR text2, LPCTSTR text3) {                                               \
         static const BYTE params[] = VTS_BSTR VTS_BSTR VTS_BSTR;                                             \
-        return hostcall::Method<R>(*this, Dispid, params, text1, text2, text3);                              \
+        return hostcall::Answer<R, false>(                                                                   \
+            *this, Dispid, [&] { return hostcall::Method<R>(*this, Dispid, params, text1, text2, text3); }); \
     }
 
 #define HOST_PROXY(Proxy)                                                                                    \

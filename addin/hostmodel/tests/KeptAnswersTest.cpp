@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 using simhost::Failure;
@@ -129,6 +130,34 @@ TEST_F(KeptAnswers, AFailedCallIsAskedAgainAndFailsAsTheHostSays) {
         EXPECT_TRUE(failed);
         EXPECT_EQ(HostCalls([&] { EXPECT_EQ(element.GetName(), c.name); }), 1u);
         EXPECT_EQ(HostCalls([&] { EXPECT_EQ(element.GetName(), c.name); }), 0u);
+    }
+}
+
+// Every failed call is counted, whatever its form, in a scope or not.
+TEST_F(KeptAnswers, EveryFailedCallIsCounted) {
+    const std::function<void()> calls[] = {
+        [&] { AddInProxy(model_, FALSE).ReadSetting("Options", "Detail", ""); }, // a model is no add-in
+        [&] { RoleCollectionProxy(model_, FALSE).Exists(nullptr); },
+        [&] { ModelElementProxy(model_, FALSE).GetDocumentation(); },
+        [&] { ModelElementProxy(model_, FALSE).GetUniqueId(); },
+    };
+    for (const bool keeping : {false, true}) {
+        std::optional<KeptAnswersScope> scope;
+        if (keeping)
+            scope.emplace();
+        for (const auto& call : calls) {
+            const unsigned long before = hostcall::FailedCalls();
+            Failure failure;
+            failure.kind = Failure::Kind::kMissing;
+            host_->FailCall(1, failure);
+            try {
+                call();
+                ADD_FAILURE() << "no failure";
+            } catch (CException* e) {
+                e->Delete();
+            }
+            EXPECT_EQ(hostcall::FailedCalls(), before + 1);
+        }
     }
 }
 
