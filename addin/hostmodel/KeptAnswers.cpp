@@ -58,9 +58,13 @@ struct Kept {
         return slots[i];
     }
 
+    // Lets go of every answer and of the texts' memory: a slot keeps no room from a longer
+    // text it held before.
     void Empty() {
-        for (Slot& slot : slots)
+        for (Slot& slot : slots) {
             slot.Free();
+            slot = Slot();
+        }
         held = 0;
     }
 
