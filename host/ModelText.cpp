@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <limits>
+#include <unordered_map>
 
 namespace simhost {
 
@@ -14,6 +15,7 @@ struct ModelTextBuilder : nlohmann::json_sax<nlohmann::json> {
     ModelText& out;
     std::size_t maxDepth;
     std::vector<std::uint32_t> open; // the containers being read
+    std::unordered_map<std::string, decltype(ModelText::Node::text)> keys; // each key's text
     std::size_t dropping = 0;        // containers being skipped, nested too deep
     std::string error;
 
@@ -107,17 +109,25 @@ struct ModelTextBuilder : nlohmann::json_sax<nlohmann::json> {
     bool key(string_t& k) override {
         if (dropping)
             return true;
+        // A model has few keys, each given many times: each text is kept once, so that one key's
+        // nodes all point at it.
+        ModelText::Node& node = Add(Kind::kKey);
+        if (auto known = keys.find(k); known != keys.end()) {
+            node.text = known->second;
+        } else {
+            Text(node, k);
+            keys.emplace(k, node.text);
+        }
+        ++out.keys_;
         // A key given twice: the earlier member is passed over, the later one holds.
         const ModelText::Node& object = out.nodes_[open.back()];
         for (std::uint32_t i = open.back() + 1, n = 0; n < object.size; i = out.nodes_[i + 1].next, ++n) {
             ModelText::Node& earlier = out.nodes_[i];
-            if (earlier.size == 0 && std::string_view(out.texts_).substr(earlier.text.at, earlier.text.length) == k) {
+            if (earlier.size == 0 && earlier.text.at == out.nodes_.back().text.at) {
                 earlier.size = 1;
                 break;
             }
         }
-        Text(Add(Kind::kKey), k);
-        ++out.keys_;
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
