@@ -45,11 +45,6 @@ CString& CString::operator=(char ch) {
     return *this;
 }
 
-char CString::GetAt(int index) const {
-    ASSERT(index >= 0 && index <= GetLength());
-    return index >= 0 && index <= GetLength() ? m_str.c_str()[index] : 0;
-}
-
 void CString::SetAt(int index, char ch) {
     ASSERT(index >= 0 && index < GetLength());
     if (index >= 0 && index < GetLength())

@@ -34,7 +34,12 @@ public:
     int GetLength() const { return static_cast<int>(m_str.size()); }
     bool IsEmpty() const { return m_str.empty(); }
     void Empty() { m_str.clear(); }
-    char GetAt(int index) const; // index == GetLength() gives the terminating zero
+    // index == GetLength() gives the terminating zero. Inline: loops over the characters of a
+    // text call it once a character.
+    char GetAt(int index) const {
+        ASSERT(index >= 0 && index <= GetLength());
+        return index >= 0 && index <= GetLength() ? m_str.c_str()[index] : 0;
+    }
     void SetAt(int index, char ch);
     char operator[](int index) const { return GetAt(index); }
     operator LPCTSTR() const { return m_str.c_str(); }
