@@ -3,8 +3,12 @@
 // steps it counts, and what is left of a page when the host fails in one of its sections.
 #include "publishers/tests/ViewsSite.h"
 
+#include "core/Helpers.h"
 #include "hostmodel/HostOperationTable.h"
 #include "hostmodel/KeptAnswers.h"
+#include "publishers/ClassifierPublisher.h"
+#include "resources/ResourceIds.h"
+#include "win/files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -299,6 +303,24 @@ TEST_F(ClassifierFamily, HostErrorInEachSection) {
             sectiontests::ExpectCompletePages(site.Path());
         EndRun();
     }
+}
+
+// A classifier's block of its folder's contents is counted like every other block: when its ")"
+// cannot be written, the run closes the block all the same.
+TEST_F(SampleClassifiers, FolderBlockWhoseCloseCannotBeWrittenIsClosedByTheRun) {
+    StartRun(0, FALSE);
+    const ElementPublisher& timing = Publisher(PublisherKind::Class, "cls-timing");
+    ScriptedUiDriver ui;
+    ui.ExpectMessageBox(std::string(LoadResString(IDS_SHARING_VIOLATION)) + "\n\nThe file " + site.Folder() +
+                        kControl + "contents.cnt could not be written: Permission denied.");
+    {
+        const FolderContentsBlock block(timing, "Record\nicon.gif\n\n\n\n");
+        SetFileFault(FileOperation::Create, 1);
+    }
+    CPageFile::CloseOpenBlocks();
+    ClearFileFaults();
+    EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
+    EXPECT_EQ(Read(std::string(kControl) + "contents.cnt"), "(\nRecord\nicon.gif\n\n\n\n\n)\n");
 }
 
 } // namespace
