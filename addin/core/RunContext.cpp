@@ -36,20 +36,30 @@ BOOL RunContext::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {
 }
 
 CString RunContext::CaseDistinctName(const CString& uniqueName) {
-    if (const auto found = m_caseDistinct.find(uniqueName); found != m_caseDistinct.end())
-        return found->second;
-    CString name = uniqueName;
-    CString lower = name;
+    CString lower = uniqueName;
     lower.MakeLower();
-    for (int count = 1; m_lowerCaseTaken.count(lower) != 0; ++count) {
+    const std::uint64_t self = TakenNames::Hash(uniqueName);
+    const std::uint64_t* owner = m_taken.Find(TakenNames::Hash(lower));
+    if (owner == nullptr) {
+        m_taken.Take(TakenNames::Hash(lower), self);
+        return uniqueName;
+    }
+    if (*owner == self)
+        return uniqueName;
+    if (const auto found = m_caseTwins.find(uniqueName); found != m_caseTwins.end())
+        return found->second;
+    CString name;
+    for (int count = 1;; ++count) {
         name.Format("%s~%08x", static_cast<LPCTSTR>(uniqueName), static_cast<unsigned>(TextHash(uniqueName)));
         if (count > 1)
             name.AppendFormat("-%d", count);
         lower = name;
         lower.MakeLower();
+        if (m_taken.Find(TakenNames::Hash(lower)) == nullptr)
+            break;
     }
-    m_lowerCaseTaken.insert(lower);
-    m_caseDistinct.emplace(uniqueName, name);
+    m_taken.Take(TakenNames::Hash(lower), TakenNames::Generated);
+    m_caseTwins.emplace(uniqueName, name);
     return name;
 }
 
@@ -65,8 +75,8 @@ CString RunContext::UnnamedElementName(LPDISPATCH element, const CString& compos
         name.Format("%s~%d", static_cast<LPCTSTR>(composed), ++count);
         lower = name;
         lower.MakeLower();
-    } while (m_lowerCaseTaken.count(lower) != 0);
-    m_lowerCaseTaken.insert(lower);
+    } while (m_taken.Find(TakenNames::Hash(lower)) != nullptr);
+    m_taken.Take(TakenNames::Hash(lower), TakenNames::Generated);
     m_unnamed.emplace(key, name);
     return name;
 }

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "afx/afx.h"
+#include "core/TakenNames.h"
 
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 class CImageConverterDialog;
@@ -70,8 +70,8 @@ protected:
     virtual void TellPassedOverError(CException* error);
 
 private:
-    std::unordered_map<CString, CString> m_caseDistinct; // unique name -> the name it takes
-    std::unordered_set<CString> m_lowerCaseTaken;        // the names taken, lower case
+    TakenNames m_taken;                               // the names taken, lower case, and by whom
+    std::unordered_map<CString, CString> m_caseTwins; // a twin's unique name -> the name it takes
     std::map<std::pair<LPDISPATCH, CString>, CString> m_unnamed; // element, composed -> its name
     std::unordered_map<CString, int> m_unnamedCount;             // composed, lower case -> counts given
     int m_hostErrorsPassedOver = 0;

@@ -201,6 +201,25 @@ TEST_F(UniqueNamesTest, NamesDifferingOnlyInCaseTakeNamesOfTheirOwnInARun) {
     EXPECT_NE(run.CaseDistinctName(lower).CompareNoCase(lower), 0);
 }
 
+// A run meets a name for every element of the model: the names it keeps are found again however
+// many came between, and a twin of the first still takes a name of its own.
+TEST_F(UniqueNamesTest, CaseTwinsAreFoundAmongManyNames) {
+    FakeRunContext run;
+    const int count = 20000;
+    for (int i = 0; i < count; ++i) {
+        CString name;
+        name.Format("Class%d", i);
+        ASSERT_EQ(run.CaseDistinctName(name), name);
+    }
+    for (int i = 0; i < count; i += 997) {
+        CString name, twin;
+        name.Format("Class%d", i);
+        twin.Format("CLASS%d", i);
+        EXPECT_EQ(run.CaseDistinctName(twin).Left(twin.GetLength() + 1), twin + "~");
+        EXPECT_EQ(run.CaseDistinctName(name), name);
+    }
+}
+
 // Empty names tell no elements apart: two nameless states of one machine compose the same name, and
 // a nameless state inside Running composes Running's. Within a run, each element whose composed
 // name took an empty name has a name of its own, the same every time it is asked for; elements

@@ -1,0 +1,37 @@
+// The lower-case names a publish run has taken for its site paths, each with the exact name that
+// took it. A run meets a name for every element it publishes or links, so the table keeps 64-bit
+// hashes of the names, not their texts: 16 bytes a name, in one block that doubles as it fills.
+#pragma once
+
+#include "afx/afx.h"
+
+#include <cstdint>
+#include <vector>
+
+class TakenNames {
+public:
+    // Whom a name belongs to: the hash of the exact name that took it, or Generated for a name the
+    // run made itself (which no name met later can own).
+    static constexpr std::uint64_t Generated = 0;
+
+    // The hash of a text as this table keeps it (never Generated).
+    static std::uint64_t Hash(const CString& text);
+
+    // The owner of the lower-case name with this hash, or nullptr when it is not taken.
+    const std::uint64_t* Find(std::uint64_t lowerHash) const;
+    // Takes the lower-case name for its owner (a name taken already keeps its first owner).
+    void Take(std::uint64_t lowerHash, std::uint64_t owner);
+
+    std::size_t Size() const { return m_count; }
+
+private:
+    struct Slot {
+        std::uint64_t lower = 0; // 0: free
+        std::uint64_t owner = 0;
+    };
+    std::size_t SlotOf(std::uint64_t lowerHash) const;
+    void Grow();
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
