@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test, in three stages:
+# Installs what is missing, builds everything and runs every test, in four stages:
 #
 #   regular    builds build/ and runs the whole suite (the browser test too)
+#   sweeps     quick fault sweeps of scripts/faultsweep.py over build/'s programs: about 200 publish
+#              runs each failing one host call (both kinds), about 170 each failing one file operation
 #   sanitize   builds build-san/ with the address and undefined-behaviour checks and runs the whole
 #              suite there: any report (a leak too) fails the test that shows it
 #   hostile    the hostile models of scripts/faultsweep.py, published by build-san/'s programs
 #
-#   bash scripts/test.sh [--regular | --sanitize | --hostile]
+#   bash scripts/test.sh [--regular | --sweeps | --sanitize | --hostile]
 #
-# Without an option it runs the three in turn (as CI does) and stops at the first that fails; an
-# option runs that stage alone (--hostile builds build-san/ first when it is missing). Quiet when
-# all pass: each stage's totals and times. A failed build prints its whole output, failed tests and
-# hostile models print theirs. Exits non-zero on any failure. CMAKE_BUILD_PARALLEL_LEVEL and
-# CTEST_PARALLEL_LEVEL set the jobs (default: the cores); the hostile models take CTEST_PARALLEL_LEVEL.
+# Without an option it runs the four in turn (as CI does) and stops at the first that fails; an
+# option runs that stage alone (--sweeps builds build/ first when it is missing, --hostile
+# build-san/). Quiet when all pass: each stage's totals and times. A failed build prints its whole
+# output, failed tests, sweep runs and hostile models print theirs. Exits non-zero on any failure.
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL set the jobs (default: the cores); the sweeps
+# and hostile models take CTEST_PARALLEL_LEVEL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
@@ -43,18 +46,28 @@ sanitize() {
   run_suite build-san
 }
 
-# The hostile models (scripts/faultsweep.py hostile) over the sanitizer build's programs. Left out
-# until their faults are mended: the "empty-names" model (elements whose composed unique names come
-# out equal share a page) and the host-call and file sweeps (faultsweep.py calls and files: some
-# failed calls and file operations still leave contents records of pages not written, or cut pages
-# in place of good ones).
+# A sweep or the hostile models: the log keeps everything, the output all but the progress lines.
+faultsweep() {
+  local log=$1 status=0
+  shift
+  python3 scripts/faultsweep.py "$@" --jobs "$jobs" >"$log" 2>&1 || status=$?
+  grep -Ev '^  [0-9]+/[0-9]+ runs, [0-9]+ failed$' "$log" || true
+  return "$status"
+}
+
+# The quick sweeps; the whole ones (every call, every file operation) are the same commands without
+# --runs (see the README).
+sweeps() {
+  [ -x build/bin/hostsim ] || bash scripts/build.sh --full-log || return
+  faultsweep build/sweep-calls.log calls --runs 100 --kind both --bin build/bin &&
+    faultsweep build/sweep-files.log files --runs 200 --bin build/bin
+}
+
+# The hostile models over the sanitizer build's programs.
 hostile() {
   [ -x build-san/bin/hostsim ] || bash scripts/build.sh --sanitize --full-log || return
   sanitizer_environment
-  local status=0 log=build-san/hostile.log
-  python3 scripts/faultsweep.py hostile --skip empty-names --bin build-san/bin --jobs "$jobs" >"$log" 2>&1 || status=$?
-  grep -Ev '^  [0-9]+/[0-9]+ runs, [0-9]+ failed$' "$log" || true
-  return "$status"
+  faultsweep build-san/hostile.log hostile --bin build-san/bin
 }
 
 # Runs the stage and says its wall and CPU time. (Inside a stage, as in any function run in an "&&"
@@ -68,7 +81,8 @@ stage() {
 case "${1:-}" in
   --regular) stage regular ;;
   --sanitize) stage sanitize ;;
+  --sweeps) stage sweeps ;;
   --hostile) stage hostile ;;
-  "") stage regular && stage sanitize && stage hostile ;;
-  *) echo "usage: bash scripts/test.sh [--regular | --sanitize | --hostile]" >&2; exit 2 ;;
+  "") stage regular && stage sweeps && stage sanitize && stage hostile ;;
+  *) echo "usage: bash scripts/test.sh [--regular | --sweeps | --sanitize | --hostile]" >&2; exit 2 ;;
 esac
