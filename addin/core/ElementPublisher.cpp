@@ -30,8 +30,11 @@ CString OutputFolderOf(const RunContext* run) {
 
 // A folder that cannot be made shows up as a page file that cannot be written. A symbolic link in
 // a folder's place is replaced by the folder: nothing is written outside the output folder.
-void CreateMissingFolder(const CString& folder) {
-    MakeRealFolder(folder);
+void CreateMissingFolder(RunContext* run, const CString& folder) {
+    if (run)
+        run->MakeRealFolderOnce(folder);
+    else
+        MakeRealFolder(folder);
 }
 } // namespace
 
@@ -48,7 +51,7 @@ void ElementPublisher::CreateFolders() const {
     const CString contentsFile = LoadResString(IDS_CONTENTS_FILE);
     for (int slash = m_folder.Find('/'); slash >= 0; slash = m_folder.Find('/', slash + 1)) {
         const CString level = output + m_folder.Left(slash + 1);
-        CreateMissingFolder(level);
+        CreateMissingFolder(m_run, level);
         const CString stale = level + contentsFile;
         if (FileExists(stale))
             RemoveFile(stale);
@@ -63,7 +66,7 @@ CString ElementPublisher::FullOutputPath(const CString& path) const {
         site = site.Mid(output.GetLength());
     site.MakeLower();
     for (int slash = site.Find('/'); slash >= 0; slash = site.Find('/', slash + 1))
-        CreateMissingFolder(output + site.Left(slash + 1));
+        CreateMissingFolder(m_run, output + site.Left(slash + 1));
     return output + site;
 }
 

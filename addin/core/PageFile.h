@@ -67,8 +67,8 @@ private:
     int m_uncaughtAtOpen = 0; // the exceptions in flight at Open
 };
 
-// Replaces the file at the path by the bytes, whole or not at all: they are written beside the
-// path in a file made exclusively, which then takes the path's name (a symbolic link there is
-// replaced, not followed). 0, or the system's reason why the file was not written; the file at
-// the path is then as it was.
+// Replaces the file at the path by the bytes, whole or not at all: a new file is made exclusively
+// at the path, or, when anything is there already, beside it, and then takes the path's name (a
+// symbolic link there is replaced, not followed). 0, or the system's reason why the file was not
+// written; the path is then as it was (a new file that could not be written whole is removed).
 int ReplaceFileWhole(const CString& path, const void* bytes, UINT length);

@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "core/PageFile.h"
 #include "resources/ResourceIds.h"
+#include "win/files.h"
 
 namespace {
 RunContext* g_run = nullptr;
@@ -27,6 +28,13 @@ void PassOverHostError(CException* error) {
         g_run->PassOverHostError(error);
     else
         error->Delete();
+}
+
+void RunContext::MakeRealFolderOnce(const CString& folder) {
+    if (m_realFolders.contains(folder))
+        return;
+    if (MakeRealFolder(folder))
+        m_realFolders.insert(folder);
 }
 
 BOOL RunContext::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 class CImageConverterDialog;
@@ -53,6 +54,11 @@ public:
     // is known by its object; it keeps its name for the life of the run.
     CString UnnamedElementName(LPDISPATCH element, const CString& composed);
 
+    // Makes sure a real folder stands at the path (a symbolic link there is replaced, see
+    // MakeRealFolder), looking at each folder once in the run: one that is there or was made is
+    // taken to stay. A folder that could not be made is tried again the next time.
+    void MakeRealFolderOnce(const CString& folder);
+
     // A host error that a writer passes over to go on without what it could not read (a section
     // left out, a name made of the element's pointer): the run tells it as an error of the run, and
     // the contents records of the publisher it met are checked when that publisher ends. Deletes
@@ -74,6 +80,7 @@ private:
     std::unordered_map<CString, CString> m_caseTwins; // a twin's unique name -> the name it takes
     std::map<std::pair<LPDISPATCH, CString>, CString> m_unnamed; // element, composed -> its name
     std::unordered_map<CString, int> m_unnamedCount;             // composed, lower case -> counts given
+    std::unordered_set<CString> m_realFolders;                   // folders made sure of in this run
     int m_hostErrorsPassedOver = 0;
 };
 

@@ -56,10 +56,11 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
         errno = ENOENT;
     else if (!(openFlags & modeCreate) || !FileOperationFails(FileOperation::Create))
         fd = ::open(fileName, flags, 0666);
+    // A folder opened to write is refused by the system (EISDIR); one opened to read is not.
     struct stat info;
     if (fd < 0)
         err = errno;
-    else if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    else if ((openFlags & 3) == modeRead && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
         fd = -1;
         err = EISDIR;

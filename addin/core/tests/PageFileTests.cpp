@@ -187,6 +187,20 @@ TEST_F(PageFileTest, FailedWriteKeepsTheFormerFileAndStopsTheRun) {
     EXPECT_EQ(ReadFile(scratch / "next.htm"), "next");
 }
 
+// A page that is not there yet is written at its name; cut short by a full disk, it is removed.
+TEST_F(PageFileTest, NewFileThatCannotBeWrittenWholeIsRemoved) {
+    ExpectWarning("page.htm", "No space left on device");
+    CPageFile file;
+    SetFileFault(FileOperation::Write, 1);
+    WritePage(file, "page.htm", std::string(1000, 'x'), false);
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_FALSE(run.Running());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / ""),
+                            std::filesystem::directory_iterator()),
+              0)
+        << "nothing is left of the page";
+}
+
 TEST_F(PageFileTest, FailedRenameKeepsTheFormerFileAndLeavesNothingBeside) {
     ExpectWarning("page.htm", "Permission denied");
     CPageFile file;
@@ -210,8 +224,9 @@ TEST_F(PageFileTest, PageOpenWhileAnotherFailedReplacesNoGoodPage) {
     CPageFile outer;
     outer.Open(PathOf("outer.htm"), kReplace);
     Put(outer, "outer page cut short\n");
-    SetFileFault(FileOperation::Rename, 1);
     CPageFile member;
+    WritePage(member, "member.htm", "good member page\n", false);
+    SetFileFault(FileOperation::Rename, 1);
     WritePage(member, "member.htm", "member page\n", false);
     CPageFile fresh; // a page that did not exist is written as it stands
     fresh.Open(PathOf("fresh.htm"), kReplace);
@@ -220,7 +235,7 @@ TEST_F(PageFileTest, PageOpenWhileAnotherFailedReplacesNoGoodPage) {
     fresh.Close();
     EXPECT_EQ(ReadFile(scratch / "outer.htm"), "good outer page\n");
     EXPECT_EQ(ReadFile(scratch / "fresh.htm"), "fresh page\n");
-    EXPECT_FALSE(std::filesystem::exists(scratch / "member.htm"));
+    EXPECT_EQ(ReadFile(scratch / "member.htm"), "good member page\n");
     // A page opened after the failure is cut short by the stop as well: the good page stays.
     WritePage(outer, "outer.htm", "opened after the failure\n", false);
     EXPECT_EQ(ReadFile(scratch / "outer.htm"), "good outer page\n");
