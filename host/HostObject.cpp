@@ -252,17 +252,31 @@ const std::string& HostObject::Name() const {
 
 short HostObject::FirstNamed(const std::string& name) const {
     auto [known, made] = host_.firstByName_.try_emplace(this);
-    std::unordered_map<std::string, short>& first = known->second;
+    std::vector<std::uint16_t>& slots = known->second;
+    const auto nameAt = [this](std::uint16_t slot) -> const std::string& { return items_[slot - 1u]->Name(); };
     if (made) {
         // Only the elements a short can index; the first of each name wins.
         const std::size_t counted = std::min<std::size_t>(items_.size(), 32767);
-        first.reserve(counted);
-        for (std::size_t i = 0; i < counted; ++i)
-            if (items_[i])
-                first.try_emplace(items_[i]->Name(), static_cast<short>(i + 1));
+        std::size_t size = 2;
+        while (size < 2 * counted)
+            size <<= 1;
+        slots.assign(size, 0);
+        for (std::size_t i = 0; i < counted; ++i) {
+            if (!items_[i])
+                continue;
+            const std::string& itemName = items_[i]->Name();
+            std::size_t at = std::hash<std::string_view>()(itemName) & (size - 1);
+            while (slots[at] != 0 && nameAt(slots[at]) != itemName)
+                at = (at + 1) & (size - 1);
+            if (slots[at] == 0)
+                slots[at] = static_cast<std::uint16_t>(i + 1);
+        }
     }
-    auto it = first.find(name);
-    return it == first.end() ? short{0} : it->second;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = std::hash<std::string_view>()(name) & mask; slots[at] != 0; at = (at + 1) & mask)
+        if (nameAt(slots[at]) == name)
+            return static_cast<short>(slots[at]);
+    return 0;
 }
 
 HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,

@@ -229,7 +229,9 @@ private:
     std::map<std::vector<HostObject*>, HostObject*> computedCollections_; // by their elements
     // FindFirst's answers for each collection asked, made on its first question so that finding a
     // name costs the same in a collection of any size; forgotten when a name or the elements change.
-    std::unordered_map<const HostObject*, std::unordered_map<std::string, short>> firstByName_;
+    // Each is an open-addressed table of the first (1-based) index of each name, found from the
+    // name's hash; the names are read from the elements, so a table takes 2 to 4 bytes an element.
+    std::unordered_map<const HostObject*, std::vector<std::uint16_t>> firstByName_;
 };
 
 } // namespace simhost

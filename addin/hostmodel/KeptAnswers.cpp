@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,12 @@ struct Kept {
     }
 
     // Lets go of every answer and of the texts' memory: a slot keeps no room from a longer
-    // text it held before.
+    // text it held before (assigning an empty string would keep the room).
     void Empty() {
         for (Slot& slot : slots) {
             slot.Free();
-            slot = Slot();
+            std::destroy_at(&slot);
+            std::construct_at(&slot);
         }
         held = 0;
     }
@@ -191,4 +193,14 @@ KeptAnswersScope::~KeptAnswersScope() {
 
 std::size_t KeptAnswersScope::HeldCount() {
     return TheKept().held;
+}
+
+std::size_t KeptAnswersScope::HeldRoom() {
+    // Short texts live in the string itself: only room beyond that is counted.
+    const std::size_t inside = std::string().capacity();
+    const auto beyond = [inside](std::size_t capacity) { return capacity > inside ? capacity : 0; };
+    std::size_t room = 0;
+    for (const Slot& slot : TheKept().slots)
+        room += beyond(slot.argument.capacity()) + beyond(static_cast<std::size_t>(slot.text.GetAllocLength()));
+    return room;
 }

@@ -73,4 +73,6 @@ public:
 
     // How many answers are held now (for tests).
     static std::size_t HeldCount();
+    // The bytes of room the held texts and arguments take, free slots' included (for tests).
+    static std::size_t HeldRoom();
 };

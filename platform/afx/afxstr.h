@@ -32,6 +32,8 @@ public:
 
     // Length and access.
     int GetLength() const { return static_cast<int>(m_str.size()); }
+    // The characters the buffer has room for without growing.
+    int GetAllocLength() const { return static_cast<int>(m_str.capacity()); }
     bool IsEmpty() const { return m_str.empty(); }
     void Empty() { m_str.clear(); }
     // index == GetLength() gives the terminating zero. Inline: loops over the characters of a

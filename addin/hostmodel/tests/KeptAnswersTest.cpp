@@ -180,6 +180,23 @@ TEST_F(KeptAnswers, TheScopesEndGivesBackEveryReferenceAndKeepsNothing) {
     EXPECT_EQ(ClassNameAt(1), "Scarlet");
 }
 
+// Emptying the table at the limit gives back the texts' memory: no slot keeps the room of a long
+// text it held before.
+TEST_F(KeptAnswers, PastTheLimitTheTextsRoomIsGivenBack) {
+    KeptAnswersScope scope;
+    const CString row(std::string(1000, 'x'));
+    const std::size_t texts = KeptAnswersScope::kLimit;
+    for (std::size_t i = 0; i < texts; ++i)
+        hostcall::KeepText(model_.m_lpDispatch, -1, std::to_string(i), row);
+    EXPECT_GE(KeptAnswersScope::HeldRoom(), texts * 1000);
+    hostcall::KeepText(model_.m_lpDispatch, -1, "past the limit", row); // empties the table first
+    EXPECT_EQ(KeptAnswersScope::HeldCount(), 1u);
+    EXPECT_LT(KeptAnswersScope::HeldRoom(), 2000u);
+    CString kept;
+    EXPECT_TRUE(hostcall::FindKeptText(model_.m_lpDispatch, -1, "past the limit", kept));
+    EXPECT_EQ(kept, row);
+}
+
 // Past the limit the kept answers are let go and keeping starts anew, the answers right throughout.
 TEST(KeptAnswersLimit, PastTheLimitTheAnswersAreLetGoAndKeptAnew) {
     constexpr int kClasses = 6000; // three kept answers for each: past the limit once
