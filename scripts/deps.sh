@@ -20,7 +20,7 @@ if [ "$mode" = --browser-driver ]; then
   exit
 fi
 packages=(build-essential cmake libgtest-dev libgmock-dev nlohmann-json3-dev libcairo2-dev
-          libfontconfig-dev libjpeg62-turbo-dev fonts-dejavu-core g++-powerpc-linux-gnu binutils-powerpc-linux-gnu python3)
+          libfontconfig-dev libjpeg62-turbo-dev libpng-dev fonts-dejavu-core g++-powerpc-linux-gnu binutils-powerpc-linux-gnu python3)
 if [ "$mode" != --no-browser ]; then
   packages+=(chromium)
   # Node.js from Debian, unless a node and npm of another source are there.

@@ -1,8 +1,8 @@
-// The file formats of a picture: Windows bitmaps (written here), PNG (cairo) and JPEG
+// The file formats of a picture: Windows bitmaps (written here), PNG (libpng) and JPEG
 // (libjpeg-turbo).
 #include "imaging/Picture.h"
 
-#include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -78,11 +78,12 @@ private:
     std::unordered_map<std::uint32_t, BYTE> m_index;
 };
 
-cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<BYTE>*>(closure);
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<BYTE>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
 }
+
+void FlushPng(png_structp) {}
 
 struct JpegError {
     jpeg_error_mgr manager;
@@ -158,18 +159,38 @@ std::optional<std::vector<BYTE>> EncodeBmp(const Picture& picture, int bitsPerPi
 }
 
 std::optional<std::vector<BYTE>> EncodePng(const Picture& picture) {
-    std::vector<std::uint32_t> pixels = picture.pixels;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, picture.width);
-    if (stride != picture.width * 4)
-        return std::nullopt;
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                            CAIRO_FORMAT_RGB24, picture.width, picture.height, stride);
+    // Diagrams are mostly flat colour: the fastest compression without row filters keeps their
+    // files within a few percent of the smallest and takes a quarter of the time.
+    std::vector<BYTE> row(static_cast<std::size_t>(picture.width) * 3);
     std::vector<BYTE> out;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, &AppendPng, &out);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS)
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
         return std::nullopt;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return std::nullopt;
+    }
+    png_set_write_fn(png, &out, &AppendPng, &FlushPng);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y) {
+        BYTE* at = row.data();
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t pixel = picture.At(x, y);
+            *at++ = Red(pixel);
+            *at++ = Green(pixel);
+            *at++ = Blue(pixel);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 
