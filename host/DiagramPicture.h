@@ -1,12 +1,16 @@
 // How the simulated host draws a diagram for the clipboard (DiagramProxy::CopyToClipboard).
 //
 // The picture is a metafile in the host's diagram units: the mapping mode MM_ANISOTROPIC with the
-// window from (0, 0) over the diagram's views plus a margin, and the viewport that extent times
-// (screen dpi / 300) x (zoom / 100) in pixels, so that a point (x, y) of a view lies at pixel
-// (x, y) times that scale. Views are drawn in their order, each view's nested views after it:
-// a shape filled with its kind's colour and outlined in black, the element's name centred in black
-// above the shape's centre, lines through their points; the centre of every shape is covered by
-// the shape itself.
+// window from (0, 0) over the diagram's views, their names and a margin, and the viewport that
+// extent times (screen dpi / 300) x (zoom / 100) in pixels, so that a point (x, y) of a view lies
+// at pixel (x, y) times that scale. Views are drawn in their order, each view's nested views after
+// it: a shape filled with its kind's colour and outlined in black, lines through their points.
+// Names are black, 36 units tall (11.5 pixels at 96 dpi and zoom 100), measured with the fonts the
+// imaging control draws them in: inside the shape and above its centre, so that the centre of
+// every shape is covered by the shape itself; a name too wide there is wrapped between words, then
+// drawn smaller (down to 29 units), and at last cut short with "..."; a shape with no room above
+// its centre for one line shows no name. The names of lines and choice points stand above them,
+// moved into the picture where they would leave it.
 #pragma once
 
 #include "SimHost.h"

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -33,6 +34,12 @@ std::optional<Picture> RasterizeMetafile(const BYTE* bits, std::size_t size);
 std::optional<std::vector<BYTE>> EncodeBmp(const Picture& picture, int bitsPerPixel, int dpi);
 std::optional<std::vector<BYTE>> EncodePng(const Picture& picture);
 std::optional<std::vector<BYTE>> EncodeJpeg(const Picture& picture, int quality);
+
+// The text with every byte that does not belong to a UTF-8 sequence turned into '?', as cairo
+// draws only UTF-8.
+std::string ValidUtf8(const char* text, int length);
+// The DejaVu family that stands in for a face name.
+const char* FontFamilyOf(const char* face);
 
 } // namespace imaging
 

@@ -49,44 +49,6 @@ std::optional<std::pair<int, int>> PictureSize(const MeasuringDevice& device) {
     return std::make_pair(static_cast<int>(w), static_cast<int>(h));
 }
 
-// The text with every byte that does not belong to a UTF-8 sequence turned into '?', as cairo
-// draws only UTF-8.
-std::string ValidUtf8(const char* text, int length) {
-    std::string result;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    for (int i = 0; i < length;) {
-        const unsigned char lead = bytes[i];
-        const int extra = lead < 0x80           ? 0
-                          : (lead >> 5) == 0x6  ? 1
-                          : (lead >> 4) == 0xE  ? 2
-                          : (lead >> 3) == 0x1E ? 3
-                                                : -1;
-        bool valid = extra >= 0 && i + extra < length && lead != 0;
-        for (int k = 1; valid && k <= extra; ++k)
-            valid = (bytes[i + k] & 0xC0) == 0x80;
-        if (valid) {
-            result.append(text + i, static_cast<std::size_t>(extra + 1));
-            i += extra + 1;
-        } else {
-            result += '?';
-            ++i;
-        }
-    }
-    return result;
-}
-
-// The DejaVu family that stands in for a face name.
-const char* FamilyOf(const char* face) {
-    const std::string name = face;
-    for (const char* serif : {"Times", "Times New Roman", "Georgia", "Serif"})
-        if (name == serif)
-            return "DejaVu Serif";
-    for (const char* mono : {"Courier", "Courier New", "Lucida Console", "Consolas", "Fixedsys"})
-        if (name == mono)
-            return "DejaVu Sans Mono";
-    return "DejaVu Sans";
-}
-
 // Draws every call onto a cairo context: shapes without smoothing, as the screen does, text with
 // it. Device coordinates name pixels; lines run through the pixels' centres.
 class RasterDevice final : public DeviceContext {
@@ -155,7 +117,7 @@ public:
         const std::string utf8 = ValidUtf8(text, length);
         const DcAttributes& a = Attributes();
         const LOGFONTA& font = a.font;
-        cairo_select_font_face(m_cr, FamilyOf(font.lfFaceName),
+        cairo_select_font_face(m_cr, FontFamilyOf(font.lfFaceName),
                                font.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                font.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         // A negative height is the characters' own, a positive one the cell's.
@@ -300,6 +262,44 @@ struct MetafileHandle {
 };
 
 } // namespace
+
+// The text with every byte that does not belong to a UTF-8 sequence turned into '?', as cairo
+// draws only UTF-8.
+std::string ValidUtf8(const char* text, int length) {
+    std::string result;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (int i = 0; i < length;) {
+        const unsigned char lead = bytes[i];
+        const int extra = lead < 0x80           ? 0
+                          : (lead >> 5) == 0x6  ? 1
+                          : (lead >> 4) == 0xE  ? 2
+                          : (lead >> 3) == 0x1E ? 3
+                                                : -1;
+        bool valid = extra >= 0 && i + extra < length && lead != 0;
+        for (int k = 1; valid && k <= extra; ++k)
+            valid = (bytes[i + k] & 0xC0) == 0x80;
+        if (valid) {
+            result.append(text + i, static_cast<std::size_t>(extra + 1));
+            i += extra + 1;
+        } else {
+            result += '?';
+            ++i;
+        }
+    }
+    return result;
+}
+
+// The DejaVu family that stands in for a face name.
+const char* FontFamilyOf(const char* face) {
+    const std::string name = face;
+    for (const char* serif : {"Times", "Times New Roman", "Georgia", "Serif"})
+        if (name == serif)
+            return "DejaVu Serif";
+    for (const char* mono : {"Courier", "Courier New", "Lucida Console", "Consolas", "Fixedsys"})
+        if (name == mono)
+            return "DejaVu Sans Mono";
+    return "DejaVu Sans";
+}
 
 std::optional<Picture> RasterizeMetafile(const BYTE* bits, std::size_t size) {
     if (!bits || size > 0x7FFFFFFF)
