@@ -318,10 +318,10 @@ std::string WithoutSpaces(std::string text) {
     return text;
 }
 
-// Every diagram of the sample, at zoom 100 and 96 dots per inch, shows every name whole at the full
-// height (11.5 pixels), inside its shape (a line's or a choice point's name beside it) and inside the
-// picture, above the shape's centre; only the marks of start and end, too small for a name, show
-// none.
+// Every diagram of the sample, at its zoom (100, the class diagram Control Overview 125) and 96 dots
+// per inch, shows every name whole at the full height (11.5 pixels at zoom 100), inside its shape (a line's
+// or a choice point's name beside it) and inside the picture, above the shape's centre; only the marks of
+// start and end, too small for a name, show none.
 TEST(DiagramNames, TheSampleShowsEveryNameWholeInsideItsShapeAndThePicture) {
     const std::filesystem::path file = testsupport::SourceTreeRoot() / "host" / "models" / "junction.json";
     const Host host(file);
@@ -331,7 +331,6 @@ TEST(DiagramNames, TheSampleShowsEveryNameWholeInsideItsShapeAndThePicture) {
     SetScreenResolution(96);
     for (const std::string& id : diagrams) {
         SCOPED_TRACE(id);
-        host.Find(id)->SetValue(OperationDispid("DiagramProxy", "GetZoom"), short{100});
         const DrawnPicture picture = Draw(*host.Find(id));
         for (const DrawnText& text : picture.texts)
             ExpectInsidePicture(text, picture);

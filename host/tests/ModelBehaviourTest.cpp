@@ -176,7 +176,7 @@ TEST_F(SampleModel, AnAnalysisDiagramFindsTheViewOfAnElementAmongItsViewsAndSubV
 }
 
 TEST_F(SampleModel, DiagramsZoomToAHundredAndViewsHaveEmptyCollectionsUnlessTheModelSaysOtherwise) {
-    EXPECT_EQ(DiagramProxy(Object("cld-control"), FALSE).GetZoom(), 80);
+    EXPECT_EQ(DiagramProxy(Object("cld-control"), FALSE).GetZoom(), 125);
     EXPECT_EQ(DiagramProxy(Object("cld-main"), FALSE).GetZoom(), 100);
 
     HostObject* views = CallForObject(Object("cld-main"), "DiagramProxy::GetItemViews");
