@@ -38,9 +38,8 @@ const DISPID kLinkedDiagram = OperationDispid("NoteViewProxy", "GetLinkedDiagram
 constexpr int kMargin = 20;
 constexpr int kOutlineWidth = 3;
 constexpr int kLineWidth = 4;
-constexpr int kNameGap = 4;    // between a name and the centre of its shape, or its line
-constexpr int kPadding = 6;    // between a name and the outline beside it
-constexpr int kTopPadding = 2; // above and below a name: its line has room above the capitals
+constexpr int kNameGap = 4; // between a name and the centre of its shape, or its line
+constexpr int kPadding = 6; // between a name and the outline beside it
 constexpr int kDiagramLimit = 32767;
 // The character heights of names: 11.5 pixels at 96 dots per inch and zoom 100, and the smaller
 // ones a name takes when it does not fit its shape at that height, down to 9.3 pixels.
@@ -371,8 +370,8 @@ std::optional<Label> LayOutName(const HostObject& view, ViewShape shape, Typeset
         break;
     }
     // The room of a name keeps clear of the shape's centre, so that the centre shows the shape.
-    constexpr int v = kTopPadding;
-    Room room{double(f.l + p), double(f.t + v), double(f.r - p), double(f.y - kNameGap), Room::kBottom};
+    // Its line reaches up to the outline: the font's ascent leaves room above the capitals.
+    Room room{double(f.l + p), double(f.t), double(f.r - p), double(f.y - kNameGap), Room::kBottom};
     switch (shape) {
     case ViewShape::kRoundedBox: {
         const int inset = RoundedCorner(f) / 4;
@@ -393,13 +392,13 @@ std::optional<Label> LayOutName(const HostObject& view, ViewShape shape, Typeset
         room.r = f.r - p - NoteFold(f);
         break;
     case ViewShape::kPackage:
-        room.t = f.t + PackageTab(f) + v;
+        room.t = f.t + PackageTab(f);
         break;
     case ViewShape::kComponent:
         room.l = f.l + ComponentBar(f) + p;
         break;
     case ViewShape::kNode:
-        room.t = f.t + NodeDepth(f) + v;
+        room.t = f.t + NodeDepth(f);
         room.r = f.r - NodeDepth(f) - p;
         break;
     case ViewShape::kFrame:
@@ -408,9 +407,19 @@ std::optional<Label> LayOutName(const HostObject& view, ViewShape shape, Typeset
     default:
         break;
     }
-    if (std::optional<Label> label = typesetter.Fit(name, room))
-        return label;
-    return typesetter.Cut(name, room);
+    // A shape too small to hold its name above its centre gives it its whole inside.
+    Room whole = room;
+    if (shape != ViewShape::kActor && shape != ViewShape::kFrame) {
+        whole.b = f.b - kNameGap;
+        whole.anchor = Room::kMiddle;
+    }
+    for (const Room& place : {room, whole})
+        if (std::optional<Label> label = typesetter.Fit(name, place))
+            return label;
+    for (const Room& place : {room, whole})
+        if (std::optional<Label> label = typesetter.Cut(name, place))
+            return label;
+    return std::nullopt;
 }
 
 class Painter {

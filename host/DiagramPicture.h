@@ -8,8 +8,9 @@
 // Names are black, 36 units tall (11.5 pixels at 96 dpi and zoom 100), measured with the fonts the
 // imaging control draws them in: inside the shape and above its centre, so that the centre of
 // every shape is covered by the shape itself; a name too wide there is wrapped between words, then
-// drawn smaller (down to 29 units), and at last cut short with "..."; a shape with no room above
-// its centre for one line shows no name. The names of lines and choice points stand above them,
+// drawn smaller (down to 29 units); a name that does not fit above the centre even so takes the
+// whole inside of the shape (and covers its centre), and at last is cut short with "..."; a shape
+// too small for one line shows no name. The names of lines and choice points stand above them,
 // moved into the picture where they would leave it.
 #pragma once
 

@@ -380,6 +380,7 @@ constexpr char kCrowdedModel[] = R"({"application": {"type": "Application", "Get
       "GetClasses": [{"id": "long", "type": "Class", "GetName": "The Controller Of Every Junction In Town"},
                      {"id": "word", "type": "Class", "GetName": "Supercalifragilisticexpialidocious"},
                      {"id": "tiny", "type": "Class", "GetName": "Tiny"},
+                     {"id": "flat", "type": "Class", "GetName": "Valve Link"},
                      {"id": "assoc", "type": "Class", "GetName": "aVeryLongAssociationName"}],
       "GetClassDiagrams": [
         {"id": "diagram", "type": "ClassDiagram", "GetName": "Main", "GetItemViews": [
@@ -389,13 +390,15 @@ constexpr char kCrowdedModel[] = R"({"application": {"type": "Application", "Get
            "GetWidth": 120, "GetHeight": 100},
           {"type": "ItemView", "GetModelElement": "tiny", "GetXPosition": 580, "GetYPosition": 200,
            "GetWidth": 40, "GetHeight": 60},
+          {"type": "ItemView", "GetModelElement": "flat", "GetXPosition": 700, "GetYPosition": 200,
+           "GetWidth": 180, "GetHeight": 80},
           {"type": "ItemView", "GetModelElement": "assoc", "GetPoints": [
              {"type": "Point", "GetX": 10, "GetY": 20}, {"type": "Point", "GetX": 60, "GetY": 20}]}]}]}}}})";
 
 // Names too long for their shapes are wrapped between words, then drawn smaller, and at the
-// smallest height (9.3 pixels) cut short, always above the shape's centre; a shape with no room there
-// for a line of the smallest name shows none. A line's name near the picture's corner moves into the
-// picture, and the picture reaches to the end of every name.
+// smallest height (9.3 pixels) cut short, above the shape's centre; a shape too low for a line there
+// gives the name its whole inside, and one too small for a line shows none. A line's name near the picture's
+// corner moves into the picture, and the picture reaches to the end of every name.
 TEST(DiagramNames, FitTheirShapesOrAreCutShortInsideThem) {
     SetScreenResolution(96);
     const auto host = Host::FromText(kCrowdedModel);
@@ -427,12 +430,23 @@ TEST(DiagramNames, FitTheirShapesOrAreCutShortInsideThem) {
     EXPECT_LE(word.r, 540);
     EXPECT_GE(word.t, 150);
     EXPECT_LE(word.b, 200);
-    // Nothing for the tiny box; the association's name moved into the picture.
-    ASSERT_EQ(picture.texts.size(), at + 2);
+    // Nothing for the tiny box. The flat box, too low for a line above its centre, gives the name its
+    // whole inside.
+    joined.clear();
+    for (++at; at < picture.texts.size() && picture.texts[at].l >= 610; ++at) {
+        const DrawnText& text = picture.texts[at];
+        EXPECT_LE(text.r, 790);
+        EXPECT_GE(text.t, 160);
+        EXPECT_LE(text.b, 240);
+        joined += (joined.empty() ? "" : " ") + text.text;
+    }
+    EXPECT_EQ(joined, "Valve Link");
+    // The association's name moved into the picture.
+    ASSERT_EQ(picture.texts.size(), at + 1);
     EXPECT_EQ(picture.texts.back().text, "aVeryLongAssociationName");
     EXPECT_EQ(picture.texts.back().height, 36);
-    // The picture: 620 units wide for the tiny box and a margin of 20.
-    EXPECT_EQ(picture.window.cx, 620);
+    // The picture: 810 units wide for the flat box and a margin of 20.
+    EXPECT_EQ(picture.window.cx, 810);
     SetScreenResolution(0);
 }
 
