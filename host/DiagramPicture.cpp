@@ -183,7 +183,8 @@ public:
         for (const int height : kNameHeights) {
             const int lineHeight = LineHeight(height);
             const int most = static_cast<int>((room.b - room.t) / lineHeight);
-            for (int count = 1; count <= most; ++count) {
+            // A rectangular room is as wide for one line as for several: one wrap tells.
+            for (int count = room.elliptic ? 1 : most; count <= most; ++count) {
                 const double width = WidthFor(room, count * lineHeight);
                 if (width <= 0)
                     break;

@@ -20,11 +20,21 @@ TextExtent MeasureText(const char* face, double pixelHeight, std::string_view te
         cairo_surface_destroy(surface);
         return std::unique_ptr<cairo_t, decltype(&cairo_destroy)>(context, &cairo_destroy);
     }();
-    cairo_select_font_face(cr.get(), FontFamilyOf(face ? face : ""), CAIRO_FONT_SLANT_NORMAL,
-                           CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr.get(), std::max(pixelHeight, 1.0));
-    cairo_font_extents_t font;
-    cairo_font_extents(cr.get(), &font);
+    // The face and the size are set only when they change: setting them makes cairo look the
+    // font up again.
+    thread_local std::string family;
+    thread_local double size = 0;
+    thread_local cairo_font_extents_t font;
+    const char* wanted = FontFamilyOf(face ? face : "");
+    const double wantedSize = std::max(pixelHeight, 1.0);
+    if (family != wanted || size != wantedSize) {
+        if (family != wanted)
+            cairo_select_font_face(cr.get(), wanted, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr.get(), wantedSize);
+        cairo_font_extents(cr.get(), &font);
+        family = wanted;
+        size = wantedSize;
+    }
     const std::string utf8 =
         ValidUtf8(text.data(), static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFF)));
     cairo_text_extents_t extents;
