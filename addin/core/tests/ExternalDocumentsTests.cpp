@@ -36,7 +36,8 @@ constexpr const char* kModel = R"({"application": {"type": "Application", "GetCu
       {"id": "C4", "type": "Class", "GetName": "D"},
       {"id": "C5", "type": "Class", "GetName": "E", "GetExternalDocuments": [
         {"id": "script", "type": "ExternalDocument", "IsUrl": true, "GetUrl": " JavaScript:alert(1)\n)\n("},
-        {"id": "lines", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "https://e.x/Case/Sensitive?A=1\r\n("}]}],
+        {"id": "lines", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "https://e.x/Case/Sensitive?A=1\r\n("},
+        {"id": "bare", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "www.Example.org/Page"}]}],
     "GetClassDiagrams": [{"id": "D1", "type": "ClassDiagram", "GetName": "Main",
       "DiagramProxy::GetExternalDocuments": [
         {"id": "shared", "type": "ExternalDocument", "GetPath": "<SRC>/Spec.DOC"}]}]}}}})";
@@ -219,13 +220,16 @@ TEST_F(ExternalDocumentsTest, HostileUrlsKeepTheRecordsShapeAndAreNotLinked) {
     publisher.WriteExternalDocumentEntries(contents, Find("C5"), "logicalview/");
     EXPECT_EQ(Written(contents), " JavaScript:alert(1) ) (\n../webviewer/url.gif\n\n\n\n\n"
                                  "https://e.x/Case/Sensitive?A=1  (\n../webviewer/url.gif\n"
-                                 "https://e.x/Case/Sensitive?A=1  (\n\n\n\n");
+                                 "https://e.x/Case/Sensitive?A=1  (\n\n\n\n"
+                                 // Without a scheme a URL would read as a path in the site.
+                                 "www.Example.org/Page\n../webviewer/url.gif\n\n\n\n\n");
     CPageFile page;
     publisher.WriteExternalDocumentsSection(page, Find("C5"));
     const std::string section = Written(page);
     EXPECT_THAT(section, ::testing::HasSubstr("&nbsp;JavaScript:alert(1)"));
     EXPECT_THAT(section, ::testing::Not(::testing::HasSubstr("href=\" JavaScript")));
     EXPECT_THAT(section, ::testing::HasSubstr("<a href=\"https://e.x/Case/Sensitive?A=1"));
+    EXPECT_THAT(section, ::testing::HasSubstr(ValueCellOf("www.Example.org/Page")));
 }
 
 std::string Section(const std::string& rows) {
