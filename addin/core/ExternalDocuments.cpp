@@ -15,8 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <limits.h>
-#include <stdlib.h>
+#include <stdlib.h> // realpath
 
 namespace {
 

@@ -127,8 +127,9 @@ TEST_F(ExternalDocumentsTest, EachPathLeadsToTheCopyOfItsRealFile) {
             ui.ExpectMessageBox(c.told);
         EXPECT_EQ(publisher.ExternalDocumentTarget(Find("probe")), c.target.c_str()) << c.path;
         EXPECT_THAT(ui.Failures(), IsEmpty()) << c.path;
-        if (!c.target.empty())
+        if (!c.target.empty()) {
             EXPECT_EQ(ReadFile(scratch / "site" / c.target), c.content) << c.path;
+        }
     }
     // Met again in the run, a path is neither read nor told again.
     ScriptedUiDriver quiet;

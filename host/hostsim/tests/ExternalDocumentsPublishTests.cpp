@@ -131,7 +131,8 @@ TEST_F(PublishedDocuments, EveryPathLeadsToItsCopyOrIsToldAndShownUnlinked) {
         int exitCode;
         std::vector<std::string> told;                  // lines of the run's output
         std::map<std::string, std::string> copies;      // every copy in the site, with what it holds
-        std::vector<std::string> linked, shownUnlinked; // labels on the class page
+        std::map<std::string, std::string> linked;      // labels on the class page with their copies
+        std::vector<std::string> shownUnlinked;         // labels without a link
     };
     const Case cases[] = {
         {"in the model's folder",
@@ -139,35 +140,35 @@ TEST_F(PublishedDocuments, EveryPathLeadsToItsCopyOrIsToldAndShownUnlinked) {
          0,
          {},
          {{"documents/docs/spec.txt", "spec"}},
-         {"spec.txt"},
+         {{"spec.txt", "documents/docs/spec.txt"}},
          {}},
         {"outside the model's folder",
          {(scratch_ / "outside/Notes.txt").string()},
          0,
          {},
          {{Mirrored(scratch_ / "outside/notes.txt"), "notes"}},
-         {"Notes.txt"},
+         {{"Notes.txt", Mirrored(scratch_ / "outside/notes.txt")}},
          {}},
         {"through \"..\" into the model's folder",
          {"docs/../docs/spec.txt"},
          0,
          {},
          {{"documents/docs/spec.txt", "spec"}},
-         {"spec.txt"},
+         {{"spec.txt", "documents/docs/spec.txt"}},
          {}},
         {"through \"..\" out of the model's folder",
          {"../outside/Notes.txt"},
          0,
          {},
          {{Mirrored(scratch_ / "outside/notes.txt"), "notes"}},
-         {"Notes.txt"},
+         {{"Notes.txt", Mirrored(scratch_ / "outside/notes.txt")}},
          {}},
         {"case twins",
          {"docs/Guide.txt", "docs/guide.txt"},
          0,
          {},
          {{"documents/docs/guide.txt", "upper"}, {"documents/~2/docs/guide.txt", "lower"}},
-         {"Guide.txt", "guide.txt"},
+         {{"Guide.txt", "documents/docs/guide.txt"}, {"guide.txt", "documents/~2/docs/guide.txt"}},
          {}},
         {"a named pipe",
          {"docs/pipe"},
@@ -188,7 +189,7 @@ TEST_F(PublishedDocuments, EveryPathLeadsToItsCopyOrIsToldAndShownUnlinked) {
          3,
          {"Publishing HTML: The document " + docs + notRegular},
          {{"documents/docs/spec.txt", "spec"}},
-         {"spec.txt"},
+         {{"spec.txt", "documents/docs/spec.txt"}},
          {"docs"}},
         {"a missing file",
          {"docs/gone.txt"},
@@ -206,21 +207,27 @@ TEST_F(PublishedDocuments, EveryPathLeadsToItsCopyOrIsToldAndShownUnlinked) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         for (const std::string& line : c.told)
             EXPECT_THAT(run.output, HasSubstr("\n" + line + "\n"));
-        if (c.told.empty())
+        if (c.told.empty()) {
             EXPECT_THAT(run.output, Not(HasSubstr("could not be read")));
+        }
         EXPECT_THAT(run.check.faults, IsEmpty());
         // No document link leads to the publisher's own disk.
         EXPECT_THAT(run.check.outside, IsEmpty());
         EXPECT_EQ(Copies(), c.copies);
         const std::string page = ClassPage();
-        for (const std::string& label : c.linked)
-            EXPECT_THAT(page, HasSubstr("\">" + label + "</a>"));
+        const std::string contents = ReadFile(Site() / "logicalview/contents.cnt");
+        for (const auto& [label, copy] : c.linked) {
+            EXPECT_THAT(page, HasSubstr("<a href=\"../" + copy + "\">" + label + "</a>"));
+            EXPECT_THAT(contents, HasSubstr("\n" + label + "\n../webviewer/doc.gif\n../" + copy + "\n"));
+        }
         for (const std::string& label : c.shownUnlinked) {
             EXPECT_THAT(page, HasSubstr(">" + label + "</font>"));
             EXPECT_THAT(page, Not(HasSubstr(">" + label + "</a>")));
+            EXPECT_THAT(contents, HasSubstr("\n" + label + "\n../webviewer/doc.gif\n\n"));
         }
-        if (c.linked.empty() && c.shownUnlinked.empty())
+        if (c.linked.empty() && c.shownUnlinked.empty()) {
             EXPECT_THAT(page, Not(HasSubstr("External&nbsp;Documents")));
+        }
     }
 }
 
