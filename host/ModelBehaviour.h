@@ -2,7 +2,8 @@
 // follow from nesting or from a relation's ends, qualified names, the paths of file documents,
 // diagram and view defaults, GetViewOf, GetRelationsOf, and the record of CopyToClipboard. The
 // operations are registered with RegisterComputedOperation when the host library is loaded; a value
-// the model file gives always wins, except that a relative document path lies in the model's folder.
+// the model file gives always wins, except that a relative document path or model file name
+// (GetFileName) lies in the model's folder.
 #pragma once
 
 #include "SimHost.h"

@@ -1,7 +1,8 @@
 // What the host derives instead of reading it from the model file: owners that follow from nesting,
 // the typed ends of relations, whether a link is there, qualified names, the relations of a
-// component package, and where a file document lies. The model's value always wins, except that a
-// relative document path is read against the model file's folder.
+// component package, and where a file document and the model's file lie. The model's value always
+// wins, except that a relative document path or model file name is read against the model file's
+// folder.
 #include "ModelBehaviour.h"
 
 #include <algorithm>
@@ -183,10 +184,11 @@ std::string QualifiedName(Host& host, const HostObject& object) {
     return name ? *name : "";
 }
 
-// A file document's path as the model gives it, where a relative path lies in the folder of the
-// model file, so that the document is found from any current folder. A path that begins with a
-// separator or a drive ("C:"), and every path of a model read from a text, stands as it is given.
-HostValue DocumentPath(const ComputedCall& call) {
+// A path as the model gives it, where a relative path lies in the folder of the model file, so
+// that a document is found from any current folder and the model's own file lies beside its
+// documents. A path that begins with a separator or a drive ("C:"), and every path of a model read
+// from a text, stands as it is given.
+HostValue PathInModelFolder(const ComputedCall& call) {
     const std::string* path = call.self.TextAt(call.op.dispid);
     if (!path)
         return std::string();
@@ -200,7 +202,8 @@ HostValue DocumentPath(const ComputedCall& call) {
 }
 
 const bool kRegistered = [] {
-    RegisterComputedOperation("ExternalDocumentProxy", "GetPath", DocumentPath);
+    RegisterComputedOperation("ExternalDocumentProxy", "GetPath", PathInModelFolder);
+    RegisterComputedOperation("ModelProxy", "GetFileName", PathInModelFolder);
     for (const DerivedLink& link : kLinks)
         RegisterComputedOperation(link.proxy, link.operation, Derive(link));
     RegisterComputedOperation("ComponentPackageProxy", "GetRelationsOf", RelationsOf);

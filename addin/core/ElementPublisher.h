@@ -163,10 +163,11 @@ public:
     CString LinkTypeTextIn(LPDISPATCH model, const CString& typeText, LPCTSTR baseFolder) const;
 
     // ---- External documents (ExternalDocuments.cpp) ----
-    // The site path of a file document's copy below "documents/"; empty when the path has a ".."
-    // component, such a document is neither copied nor linked anywhere but at its own path.
-    static CString ExternalDocumentTarget(LPDISPATCH document);
-    // Copies a file document to its target unless something is there already.
+    // The site path of a file document's copy below "documents/", copied when the run meets its
+    // path first; empty when it has none to link (no path, not a regular file, not readable, not
+    // copied: told once a run).
+    CString ExternalDocumentTarget(LPDISPATCH document) const;
+    // Copies a file document to its target unless a copy is there already.
     void CopyExternalDocument(LPDISPATCH document) const;
     void WriteExternalDocumentEntries(CPageFile& file, LPDISPATCH element, const CString& baseFolder) const;
     // Links relative to the folder of the page file (the publisher's folder for a file not yet

@@ -1,16 +1,21 @@
 // External documents of elements and diagrams: URLs are linked as they are; files are copied into
-// the site below "documents/", mirroring their drive and path, and linked there.
+// the site below "documents/", by their path in the model's folder or else by their whole real
+// path, and linked there.
 #include "core/ElementPublisher.h"
 
 #include "core/Helpers.h"
 #include "core/HostCollections.h"
 #include "core/PageFile.h"
+#include "core/RunContext.h"
+#include "core/RunningHost.h"
 #include "resources/ResourceIds.h"
 #include "win/files.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <stdlib.h> // realpath
 
 namespace {
 
@@ -28,57 +33,116 @@ LPDISPATCH ExternalDocumentsOf(LPDISPATCH element) {
     return proxy.GetExternalDocuments();
 }
 
-// Whether a path holds the component "..", with either separator.
-bool LeavesItsFolder(const CString& path) {
-    CString normal = path;
-    NormalizePath(normal, FALSE);
-    for (int start = 0; start <= normal.GetLength();) {
-        int end = normal.Find('/', start);
-        if (end < 0)
-            end = normal.GetLength();
-        if (normal.Mid(start, end - start) == "..")
-            return true;
-        start = end + 1;
+// The folder of the running model's file, real path ending in '/': documents below it are stored
+// by their path relative to it. Empty when the model names no absolute file or its folder is gone.
+CString ModelFolder() {
+    const LPDISPATCH model = RunningModel();
+    if (model == nullptr)
+        return CString();
+    CString file;
+    try {
+        file = Ask<ModelProxy>(model, &ModelProxy::GetFileName);
+    } catch (CException* error) {
+        // Without the model's folder every document keeps the mirror of its real path.
+        PassOverHostError(error);
+        return CString();
     }
-    return false;
+    NormalizePath(file, FALSE);
+    if (file.IsEmpty() || file[0] != '/')
+        return CString();
+    const CString folder = file.Left(file.ReverseFind('/') + 1);
+    char* real = ::realpath(folder, nullptr);
+    if (real == nullptr)
+        return CString();
+    CString result(real);
+    std::free(real);
+    return result.Right(1) == "/" ? result : result + "/";
 }
 
-// The copy target of a file document's path; empty for a path that would leave its folder.
-CString TargetOfPath(const CString& path) {
-    const int drive = path.Find(':');
-    CString target;
-    if (drive >= 0) {
-        target = kDocumentsFolder + path.Left(drive) + path.Mid(drive + 1);
-    } else {
-        // Relative, network and drive-less absolute paths stay below the documents folder as well.
-        CString rest = path;
-        rest.TrimLeft("/\\");
-        target = kDocumentsFolder + rest;
-    }
+// The site path a copy of the file wants (lower case): below "documents/" by its path relative to
+// the model's folder when it lies there, else by its whole real path.
+CString WantedTarget(const CString& realPath, const CString& modelFolder) {
+    const bool inModelFolder = !modelFolder.IsEmpty() && realPath.GetLength() > modelFolder.GetLength() &&
+                               realPath.Left(modelFolder.GetLength()) == modelFolder;
+    CString target =
+        kDocumentsFolder + (inModelFolder ? realPath.Mid(modelFolder.GetLength()) : realPath.Mid(1));
     target.MakeLower();
-    return LeavesItsFolder(target) ? CString() : target;
+    return target;
 }
 
-// Copies the file at source to the site path target unless something is there already.
-void CopyToTarget(const ElementPublisher& publisher, const CString& source, const CString& target) {
-    if (target.IsEmpty())
-        return;
-    const CString copy = publisher.FullOutputPath(target);
-    // Nothing, not even a dangling link, is ever replaced; a failed copy is reported.
-    if (PathExists(copy))
-        return;
-    if (CopyFileTo(source, copy))
-        return;
-    const int reason = errno;
-    // A document that is missing or unreadable is told as such, not as a file the site could not take.
-    if (std::FILE* readable = std::fopen(source, "rb")) {
-        std::fclose(readable);
-        ReportFileNotWritten(copy, reason);
-    } else {
-        CString text;
-        text.Format(LoadResString(IDS_DOCUMENT_NOT_READ), static_cast<LPCTSTR>(source), std::strerror(errno));
-        ShowWarningText(IDS_PUBLISHING_HTML, text);
+// Tells that a document could not be read, with its path and the reason.
+void TellNotRead(const CString& path, const CString& reason) {
+    CString text;
+    text.Format(LoadResString(IDS_DOCUMENT_NOT_READ), static_cast<LPCTSTR>(path),
+                static_cast<LPCTSTR>(reason));
+    ShowWarningText(IDS_PUBLISHING_HTML, text);
+}
+
+// Copies the file at a document path ('/' separators, not empty) into the site once a run and gives
+// the site path of its copy, or empty when it has none to link: only a regular file is read (a pipe
+// is never waited on, a device never read without end), up to the size it had when it was opened.
+CString PlaceNewDocument(const ElementPublisher& publisher, DocumentCopies& copies, const CString& path) {
+    bool regular = false;
+    long long size = 0;
+    const int source = OpenToRead(path, regular, size);
+    if (source < 0) {
+        const int reason = errno;
+        // A socket cannot be opened at all.
+        TellNotRead(path, IsOtherThanRegularFile(path) ? LoadResString(IDS_NOT_REGULAR_FILE)
+                                                       : CString(std::strerror(reason)));
+        return CString();
     }
+    struct Closed {
+        int fd;
+        ~Closed() { CloseFile(fd); }
+    } const closed{source};
+    if (!regular) {
+        TellNotRead(path, LoadResString(IDS_NOT_REGULAR_FILE));
+        return CString();
+    }
+    char* resolved = ::realpath(path, nullptr);
+    if (resolved == nullptr) {
+        TellNotRead(path, std::strerror(errno));
+        return CString();
+    }
+    const CString realPath(resolved);
+    std::free(resolved);
+    if (const CString* placed = copies.FindFile(realPath))
+        return *placed;
+    if (!copies.modelFolderKnown) {
+        copies.modelFolder = ModelFolder();
+        copies.modelFolderKnown = true;
+    }
+    const CString target = copies.TakeFor(realPath, WantedTarget(realPath, copies.modelFolder));
+    const CString copy = publisher.FullOutputPath(target);
+    // A copy made before is kept, never replaced; nothing else there is written over.
+    if (PathExists(copy)) {
+        if (FileExists(copy))
+            return target;
+        ReportFileNotWritten(copy, EEXIST);
+        return CString();
+    }
+    if (CopyOpenFileTo(source, size, copy))
+        return target;
+    ReportFileNotWritten(copy, errno);
+    return CString();
+}
+
+// The site path of a file document's copy, copied when the run meets its path first; empty when it
+// has none (no path, or a file that could not be read or copied: told once a run).
+CString PlaceDocument(const ElementPublisher& publisher, const CString& givenPath) {
+    CString path = givenPath;
+    NormalizePath(path, FALSE);
+    if (path.IsEmpty())
+        return CString();
+    RunContext* run = GetMainDialog();
+    DocumentCopies alone;
+    DocumentCopies& copies = run != nullptr ? run->Documents() : alone;
+    if (const CString* placed = copies.FindPath(path))
+        return *placed;
+    const CString target = PlaceNewDocument(publisher, copies, path);
+    copies.RememberPath(path, target);
+    return target;
 }
 
 // What a document shows (unescaped) and where it links, seen from the base folder.
@@ -88,8 +152,14 @@ struct DocumentLink {
     BOOL isUrl;
 };
 
+// The href of a document's copy from a folder of the site: the one place document links are made,
+// for the page section and the contents records alike.
+CString DocumentHref(const CString& target, const CString& baseFolder) {
+    return ElementPublisher::RelativePath(target, baseFolder);
+}
+
 // Calls each(DocumentLink) for every external document of an element or diagram, in collection
-// order; a file is copied before its call.
+// order; a file is copied before its call. A file document without a path is left out.
 template <class Each>
 void ForEachDocument(const ElementPublisher& publisher, LPDISPATCH element, const CString& baseFolder,
                      Each each) {
@@ -98,18 +168,19 @@ void ForEachDocument(const ElementPublisher& publisher, LPDISPATCH element, cons
         ExternalDocumentProxy proxy;
         proxy.AttachDispatch(document, FALSE);
         if (proxy.IsUrl()) {
-            // A URL of a scheme that may run code (javascript:) is shown, not linked.
+            // A URL is linked as written when it names a safe scheme (a URL of a scheme that may run
+            // code, javascript:, or of none, which would read as a path in the site, is shown).
             const CString url = proxy.GetUrl();
-            each(DocumentLink{url, html::IsLinkable(url) ? url : CString(), TRUE});
+            const bool linked = html::IsLinkable(url) && !html::UrlScheme(url).IsEmpty();
+            each(DocumentLink{url, linked ? url : CString(), TRUE});
             return;
         }
         const CString path = proxy.GetPath();
-        const CString target = TargetOfPath(path);
-        CopyToTarget(publisher, path, target);
-        // A path that would leave the documents folder is linked where it is.
+        if (TrimmedCopy(path).IsEmpty())
+            return;
+        const CString target = PlaceDocument(publisher, path);
         each(DocumentLink{ElementPublisher::FileNameOfPath(path),
-                          target.IsEmpty() ? path : ElementPublisher::RelativePath(target, baseFolder),
-                          FALSE});
+                          target.IsEmpty() ? CString() : DocumentHref(target, baseFolder), FALSE});
     });
 }
 
@@ -121,13 +192,12 @@ CString ElementPublisher::FileNameOfPath(const CString& path) {
     return normal.Mid(normal.ReverseFind('/') + 1);
 }
 
-CString ElementPublisher::ExternalDocumentTarget(LPDISPATCH document) {
-    return TargetOfPath(Ask<ExternalDocumentProxy>(document, &ExternalDocumentProxy::GetPath));
+CString ElementPublisher::ExternalDocumentTarget(LPDISPATCH document) const {
+    return PlaceDocument(*this, Ask<ExternalDocumentProxy>(document, &ExternalDocumentProxy::GetPath));
 }
 
 void ElementPublisher::CopyExternalDocument(LPDISPATCH document) const {
-    const CString path = Ask<ExternalDocumentProxy>(document, &ExternalDocumentProxy::GetPath);
-    CopyToTarget(*this, path, TargetOfPath(path));
+    PlaceDocument(*this, Ask<ExternalDocumentProxy>(document, &ExternalDocumentProxy::GetPath));
 }
 
 void ElementPublisher::WriteExternalDocumentEntries(CPageFile& file, LPDISPATCH element,

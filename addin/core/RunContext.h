@@ -4,6 +4,7 @@
 #pragma once
 
 #include "afx/afx.h"
+#include "core/DocumentCopies.h"
 #include "core/TakenNames.h"
 
 #include <map>
@@ -67,6 +68,9 @@ public:
     // The host errors passed over so far in the run.
     int HostErrorsPassedOver() const { return m_hostErrorsPassedOver; }
 
+    // The file documents copied into the site in this run.
+    DocumentCopies& Documents() { return m_documents; }
+
 protected:
     // A run is the current one (GetMainDialog) from its construction until it is destroyed or a
     // newer one is constructed.
@@ -82,6 +86,7 @@ private:
     std::unordered_map<CString, int> m_unnamedCount;             // composed, lower case -> counts given
     std::unordered_set<CString> m_realFolders;                   // folders made sure of in this run
     int m_hostErrorsPassedOver = 0;
+    DocumentCopies m_documents;
 };
 
 // The current run: the main dialog while there is one, or null. Publishers take it when they are

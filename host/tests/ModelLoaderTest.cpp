@@ -385,4 +385,30 @@ TEST(ModelFile, RelativeDocumentPathsLieInTheModelFilesFolder) {
     EXPECT_EQ(path(*fromText, "relative"), "docs/timing.txt");
 }
 
+// The model's own file name follows the same rule: a relative name lies in the model file's folder.
+TEST(ModelFile, RelativeModelFileNameLiesInTheModelFilesFolder) {
+    namespace fs = std::filesystem;
+    const testsupport::ScratchFolder scratch;
+    const fs::path folder = scratch.Path();
+    auto fileName = [](Host& host) {
+        Reply reply;
+        Method(host.Find("model"), 7573, {}, reply);
+        EXPECT_EQ(reply.hr, S_OK);
+        return reply.Text();
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {R"("GetFileName": "junction.model")", (folder / "junction.model").string()},
+        {R"("GetFileName": "/srv/models/junction.model")", "/srv/models/junction.model"},
+        {R"("GetFileName": "C:\\Models\\junction.model")", "C:\\Models\\junction.model"},
+        {"", ""},
+    };
+    for (const auto& [keys, expected] : cases) {
+        std::ofstream(folder / "model.json") << WithModel(keys);
+        Host host(folder / "model.json");
+        EXPECT_EQ(fileName(host), expected) << keys;
+    }
+    auto fromText = Host::FromText(WithModel(R"("GetFileName": "junction.model")"), "model.json");
+    EXPECT_EQ(fileName(*fromText), "junction.model");
+}
+
 } // namespace

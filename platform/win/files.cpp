@@ -209,11 +209,15 @@ bool RenameFile(const char* from, const char* to) {
 
 namespace {
 
-// Writes all bytes of the source into the descriptor; false with errno set.
-bool CopyBytes(int source, int target) {
+// Writes the bytes of the source into the descriptor, at most `limit` of them (the size the file
+// had when it was opened, so that a file that grows while it is copied cannot fill the disk); false
+// with errno set.
+bool CopyBytes(int source, int target, long long limit) {
     std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t got = ::read(source, buffer.data(), buffer.size());
+    while (limit > 0) {
+        const std::size_t want =
+            limit < static_cast<long long>(buffer.size()) ? static_cast<std::size_t>(limit) : buffer.size();
+        const ssize_t got = ::read(source, buffer.data(), want);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -228,8 +232,10 @@ bool CopyBytes(int source, int target) {
                 return false;
             }
             done += put;
+            limit -= put;
         }
     }
+    return true;
 }
 
 // The new file at the path, made exclusively; a file or link left there by an earlier attempt is
@@ -243,31 +249,16 @@ int CreateReplacement(const std::string& path) {
 
 } // namespace
 
-bool CopyFileTo(const char* from, const char* to) {
-    measure::Charge disk(measure::Account::kDisk);
-    if (FileOperationFails(FileOperation::Copy))
-        return false;
-    const int source = ::open(from, O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return false;
-    struct stat info;
-    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(source);
-        errno = reason;
-        return false;
-    }
+namespace {
+
+// Copies the first `size` bytes of an open file to the path (see CopyFileTo); the source stays open.
+bool CopyOpenFile(int source, long long size, const char* to) {
     const std::string pending = ReplacementPathOf(to);
     const int target = CreateReplacement(pending);
-    if (target < 0) {
-        const int reason = errno;
-        ::close(source);
-        errno = reason;
+    if (target < 0)
         return false;
-    }
-    bool copied = CopyBytes(source, target);
+    bool copied = CopyBytes(source, target, size);
     int reason = errno;
-    ::close(source);
     if (::close(target) != 0 && copied) {
         copied = false;
         reason = errno;
@@ -280,6 +271,68 @@ bool CopyFileTo(const char* from, const char* to) {
         ::unlink(pending.c_str());
         errno = reason;
     }
+    return copied;
+}
+
+} // namespace
+
+int OpenToRead(const char* path, bool& regular, long long& size) {
+    measure::Charge disk(measure::Account::kDisk);
+    regular = false;
+    size = 0;
+    // Without O_NONBLOCK, opening a named pipe waits for a writer, possibly for ever.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        errno = reason;
+        return -1;
+    }
+    regular = S_ISREG(info.st_mode);
+    size = regular ? static_cast<long long>(info.st_size) : 0;
+    return fd;
+}
+
+bool IsOtherThanRegularFile(const char* path) {
+    struct stat info;
+    return ::stat(path, &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+void CloseFile(int fd) {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool CopyOpenFileTo(int source, long long size, const char* to) {
+    measure::Charge disk(measure::Account::kDisk);
+    if (FileOperationFails(FileOperation::Copy))
+        return false;
+    return CopyOpenFile(source, size, to);
+}
+
+bool CopyFileTo(const char* from, const char* to) {
+    measure::Charge disk(measure::Account::kDisk);
+    if (FileOperationFails(FileOperation::Copy))
+        return false;
+    bool regular = false;
+    long long size = 0;
+    const int source = OpenToRead(from, regular, size);
+    if (source < 0)
+        return false;
+    if (!regular) {
+        struct stat info;
+        const bool folder = ::fstat(source, &info) == 0 && S_ISDIR(info.st_mode);
+        ::close(source);
+        errno = folder ? EISDIR : EINVAL;
+        return false;
+    }
+    const bool copied = CopyOpenFile(source, size, to);
+    const int reason = errno;
+    ::close(source);
+    errno = reason;
     return copied;
 }
 

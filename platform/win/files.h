@@ -58,8 +58,20 @@ bool RemoveFile(const char* path);
 bool RenameFile(const char* from, const char* to);
 // Copies a file, replacing a file at the target: the copy is written beside the target first and
 // then takes its name, so a failed copy leaves the target as it was, and a symbolic link at the
-// target is replaced, not written through. false with errno set when it fails.
+// target is replaced, not written through. Only a regular file is copied, up to the size it had
+// when it was opened (EISDIR for a folder, EINVAL for anything else). false with errno set when it
+// fails.
 bool CopyFileTo(const char* from, const char* to);
+// Opens a file to read without waiting on it (a named pipe that no one writes does not hold the
+// caller) and tells whether it is a regular file and, if so, its size now. The descriptor (for
+// CloseFile), or -1 with errno set.
+int OpenToRead(const char* path, bool& regular, long long& size);
+// Whether something other than a regular file (a folder, a pipe, a device, a socket) is at the path.
+bool IsOtherThanRegularFile(const char* path);
+void CloseFile(int fd);
+// Copies the first `size` bytes of a file opened with OpenToRead as CopyFileTo does, and is a "copy"
+// operation of the fault hook; the source stays open.
+bool CopyOpenFileTo(int source, long long size, const char* to);
 // The name beside a file under which its replacement is written before it takes the file's name.
 std::string ReplacementPathOf(const char* path);
 

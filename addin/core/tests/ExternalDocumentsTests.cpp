@@ -12,6 +12,8 @@
 #include <cctype>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,7 +36,8 @@ constexpr const char* kModel = R"({"application": {"type": "Application", "GetCu
       {"id": "C4", "type": "Class", "GetName": "D"},
       {"id": "C5", "type": "Class", "GetName": "E", "GetExternalDocuments": [
         {"id": "script", "type": "ExternalDocument", "IsUrl": true, "GetUrl": " JavaScript:alert(1)\n)\n("},
-        {"id": "lines", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "https://e.x/Case/Sensitive?A=1\r\n("}]}],
+        {"id": "lines", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "https://e.x/Case/Sensitive?A=1\r\n("},
+        {"id": "bare", "type": "ExternalDocument", "IsUrl": true, "GetUrl": "www.Example.org/Page"}]}],
     "GetClassDiagrams": [{"id": "D1", "type": "ClassDiagram", "GetName": "Main",
       "DiagramProxy::GetExternalDocuments": [
         {"id": "shared", "type": "ExternalDocument", "GetPath": "<SRC>/Spec.DOC"}]}]}}}})";
@@ -68,6 +71,8 @@ protected:
     LPDISPATCH Find(const char* id) const { return host->Find(id); }
     // The site path of the copy of <SRC>/Spec.DOC.
     std::string SpecCopy() const { return Lower("documents" + source + "/spec.doc"); }
+    // The site path of the copy of <SRC>/../Escape.doc.
+    std::string EscapeCopy() const { return Lower("documents" + scratch.Path().string() + "/escape.doc"); }
     // Every file and folder below the site, as site paths.
     std::vector<std::string> SiteEntries() const {
         std::vector<std::string> entries;
@@ -82,25 +87,58 @@ protected:
     std::unique_ptr<simhost::Host> host;
 };
 
-TEST_F(ExternalDocumentsTest, CopyTargetMirrorsDriveAndPathBelowDocuments) {
+// Each document path leads to its copy by its real path, or to no copy at all when it names no
+// regular file; such a path is told once with the reason.
+TEST_F(ExternalDocumentsTest, EachPathLeadsToTheCopyOfItsRealFile) {
+    WriteFile(scratch / "src/guide.txt", "lower");
+    WriteFile(scratch / "src/Guide.txt", "upper");
+    ASSERT_EQ(::mkfifo((scratch / "src/pipe").c_str(), 0600), 0);
+    const std::string copyOfSpec = SpecCopy();
+    const std::string copyOfEscape = Lower("documents" + scratch.Path().string() + "/escape.doc");
+    const std::string notRegular = " could not be read: not a regular file.";
     struct Case {
-        const char* path;
-        const char* target;
+        std::string path;
+        std::string target;
+        std::string told; // the box shown, if any
+        std::string content;
     };
     const Case cases[] = {
-        {"E:\\Docs\\Spec.doc", "documents/e\\docs\\spec.doc"},
-        {"/home/User/Spec.doc", "documents/home/user/spec.doc"},
-        {"docs\\A.txt", "documents/docs\\a.txt"},
-        {"\\\\Server\\Share\\X.doc", "documents/server\\share\\x.doc"},
-        {"C:\\a\\..\\..\\b.doc", ""},
-        {"../x.doc", ""},
-        {"..:\\x.doc", ""},
-        {"C:\\a\\.\\b..doc", "documents/c\\a\\.\\b..doc"},
+        {source + "/Spec.DOC", copyOfSpec, "", "the spec"},
+        // The same file under other spellings shares its copy.
+        {source + "/./Spec.DOC", copyOfSpec, "", "the spec"},
+        {source + "\\Spec.DOC", copyOfSpec, "", "the spec"},
+        // A path through ".." is read as the file it names.
+        {source + "/../Escape.doc", copyOfEscape, "", "outside"},
+        // Two files whose paths differ only in case have copies of their own.
+        {source + "/guide.txt", Lower("documents" + source + "/guide.txt"), "", "lower"},
+        {source + "/Guide.txt", Lower("documents/~2" + source + "/guide.txt"), "", "upper"},
+        {"", "", "", ""},
+        {source, "", "The document " + source + notRegular, ""},
+        {source + "/pipe", "", "The document " + source + "/pipe" + notRegular, ""},
+        {"/dev/zero", "", "The document /dev/zero" + notRegular, ""},
+        {source + "/Gone.doc", "",
+         "The document " + source + "/Gone.doc could not be read: No such file or directory.", ""},
     };
+    FolderPublisher publisher(Find("C3"), "logicalview/");
     for (const Case& c : cases) {
         host->SetProperty("probe", "GetPath", Quoted(c.path));
-        EXPECT_EQ(ElementPublisher::ExternalDocumentTarget(Find("probe")), c.target) << c.path;
+        ScriptedUiDriver ui;
+        if (!c.told.empty())
+            ui.ExpectMessageBox(c.told);
+        EXPECT_EQ(publisher.ExternalDocumentTarget(Find("probe")), c.target.c_str()) << c.path;
+        EXPECT_THAT(ui.Failures(), IsEmpty()) << c.path;
+        if (!c.target.empty()) {
+            EXPECT_EQ(ReadFile(scratch / "site" / c.target), c.content) << c.path;
+        }
     }
+    // Met again in the run, a path is neither read nor told again.
+    ScriptedUiDriver quiet;
+    host->SetProperty("probe", "GetPath", Quoted(source + "/pipe"));
+    EXPECT_EQ(publisher.ExternalDocumentTarget(Find("probe")), "");
+    EXPECT_THAT(quiet.Failures(), IsEmpty());
+    EXPECT_THAT(quiet.MessageBoxes(), IsEmpty());
+    for (const std::string& entry : SiteEntries())
+        EXPECT_EQ(entry.rfind("documents", 0), 0u) << entry;
 }
 
 TEST_F(ExternalDocumentsTest, FileNameIsThePartAfterTheLastSeparator) {
@@ -156,11 +194,8 @@ TEST_F(ExternalDocumentsTest, NothingLandsOutsideTheDocumentsFolder) {
         host->SetProperty("probe", "GetPath", Quoted(path));
         publisher.CopyExternalDocument(Find("probe"));
     }
-    for (const std::string& entry : SiteEntries())
-        EXPECT_EQ(entry.rfind("documents", 0), 0u) << entry;
-    EXPECT_TRUE(fs::is_directory(scratch / "site/documents/rel"));
-    EXPECT_TRUE(fs::is_directory(scratch / "site/documents/abs"));
-    EXPECT_FALSE(fs::exists(scratch / "site/escape.doc"));
+    // None of them names a file: nothing is copied, no folder is made for them.
+    EXPECT_THAT(SiteEntries(), IsEmpty());
 }
 
 TEST_F(ExternalDocumentsTest, ContentsRecordsFollowCollectionOrder) {
@@ -172,11 +207,11 @@ TEST_F(ExternalDocumentsTest, ContentsRecordsFollowCollectionOrder) {
               "Spec.DOC\n../webviewer/doc.gif\n../" +
                   SpecCopy() +
                   "\n\n\n\n"
-                  "Escape.doc\n../webviewer/doc.gif\n" +
-                  source + "/../Escape.doc\n\n\n\n");
+                  "Escape.doc\n../webviewer/doc.gif\n../" +
+                  EscapeCopy() + "\n\n\n\n");
     EXPECT_EQ(ReadFile(scratch / "site" / SpecCopy()), "the spec");
-    // The path that leaves its folder is linked where it is and not copied.
-    EXPECT_FALSE(fs::exists(scratch / "site/documents" / Lower(source + "/../escape.doc")));
+    // The path through ".." is copied as the file it names.
+    EXPECT_EQ(ReadFile(scratch / "site" / EscapeCopy()), "outside");
 }
 
 // Hostile URLs: a script is shown, never linked, and line ends cannot forge records.
@@ -186,13 +221,16 @@ TEST_F(ExternalDocumentsTest, HostileUrlsKeepTheRecordsShapeAndAreNotLinked) {
     publisher.WriteExternalDocumentEntries(contents, Find("C5"), "logicalview/");
     EXPECT_EQ(Written(contents), " JavaScript:alert(1) ) (\n../webviewer/url.gif\n\n\n\n\n"
                                  "https://e.x/Case/Sensitive?A=1  (\n../webviewer/url.gif\n"
-                                 "https://e.x/Case/Sensitive?A=1  (\n\n\n\n");
+                                 "https://e.x/Case/Sensitive?A=1  (\n\n\n\n"
+                                 // Without a scheme a URL would read as a path in the site.
+                                 "www.Example.org/Page\n../webviewer/url.gif\n\n\n\n\n");
     CPageFile page;
     publisher.WriteExternalDocumentsSection(page, Find("C5"));
     const std::string section = Written(page);
     EXPECT_THAT(section, ::testing::HasSubstr("&nbsp;JavaScript:alert(1)"));
     EXPECT_THAT(section, ::testing::Not(::testing::HasSubstr("href=\" JavaScript")));
     EXPECT_THAT(section, ::testing::HasSubstr("<a href=\"https://e.x/Case/Sensitive?A=1"));
+    EXPECT_THAT(section, ::testing::HasSubstr(ValueCellOf("www.Example.org/Page")));
 }
 
 std::string Section(const std::string& rows) {
@@ -210,11 +248,10 @@ TEST_F(ExternalDocumentsTest, SectionPairsTheLinksIntoRows) {
         {"C2", "logicalview/",
          Section("<TR>" + ValueCellOf("<a href=\"http://x.org/\">http://x.org/</a>") + "</TR>\n")},
         {"C1", "logicalview/",
-         // A URL and a path outside the site keep their case; the site's own paths are lower case.
+         // A URL keeps its case; the site's own paths are lower case.
          Section("<TR>" + ValueCellOf("<a href=\"HTTP://Example.org/A B\">HTTP://Example.org/A&nbsp;B</a>") +
                  ValueCellOf("<a href=\"../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n<TR>" +
-                 ValueCellOf("<a href=\"" + source + "/../Escape.doc\">Escape.doc</a>") + kEmptyCell +
-                 "</TR>\n")},
+                 ValueCellOf("<a href=\"../" + EscapeCopy() + "\">Escape.doc</a>") + kEmptyCell + "</TR>\n")},
         // A diagram's documents; the same file as the class's, copied once and linked from here.
         {"D1", "logicalview/logpkg1/sub/",
          Section("<TR>" + ValueCellOf("<a href=\"../../../" + SpecCopy() + "\">Spec.DOC</a>") + "</TR>\n")},

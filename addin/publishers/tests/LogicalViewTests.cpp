@@ -193,15 +193,8 @@ TEST_F(SampleLogicalView, PackagePages) {
               "Logical View\nwebviewer/folder_closed.gif\nlogicalview/logpkgpkg-logical.htm\n"
               "logicalview/logpkgpkg-logical.txt\nlogicalview/contents.cnt\nlogicalview/\n");
     Package("pkg-control").WritePackagePage();
-    // The copy of the file document lies below "documents/" at the path of the model's folder,
-    // which is where the tests run.
-    std::string control = Read("logicalview/logpkgpkg-control/logpkgpkg-control.htm");
-    std::string modelFolder = std::filesystem::canonical(kViewsFolder / "../../../host/models").string();
-    std::transform(modelFolder.begin(), modelFolder.end(), modelFolder.begin(), ::tolower);
-    const std::size_t at = control.find(modelFolder.substr(1));
-    ASSERT_NE(at, std::string::npos) << control;
-    control.replace(at, modelFolder.size() - 1, "MODEL-FOLDER");
-    testsupport::ExpectSameAsFile(control, "sample-control-full.htm");
+    // The copy of the file document lies below "documents/" at its path in the model's folder.
+    ExpectFile("logicalview/logpkgpkg-control/logpkgpkg-control.htm", "sample-control-full.htm");
 }
 
 TEST_F(SampleLogicalView, UseCasePage) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -51,6 +53,39 @@ TEST_F(Files, FoldersAreMadeOneLevelAtATime) {
     EXPECT_FALSE(CreateFolder(At("a").c_str())) << "there already";
     EXPECT_FALSE(CreateFolder(At("b/c").c_str())) << "no parent";
     EXPECT_FALSE(fs::exists(scratch / "b"));
+}
+
+// A pipe no one writes is not waited on, a device is not read without end: only regular files are
+// copied, and only the bytes they held when they were opened.
+TEST_F(Files, OnlyRegularFilesAreCopiedUpToTheirSizeAtOpen) {
+    ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0600), 0);
+    fs::create_directory(scratch / "folder");
+    const std::pair<std::string, int> refused[] = {
+        {At("pipe"), EINVAL}, {"/dev/zero", EINVAL}, {At("folder"), EISDIR}};
+    for (const auto& [path, reason] : refused) {
+        errno = 0;
+        EXPECT_FALSE(CopyFileTo(path.c_str(), At("copy").c_str())) << path;
+        EXPECT_EQ(errno, reason) << path;
+        EXPECT_FALSE(fs::exists(scratch / "copy")) << path;
+        bool regular = true;
+        long long size = -1;
+        const int fd = OpenToRead(path.c_str(), regular, size);
+        EXPECT_GE(fd, 0) << path;
+        EXPECT_FALSE(regular) << path;
+        CloseFile(fd);
+    }
+
+    WriteFile(scratch / "growing", "1234");
+    bool regular = false;
+    long long size = 0;
+    const int fd = OpenToRead(At("growing").c_str(), regular, size);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(regular);
+    EXPECT_EQ(size, 4);
+    WriteFile(scratch / "growing", "123456789");
+    EXPECT_TRUE(CopyOpenFileTo(fd, size, At("copy").c_str()));
+    CloseFile(fd);
+    EXPECT_EQ(ReadFile(scratch / "copy"), "1234");
 }
 
 TEST_F(Files, RenameAndCopyReplaceTheTargetRemoveTakesFilesOnly) {

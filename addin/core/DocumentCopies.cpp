@@ -1,0 +1,42 @@
+#include "core/DocumentCopies.h"
+
+#include <cstring>
+
+namespace {
+constexpr char kDocumentsFolder[] = "documents/";
+}
+
+const CString* DocumentCopies::FindPath(const CString& path) const {
+    const auto found = m_byPath.find(path);
+    return found == m_byPath.end() ? nullptr : &found->second;
+}
+
+void DocumentCopies::RememberPath(const CString& path, const CString& target) {
+    m_byPath.insert_or_assign(path, target);
+}
+
+const CString* DocumentCopies::FindFile(const CString& realPath) const {
+    const auto found = m_byFile.find(realPath);
+    return found == m_byFile.end() ? nullptr : &found->second;
+}
+
+bool DocumentCopies::IsFree(const CString& target) const {
+    if (m_files.contains(target) || m_folders.contains(target + "/"))
+        return false;
+    for (int slash = target.Find('/'); slash >= 0; slash = target.Find('/', slash + 1))
+        if (m_files.contains(target.Left(slash)))
+            return false;
+    return true;
+}
+
+CString DocumentCopies::TakeFor(const CString& realPath, const CString& wanted) {
+    CString target = wanted;
+    const int prefix = static_cast<int>(std::strlen(kDocumentsFolder));
+    for (int count = 2; !IsFree(target); ++count)
+        target.Format("%s~%d/%s", kDocumentsFolder, count, static_cast<LPCTSTR>(wanted.Mid(prefix)));
+    m_byFile.emplace(realPath, target);
+    m_files.insert(target);
+    for (int slash = target.Find('/'); slash >= 0; slash = target.Find('/', slash + 1))
+        m_folders.insert(target.Left(slash + 1));
+    return target;
+}
