@@ -59,6 +59,10 @@ public:
     CString GetParentFolder() const;
     // The relative link from the base folder to the target path.
     static CString RelativePath(const CString& target, const CString& base);
+    // The href from the base folder to a site path: its relative path with every segment
+    // percent-encoded and never read as a URL scheme (html::SiteHref). Every href, region, icon
+    // and contents field that leads to a file of the site is made here.
+    static CString SiteLink(const CString& target, const CString& base);
     // A model text made fit to stand as one folder or file name: separators, NUL, line ends and
     // the other control characters below 0x20 become '_',
     // and so do the dots of a name that is "." or ".." once its blanks are gone; a name with

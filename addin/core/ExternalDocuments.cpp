@@ -108,8 +108,7 @@ void ForEachDocument(const ElementPublisher& publisher, LPDISPATCH element, cons
         CopyToTarget(publisher, path, target);
         // A path that would leave the documents folder is linked where it is.
         each(DocumentLink{ElementPublisher::FileNameOfPath(path),
-                          target.IsEmpty() ? path : ElementPublisher::RelativePath(target, baseFolder),
-                          FALSE});
+                          target.IsEmpty() ? path : ElementPublisher::SiteLink(target, baseFolder), FALSE});
     });
 }
 
@@ -134,7 +133,7 @@ void ElementPublisher::WriteExternalDocumentEntries(CPageFile& file, LPDISPATCH 
                                                     const CString& baseFolder) const {
     ForEachDocument(*this, element, baseFolder, [&](const DocumentLink& document) {
         const CString icon =
-            RelativePath(CString(kIconFolder) + (document.isUrl ? kUrlIcon : kFileIcon), baseFolder);
+            SiteLink(CString(kIconFolder) + (document.isUrl ? kUrlIcon : kFileIcon), baseFolder);
         WriteLine(file,
                   FormatContentsEntry(document.label, icon, document.href, CString(), FALSE, CString()));
     });

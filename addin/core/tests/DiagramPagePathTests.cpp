@@ -2,6 +2,7 @@
 // packages above it, the prefix of the diagram's kind, for every kind of owner, with missing
 // owners, collaborations and packages.
 #include "core/ElementPublisher.h"
+#include "core/RunningHost.h"
 
 #include "SimHost.h"
 
@@ -13,7 +14,9 @@ namespace {
 using ::testing::IsEmpty;
 
 // Ids are the host's unique ids, and so the diagrams' unique names.
-constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrentModel": {"type": "Model",
+constexpr char kModel[] =
+    R"({"application": {"type": "Application", "GetCurrentModel": {"id": "model", "type": "Model",
+  "GetAllClasses": [], "GetAllCapsules": ["cap"], "GetAllProtocols": ["proto"],
   "GetFirstRootLogicalPackage": {"id": "root", "type": "LogicalPackage", "GetName": "Logical View",
     "IsRootPackage": true,
     "GetClassDiagrams": [{"id": "dRoot", "type": "ClassDiagram", "GetName": "Main"}],
@@ -22,6 +25,8 @@ constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrent
                            {"id": "dOrphan", "type": "ClassDiagram", "GetName": "Loose", "GetParent": null},
                            {"id": "dLooseCollab", "type": "CollaborationDiagram", "GetName": "Loose", "GetParent": null}],
       "GetUseCases": [{"id": "uc2", "type": "UseCase", "GetName": "Wait",
+        "GetStateMachine": {"id": "ucsm", "type": "StateMachine",
+          "GetDiagram": {"id": "dUcState", "type": "StateDiagram", "GetName": "Waiting"}},
         "GetCollaborations": [{"id": "ucCollab2", "type": "Collaboration", "GetName": "Waiting", "GetOwnerPackage": null,
           "GetCollaborationDiagram": {"id": "dUcCollab2", "type": "CollaborationDiagram", "GetName": "Waiting"}}]}],
       "GetProtocols": [{"id": "proto", "type": "Protocol", "GetName": "Signals",
@@ -38,7 +43,10 @@ constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrent
             "GetCollaborationDiagram": {"id": "dCap", "type": "CollaborationDiagram", "GetName": "Structure",
                                         "GetParent": "cap"}},
           "GetStateMachine": {"id": "sm", "type": "StateMachine",
-            "GetDiagram": {"id": "dState", "type": "StateDiagram", "GetName": "Controller"}}}]}]}]},
+            "GetDiagram": {"id": "dState", "type": "StateDiagram", "GetName": "Controller",
+              "GetItemViews": [{"type": "CompositeStateView", "GetModelElement": "busy",
+                "GetSubDiagram": {"id": "dBusy", "type": "StateDiagram", "GetName": "Busy", "GetParent": "busy"}}]},
+            "GetStates": [{"id": "busy", "type": "CompositeState", "GetName": "Busy"}]}}]}]}]},
   "GetSecondRootLogicalPackage": {"id": "ucv", "type": "LogicalPackage", "GetName": "Use  Case View",
     "IsRootPackage": true,
     "GetClassDiagrams": [{"id": "dUc", "type": "ClassDiagram", "GetName": "Main", "IsUseCaseDiagram": true}],
@@ -57,6 +65,7 @@ constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrent
 
 TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
     const auto host = simhost::Host::FromText(kModel);
+    const StandInRunningHost running(host->Application(), host->Find("model"));
     struct Case {
         const char* diagram;
         const char* path;
@@ -68,8 +77,8 @@ TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
         {"dRoot", "LogicalView/clddRoot.htm"},
         // Both blanks of a root named with two go.
         {"dUc", "UseCaseView/ucddUc.htm"},
-        // A diagram that is no class diagram is a use case diagram exactly in "UseCaseView/".
-        {"dFlow", "UseCaseView/ucddFlow.htm"},
+        // An analysis machine's diagram is its publisher's "dgm" page.
+        {"dFlow", "usecaseview/dgmdFlow.htm"},
         {"dComp", "ComponentView/cpkgC1/cpkgC2/cddComp.htm"},
         {"dDepl", "DeploymentView/depldDepl.htm"},
         // Sequence diagrams: by the collaboration's package; without a collaboration, by the
@@ -85,8 +94,11 @@ TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
         // No owner: the folder of the diagram's root; a collaboration diagram gets no prefix.
         {"dOrphan", "LogicalView/clddOrphan.htm"},
         {"dLooseCollab", "LogicalView/dLooseCollab.htm"},
-        // An owner whose kind has no folder of its own (a state machine): its root's folder.
-        {"dState", "LogicalView/stddState.htm"},
+        // A state diagram, and one nested in a state, lie in the folder of the classifier whose
+        // machine they show; one of a machine no class, capsule or protocol holds has no page.
+        {"dState", "logicalview/logpkgp1/logpkgp2/stddState.htm"},
+        {"dBusy", "logicalview/logpkgp1/logpkgp2/stddBusy.htm"},
+        {"dUcState", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find(c.diagram)), c.path) << c.diagram;
@@ -99,8 +111,30 @@ TEST(DiagramPagePath, AnUseCaseFolderIsMatchedExactly) {
     const auto host = simhost::Host::FromText(R"({"application": {"type": "Application", "GetCurrentModel": {
         "type": "Model", "GetFirstRootLogicalPackage": {"id": "root", "type": "LogicalPackage",
         "GetName": "Usecase View", "IsRootPackage": true, "GetAnalysisStateMachines": [{"id": "asm",
-        "type": "AnalysisStateMachine", "GetDiagrams": [{"id": "d", "type": "AnalysisDiagram"}]}]}}}})");
+        "type": "AnalysisStateMachine", "GetDiagrams": [{"id": "d", "type": "AnalysisDiagram",
+        "GetParent": "root"}]}]}}}})");
     EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("d")), "UsecaseView/cldd.htm");
+}
+
+// A root package without a name has its pages in the folder "_", as its publisher names it; the
+// qualified names below it begin with the separator.
+TEST(DiagramPagePath, ARootWithoutANameIsTheFolderOfItsPages) {
+    const auto host = simhost::Host::FromText(R"({"application": {"type": "Application", "GetCurrentModel": {
+        "type": "Model", "GetFirstRootLogicalPackage": {"id": "root", "type": "LogicalPackage",
+        "GetName": "", "IsRootPackage": true,
+        "GetClassDiagrams": [{"id": "dRoot", "type": "ClassDiagram", "GetName": "Main"}],
+        "GetSubPackages": [{"id": "P1", "type": "LogicalPackage", "GetName": "Control",
+          "GetClassDiagrams": [{"id": "dP1", "type": "ClassDiagram", "GetName": "Overview"}],
+          "GetCollaborations": [{"id": "collab", "type": "Collaboration", "GetName": "Crossing",
+            "GetCollaborationDiagram": {"id": "dCollab", "type": "CollaborationDiagram", "GetName": "Crossing"}}],
+          "GetSubPackages": [{"id": "P2", "type": "LogicalPackage", "GetName": "Deep",
+            "GetClassDiagrams": [{"id": "dP2", "type": "ClassDiagram", "GetName": "Deep"}]}]}]}}}})");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dRoot")), "_/clddRoot.htm");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dP1")), "_/logpkgP1/clddP1.htm");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dP2")),
+              "_/logpkgP1/logpkgP2/clddP2.htm");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dCollab")),
+              "_/logpkgP1/collddCollab.htm");
 }
 
 } // namespace
