@@ -295,7 +295,8 @@ CString ElementPublisher::DiagramPagePath(LPDISPATCH /*noteView*/, LPDISPATCH di
         owner ? Ask<ModelElementProxy>(owner.get(), &ModelElementProxy::GetTypeName) : CString();
 
     // A state diagram's page is written by the classifier whose machine it shows, in the
-    // classifier's folder; without such a classifier the run writes none.
+    // classifier's folder; without such a classifier, or when its pages are not written, the run
+    // writes none.
     if (type == "StateDiagram") {
         const HostRef machine(StateMachineOf(owner.get(), ownerType));
         const HostRef classifier(ClassifierOfStateMachine(machine.get()));
@@ -304,7 +305,8 @@ CString ElementPublisher::DiagramPagePath(LPDISPATCH /*noteView*/, LPDISPATCH di
                              Ask<ModelElementProxy>(classifier.get(), &ModelElementProxy::GetTypeName),
                              classifier.get())
                        : nullptr;
-        return publisher ? PublisherPagePath(*publisher, "std", diagram) : CString();
+        return publisher && publisher->IsPublished() ? PublisherPagePath(*publisher, "std", diagram)
+                                                     : CString();
     }
     // The diagrams of an analysis machine are its publisher's "dgm" pages.
     if (ownerType == "AnalysisStateMachine") {

@@ -213,7 +213,8 @@ public:
     void WriteImageMap(CPageFile& file, const CPtrList& regions, const CString& imagePath, int width,
                        int height, int zoom) const;
     static CString AreaTag(const HotRegion& region, double xScale, double yScale, const CString& href);
-    // The site path of a diagram's page from the host model alone (the note view is not read).
+    // The site path of a diagram's page from the host model alone (the note view is not read): where
+    // the writer of that page puts it. Empty for a state diagram whose page the run does not write.
     static CString DiagramPagePath(LPDISPATCH noteView, LPDISPATCH diagram);
 
     // ---- Class and use-case diagrams (sections/ClassDiagrams.cpp) ----

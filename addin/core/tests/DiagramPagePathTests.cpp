@@ -3,11 +3,15 @@
 // owners, collaborations and packages.
 #include "core/ElementPublisher.h"
 #include "core/RunningHost.h"
+#include "publishers/LogicalPackagePublisher.h"
+#include "testsupport/FakeRunContext.h"
 
 #include "SimHost.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -66,6 +70,11 @@ constexpr char kModel[] =
 TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
     const auto host = simhost::Host::FromText(kModel);
     const StandInRunningHost running(host->Application(), host->Find("model"));
+    // The package of the capsule whose state diagrams are linked is published.
+    auto run = std::make_unique<testsupport::FakeRunContext>();
+    auto deep = std::make_unique<LogicalPackagePublisher>(host->Find("P2"));
+    deep->SetPublishState(Selected);
+    run->Map(*deep);
     struct Case {
         const char* diagram;
         const char* path;
@@ -103,6 +112,8 @@ TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
     for (const Case& c : cases)
         EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find(c.diagram)), c.path) << c.diagram;
     EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, nullptr), "");
+    deep.reset();
+    run.reset();
     EXPECT_THAT(host->Problems(), IsEmpty());
     EXPECT_THAT(host->Leaks(), IsEmpty());
 }
@@ -114,6 +125,15 @@ TEST(DiagramPagePath, AnUseCaseFolderIsMatchedExactly) {
         "type": "AnalysisStateMachine", "GetDiagrams": [{"id": "d", "type": "AnalysisDiagram",
         "GetParent": "root"}]}]}}}})");
     EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("d")), "UsecaseView/cldd.htm");
+}
+
+// A state diagram of a classifier whose pages the run does not write has no page.
+TEST(DiagramPagePath, AStateDiagramOfAClassifierNotPublishedHasNoPage) {
+    const auto host = simhost::Host::FromText(kModel);
+    const StandInRunningHost running(host->Application(), host->Find("model"));
+    testsupport::FakeRunContext run;
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dState")), "");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dBusy")), "");
 }
 
 // A root package without a name has its pages in the folder "_", as its publisher names it; the

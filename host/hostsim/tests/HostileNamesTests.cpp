@@ -32,6 +32,8 @@ struct Model {
     Replacements replacements;
     // A text some page of the site must hold (how a link of the model is written).
     std::vector<std::string> written;
+    // A package published alone in one more run: links to the pages of the others lead nowhere.
+    const char* onePackage = nullptr;
 };
 
 const Model kModels[] = {
@@ -60,7 +62,8 @@ const Model kModels[] = {
      {{"\"GetLinkedDiagram\": \"cd-lamptest\"", "\"GetLinkedDiagram\": \"sd-nsgreen\""},
       {"\"GetLinkedDiagram\": \"ucd-main\"", "\"GetLinkedDiagram\": \"adg-crossing\""},
       {"\"GetLinkedDiagram\": \"cld-control\"", "\"GetLinkedDiagram\": \"sd-junction\""}},
-     {"stdsd-nsgreen.htm", "dgmadg-crossing.htm", "stdsd-junction.htm"}},
+     {"stdsd-nsgreen.htm", "dgmadg-crossing.htm", "stdsd-junction.htm"},
+     "Use Case View"},
 };
 
 class HostileNames : public ::testing::Test {
@@ -118,8 +121,11 @@ TEST_F(HostileNames, EveryLinkAreaRegionAndRecordLeadsToAWrittenFile) {
         }
         const fs::path file = folder_ / "model.json";
         testsupport::WriteFile(file, text);
-        for (const char* settings : {"--detail basic --diagrams png", "--detail full --diagrams bmp",
-                                     "--detail intermediate --diagrams jpeg"}) {
+        std::vector<std::string> runs = {"--detail basic --diagrams png", "--detail full --diagrams bmp",
+                                         "--detail intermediate --diagrams jpeg"};
+        if (model.onePackage)
+            runs.push_back(std::string("--detail full --diagrams bmp --package '") + model.onePackage + "'");
+        for (const std::string& settings : runs) {
             const std::string row = std::string(model.name) + ", " + settings;
             const fs::path site = folder_ / "site";
             fs::remove_all(site);
@@ -129,7 +135,8 @@ TEST_F(HostileNames, EveryLinkAreaRegionAndRecordLeadsToAWrittenFile) {
             EXPECT_EQ(run.status, 0) << row << "\n" << run.output;
             const testsupport::SiteCheck check = testsupport::CheckSite(site);
             EXPECT_THAT(check.faults, IsEmpty()) << row;
-            if (std::string(settings).find("full") != std::string::npos) {
+            if (settings.find("full") != std::string::npos &&
+                settings.find("--package") == std::string::npos) {
                 const std::string pages = AllPages(site);
                 for (const std::string& written : model.written)
                     EXPECT_THAT(pages, HasSubstr(written)) << row;
