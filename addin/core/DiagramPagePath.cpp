@@ -13,11 +13,14 @@
 #include "resources/ResourceIds.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
 // Package levels followed upwards at most; a model nests less deeply.
 constexpr int kMaxLevels = 256;
+// Packages looked into at most for the use case that holds a state machine.
+constexpr int kMaxPackages = 100000;
 
 constexpr char kSeparator[] = "::";
 
@@ -218,7 +221,8 @@ CString CollaborationFolder(LPDISPATCH collaboration) {
 }
 
 // The classifier whose state machine is the machine, searched among the model's classes, capsules
-// and protocols (by the identity of the host object); null when none holds it.
+// and protocols, then among the use cases of the logical packages (by the identity of the host
+// object); null when none holds it.
 LPDISPATCH ClassifierOfStateMachine(LPDISPATCH machine) {
     LPDISPATCH model = RunningModel();
     if (!machine || !model)
@@ -226,23 +230,43 @@ LPDISPATCH ClassifierOfStateMachine(LPDISPATCH machine) {
     ModelProxy proxy;
     proxy.AttachDispatch(model, FALSE);
     LPDISPATCH found = nullptr;
-    const auto search = [&](LPDISPATCH classifiers) {
-        const HostRef all(classifiers);
-        ForEachElement<ClassifierCollectionProxy>(all.get(), [&](LPDISPATCH classifier) {
-            if (found || !classifier)
-                return;
-            const HostRef owned(Ask<ClassifierProxy>(classifier, &ClassifierProxy::GetStateMachine));
-            if (owned.get() == machine) {
-                classifier->AddRef();
-                found = classifier;
+    const auto check = [&](LPDISPATCH classifier) {
+        if (found || !classifier)
+            return;
+        const HostRef owned(Ask<ClassifierProxy>(classifier, &ClassifierProxy::GetStateMachine));
+        if (owned.get() == machine) {
+            classifier->AddRef();
+            found = classifier;
+        }
+    };
+    for (LPDISPATCH (ModelProxy::*all)() :
+         {&ModelProxy::GetAllClasses, &ModelProxy::GetAllCapsules, &ModelProxy::GetAllProtocols}) {
+        if (found)
+            break;
+        const HostRef classifiers((proxy.*all)());
+        ForEachElement<ClassifierCollectionProxy>(classifiers.get(), check);
+    }
+    // The model lists no use cases: the packages are walked for them, each package once at most.
+    std::vector<LPDISPATCH> pending; // counted references
+    for (LPDISPATCH root : {proxy.GetFirstRootLogicalPackage(), proxy.GetSecondRootLogicalPackage()})
+        if (root)
+            pending.push_back(root);
+    for (int visited = 0; !pending.empty();) {
+        const HostRef package(pending.back());
+        pending.pop_back();
+        if (found || ++visited > kMaxPackages)
+            continue;
+        const HostRef useCases(Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetUseCases));
+        ForEachElement<UseCaseCollectionProxy>(useCases.get(), check);
+        const HostRef subPackages(
+            Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetSubPackages));
+        ForEachElement<LogicalPackageCollectionProxy>(subPackages.get(), [&](LPDISPATCH sub) {
+            if (sub) {
+                sub->AddRef();
+                pending.push_back(sub);
             }
         });
-    };
-    search(proxy.GetAllClasses());
-    if (!found)
-        search(proxy.GetAllCapsules());
-    if (!found)
-        search(proxy.GetAllProtocols());
+    }
     return found;
 }
 

@@ -28,6 +28,9 @@ constexpr char kModel[] =
       "GetClassDiagrams": [{"id": "dP1", "type": "ClassDiagram", "GetName": "Overview"},
                            {"id": "dOrphan", "type": "ClassDiagram", "GetName": "Loose", "GetParent": null},
                            {"id": "dLooseCollab", "type": "CollaborationDiagram", "GetName": "Loose", "GetParent": null}],
+      "GetClasses": [{"id": "unlisted", "type": "Class", "GetName": "Unlisted",
+        "GetStateMachine": {"type": "StateMachine",
+          "GetDiagram": {"id": "dUnlisted", "type": "StateDiagram", "GetName": "Unlisted"}}}],
       "GetUseCases": [{"id": "uc2", "type": "UseCase", "GetName": "Wait",
         "GetStateMachine": {"id": "ucsm", "type": "StateMachine",
           "GetDiagram": {"id": "dUcState", "type": "StateDiagram", "GetName": "Waiting"}},
@@ -75,6 +78,9 @@ TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
     auto deep = std::make_unique<LogicalPackagePublisher>(host->Find("P2"));
     deep->SetPublishState(Selected);
     run->Map(*deep);
+    auto control = std::make_unique<LogicalPackagePublisher>(host->Find("P1"));
+    control->SetPublishState(Selected);
+    run->Map(*control);
     struct Case {
         const char* diagram;
         const char* path;
@@ -104,15 +110,18 @@ TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
         {"dOrphan", "LogicalView/clddOrphan.htm"},
         {"dLooseCollab", "LogicalView/dLooseCollab.htm"},
         // A state diagram, and one nested in a state, lie in the folder of the classifier whose
-        // machine they show; one of a machine no class, capsule or protocol holds has no page.
+        // machine they show, a use case's too.
         {"dState", "logicalview/logpkgp1/logpkgp2/stddState.htm"},
         {"dBusy", "logicalview/logpkgp1/logpkgp2/stddBusy.htm"},
-        {"dUcState", ""},
+        {"dUcState", "logicalview/logpkgp1/stddUcState.htm"},
+        // A machine that no classifier the model lists holds has no page.
+        {"dUnlisted", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find(c.diagram)), c.path) << c.diagram;
     EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, nullptr), "");
     deep.reset();
+    control.reset();
     run.reset();
     EXPECT_THAT(host->Problems(), IsEmpty());
     EXPECT_THAT(host->Leaks(), IsEmpty());
