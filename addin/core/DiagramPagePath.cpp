@@ -246,7 +246,8 @@ LPDISPATCH ClassifierOfStateMachine(LPDISPATCH machine) {
         const HostRef classifiers((proxy.*all)());
         ForEachElement<ClassifierCollectionProxy>(classifiers.get(), check);
     }
-    // The model lists no use cases: the packages are walked for them, each package once at most.
+    // The model lists no use cases: the packages are walked for them (a bounded number of them, so
+    // that a package listed below itself ends the walk too).
     std::vector<LPDISPATCH> pending; // counted references
     for (LPDISPATCH root : {proxy.GetFirstRootLogicalPackage(), proxy.GetSecondRootLogicalPackage()})
         if (root)
