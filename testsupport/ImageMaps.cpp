@@ -1,5 +1,6 @@
 #include "testsupport/ImageMaps.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace testsupport {
@@ -44,11 +45,34 @@ std::vector<MapArea> MapAreasOf(const std::string& page) {
     }
     std::size_t at = 0;
     std::stringstream nodes(Quoted(page, "<param name=nodes value=\"", at));
+    // As the viewer reads them: each region up to a ';', its number of points, their x and y, and
+    // the rest of the region, commas included, is the link.
     for (std::string node; std::getline(nodes, node, ';');) {
-        const std::size_t lastComma = node.rfind(',');
-        std::vector<int> numbers = Numbers(node.substr(0, lastComma));
-        numbers.erase(numbers.begin()); // the count of points
-        areas.push_back({Pairs(numbers), node.substr(lastComma + 1)});
+        std::vector<std::string> fields;
+        std::stringstream in(node);
+        for (std::string field; std::getline(in, field, ',');)
+            fields.push_back(field);
+        if (node.ends_with(','))
+            fields.emplace_back();
+        // A region the viewer cannot read (no number of points first, too few fields) is left out.
+        const auto isNumber = [](const std::string& field) {
+            return !field.empty() && field.size() < 9 &&
+                   field.find_first_not_of("0123456789", field[0] == '-' ? 1 : 0) == std::string::npos &&
+                   field != "-";
+        };
+        if (fields.empty() || !isNumber(fields[0]) || fields[0][0] == '-')
+            continue;
+        const std::size_t count = std::stoul(fields[0]);
+        if (fields.size() < 2 * count + 2 ||
+            !std::all_of(fields.begin() + 1, fields.begin() + static_cast<long>(2 * count + 1), isNumber))
+            continue;
+        std::vector<int> numbers;
+        for (std::size_t i = 1; i <= 2 * count; ++i)
+            numbers.push_back(std::stoi(fields[i]));
+        std::string href;
+        for (std::size_t i = 2 * count + 1; i < fields.size(); ++i)
+            href += (i > 2 * count + 1 ? "," : "") + fields[i];
+        areas.push_back({Pairs(numbers), href});
     }
     return areas;
 }

@@ -39,12 +39,67 @@ std::string PercentDecoded(const std::string& text) {
     return decoded;
 }
 
-// A link with a scheme ("file:", "http:", "c:"): the letters before a ':' that comes before any '/'.
-bool HasScheme(const std::string& link) {
+// The scheme of a link as a browser reads it ("file", "http", "c", "javascript"): a letter, then
+// letters, digits, '+', '-' and '.', up to a ':' before any '/', '?' or '#'; lower case. Empty for a
+// relative link.
+std::string SchemeOf(const std::string& link) {
     const std::size_t colon = link.find(':');
-    return colon != std::string::npos && colon > 0 && link.find('/') > colon &&
-           std::all_of(link.begin(), link.begin() + static_cast<long>(colon),
-                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+    if (colon == std::string::npos || colon == 0 || link.find_first_of("/?#") < colon ||
+        !std::isalpha(static_cast<unsigned char>(link[0])))
+        return {};
+    const bool scheme =
+        std::all_of(link.begin(), link.begin() + static_cast<long>(colon),
+                    [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+    return scheme ? Lower(link.substr(0, colon)) : std::string();
+}
+
+// The schemes an external link may have; any other (javascript:, data:, a root named "c:") is a fault.
+bool IsAllowedScheme(const std::string& scheme) {
+    for (const char* allowed : {"http", "https", "ftp", "mailto", "file"})
+        if (scheme == allowed)
+            return true;
+    return false;
+}
+
+// An attribute's value as a browser reads it: the entities the pages write ("&amp;", "&quot;",
+// "&lt;", "&gt;", "&#39;" and the like) turned back into their characters.
+std::string AttributeText(const std::string& value) {
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::size_t end = value[i] == '&' ? value.find(';', i) : std::string::npos;
+        const std::string entity =
+            end == std::string::npos ? std::string() : value.substr(i + 1, end - i - 1);
+        char c = 0;
+        if (entity == "amp")
+            c = '&';
+        else if (entity == "quot")
+            c = '"';
+        else if (entity == "lt")
+            c = '<';
+        else if (entity == "gt")
+            c = '>';
+        else if (entity == "apos")
+            c = '\'';
+        else if (entity.size() > 1 && entity[0] == '#' &&
+                 std::all_of(entity.begin() + 1, entity.end(),
+                             [](unsigned char d) { return std::isdigit(d); }))
+            c = static_cast<char>(std::stoi(entity.substr(1)));
+        if (c != 0) {
+            text += c;
+            i = end;
+        } else {
+            text += value[i];
+        }
+    }
+    return text;
+}
+
+// A contents field as the viewer reads it: a line of backslashes and one "(" or ")" loses one
+// backslash (the form of a field that is "(" or ")" itself).
+std::string ContentsField(const std::string& line) {
+    const bool escaped = line.size() >= 2 && (line.back() == '(' || line.back() == ')') &&
+                         line.find_first_not_of('\\') == line.size() - 1;
+    return escaped ? line.substr(1) : line;
 }
 
 bool IsPicturePath(const fs::path& path) {
@@ -102,14 +157,14 @@ std::vector<Reference> ReferencesOf(const std::string& page) {
             if (value >= markup.size() || markup[value] != '"')
                 continue;
             const std::size_t end = markup.find('"', value + 1);
-            references.push_back({name, markup.substr(value + 1, end - value - 1)});
+            references.push_back({name, AttributeText(markup.substr(value + 1, end - value - 1))});
         }
     }
     // The picture of a picture applet.
     const std::string param = "<param name=\"href\" value=\"";
     for (std::size_t at = lower.find(param); at != std::string::npos; at = lower.find(param, at + 1)) {
         const std::size_t value = at + param.size();
-        references.push_back({"picture", page.substr(value, page.find('"', value) - value)});
+        references.push_back({"picture", AttributeText(page.substr(value, page.find('"', value) - value))});
     }
     return references;
 }
@@ -123,8 +178,19 @@ int AppletNumber(const std::string& lowerPage, const std::string& name) {
 
 class Checker {
 public:
-    Checker(const fs::path& site, const PendingPage& pending)
-        : site_(fs::weakly_canonical(site)), pending_(pending) {}
+    Checker(const fs::path& site, const WrittenElsewhere& elsewhere)
+        : site_(fs::weakly_canonical(site)), elsewhere_(elsewhere) {}
+
+    // The links of the pages alone.
+    SiteCheck RunPages() {
+        linksOnly_ = true;
+        for (const auto& entry : fs::recursive_directory_iterator(site_)) {
+            const std::string extension = Lower(entry.path().extension().string());
+            if (entry.is_regular_file() && (extension == ".htm" || extension == ".html"))
+                CheckPage(entry.path());
+        }
+        return result_;
+    }
 
     SiteCheck Run() {
         std::set<std::string> contentsFiles;
@@ -155,6 +221,8 @@ private:
 
     // The file a link of a file in `folder` leads to; empty (and listed or a fault) when it leads to
     // none of the site's files.
+    // The link is read as a browser reads an href and a web server the path it asks for: a scheme
+    // before any '/' makes it a URL, '#' and '?' end the path, and "%XX" stands for its byte.
     fs::path Resolve(const std::string& where, const fs::path& folder, const std::string& link) {
         std::string path = link.substr(0, link.find_first_of("#?"));
         if (path.empty() && !link.empty())
@@ -163,20 +231,25 @@ private:
             Fault(where, "an empty link");
             return {};
         }
-        if (HasScheme(path) || path.front() == '/') {
+        if (const std::string scheme = SchemeOf(link); !scheme.empty()) {
+            if (IsAllowedScheme(scheme))
+                result_.outside.push_back(where + ": " + link);
+            else
+                Fault(where, "links " + link + ", a URL of the scheme \"" + scheme + ":\"");
+            return {};
+        }
+        if (path.front() == '/') {
             result_.outside.push_back(where + ": " + link);
             return {};
         }
-        const fs::path target = (folder / PercentDecoded(path)).lexically_normal();
+        const fs::path target = (folder / PathOfHref(path)).lexically_normal();
         const std::string relative = target.lexically_relative(site_).generic_string();
         if (relative.empty() || relative.rfind("..", 0) == 0) {
             Fault(where, "links " + link + ", outside the site");
             return {};
         }
         if (!fs::is_regular_file(target)) {
-            if (pending_ && pending_(relative, where))
-                result_.pending.push_back(where + ": " + link);
-            else
+            if (!elsewhere_ || !elsewhere_(relative))
                 Fault(where, "links " + link + ", which is not there");
             return {};
         }
@@ -214,7 +287,7 @@ private:
         const fs::path folder = file.parent_path();
         // A page is written whole: its markup is closed at its end.
         const std::size_t end = lower.find_last_not_of(" \t\r\n");
-        if (end == std::string::npos || !lower.substr(0, end + 1).ends_with("</html>"))
+        if (!linksOnly_ && (end == std::string::npos || !lower.substr(0, end + 1).ends_with("</html>")))
             Fault(where, "the page is not whole: it does not end with </html>");
         for (const Reference& reference : ReferencesOf(page)) {
             const fs::path target = Resolve(where, folder, reference.value);
@@ -232,7 +305,7 @@ private:
             ++mapAreas;
         const std::vector<MapArea> areas = MapAreasOf(page);
         for (std::size_t i = mapAreas; i < areas.size(); ++i)
-            Resolve(where, folder, areas[i].href);
+            Resolve(where, folder, AttributeText(areas[i].href));
     }
 
     void CheckContents(const fs::path& file) {
@@ -288,24 +361,43 @@ private:
     }
 
     // A record of six lines: label, icon, page, documentation, child contents file, child folder.
+    // Two records that lead to one page stand for one element, or one element's page was
+    // written over by another's.
     void CheckRecord(const std::string& where, const fs::path& folder, const Lines& lines, std::size_t at) {
-        const std::string& icon = lines[at + 1];
-        const std::string& page = lines[at + 2];
-        const std::string& documentation = lines[at + 3];
-        const std::string& childFile = lines[at + 4];
-        const std::string& childFolder = lines[at + 5];
+        const std::string label = ContentsField(lines[at]);
+        const std::string icon = ContentsField(lines[at + 1]);
+        const std::string page = ContentsField(lines[at + 2]);
+        const std::string documentation = ContentsField(lines[at + 3]);
+        const std::string childFile = ContentsField(lines[at + 4]);
+        const std::string childFolder = ContentsField(lines[at + 5]);
         if (icon.empty()) {
-            Fault(where, "the record \"" + lines[at] + "\" has no icon");
+            Fault(where, "the record \"" + label + "\" has no icon");
         } else if (const fs::path target = Resolve(where, folder, icon); !target.empty()) {
             CheckPicture(where, target);
         }
-        for (const std::string* link : {&page, &documentation})
-            if (!link->empty())
-                Resolve(where, folder, *link);
+        if (!page.empty()) {
+            // Pages only: one external document may stand under several elements.
+            if (const fs::path target = Resolve(where, folder, page);
+                !target.empty() && (target.extension() == ".htm" || target.extension() == ".html")) {
+                // A swim lane's record stands again wherever the lane is reached (in each decision
+                // and synchronization that lies in it), the same record each time.
+                const std::string record =
+                    label + "\n" + fs::path(icon).filename().string() + "\n" + documentation;
+                const auto [first, fresh] = recordOfPage_.try_emplace(
+                    InSite(target), std::make_pair(where + " \"" + label + "\"", record));
+                const bool sameLane =
+                    first->second.second == record && fs::path(icon).filename() == "swimlane.gif";
+                if (!fresh && !sameLane)
+                    Fault(where, "the record \"" + label + "\" leads to " + InSite(target) +
+                                     ", the page of the record " + first->second.first);
+            }
+        }
+        if (!documentation.empty())
+            Resolve(where, folder, documentation);
         if (childFile.empty() && childFolder.empty())
             return;
         if (childFolder.empty() || childFolder.back() != '/' || childFile != childFolder + "contents.cnt") {
-            Fault(where, "the record \"" + lines[at] + "\" names the contents file \"" + childFile +
+            Fault(where, "the record \"" + label + "\" names the contents file \"" + childFile +
                              "\" and the folder \"" + childFolder + "\"");
             return;
         }
@@ -314,16 +406,27 @@ private:
     }
 
     fs::path site_;
-    PendingPage pending_;
+    WrittenElsewhere elsewhere_;
+    bool linksOnly_ = false;
     SiteCheck result_;
     std::map<std::string, std::pair<int, int>> pictures_; // read once: width and height, 0 when unreadable
     std::set<std::string> namedContents_;
+    // A page by its path: where the first record that names it stands, and that record.
+    std::map<std::string, std::pair<std::string, std::string>> recordOfPage_;
 };
 
 } // namespace
 
-SiteCheck CheckSite(const fs::path& site, const PendingPage& pending) {
-    return Checker(site, pending).Run();
+std::string PathOfHref(const std::string& href) {
+    return PercentDecoded(href.substr(0, href.find_first_of("#?")));
+}
+
+SiteCheck CheckSite(const fs::path& site, const WrittenElsewhere& elsewhere) {
+    return Checker(site, elsewhere).Run();
+}
+
+SiteCheck CheckPageLinks(const fs::path& site, const WrittenElsewhere& elsewhere) {
+    return Checker(site, elsewhere).RunPages();
 }
 
 FolderSnapshot SnapshotOf(const fs::path& folder) {

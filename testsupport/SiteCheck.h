@@ -16,18 +16,30 @@ struct SiteCheck {
     // What a reader would stumble on, each as "where: what" (the file's path in the site first).
     std::vector<std::string> faults;
     // Links that lead outside the site by design, each as "where: link": an external document's
-    // original path (absolute) and "file:" links. Other URLs with a scheme are listed too.
+    // original path (absolute) and URLs of the schemes http, https, ftp, mailto and file. A link of
+    // any other scheme (javascript:, or a relative link whose first segment reads as one) is a fault.
     std::vector<std::string> outside;
-    // Links to pages not written yet that the caller expects to be missing, as "where: link".
-    std::vector<std::string> pending;
 };
 
-// Whether a missing file, by its path in the site, is one the caller knows is not written, where
-// `from` links it: the linking file's path in the site (a contents file's with ":" and the line).
-using PendingPage = std::function<bool(const std::string& pathInSite, const std::string& from)>;
+// Whether a file that the site links and that is missing, by its path in the site, is one that the
+// caller knows others write (a part of a site a test writes with some of the publishers) or that a
+// run cut short could not write.
+using WrittenElsewhere = std::function<bool(const std::string& pathInSite)>;
 
-// Checks every page (.htm, .html) and every "contents.cnt" below the site's folder.
-SiteCheck CheckSite(const std::filesystem::path& site, const PendingPage& pending = {});
+// Checks every page (.htm, .html) and every "contents.cnt" below the site's folder. Links are read
+// as a browser and a web server read them ('?' and '#' end the path, "%XX" is its byte, a ':'
+// before any '/' makes a URL), contents files as the viewer reads them (a field of backslashes and
+// "(" or ")" loses one backslash), and no two records may lead to one page (a swim lane's same
+// record, which stands again wherever the lane is reached, excepted). A missing file that
+// `elsewhere` names is no fault.
+SiteCheck CheckSite(const std::filesystem::path& site, const WrittenElsewhere& elsewhere = {});
+
+// Checks the links of every page below the folder alone, as CheckSite does: for a part of a site
+// that a test writes with some of the publishers, whose contents files are not whole.
+SiteCheck CheckPageLinks(const std::filesystem::path& site, const WrittenElsewhere& elsewhere);
+
+// The path a web server reads from a relative href: up to its '?' or '#', each "%XX" its byte.
+std::string PathOfHref(const std::string& href);
 
 // The regular files below a folder by their path in it, each with its size and time of change:
 // taken before and after a run to see what the run wrote.

@@ -5,12 +5,21 @@
 #include "core/PageFile.h"
 #include "resources/ResourceIds.h"
 
+#include <string_view>
+
 namespace {
 // A field of a record on one line: a line end inside it would forge records and block markers.
+// A field that is exactly "(" or ")" (an element named so) would read as a block marker: it is
+// written with a backslash in front, and so is a field of that form already ("\(" becomes
+// "\\("); the viewer takes one backslash off such a line. Every other field is written as it is.
 CString OneLine(const CString& field) {
     CString line = field;
     line.Replace('\r', ' ');
     line.Replace('\n', ' ');
+    const std::string_view text = line.View();
+    if (!text.empty() && (text.back() == '(' || text.back() == ')') &&
+        text.find_first_not_of('\\') == text.size() - 1)
+        line = "\\" + line;
     return line;
 }
 } // namespace

@@ -3,14 +3,24 @@
 // diagram, the diagram's unique name and ".htm".
 #include "core/ElementPublisher.h"
 
+#include "core/Helpers.h"
+#include "core/HostCollections.h"
 #include "core/HostObjects.h"
+#include "core/PublisherFactory.h"
+#include "core/RunningHost.h"
 #include "core/UniqueNames.h"
 #include "hostmodel/HostProxies.h"
+#include "resources/ResourceIds.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
 // Package levels followed upwards at most; a model nests less deeply.
 constexpr int kMaxLevels = 256;
+// Packages looked into at most for the use case that holds a state machine.
+constexpr int kMaxPackages = 100000;
 
 constexpr char kSeparator[] = "::";
 
@@ -77,14 +87,33 @@ CString LevelsToRoot(LPDISPATCH package) {
 }
 
 // A root package's name as the level of its folder, as its publisher names it (separators, dots
-// and control characters replaced), and "/"; an empty name gives "/" alone.
+// and control characters replaced), and "/"; an empty name gives "_/", as for its publisher.
 CString RootLevel(const CString& name) {
-    return (name.IsEmpty() ? CString() : ElementPublisher::PathNameOf(name)) + "/";
+    return ElementPublisher::PathNameOf(name) + "/";
 }
 
-// The first segment of a qualified name as a folder level, the folder of a root package.
+// The first segment of a qualified name as a folder level, the folder of a root package. A name
+// without a separator is the root's own.
 CString RootFolderOf(const CString& qualifiedName) {
-    return RootLevel(qualifiedName.Left(qualifiedName.Find(kSeparator)));
+    const int separator = qualifiedName.Find(kSeparator);
+    return RootLevel(separator < 0 ? qualifiedName : qualifiedName.Left(separator));
+}
+
+// Whether the root package above a package (the level whose parent is at the top) has an empty
+// name. Qualified names leave such a root out, so that its folder, "_", is not their first segment.
+BOOL UnderUnnamedRoot(LPDISPATCH package, const PackageCalls& kind) {
+    package->AddRef();
+    HostRef level(package);
+    for (int count = 0; count < kMaxLevels; ++count) {
+        LPDISPATCH parent = kind.parent(level.get());
+        if (IsTopLevel(parent)) {
+            if (parent)
+                parent->Release();
+            break;
+        }
+        level.Reset(parent);
+    }
+    return Ask<ModelElementProxy>(level.get(), &ModelElementProxy::GetName).IsEmpty();
 }
 
 // The folder of a package by one of the two walks; the diagram's own root folder without one.
@@ -92,9 +121,17 @@ CString PackageFolder(LPDISPATCH package, const CString& diagramName, LPCTSTR pr
                       const PackageCalls& kind, BOOL toRoot) {
     if (!package)
         return WithoutBlanks(RootFolderOf(diagramName));
+    if (UnderUnnamedRoot(package, kind)) {
+        const BOOL isRoot = IsTopLevel(HostRef(kind.parent(package)).get());
+        return RootLevel(CString()) + (isRoot   ? CString()
+                                       : toRoot ? LevelsToRoot(package)
+                                                : LevelsToTop(package, prefix, kind));
+    }
     const CString name = kind.qualifiedName(package);
+    // A root package's qualified name has no separator; one below a root with an empty name
+    // begins with it.
     const int separator = name.Find(kSeparator);
-    if (separator < 1)
+    if (separator < 0)
         return WithoutBlanks(RootLevel(name));
     const CString levels = toRoot ? LevelsToRoot(package) : LevelsToTop(package, prefix, kind);
     return WithoutBlanks(RootLevel(name.Left(separator)) + levels);
@@ -165,10 +202,15 @@ CString CollaborationFolder(LPDISPATCH collaboration) {
         name = classifier ? Ask<ClassifierProxy>(classifier.get(), &ClassifierProxy::GetQualifiedName)
                           : CString();
     }
-    const int colon = name.Find(':');
+    const int colon = name.Find(kSeparator);
     CString folder;
-    if (colon < 1) {
-        folder = RootLevel(!packageName.IsEmpty() ? packageName : name.Left(name.Find(':')));
+    const HostRef classifierPackage(classifier ? ParentPackageOf(classifier.get()) : nullptr);
+    if (classifier ? classifierPackage && UnderUnnamedRoot(classifierPackage.get(), kLogical)
+                   : package && UnderUnnamedRoot(package.get(), kLogical)) {
+        folder = classifier ? PackageFolder(classifierPackage.get(), CString(), "logpkg", kLogical, TRUE)
+                            : PackageFolder(package.get(), CString(), "logpkg", kLogical, FALSE);
+    } else if (colon < 0) {
+        folder = RootLevel(!packageName.IsEmpty() ? packageName : name);
     } else if (classifier) {
         const HostRef parent(ParentPackageOf(classifier.get()));
         folder = RootLevel(name.Left(colon)) + LevelsToRoot(parent.get());
@@ -176,6 +218,93 @@ CString CollaborationFolder(LPDISPATCH collaboration) {
         folder = RootLevel(name.Left(colon)) + LevelsToTop(package.get(), "logpkg", kLogical);
     }
     return WithoutBlanks(folder);
+}
+
+// The classifier whose state machine is the machine, searched among the model's classes, capsules
+// and protocols, then among the use cases of the logical packages (by the identity of the host
+// object); null when none holds it.
+LPDISPATCH ClassifierOfStateMachine(LPDISPATCH machine) {
+    LPDISPATCH model = RunningModel();
+    if (!machine || !model)
+        return nullptr;
+    ModelProxy proxy;
+    proxy.AttachDispatch(model, FALSE);
+    LPDISPATCH found = nullptr;
+    const auto check = [&](LPDISPATCH classifier) {
+        if (found || !classifier)
+            return;
+        const HostRef owned(Ask<ClassifierProxy>(classifier, &ClassifierProxy::GetStateMachine));
+        if (owned.get() == machine) {
+            classifier->AddRef();
+            found = classifier;
+        }
+    };
+    for (LPDISPATCH (ModelProxy::*all)() :
+         {&ModelProxy::GetAllClasses, &ModelProxy::GetAllCapsules, &ModelProxy::GetAllProtocols}) {
+        if (found)
+            break;
+        const HostRef classifiers((proxy.*all)());
+        ForEachElement<ClassifierCollectionProxy>(classifiers.get(), check);
+    }
+    // The model lists no use cases: the packages are walked for them (a bounded number of them, so
+    // that a package listed below itself ends the walk too).
+    std::vector<LPDISPATCH> pending; // counted references
+    for (LPDISPATCH root : {proxy.GetFirstRootLogicalPackage(), proxy.GetSecondRootLogicalPackage()})
+        if (root)
+            pending.push_back(root);
+    for (int visited = 0; !pending.empty();) {
+        const HostRef package(pending.back());
+        pending.pop_back();
+        if (found || ++visited > kMaxPackages)
+            continue;
+        const HostRef useCases(Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetUseCases));
+        ForEachElement<UseCaseCollectionProxy>(useCases.get(), check);
+        const HostRef subPackages(
+            Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetSubPackages));
+        ForEachElement<LogicalPackageCollectionProxy>(subPackages.get(), [&](LPDISPATCH sub) {
+            if (sub) {
+                sub->AddRef();
+                pending.push_back(sub);
+            }
+        });
+    }
+    return found;
+}
+
+// The state machine a state diagram belongs to: its owner, or the machine of the state whose
+// sub-diagram it is (the owner may be the state, the state's view or the diagram that shows the
+// view). A counted reference, or null.
+LPDISPATCH StateMachineOf(LPDISPATCH owner, const CString& ownerType) {
+    if (!owner)
+        return nullptr;
+    owner->AddRef();
+    HostRef current(owner);
+    CString type = ownerType;
+    for (int count = 0; current && count < kMaxLevels; ++count) {
+        if (type == "StateMachine") {
+            current.get()->AddRef();
+            return current.get();
+        }
+        for (const char* vertex :
+             {"CompositeState", "State", "JunctionPoint", "ChoicePoint", "InitialPoint", "FinalState"}) {
+            if (type == vertex)
+                return Ask<StateVertexProxy>(current.get(), &StateVertexProxy::GetStateMachine);
+        }
+        if (type.GetLength() > 4 && type.Right(4) == "View")
+            current.Reset(Ask<ItemViewProxy>(current.get(), &ItemViewProxy::GetModelElement));
+        else if (type == "StateDiagram")
+            current.Reset(Ask<DiagramProxy>(current.get(), &DiagramProxy::GetParent));
+        else
+            return nullptr;
+        type = current ? Ask<ModelElementProxy>(current.get(), &ModelElementProxy::GetTypeName) : CString();
+    }
+    return nullptr;
+}
+
+// The page path of a diagram that the page writer of its owner's publisher names: the publisher's
+// folder, the prefix and the diagram's unique name.
+CString PublisherPagePath(const ElementPublisher& publisher, const CString& prefix, LPDISPATCH diagram) {
+    return publisher.GetFolder() + prefix + ElementPublisher::UniqueNameOf(diagram) + ".htm";
 }
 
 } // namespace
@@ -190,11 +319,30 @@ CString ElementPublisher::DiagramPagePath(LPDISPATCH /*noteView*/, LPDISPATCH di
     const CString ownerType =
         owner ? Ask<ModelElementProxy>(owner.get(), &ModelElementProxy::GetTypeName) : CString();
 
+    // A state diagram's page is written by the classifier whose machine it shows, in the
+    // classifier's folder; without such a classifier, or when its pages are not written, the run
+    // writes none.
+    if (type == "StateDiagram") {
+        const HostRef machine(StateMachineOf(owner.get(), ownerType));
+        const HostRef classifier(ClassifierOfStateMachine(machine.get()));
+        const std::unique_ptr<ElementPublisher> publisher =
+            classifier ? MakePublisherOfType(
+                             Ask<ModelElementProxy>(classifier.get(), &ModelElementProxy::GetTypeName),
+                             classifier.get())
+                       : nullptr;
+        return publisher && publisher->IsPublished() ? PublisherPagePath(*publisher, "std", diagram)
+                                                     : CString();
+    }
+    // The diagrams of an analysis machine are its publisher's "dgm" pages.
+    if (ownerType == "AnalysisStateMachine") {
+        const std::unique_ptr<ElementPublisher> publisher =
+            MakePublisher(PublisherKind::AnalysisStateMachine, owner.get());
+        return PublisherPagePath(*publisher, LoadResString(IDS_ANALYSIS_DIAGRAM_PREFIX), diagram);
+    }
+
     CString folder = OwnerFolder(owner.get(), ownerType, qualifiedName);
     CString prefix;
-    if (type == "StateDiagram") {
-        prefix = "std";
-    } else if (type == "ComponentDiagram") {
+    if (type == "ComponentDiagram") {
         prefix = "cd";
     } else if (type == "DeploymentDiagram") {
         prefix = "depl";

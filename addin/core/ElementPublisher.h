@@ -59,6 +59,10 @@ public:
     CString GetParentFolder() const;
     // The relative link from the base folder to the target path.
     static CString RelativePath(const CString& target, const CString& base);
+    // The href from the base folder to a site path: its relative path with every segment
+    // percent-encoded and never read as a URL scheme (html::SiteHref). Every href, region, icon
+    // and contents field that leads to a file of the site is made here.
+    static CString SiteLink(const CString& target, const CString& base);
     // A model text made fit to stand as one folder or file name: separators, NUL, line ends and
     // the other control characters below 0x20 become '_',
     // and so do the dots of a name that is "." or ".." once its blanks are gone; a name with
@@ -210,7 +214,8 @@ public:
     void WriteImageMap(CPageFile& file, const CPtrList& regions, const CString& imagePath, int width,
                        int height, int zoom) const;
     static CString AreaTag(const HotRegion& region, double xScale, double yScale, const CString& href);
-    // The site path of a diagram's page from the host model alone (the note view is not read).
+    // The site path of a diagram's page from the host model alone (the note view is not read): where
+    // the writer of that page puts it. Empty for a state diagram whose page the run does not write.
     static CString DiagramPagePath(LPDISPATCH noteView, LPDISPATCH diagram);
 
     // ---- Class and use-case diagrams (sections/ClassDiagrams.cpp) ----

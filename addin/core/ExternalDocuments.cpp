@@ -155,7 +155,7 @@ struct DocumentLink {
 // The href of a document's copy from a folder of the site: the one place document links are made,
 // for the page section and the contents records alike.
 CString DocumentHref(const CString& target, const CString& baseFolder) {
-    return ElementPublisher::RelativePath(target, baseFolder);
+    return ElementPublisher::SiteLink(target, baseFolder);
 }
 
 // Calls each(DocumentLink) for every external document of an element or diagram, in collection
@@ -204,7 +204,7 @@ void ElementPublisher::WriteExternalDocumentEntries(CPageFile& file, LPDISPATCH 
                                                     const CString& baseFolder) const {
     ForEachDocument(*this, element, baseFolder, [&](const DocumentLink& document) {
         const CString icon =
-            RelativePath(CString(kIconFolder) + (document.isUrl ? kUrlIcon : kFileIcon), baseFolder);
+            SiteLink(CString(kIconFolder) + (document.isUrl ? kUrlIcon : kFileIcon), baseFolder);
         WriteLine(file,
                   FormatContentsEntry(document.label, icon, document.href, CString(), FALSE, CString()));
     });

@@ -202,7 +202,7 @@ void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, c
     const double yScale = (dpiY * kPerDot) * (zoom * kPerPercent);
     const CString outputFolder = m_run ? m_run->GetOutputFolder() : CString();
     const CString pictureLink = EscapeAttribute(
-        RelativePath(imagePath.Mid(std::min(outputFolder.GetLength(), imagePath.GetLength())), m_folder));
+        SiteLink(imagePath.Mid(std::min(outputFolder.GetLength(), imagePath.GetLength())), m_folder));
 
     if (m_run && m_run->GetDiagramType() == kBitmapPictures) {
         CString nodes = "name=nodes value=\"";
@@ -214,7 +214,7 @@ void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, c
                 nodes +=
                     IntToString(Scaled(point->x, xScale)) + "," + IntToString(Scaled(point->y, yScale)) + ",";
             }
-            nodes += EscapeAttribute(RelativePath(region->href, m_folder)) + ";";
+            nodes += EscapeAttribute(SiteLink(region->href, m_folder)) + ";";
         }
         nodes += "\"";
         WriteLine(file, "<applet code=\"Win3BMPApplet.class\"");
@@ -236,7 +236,7 @@ void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, c
     WriteLine(file, "<MAP NAME=\"mymap\">");
     for (POSITION pos = regions.GetHeadPosition(); pos;) {
         const auto* region = static_cast<const HotRegion*>(regions.GetNext(pos));
-        WriteLine(file, AreaTag(*region, xScale, yScale, RelativePath(region->href, m_folder)));
+        WriteLine(file, AreaTag(*region, xScale, yScale, SiteLink(region->href, m_folder)));
     }
     WriteLine(file, "</MAP>");
     WriteLine(file, "<IMG SRC=\"" + pictureLink + "\" USEMAP=\"#mymap\" BORDER=0>");

@@ -4,6 +4,7 @@
 #include "resources/ResourceIds.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -216,9 +217,43 @@ CString SiteCase(const CString& href) {
     const bool drive = text.size() >= 2 && text[1] == ':';
     if (absolute || drive || !UrlScheme(href).IsEmpty())
         return href;
-    CString lower = href;
-    lower.MakeLower();
-    return lower;
+    std::string lower(text);
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        if (lower[i] == '%' && i + 2 < lower.size() &&
+            std::isxdigit(static_cast<unsigned char>(lower[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(lower[i + 2])))
+            i += 2;
+        else if (lower[i] >= 'A' && lower[i] <= 'Z')
+            lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
+    }
+    return CString(std::string_view(lower));
+}
+
+CString SiteHref(const CString& relativePath) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string_view path = relativePath.View();
+    std::string href;
+    href.reserve(path.size() + 8);
+    bool firstSegment = true, colonInFirst = false;
+    for (const char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '/') {
+            firstSegment = false;
+            href += c;
+        } else if (std::isalnum(byte) && byte < 0x80) {
+            href += c;
+        } else if (std::strchr("-._~!$&'()*+,=:@", c) != nullptr && c != '\0') {
+            colonInFirst = colonInFirst || (firstSegment && c == ':');
+            href += c;
+        } else {
+            href += '%';
+            href += kHex[byte >> 4];
+            href += kHex[byte & 0x0F];
+        }
+    }
+    if (colonInFirst)
+        href.insert(0, "./");
+    return CString(std::string_view(href));
 }
 
 } // namespace html

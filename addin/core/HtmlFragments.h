@@ -65,7 +65,15 @@ CString UrlScheme(const CString& href);
 // Whether the text may stand as a link: a site path, or a URL of the schemes http, https, ftp,
 // mailto and file. Any other scheme (javascript:, data:) is shown as text, never linked.
 BOOL IsLinkable(const CString& href);
-// Only site-relative paths are lower-cased: URLs and absolute paths keep their case.
+// Only site-relative paths are lower-cased: URLs and absolute paths keep their case. A "%XX"
+// escape keeps its digits as they are.
 CString SiteCase(const CString& href);
+// A relative path of the site ('/' separators, made of model names) as an href that a browser and
+// a web server read back to that path: in every segment each byte other than the unreserved
+// characters (letters, digits, '-', '.', '_', '~') and the harmless "!$&'()*+,=:@" is written as
+// "%XX" ('%', '?', '#', ';', blanks, quotes, control characters and every non-ASCII byte among
+// them), and a first segment that holds a ':' gets "./" in front, so that it never reads as a URL
+// scheme ("javascript:", "c:").
+CString SiteHref(const CString& relativePath);
 
 } // namespace html

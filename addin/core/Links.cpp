@@ -35,6 +35,10 @@ BOOL IsKindOf(LPDISPATCH object, LPCTSTR typeName) {
 
 } // namespace
 
+CString ElementPublisher::SiteLink(const CString& target, const CString& base) {
+    return html::SiteHref(RelativePath(target, base));
+}
+
 CString ElementPublisher::TargetedLink(const CString& text, const CString& href, const CString& target) {
     CString path = html::SiteCase(href);
     if (html::UrlScheme(path).IsEmpty())
@@ -62,7 +66,7 @@ CString ElementPublisher::ElementPageLink(LPDISPATCH element, const CString& pag
 
 CString ElementPublisher::NamedPageLink(const CString& name, const CString& pagePath,
                                         LPCTSTR baseFolder) const {
-    const CString href = RelativePath(pagePath, baseFolder ? CString(baseFolder) : m_folder);
+    const CString href = SiteLink(pagePath, baseFolder ? CString(baseFolder) : m_folder);
     return TargetedLink(EscapeAndNbsp(name), href, kContentsFrame);
 }
 

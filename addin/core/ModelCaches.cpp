@@ -172,7 +172,10 @@ std::unique_ptr<ElementPublisher> GetLinkedDiagram(LPDISPATCH noteView, DiagramP
     if (linked == nullptr)
         return nullptr;
     diagram.AttachDispatch(linked, TRUE);
-    const HostRef owner(diagram.GetParent());
+    HostRef owner(diagram.GetParent());
+    // A state's sub-diagram may name the state's view as its parent: the state is the owner.
+    if (owner && Ask<ItemViewProxy>(owner.get(), &ItemViewProxy::GetTypeName).Right(4) == "View")
+        owner.Reset(Ask<ItemViewProxy>(owner.get(), &ItemViewProxy::GetModelElement));
     if (!owner)
         return nullptr;
     std::unique_ptr<ElementPublisher> publisher = MakePublisher(PublisherKind::Model, owner.get());

@@ -42,7 +42,7 @@ void AnalysisStateMachinePublisher::WriteDiagramLists(CPageFile& page, LPDISPATC
             if (diagram != nullptr &&
                 !Ask<AnalysisDiagramProxy>(diagram, &AnalysisDiagramProxy::IsActivityDiagram) == !activity) {
                 items.AddTail(TargetedLink(NameOrNotNamed(DiagramName(diagram)),
-                                           RelativePath(DiagramPageStem(diagram) + ".htm", m_folder),
+                                           SiteLink(DiagramPageStem(diagram) + ".htm", m_folder),
                                            sections::kContentsFrame));
             }
             return true;

@@ -62,11 +62,10 @@ BOOL AnalysisStateMachinePublisher::Publish() {
 void AnalysisStateMachinePublisher::WriteModelRecord(CPageFile& contents, const CString& label,
                                                      const CString& base) const {
     const CString stem = GetPageStem();
-    WriteLine(contents,
-              FormatContentsEntry(
-                  label, RelativePath(sections::kIconFolder + CString("analysismodel.gif"), base),
-                  RelativePath(stem + ".htm", base),
-                  DocumentationLink(m_element, RelativePath(stem + ".txt", base)), FALSE, CString()));
+    WriteLine(contents, FormatContentsEntry(
+                            label, SiteLink(sections::kIconFolder + CString("analysismodel.gif"), base),
+                            SiteLink(stem + ".htm", base),
+                            DocumentationLink(m_element, SiteLink(stem + ".txt", base)), FALSE, CString()));
 }
 
 void AnalysisStateMachinePublisher::ReopenOnOwnContents(CPageFile& contents) const {
@@ -259,12 +258,11 @@ void AnalysisStateMachinePublisher::AppendNodeRecord(LPDISPATCH element, const C
     CPageFile contents;
     OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
     WriteChildrenOpen(contents);
-    WriteLine(contents,
-              FormatContentsEntry(
-                  label, RelativePath(sections::kIconFolder + icon, m_folder),
-                  RelativePath(PagePath(prefix, element), m_folder),
-                  DocumentationLink(element, RelativePath(PagePath(prefix, element, ".txt"), m_folder)),
-                  FALSE, CString()));
+    WriteLine(contents, FormatContentsEntry(
+                            label, SiteLink(sections::kIconFolder + icon, m_folder),
+                            SiteLink(PagePath(prefix, element), m_folder),
+                            DocumentationLink(element, SiteLink(PagePath(prefix, element, ".txt"), m_folder)),
+                            FALSE, CString()));
     WriteChildrenClose(contents);
     WriteTextFile(documentation, PagePath(prefix, element, ".txt"));
     if (sections::DetailLevel(m_run) > 0) {

@@ -193,7 +193,7 @@ void AnalysisStateMachinePublisher::WriteStateModelList(CPageFile& page, LPDISPA
         if (machine != nullptr) {
             items.AddTail(TargetedLink(
                 NameOrNotNamed(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetName)),
-                RelativePath(PagePath("stm", machine), m_folder), sections::kContentsFrame));
+                SiteLink(PagePath("stm", machine), m_folder), sections::kContentsFrame));
         }
         return true;
     });

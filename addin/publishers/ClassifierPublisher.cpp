@@ -399,7 +399,7 @@ namespace {
 template <class Proxy>
 CString RelationIcon(LPDISPATCH relation, const CString& base) {
     const HostRef exportControl(Ask<Proxy>(relation, &Proxy::GetExportControl));
-    return ElementPublisher::IconImageTag(ElementPublisher::RelativePath(
+    return ElementPublisher::IconImageTag(ElementPublisher::SiteLink(
         kIconFolder + ElementPublisher::RoleVisibilityIcon(exportControl.get()), base));
 }
 
@@ -425,7 +425,8 @@ CString RealizeName(const ClassifierPublisher& self, LPDISPATCH relation, const 
     if (!owner->IsPublished())
         return name;
     return ElementPublisher::TargetedLink(
-        name, ElementPublisher::RelativePath(owner->GetFolder() + ElementPublisher::PageNameOf("real", relation), base),
+        name,
+        ElementPublisher::SiteLink(owner->GetFolder() + ElementPublisher::PageNameOf("real", relation), base),
         sections::kContentsFrame);
 }
 

@@ -43,9 +43,9 @@ BOOL ModelPublisher::Publish() {
         OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
         WriteLine(contents, LoadResString(IDS_VIEW_DOCUMENTATION));
         WriteLine(contents,
-                  FormatContentsEntry(LoadResString(IDS_MODEL), RelativePath("webviewer/model.gif", m_folder),
-                                      RelativePath(page, m_folder),
-                                      DocumentationLink(m_element, RelativePath(textFile, m_folder)), FALSE,
+                  FormatContentsEntry(LoadResString(IDS_MODEL), SiteLink("webviewer/model.gif", m_folder),
+                                      SiteLink(page, m_folder),
+                                      DocumentationLink(m_element, SiteLink(textFile, m_folder)), FALSE,
                                       CString()));
         if (beyondBasic) {
             WriteChildrenOpen(contents);

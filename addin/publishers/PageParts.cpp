@@ -45,12 +45,12 @@ void AppendDiagramRecord(const ElementPublisher& owner, LPDISPATCH diagram, cons
     CPageFile contents;
     owner.OpenPageFile(contents, folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
     ElementPublisher::WriteLine(
-        contents, ElementPublisher::FormatContentsEntry(
-                      name, ElementPublisher::RelativePath(sections::kIconFolder + CString(iconFile), folder),
-                      ElementPublisher::RelativePath(stem + ".htm", folder),
-                      ElementPublisher::DocumentationLink(
-                          diagram, ElementPublisher::RelativePath(stem + ".txt", folder)),
-                      FALSE, CString()));
+        contents,
+        ElementPublisher::FormatContentsEntry(
+            name, ElementPublisher::SiteLink(sections::kIconFolder + CString(iconFile), folder),
+            ElementPublisher::SiteLink(stem + ".htm", folder),
+            ElementPublisher::DocumentationLink(diagram, ElementPublisher::SiteLink(stem + ".txt", folder)),
+            FALSE, CString()));
     if (withDocuments)
         owner.WriteExternalDocumentEntries(contents, diagram, folder);
     contents.Close();
@@ -66,14 +66,14 @@ void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, BOOL hasE
         contents,
         ElementPublisher::FormatContentsEntry(
             package.GetName(),
-            ElementPublisher::RelativePath(
+            ElementPublisher::SiteLink(
                 sections::kIconFolder + CString(isRoot ? kRootPackageIcon : kPackageIcon), parentFolder),
-            pageWritten ? ElementPublisher::RelativePath(stem + ".htm", parentFolder) : CString(),
+            pageWritten ? ElementPublisher::SiteLink(stem + ".htm", parentFolder) : CString(),
             documentationWritten
-                ? ElementPublisher::DocumentationLink(
-                      package.GetElement(), ElementPublisher::RelativePath(stem + ".txt", parentFolder))
+                ? ElementPublisher::DocumentationLink(package.GetElement(),
+                                                      ElementPublisher::SiteLink(stem + ".txt", parentFolder))
                 : CString(),
-            hasEntries, ElementPublisher::RelativePath(package.GetFolder(), parentFolder)));
+            hasEntries, ElementPublisher::SiteLink(package.GetFolder(), parentFolder)));
     contents.Close();
 }
 

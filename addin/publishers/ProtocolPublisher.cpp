@@ -101,7 +101,7 @@ void ProtocolPublisher::WriteSignalsSection(CPageFile& page, LPDISPATCH signals,
         const CString name =
             owner && owner->IsPublished()
                 ? TargetedLink(EscapeAndNbsp(proxy.GetName()),
-                               RelativePath(owner->GetFolder() + SignalPageName(signal, out), base),
+                               SiteLink(owner->GetFolder() + SignalPageName(signal, out), base),
                                sections::kContentsFrame)
                 : NameOrNotNamed(proxy.GetName());
         WriteLine(page, WrapRow(ValueCell(name) + ValueCell(ClassifierLink(protocol.get(), nullptr)) +
@@ -129,11 +129,14 @@ void ProtocolPublisher::WriteSignalPage(CPageFile& page, LPDISPATCH signal, BOOL
         CPageFile contents;
         OpenPageFile(contents, base + LoadResString(IDS_CONTENTS_FILE), TRUE);
         WriteChildrenOpen(contents);
-        WriteLine(contents,
-                  FormatContentsEntry(
-                      name, RelativePath(CString(sections::kIconFolder) + (out ? "signal_out.gif" : "signal_in.gif"), base),
-                      SignalPageName(signal, out), DocumentationLink(signal, SignalPageName(signal, out, ".txt")), FALSE,
-                      CString()));
+        WriteLine(
+            contents,
+            FormatContentsEntry(
+                name,
+                SiteLink(CString(sections::kIconFolder) + (out ? "signal_out.gif" : "signal_in.gif"), base),
+                SiteLink(base + SignalPageName(signal, out), base),
+                DocumentationLink(signal, SiteLink(base + SignalPageName(signal, out, ".txt"), base)), FALSE,
+                CString()));
         if (detail > 0) {
             WriteChildrenOpen(contents);
             WriteExternalDocumentEntries(contents, signal, m_folder);

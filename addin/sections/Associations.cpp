@@ -70,7 +70,7 @@ CString EndClassifierLink(const ElementPublisher& self, LPDISPATCH end, LPCTSTR 
 // The visibility icon of an end as an image tag, from the base folder.
 CString EndIconTag(LPDISPATCH end, const CString& baseFolder) {
     const HostRef exportControl(Ask<AssociationEndProxy>(end, &AssociationEndProxy::GetExportControl));
-    return ElementPublisher::IconImageTag(ElementPublisher::RelativePath(
+    return ElementPublisher::IconImageTag(ElementPublisher::SiteLink(
         kIconFolder + ElementPublisher::RoleVisibilityIcon(exportControl.get()), baseFolder));
 }
 
@@ -228,6 +228,6 @@ CString ElementPublisher::AssociationEndCell(LPDISPATCH end, LPCTSTR baseFolder)
     const HostRef association(Ask<AssociationEndProxy>(end, &AssociationEndProxy::GetAssociation));
     if (DetailLevel(m_run) > 0 && IsAssociationPublished(association.get()))
         return EndIconTag(end, base) +
-               TargetedLink(name, RelativePath(AssociationEndPagePath(end), base), sections::kContentsFrame);
+               TargetedLink(name, SiteLink(AssociationEndPagePath(end), base), sections::kContentsFrame);
     return EndIconTag(end, base) + name;
 }

@@ -67,7 +67,7 @@ void ElementPublisher::WriteAttribute(CPageFile& file, LPDISPATCH attribute, con
         return;
     AttributeProxy proxy;
     proxy.AttachDispatch(attribute, FALSE);
-    const CString icon = RelativePath(kIconFolder + AttributeVisibilityIcon(attribute), folder);
+    const CString icon = SiteLink(kIconFolder + AttributeVisibilityIcon(attribute), folder);
     const int detail = DetailLevel(m_run);
 
     // The record stands in a block of its own, a child of the record before it (the owner's).

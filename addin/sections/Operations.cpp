@@ -47,11 +47,11 @@ CString MemberLink(const ElementPublisher& self, const RunContext* run, LPDISPAT
     }
     const CString base = baseFolder ? CString(baseFolder) : self.GetFolder();
     const CString icon =
-        ElementPublisher::IconImageTag(ElementPublisher::RelativePath(kIconFolder + kind.icon(member), base));
+        ElementPublisher::IconImageTag(ElementPublisher::SiteLink(kIconFolder + kind.icon(member), base));
     const CString name = ElementPublisher::NameOrNotNamed(kind.name(member));
     if (publisher && publisher->IsPublished() && DetailLevel(run) > 0) {
         const CString page = publisher->GetFolder() + ElementPublisher::PageNameOf(kind.prefix, member);
-        return icon + ElementPublisher::TargetedLink(name, ElementPublisher::RelativePath(page, base),
+        return icon + ElementPublisher::TargetedLink(name, ElementPublisher::SiteLink(page, base),
                                                      sections::kContentsFrame);
     }
     return icon + name;
@@ -96,7 +96,7 @@ CString ElementPublisher::OperationSignature(LPDISPATCH operation, LPCTSTR baseF
     const CString base = baseFolder ? CString(baseFolder) : m_folder;
     CString text = proxy.GetVirtual() ? EscapeAndNbsp(LoadResString(IDS_VIRTUAL) + " ") : CString();
     text += LinkTypeText(proxy.GetReturnType(), base) + HardNbsp(" ") +
-            IconImageTag(RelativePath(kIconFolder + OperationVisibilityIcon(operation), base)) +
+            IconImageTag(SiteLink(kIconFolder + OperationVisibilityIcon(operation), base)) +
             NameOrNotNamed(proxy.GetName()) + HardNbsp(" (");
     const HostRef parameters(proxy.GetParameters());
     bool first = true;

@@ -39,13 +39,15 @@ void AppendElementRecord(const ElementPublisher& publisher, int detailLevel, con
     publisher.OpenPageFile(contents, folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
     if (inOwnBlock)
         ElementPublisher::WriteChildrenOpen(contents);
-    ElementPublisher::WriteLine(contents,
-                                ElementPublisher::FormatContentsEntry(
-                                    label, ElementPublisher::RelativePath(kIconFolder + iconFile, folder),
-                                    ElementPublisher::PageNameOf(prefix, element),
-                                    ElementPublisher::DocumentationLink(
-                                        element, ElementPublisher::PageNameOf(prefix, element, ".txt")),
-                                    FALSE, CString()));
+    ElementPublisher::WriteLine(
+        contents,
+        ElementPublisher::FormatContentsEntry(
+            label, ElementPublisher::SiteLink(kIconFolder + iconFile, folder),
+            ElementPublisher::SiteLink(folder + ElementPublisher::PageNameOf(prefix, element), folder),
+            ElementPublisher::DocumentationLink(
+                element, ElementPublisher::SiteLink(
+                             folder + ElementPublisher::PageNameOf(prefix, element, ".txt"), folder)),
+            FALSE, CString()));
     if (detailLevel > 0) {
         ElementPublisher::WriteChildrenOpen(contents);
         publisher.WriteExternalDocumentEntries(contents, element, folder);
@@ -81,9 +83,9 @@ CString DiagramContentsRecord(const ElementPublisher& publisher, const CString& 
                               const CString& stem, LPDISPATCH diagram) {
     const CString folder = publisher.GetFolder();
     return ElementPublisher::FormatContentsEntry(
-        label, ElementPublisher::RelativePath(CString(kIconFolder) + iconFile, folder),
-        ElementPublisher::RelativePath(stem + ".htm", folder),
-        ElementPublisher::DocumentationLink(diagram, ElementPublisher::RelativePath(stem + ".txt", folder)),
+        label, ElementPublisher::SiteLink(CString(kIconFolder) + iconFile, folder),
+        ElementPublisher::SiteLink(stem + ".htm", folder),
+        ElementPublisher::DocumentationLink(diagram, ElementPublisher::SiteLink(stem + ".txt", folder)),
         FALSE, CString());
 }
 
@@ -118,9 +120,11 @@ BOOL AddLinkedDiagramRegion(CPtrList& regions, LPDISPATCH view) {
         if (publisher && !publisher->IsPublished())
             return FALSE;
     }
-    ElementPublisher::AddHotRegion(regions, view,
-                                   ElementPublisher::DiagramPagePath(view, static_cast<LPDISPATCH>(linked)),
-                                   FALSE, FALSE);
+    // A diagram whose page no writer of the run names (a state machine no classifier holds).
+    const CString path = ElementPublisher::DiagramPagePath(view, static_cast<LPDISPATCH>(linked));
+    if (path.IsEmpty())
+        return FALSE;
+    ElementPublisher::AddHotRegion(regions, view, path, FALSE, FALSE);
     return TRUE;
 }
 

@@ -70,13 +70,14 @@ Files SoundSite() {
 
 class SiteChecker : public ::testing::Test {
 protected:
-    testsupport::SiteCheck Check(const Files& files, const testsupport::PendingPage& pending = {}) {
+    // The whole site, or with elsewhere the links of its pages alone.
+    testsupport::SiteCheck Check(const Files& files, const testsupport::WrittenElsewhere& elsewhere = {}) {
         fs::remove_all(site_);
         for (const auto& [path, text] : files) {
             fs::create_directories((site_ / path).parent_path());
             WriteFile(site_ / path, text);
         }
-        return testsupport::CheckSite(site_, pending);
+        return elsewhere ? testsupport::CheckPageLinks(site_, elsewhere) : testsupport::CheckSite(site_);
     }
 
     testsupport::ScratchFolder scratch_;
@@ -172,6 +173,100 @@ TEST_F(SiteChecker, FaultsAreNamedWhereTheyAre) {
     }
 }
 
+// Links are read as a browser and a web server read them: a scheme before any '/', '?' and '#'
+// ending the path, "%XX" decoded, entities of the markup decoded, ';' ending an applet's region.
+TEST_F(SiteChecker, LinksAreReadAsABrowserAndAWebServerReadThem) {
+    struct Case {
+        const char* name;
+        Files changes; // over the sound site
+        std::vector<std::string> faults;
+    };
+    const Case cases[] = {
+        {"a file whose name reads as a scheme",
+         {{"pkg/wait:timer.htm", kPageEnd}, {"proj.htm", "<a href=\"pkg/wait:timer.htm\">W</a>" + kPageEnd}},
+         {}},
+        {"a relative link whose first segment reads as a scheme",
+         {{"wait:timer.htm", kPageEnd}, {"proj.htm", "<a href=\"wait:timer.htm\">W</a>" + kPageEnd}},
+         {"proj.htm: links wait:timer.htm, a URL of the scheme \"wait:\""}},
+        {"the same behind \"./\"",
+         {{"wait:timer.htm", kPageEnd}, {"proj.htm", "<a href=\"./wait:timer.htm\">W</a>" + kPageEnd}},
+         {}},
+        {"a script link",
+         {{"proj.htm", "<a href=\"javascript:(top.document.title='x')+1/logpkg.htm\">J</a>" + kPageEnd}},
+         {"proj.htm: links javascript:(top.document.title='x')+1/logpkg.htm, a URL of the scheme "
+          "\"javascript:\""}},
+        {"a drive letter",
+         {{"proj.htm", "<a href=\"c:/logpkg.htm\">C</a>" + kPageEnd}},
+         {"proj.htm: links c:/logpkg.htm, a URL of the scheme \"c:\""}},
+        {"'?' ends the path",
+         {{"pkg/ready?.htm", kPageEnd}, {"proj.htm", "<a href=\"pkg/ready?.htm\">R</a>" + kPageEnd}},
+         {"proj.htm: links pkg/ready?.htm, which is not there"}},
+        {"'#' ends the path",
+         {{"pkg/c#mode.htm", kPageEnd}, {"proj.htm", "<a href=\"pkg/c#mode.htm\">C</a>" + kPageEnd}},
+         {"proj.htm: links pkg/c#mode.htm, which is not there"}},
+        {"encoded, both are found",
+         {{"pkg/ready?c#mode.htm", kPageEnd},
+          {"proj.htm", "<a href=\"pkg/ready%3Fc%23mode.htm\">R</a>" + kPageEnd}},
+         {}},
+        {"a web server decodes '%'",
+         {{"pkg/pct%41.htm", kPageEnd}, {"proj.htm", "<a href=\"pkg/pct%41.htm\">P</a>" + kPageEnd}},
+         {"proj.htm: links pkg/pct%41.htm, which is not there"}},
+        {"the markup's entities stand for their characters",
+         {{"pkg/a&b.htm", kPageEnd}, {"proj.htm", "<a href=\"pkg/a&amp;b.htm\">A</a>" + kPageEnd}},
+         {}},
+        {"';' ends an applet's region",
+         {{"pkg/a;b.htm", kPageEnd},
+          {"pkg/motor.htm", "<applet width=2\nheight=1>\n<param name=\"href\" value=\"motor.bmp\">\n"
+                            "<param name=nodes value=\"3,0,0,1,0,1,1,a;b.htm;\">\n</applet>" +
+                                kPageEnd}},
+         {"pkg/motor.htm: links a, which is not there"}},
+        {"a ',' in an applet region's link is part of it",
+         {{"pkg/a,b.htm", kPageEnd},
+          {"pkg/motor.htm", "<applet width=2\nheight=1>\n<param name=\"href\" value=\"motor.bmp\">\n"
+                            "<param name=nodes value=\"3,0,0,1,0,1,1,a,b.htm;\">\n</applet>" +
+                                kPageEnd}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        Files files = SoundSite();
+        for (const auto& [path, text] : c.changes)
+            files[path] = text;
+        EXPECT_EQ(Check(files).faults, c.faults) << c.name;
+    }
+}
+
+// Contents files are read as the viewer reads them, and each page has one record.
+TEST_F(SiteChecker, ContentsFilesAreReadAsTheViewerReadsThem) {
+    struct Case {
+        const char* name;
+        std::string contents; // pkg/contents.cnt
+        std::vector<std::string> faults;
+    };
+    const std::string record = "../webviewer/class.gif\n\n\n\n\n";
+    const Case cases[] = {
+        {"records named \"(\" and \")\" in the viewer's form",
+         "Motor\n../webviewer/class.gif\nmotor.htm\n\n\n\n(\n\\(\n" + record + "\\)\n" + record + ")\n",
+         {}},
+        {"a bare \"(\" record shifts the rest",
+         "Motor\n../webviewer/class.gif\nmotor.htm\n\n\n\n(\n(\n" + record + ")\n",
+         {"pkg/contents.cnt:8: \"(\" follows no record",
+          "pkg/contents.cnt:9: the record \"../webviewer/class.gif\" has no icon",
+          "pkg/contents.cnt:9: the record \"../webviewer/class.gif\" names the contents file \"\" and the "
+          "folder \")\"",
+          "pkg/contents.cnt:7: \"(\" is never closed", "pkg/contents.cnt:8: \"(\" is never closed"}},
+        {"two records lead to one page",
+         "Motor\n../webviewer/class.gif\nmotor.htm\n\n\n\nLamp\n../webviewer/class.gif\n./motor.htm\n\n\n\n",
+         {"pkg/contents.cnt:7: the record \"Lamp\" leads to pkg/motor.htm, the page of the record "
+          "pkg/contents.cnt:1 \"Motor\""}},
+        {"an encoded page field", "Motor\n../webviewer/class.gif\nmo%74or.htm\n\n\n\n", {}},
+    };
+    for (const Case& c : cases) {
+        Files files = SoundSite();
+        files["pkg/contents.cnt"] = c.contents;
+        EXPECT_EQ(Check(files).faults, c.faults) << c.name;
+    }
+}
+
 TEST_F(SiteChecker, LinksOutOfTheSiteByDesignAreListed) {
     Files files = SoundSite();
     files["proj.htm"] = "<a href=\"/home/me/docs/timing.txt\">t</a> <a href=\"file:///srv/spec.pdf\">s</a> "
@@ -184,14 +279,14 @@ TEST_F(SiteChecker, LinksOutOfTheSiteByDesignAreListed) {
                             "proj.htm: https://example.org/guide"));
 }
 
-TEST_F(SiteChecker, PagesNotWrittenYetCanBeExpected) {
+// A part of a site: its pages' links alone, those to pages other publishers write left out.
+TEST_F(SiteChecker, APartOfASiteHasItsPageLinksChecked) {
     Files files = SoundSite();
     files["proj.htm"] = "<a href=\"later/lamp.htm\">Lamp</a> <a href=\"pkg/lamp.htm\">Lamp</a>" + kPageEnd;
-    const testsupport::SiteCheck check = Check(files, [](const std::string& path, const std::string& from) {
-        return path.rfind("later/", 0) == 0 && from == "proj.htm";
-    });
+    files["contents.cnt"] = "View documentation\n(\n";
+    const testsupport::SiteCheck check =
+        Check(files, [](const std::string& path) { return path.rfind("later/", 0) == 0; });
     EXPECT_THAT(check.faults, ElementsAre("proj.htm: links pkg/lamp.htm, which is not there"));
-    EXPECT_THAT(check.pending, ElementsAre("proj.htm: later/lamp.htm"));
 }
 
 TEST(SiteWrites, FilesWrittenBesideTheSiteAreNamed) {

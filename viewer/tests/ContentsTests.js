@@ -55,6 +55,21 @@ const cases = [
     tree: ["Motor||"],
   },
   {
+    name: "elements named \"(\" and \")\" are records, not block markers; one backslash comes off",
+    lines: [...record("Pkg", "pkg.htm"), "(", ...record("\\(", "(.htm"), ...record("\\)"),
+            ...record("\\\\("), ")", ...record("\\x("), ...record("Lamp")],
+    title: null,
+    tree: ["Pkg|pkg/pkg.htm|", "  (|pkg/(.htm|", "  )||", "  \\(||", "\\x(||", "Lamp||"],
+  },
+  {
+    name: "percent-encoded hrefs and a first segment with a colon lead to the files written",
+    lines: [...record("Wait:Timer", "./wait:timer.htm"), ...record("Ready?", "ready%3F.htm"),
+            ...record("Gr\u00fc\u00dfe", "gr%C3%BC%C3%9Fe%20x.htm", "c%23mode/")],
+    title: null,
+    tree: ["Wait:Timer|pkg/wait:timer.htm|", "Ready?|pkg/ready%3F.htm|",
+           "Gr\u00fc\u00dfe|pkg/gr%C3%BC%C3%9Fe%20x.htm|pkg/c%23mode/contents.cnt"],
+  },
+  {
     name: "an empty file",
     lines: [],
     title: null,

@@ -21,6 +21,8 @@ const cases = [
   // A line view of fewer than two points has a region without points.
   { name: "a region without points", nodes: "0,lamp.htm;", regions: [{ coords: [], href: "lamp.htm" }] },
   { name: "a link with a comma stays whole", nodes: "0,a,b.htm;", regions: [{ coords: [], href: "a,b.htm" }] },
+  { name: "encoded links stay as written", nodes: "0,a%3Bb.htm;0,./wait:timer.htm;",
+    regions: [{ coords: [], href: "a%3Bb.htm" }, { coords: [], href: "./wait:timer.htm" }] },
   { name: "a region cut short is left out", nodes: "4,1,2,3;2,1,1,2,2,x.htm;",
     regions: [{ coords: [1, 1, 2, 2], href: "x.htm" }] },
 ];

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,6 +41,24 @@ TEST(ContentsEntry, LineEndsInsideAFieldBecomeBlanks) {
     UseResourceLibrary();
     EXPECT_EQ(ElementPublisher::FormatContentsEntry("A\n)\n(", "i\r.gif", "p\n.htm", "d\r\n.txt", TRUE, "f\n/"),
               "A ) (\ni .gif\np .htm\nd  .txt\nf /contents.cnt\nf /");
+}
+
+// A field that would read as a block marker gets a backslash in front, and so does one of that
+// form already, so that the viewer takes one off and reads each back; other fields stay as they are.
+TEST(ContentsEntry, FieldsThatReadAsBlockMarkersGetABackslash) {
+    UseResourceLibrary();
+    struct Case {
+        const char* label;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"(", "\\("}, {")", "\\)"}, {"\\(", "\\\\("}, {"\\\\)", "\\\\\\)"}, {"((", "(("}, {"( ", "( "},
+        {" )", " )"}, {"a)", "a)"}, {"\\", "\\"},     {"\\x(", "\\x("},     {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((std::string)ElementPublisher::FormatContentsEntry(c.label, "i.gif", "", "", FALSE, ""),
+                  std::string(c.line) + "\ni.gif\n\n\n\n")
+            << c.label;
 }
 
 TEST(ContentsEntry, EmptyLabelAndPageGiveEmptyLines) {

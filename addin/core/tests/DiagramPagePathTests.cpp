@@ -2,18 +2,25 @@
 // packages above it, the prefix of the diagram's kind, for every kind of owner, with missing
 // owners, collaborations and packages.
 #include "core/ElementPublisher.h"
+#include "core/RunningHost.h"
+#include "publishers/LogicalPackagePublisher.h"
+#include "testsupport/FakeRunContext.h"
 
 #include "SimHost.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using ::testing::IsEmpty;
 
 // Ids are the host's unique ids, and so the diagrams' unique names.
-constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrentModel": {"type": "Model",
+constexpr char kModel[] =
+    R"({"application": {"type": "Application", "GetCurrentModel": {"id": "model", "type": "Model",
+  "GetAllClasses": [], "GetAllCapsules": ["cap"], "GetAllProtocols": ["proto"],
   "GetFirstRootLogicalPackage": {"id": "root", "type": "LogicalPackage", "GetName": "Logical View",
     "IsRootPackage": true,
     "GetClassDiagrams": [{"id": "dRoot", "type": "ClassDiagram", "GetName": "Main"}],
@@ -21,7 +28,12 @@ constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrent
       "GetClassDiagrams": [{"id": "dP1", "type": "ClassDiagram", "GetName": "Overview"},
                            {"id": "dOrphan", "type": "ClassDiagram", "GetName": "Loose", "GetParent": null},
                            {"id": "dLooseCollab", "type": "CollaborationDiagram", "GetName": "Loose", "GetParent": null}],
+      "GetClasses": [{"id": "unlisted", "type": "Class", "GetName": "Unlisted",
+        "GetStateMachine": {"type": "StateMachine",
+          "GetDiagram": {"id": "dUnlisted", "type": "StateDiagram", "GetName": "Unlisted"}}}],
       "GetUseCases": [{"id": "uc2", "type": "UseCase", "GetName": "Wait",
+        "GetStateMachine": {"id": "ucsm", "type": "StateMachine",
+          "GetDiagram": {"id": "dUcState", "type": "StateDiagram", "GetName": "Waiting"}},
         "GetCollaborations": [{"id": "ucCollab2", "type": "Collaboration", "GetName": "Waiting", "GetOwnerPackage": null,
           "GetCollaborationDiagram": {"id": "dUcCollab2", "type": "CollaborationDiagram", "GetName": "Waiting"}}]}],
       "GetProtocols": [{"id": "proto", "type": "Protocol", "GetName": "Signals",
@@ -38,7 +50,10 @@ constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrent
             "GetCollaborationDiagram": {"id": "dCap", "type": "CollaborationDiagram", "GetName": "Structure",
                                         "GetParent": "cap"}},
           "GetStateMachine": {"id": "sm", "type": "StateMachine",
-            "GetDiagram": {"id": "dState", "type": "StateDiagram", "GetName": "Controller"}}}]}]}]},
+            "GetDiagram": {"id": "dState", "type": "StateDiagram", "GetName": "Controller",
+              "GetItemViews": [{"type": "CompositeStateView", "GetModelElement": "busy",
+                "GetSubDiagram": {"id": "dBusy", "type": "StateDiagram", "GetName": "Busy", "GetParent": "busy"}}]},
+            "GetStates": [{"id": "busy", "type": "CompositeState", "GetName": "Busy"}]}}]}]}]},
   "GetSecondRootLogicalPackage": {"id": "ucv", "type": "LogicalPackage", "GetName": "Use  Case View",
     "IsRootPackage": true,
     "GetClassDiagrams": [{"id": "dUc", "type": "ClassDiagram", "GetName": "Main", "IsUseCaseDiagram": true}],
@@ -57,6 +72,15 @@ constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrent
 
 TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
     const auto host = simhost::Host::FromText(kModel);
+    const StandInRunningHost running(host->Application(), host->Find("model"));
+    // The package of the capsule whose state diagrams are linked is published.
+    auto run = std::make_unique<testsupport::FakeRunContext>();
+    auto deep = std::make_unique<LogicalPackagePublisher>(host->Find("P2"));
+    deep->SetPublishState(Selected);
+    run->Map(*deep);
+    auto control = std::make_unique<LogicalPackagePublisher>(host->Find("P1"));
+    control->SetPublishState(Selected);
+    run->Map(*control);
     struct Case {
         const char* diagram;
         const char* path;
@@ -68,8 +92,8 @@ TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
         {"dRoot", "LogicalView/clddRoot.htm"},
         // Both blanks of a root named with two go.
         {"dUc", "UseCaseView/ucddUc.htm"},
-        // A diagram that is no class diagram is a use case diagram exactly in "UseCaseView/".
-        {"dFlow", "UseCaseView/ucddFlow.htm"},
+        // An analysis machine's diagram is its publisher's "dgm" page.
+        {"dFlow", "usecaseview/dgmdFlow.htm"},
         {"dComp", "ComponentView/cpkgC1/cpkgC2/cddComp.htm"},
         {"dDepl", "DeploymentView/depldDepl.htm"},
         // Sequence diagrams: by the collaboration's package; without a collaboration, by the
@@ -85,12 +109,20 @@ TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
         // No owner: the folder of the diagram's root; a collaboration diagram gets no prefix.
         {"dOrphan", "LogicalView/clddOrphan.htm"},
         {"dLooseCollab", "LogicalView/dLooseCollab.htm"},
-        // An owner whose kind has no folder of its own (a state machine): its root's folder.
-        {"dState", "LogicalView/stddState.htm"},
+        // A state diagram, and one nested in a state, lie in the folder of the classifier whose
+        // machine they show, a use case's too.
+        {"dState", "logicalview/logpkgp1/logpkgp2/stddState.htm"},
+        {"dBusy", "logicalview/logpkgp1/logpkgp2/stddBusy.htm"},
+        {"dUcState", "logicalview/logpkgp1/stddUcState.htm"},
+        // A machine that no classifier the model lists holds has no page.
+        {"dUnlisted", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find(c.diagram)), c.path) << c.diagram;
     EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, nullptr), "");
+    deep.reset();
+    control.reset();
+    run.reset();
     EXPECT_THAT(host->Problems(), IsEmpty());
     EXPECT_THAT(host->Leaks(), IsEmpty());
 }
@@ -99,8 +131,39 @@ TEST(DiagramPagePath, AnUseCaseFolderIsMatchedExactly) {
     const auto host = simhost::Host::FromText(R"({"application": {"type": "Application", "GetCurrentModel": {
         "type": "Model", "GetFirstRootLogicalPackage": {"id": "root", "type": "LogicalPackage",
         "GetName": "Usecase View", "IsRootPackage": true, "GetAnalysisStateMachines": [{"id": "asm",
-        "type": "AnalysisStateMachine", "GetDiagrams": [{"id": "d", "type": "AnalysisDiagram"}]}]}}}})");
+        "type": "AnalysisStateMachine", "GetDiagrams": [{"id": "d", "type": "AnalysisDiagram",
+        "GetParent": "root"}]}]}}}})");
     EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("d")), "UsecaseView/cldd.htm");
+}
+
+// A state diagram of a classifier whose pages the run does not write has no page.
+TEST(DiagramPagePath, AStateDiagramOfAClassifierNotPublishedHasNoPage) {
+    const auto host = simhost::Host::FromText(kModel);
+    const StandInRunningHost running(host->Application(), host->Find("model"));
+    testsupport::FakeRunContext run;
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dState")), "");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dBusy")), "");
+}
+
+// A root package without a name has its pages in the folder "_", as its publisher names it; the
+// qualified names below it begin with the separator.
+TEST(DiagramPagePath, ARootWithoutANameIsTheFolderOfItsPages) {
+    const auto host = simhost::Host::FromText(R"({"application": {"type": "Application", "GetCurrentModel": {
+        "type": "Model", "GetFirstRootLogicalPackage": {"id": "root", "type": "LogicalPackage",
+        "GetName": "", "IsRootPackage": true,
+        "GetClassDiagrams": [{"id": "dRoot", "type": "ClassDiagram", "GetName": "Main"}],
+        "GetSubPackages": [{"id": "P1", "type": "LogicalPackage", "GetName": "Control",
+          "GetClassDiagrams": [{"id": "dP1", "type": "ClassDiagram", "GetName": "Overview"}],
+          "GetCollaborations": [{"id": "collab", "type": "Collaboration", "GetName": "Crossing",
+            "GetCollaborationDiagram": {"id": "dCollab", "type": "CollaborationDiagram", "GetName": "Crossing"}}],
+          "GetSubPackages": [{"id": "P2", "type": "LogicalPackage", "GetName": "Deep",
+            "GetClassDiagrams": [{"id": "dP2", "type": "ClassDiagram", "GetName": "Deep"}]}]}]}}}})");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dRoot")), "_/clddRoot.htm");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dP1")), "_/logpkgP1/clddP1.htm");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dP2")),
+              "_/logpkgP1/logpkgP2/clddP2.htm");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dCollab")),
+              "_/logpkgP1/collddCollab.htm");
 }
 
 } // namespace

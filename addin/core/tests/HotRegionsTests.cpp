@@ -160,11 +160,15 @@ TEST_F(ImageMap, PngAndJpegPicturesGetAClientSideMap) {
     SetScreenResolution(0);
 }
 
+// Region links are hrefs ('"' percent-encoded) escaped as every attribute; in an applet's region
+// list a ';' of a name would end the region, and a ':' would make a scheme.
 TEST_F(ImageMap, HrefsAreEscapedLikeEveryAttribute) {
     SetScreenResolution(96);
-    EXPECT_THAT(Map(2, 100, "pkg/a&b\"c.htm"), ::testing::HasSubstr("HREF=\"a&amp;b&quot;c.htm\""));
+    EXPECT_THAT(Map(2, 100, "pkg/a&b\"c.htm"), ::testing::HasSubstr("HREF=\"a&amp;b%22c.htm\""));
     ElementPublisher::FreeHotRegions(m_regions);
     EXPECT_THAT(Map(1, 100, "pkg/a&b.htm"), ::testing::HasSubstr("a&amp;b.htm;"));
+    ElementPublisher::FreeHotRegions(m_regions);
+    EXPECT_THAT(Map(1, 100, "pkg/a;b:c.htm"), ::testing::HasSubstr(",./a%3Bb:c.htm;\""));
     SetScreenResolution(0);
 }
 

@@ -90,6 +90,46 @@ TEST_F(LinksTest, LinkAndIconMarkup) {
         EXPECT_EQ(c.actual, c.expected);
 }
 
+// A site path made of any model names is written as an href that a browser reads as that path
+// and a web server as that file; a name that needs nothing keeps its bytes.
+TEST(SiteLink, EncodesEachSegmentAndNeverReadsAsAScheme) {
+    struct Case {
+        const char* target;
+        const char* base;
+        const char* href;
+    };
+    const Case cases[] = {
+        {"logicalview/logpkgp1/classc7.htm", "logicalview/", "logpkgp1/classc7.htm"},
+        {"logicalview/x.htm", "logicalview/logpkgp1/", "../x.htm"},
+        // Characters a browser or a web server would read otherwise.
+        {"p/ready?.htm", "p/", "ready%3F.htm"},
+        {"p/c#mode.htm", "p/", "c%23mode.htm"},
+        {"p/pct%41.htm", "p/", "pct%2541.htm"},
+        {"p/open close.htm", "p/", "open%20close.htm"},
+        {"p/a;b.htm", "p/", "a%3Bb.htm"},
+        {"p/gr\xC3\xBC\xC3\x9F"
+         "e.htm",
+         "p/", "gr%C3%BC%C3%9Fe.htm"},
+        {"p/q\"<>\\`{}|^[]\t.htm", "p/", "q%22%3C%3E/%60%7B%7D%7C%5E%5B%5D%09.htm"},
+        // Characters a path may hold as they are.
+        {"p/a-b.c_d~e!$&'()*+,=@.htm", "p/", "a-b.c_d~e!$&'()*+,=@.htm"},
+        // A first segment with a colon would be a scheme: "./" goes in front; later ones keep it.
+        {"p/wait:timer.htm", "p/", "./wait:timer.htm"},
+        {"javascript:(top.document.title='x')+1/logpkg.htm", "",
+         "./javascript:(top.document.title='x')+1/logpkg.htm"},
+        {"c:/logpkg.htm", "", "./c:/logpkg.htm"},
+        {"http:/x.htm", "p/", "../http:/x.htm"},
+        {"p/q/stateclswait:timer.htm", "p/", "q/stateclswait:timer.htm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ElementPublisher::SiteLink(c.target, c.base), c.href) << c.target;
+    // Links keep the encoding; TargetedLink does not lower-case its digits.
+    EXPECT_EQ(ElementPublisher::TargetedLink("R", ElementPublisher::SiteLink("p/ready?.htm", "p/"), "f"),
+              "<a href=\"ready%3F.htm\" target=\"f\">R</a>");
+    EXPECT_EQ(ElementPublisher::PlainLink("R", ElementPublisher::SiteLink("p/a&b:c.htm", "")),
+              "<a href=\"p/a&amp;b:c.htm\">R</a>");
+}
+
 TEST_F(LinksTest, ElementPageLinkIsRelativeToTheBaseFolder) {
     const CString page = "logicalview/logpkgshown/classc3.htm";
     EXPECT_EQ((std::string)top.ElementPageLink(Find("C3"), page, nullptr),

@@ -322,7 +322,7 @@ TEST_F(AnalysisSite, ActivityDiagramRegions) {
         if (expected[i].second != ViewShape::kFrame) // a frame is an outline only
             imagemap::ExpectAreaOverShape(areas[i], picture, expected[i].second, 0);
     }
-    ExpectLinksResolve(site.Path());
+    EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
     SetScreenResolution(0);
 }
 
@@ -409,7 +409,7 @@ TEST_F(SampleAnalysis, EveryMachineWithPicturesAndMaps) {
             EXPECT_EQ(imagemap::AreasOf(Read(image + ".htm")).size(), areas);
         }
     }
-    ExpectLinksResolve(site.Path());
+    EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
     sectiontests::ExpectCompletePages(site.Path());
     sectiontests::ExpectBalancedContentsFiles(site.Path());
     SetScreenResolution(0);

@@ -95,7 +95,7 @@ TEST_F(SampleClassifiers, EveryLinkLeadsToAWrittenPage) {
                  {PublisherKind::Protocol, "prot-light"}, {PublisherKind::Protocol, "prot-request"},
                  {PublisherKind::Protocol, "prot-timer"}})
             EXPECT_TRUE(Publisher(kind, id).Publish()) << id;
-        ExpectLinksResolve(site.Path());
+        EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
         sectiontests::ExpectBalancedContentsFiles(site.Path());
         sectiontests::ExpectCompletePages(site.Path());
     }

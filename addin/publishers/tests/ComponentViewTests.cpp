@@ -157,7 +157,7 @@ TEST_F(ComponentViews, EveryLinkLeadsToAWrittenPage) {
         StartRun(2, diagramType);
         for (const char* id : {"cpkg-fw", "cv"})
             EXPECT_TRUE(Publish(id));
-        ExpectLinksResolve(site.Path());
+        EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
         sectiontests::ExpectCompletePages(site.Path());
         for (const char* contents : {"componentview/contents.cnt", "componentview/cpkgcpkg-fw/contents.cnt"})
             sectiontests::ExpectBalancedContents(Read(contents));

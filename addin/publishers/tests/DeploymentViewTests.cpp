@@ -35,7 +35,7 @@ TEST_F(DeploymentViews, PagesAtFullDetail) {
     EXPECT_THAT(run->statuses, ElementsAre("Publishing Package Deployment View", "Publishing Processor Board",
                                            "Publishing Device Lamp Head", "Publishing Device Blank"));
     EXPECT_EQ(run->GetProgressPosition() - componentSteps, Package("dv").GetStepCount());
-    ExpectLinksResolve(site.Path());
+    EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
     sectiontests::ExpectCompletePages(site.Path());
 }
 

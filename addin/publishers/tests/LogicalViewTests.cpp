@@ -63,7 +63,7 @@ TEST_F(LogicalSite, PagesAtFullDetail) {
     for (const char* page : {"gengen-sift-grind.htm", "clsdepdep-sift-weigh.htm"})
         EXPECT_TRUE(Exists(kPlant + std::string(page))) << page;
     EXPECT_FALSE(Exists(kPlant + std::string("deppdep-dangling.htm")));
-    ExpectLinksResolve(site.Path());
+    EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
 }
 
 TEST_F(LogicalSite, DetailLevels) {

@@ -189,7 +189,7 @@ TEST(SampleRun, ProgressBarEndsAtItsRange) {
           "componentview/cpkgcpkg-libraries/cpkgcpkg-libraries.htm", "deploymentview/deppkgdpkg-root.htm",
           "deploymentview/deppkgdpkg-cabinet/deppkgdpkg-cabinet.htm"})
         EXPECT_TRUE(fs::exists(site / page)) << page;
-    ExpectLinksResolve(site.Path());
+    EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
     EXPECT_THAT(host.Problems(), IsEmpty());
     EXPECT_THAT(host.Leaks(), IsEmpty());
 }

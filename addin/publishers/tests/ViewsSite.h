@@ -7,6 +7,7 @@
 
 #include "core/ImageConverterDialog.h"
 #include "core/tests/ImageMapAreas.h"
+#include "testsupport/SiteCheck.h"
 #include "testsupport/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +42,9 @@ protected:
     BOOL Publish(const std::string& id) { return Package(id).Publish(); }
 };
 
-// Every relative link (href) of every page below the site leads to a file of the site, except those
-// to the pages of the logical view's packages and classifiers, which these publishers link before
-// those pages are written.
-void ExpectLinksResolve(const std::filesystem::path& site);
+// Whether a file, by its path in the site, is one that others than these publishers write: a page of
+// the logical view's packages, classifiers or associations, which these publishers link before those
+// pages are written, or one of the viewer's files, which the run copies.
+bool WrittenByOthers(const std::string& pathInSite);
 
 } // namespace viewtests

@@ -245,7 +245,7 @@ TEST_F(Collaborations, RoleSections) {
         std::string written;
     } cases[] = {
         {"pkg-shown", row("Roles&nbsp;for&nbsp;Scene",
-                          {FrameLink("clrolea &amp; bscenepkg-shown.htm", "a&nbsp;&amp;&nbsp;b"),
+                          {FrameLink("clrolea%20&amp;%20bscenepkg-shown.htm", "a&nbsp;&amp;&nbsp;b"),
                            FrameLink("clrolebscenepkg-shown.htm", "b"),
                            FrameLink("clrolescenepkg-shown~1.htm", "Not&nbsp;Named")})},
         // A role without role folder stands by its name.

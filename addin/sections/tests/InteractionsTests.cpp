@@ -206,7 +206,7 @@ TEST_F(Interactions, WhatAnInstanceStandsFor) {
     const Case cases[] = {
         // The last of several roles.
         {"inst-a", "Classifier&nbsp;Role",
-         FrameLink("clrolea &amp; bscenepkg-shown.htm", "a&nbsp;&amp;&nbsp;b"), "", "&nbsp;"},
+         FrameLink("clrolea%20&amp;%20bscenepkg-shown.htm", "a&nbsp;&amp;&nbsp;b"), "", "&nbsp;"},
         {"inst-pkg", "Package", FrameLink("logpkgpkg-shown.htm", "Shown"), "", "&nbsp;"},
         // A role whose collaboration lies in a package not published has no page.
         {"inst-far", "Classifier&nbsp;Role", "far", "", "&nbsp;"},

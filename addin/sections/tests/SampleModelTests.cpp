@@ -8,6 +8,7 @@
 #include "sections/tests/SectionTestAids.h"
 #include "testsupport/ImageMaps.h"
 #include "testsupport/PictureFiles.h"
+#include "testsupport/SiteCheck.h"
 #include "win/gdi.h"
 
 #include <gmock/gmock.h>
@@ -83,6 +84,7 @@ int ExpectInteractionLinksResolve(const fs::path& site) {
                 for (std::size_t amp = href.find("&amp;"); amp != std::string::npos;
                      amp = href.find("&amp;", amp + 1))
                     href.replace(amp, 5, "&");
+                href = testsupport::PathOfHref(href);
                 if (IsInteractionPage(fs::path(href).filename().string())) {
                     ++links;
                     EXPECT_TRUE(fs::exists(entry.path().parent_path() / href))
@@ -176,7 +178,7 @@ TEST(SampleModel, WritesItsInteractionsAndCollaborationsWithPicturesAndMaps) {
         EXPECT_THAT(ReadFile(site / (control + "instinst-loop.htm")),
                     HasSubstr("<b>Interaction&nbsp;Instance&nbsp;loop : loop</b>"));
         EXPECT_THAT(ReadFile(site / (control + "instinst-lamp.htm")),
-                    HasSubstr("red : " + FrameLink("clrolelamplamp testcap-light.htm", "lamp")));
+                    HasSubstr("red : " + FrameLink("clrolelamplamp%20testcap-light.htm", "lamp")));
         // The capsule's collaboration forms a block of its own, the package's stands beside.
         EXPECT_THAT(ReadFile(site / (control + "contents.cnt")),
                     HasSubstr("(\nLamp Test\n../../webviewer/colldiag.gif\ncolldcd-lamptest.htm\n"));

@@ -246,8 +246,7 @@ TEST_F(PublishedDocuments, AnyFileNameIsCopiedAndLinked) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Copies(), copies);
     // Site links are encoded by the site's one link helper.
-    if (ClassPage().find("a%23b.txt") == std::string::npos)
-        GTEST_SKIP() << "site links are not percent-encoded yet";
+    EXPECT_NE(ClassPage().find("a%23b.txt"), std::string::npos);
     EXPECT_THAT(run.check.faults, IsEmpty());
     EXPECT_THAT(run.check.outside, IsEmpty());
 }

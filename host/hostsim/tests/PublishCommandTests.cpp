@@ -51,9 +51,9 @@ protected:
     };
     // Runs hostsim, the arguments as a shell reads them, with the input (no terminal) to answer
     // questions from. A run that says it wrote a site, with errors or without, has its site checked;
-    // pending names the files the caller knows the run could not write.
+    // elsewhere names the files the caller knows the run could not write.
     Outcome Hostsim(const std::string& arguments, const std::string& input = "",
-                    const testsupport::PendingPage& pending = {}) const {
+                    const testsupport::WrittenElsewhere& elsewhere = {}) const {
         testsupport::ProgramOptions options;
         options.input = input;
         options.withErrors = true;
@@ -66,15 +66,15 @@ protected:
             const std::size_t path = at + rootLine.size();
             ExpectSoundSite(
                 fs::path(run.output.substr(path, run.output.find('\n', path) - path)).parent_path(), before,
-                arguments, pending);
+                arguments, elsewhere);
         }
         return {run.status, run.output};
     }
     // Every page, link, contents file and picture of the site holds, and the run wrote nothing
     // beside the site but the host's store of settings.
     void ExpectSoundSite(const fs::path& site, const testsupport::FolderSnapshot& before,
-                         const std::string& arguments, const testsupport::PendingPage& pending) const {
-        const testsupport::SiteCheck check = testsupport::CheckSite(site, pending);
+                         const std::string& arguments, const testsupport::WrittenElsewhere& elsewhere) const {
+        const testsupport::SiteCheck check = testsupport::CheckSite(site, elsewhere);
         for (const std::string& fault : check.faults)
             ADD_FAILURE() << arguments << "\n  " << fault;
         const std::string settings = fs::relative(SettingsFile(), folder_).generic_string();
@@ -445,20 +445,19 @@ TEST_F(PublishCommand, HostFailuresOverTheSampleModel) {
         const fs::path file = folder_ / "failing.json";
         testsupport::WriteFile(file, failing);
         const bool noViewer = c.operation == "GetInstallDirectory";
-        const auto pending = [&](const std::string& path, const std::string& from) {
+        const auto elsewhere = [&](const std::string& path) {
             if (noViewer && fs::exists(bin_ / "files" / fs::path(path).filename()))
                 return true;
             // The relations a cut package's classes would have written lie in "looseends/".
-            const bool fromPage = from.ends_with(".htm") || from.ends_with(".html");
-            return fromPage && std::any_of(c.cut.begin(), c.cut.end(), [&](const std::string& package) {
-                       return path.find("pkg" + package + "/") != std::string::npos ||
-                              path.starts_with("looseends/");
-                   });
+            return std::any_of(c.cut.begin(), c.cut.end(), [&](const std::string& package) {
+                return path.find("pkg" + package + "/") != std::string::npos ||
+                       path.starts_with("looseends/");
+            });
         };
         fs::remove_all(Site());
         const Outcome run = Hostsim("publish '" + file.string() + "' --root '" + Root().string() +
                                         "' --yes --detail full --diagrams png",
-                                    "", pending);
+                                    "", elsewhere);
         EXPECT_EQ(run.exitCode, c.exitCode) << row << "\n" << run.output;
         Packages unpublished = all;
         if (fs::exists(Site())) {
