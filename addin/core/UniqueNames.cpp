@@ -40,7 +40,7 @@ CString ContainerName(const HostRef& container, Composition& composition) {
 
 // The names of the vertex and its enclosing states up to the machine's top state, then the
 // machine's unique name. A state met a second time (one that is its own parent, a loop of parents)
-// ends the walk.
+// ends the walk, and so does the deepest nesting a run follows.
 CString StateVertexName(LPDISPATCH vertex, Composition& composition) {
     const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
     const HostRef top(machine.get() ? Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetTopState)
@@ -48,8 +48,10 @@ CString StateVertexName(LPDISPATCH vertex, Composition& composition) {
     CString names;
     std::vector<std::unique_ptr<HostRef>> walked; // the enclosing states, held until the end
     std::unordered_set<LPDISPATCH> seen;
+    // Beyond the deepest nesting a run follows, the outer states' names are left out (the run's
+    // registry tells apart states whose names then meet).
     for (LPDISPATCH current = vertex; current != nullptr && current != top.get();) {
-        if (!seen.insert(current).second)
+        if (static_cast<int>(seen.size()) > RunContext::kMaxModelNesting || !seen.insert(current).second)
             break;
         names += NameOf(current, composition);
         walked.push_back(

@@ -203,4 +203,65 @@ TEST_F(ModelShapes, ElementsListedWhereTheirKindDoesNotBelongAreLeftOut) {
     }
 }
 
+// A model of one capsule whose state machine nests `depth` composite states, one inside the other,
+// each drawn with the next on a sub-diagram. The diagrams below the first stand in a package of
+// their own (referred to by id), so that the file nests no deeper than the loader takes.
+std::string DeeplyNestedModel(int depth) {
+    auto state = [](int i) { return "s" + std::to_string(i); };
+    auto diagram = [&](int i) {
+        std::string text = R"({"id": "d)" + std::to_string(i) + R"(", "type": "StateDiagram", "GetName": "D)" +
+                           std::to_string(i) + R"(", "GetItemViews": [{"type": "CompositeStateView", "GetModelElement": ")" +
+                           state(i) + R"(", "GetXPosition": 60, "GetYPosition": 60, "GetWidth": 80, "GetHeight": 40, "GetKindCode": 200)";
+        if (i + 1 < depth)
+            text += R"(, "GetSubDiagram": "d)" + std::to_string(i + 1) + "\"";
+        return text + "}]}";
+    };
+    std::string states = R"({"id": "top", "type": "CompositeState", "GetName": "TOP", "StateProxy::GetSubstates": ["s0"]})";
+    for (int i = 0; i < depth; ++i) {
+        states += R"(, {"id": ")" + state(i) + R"(", "type": "CompositeState", "GetName": "S)" + std::to_string(i) +
+                  R"(", "GetParentState": ")" + (i > 0 ? state(i - 1) : std::string("top")) + "\"";
+        if (i + 1 < depth)
+            states += R"(, "StateProxy::GetSubstates": [")" + state(i + 1) + "\"]";
+        states += "}";
+    }
+    std::string stored;
+    for (int i = 1; i < depth; ++i)
+        stored += (i > 1 ? ", " : "") + diagram(i);
+    return R"({"application": {"id": "application", "type": "Application",
+  "GetAddInManager": {"id": "addins", "type": "AddInManager",
+    "GetAddIns": [{"id": "addin-plexivo", "type": "AddIn", "GetName": "VeskelHY Plexivo", "GetToolNames": []}]},
+  "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "Deep",
+    "GetFirstRootLogicalPackage": {"id": "pkg-logical", "type": "LogicalPackage", "GetName": "Logical View",
+      "IsRootPackage": true, "IsLoaded": true,
+      "GetParentPackage": {"id": "pkg-top", "type": "LogicalPackage", "GetName": "", "GetParentPackage": null,
+                           "IsTopLevel": true},
+      "GetSubPackages": [
+        {"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep", "IsLoaded": true,
+         "GetCapsules": [{"id": "cap", "type": "Capsule", "GetName": "Deep",
+           "GetExportControl": {"value": 0, "text": "Public"},
+           "GetStateMachine": {"id": "sm", "type": "StateMachine", "GetName": "State Machine", "GetTopState": "top",
+             "GetStates": [)" + states + R"(], "GetDiagram": )" + diagram(0) + R"(}}]},
+        {"id": "pkg-store", "type": "LogicalPackage", "GetName": "Store", "IsLoaded": true,
+         "GetClassDiagrams": [)" + stored + R"(]}]},
+    "GetAllCapsules": ["cap"]}}})";
+}
+
+// State diagrams nested 5,000 deep: the run publishes the first levels, tells once that the rest
+// lies deeper than it follows, and ends with errors; the site holds.
+TEST_F(ModelShapes, NestingDeeperThanTheRunFollowsIsToldOnce) {
+    const fs::path model = folder_ / "deep.json";
+    std::ofstream(model) << DeeplyNestedModel(5000);
+    const Outcome run = Publish(model, "--detail basic --diagrams png --package 'Logical View/Deep'");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    const std::string told = "\"Deep\" nests its state diagram deeper than 200 levels";
+    EXPECT_THAT(run.output, HasSubstr(told));
+    EXPECT_EQ(run.output.find(told), run.output.rfind(told)) << "told once";
+    EXPECT_THAT(run.output, HasSubstr("Published with errors: 1 error"));
+    const std::string deep = "logicalview/logpkgpkg-deep/";
+    EXPECT_TRUE(fs::exists(Site() / deep / "stdd199.htm"));
+    EXPECT_FALSE(fs::exists(Site() / deep / "stdd200.htm"));
+    // Every state has its page.
+    EXPECT_THAT(FilesStartingWith(deep, "stas4999"), ::testing::SizeIs(1));
+}
+
 } // namespace
