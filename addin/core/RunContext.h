@@ -82,8 +82,9 @@ public:
     // (TellModelError), so the run ends with errors.
     void PassOverModelError(const CString& text) { TellModelError(text); }
     // The most levels of one kind of nesting in the model (states, diagrams, packages, classes,
-    // machines) that the run follows; what lies deeper is left out.
-    static constexpr int kMaxModelNesting = 200;
+    // machines) that the run follows; what lies deeper is left out. Far deeper than models are
+    // drawn, and well within the stack a run has.
+    static constexpr int kMaxModelNesting = 256;
     // Tells, the first time in the run, that an element nests something deeper than
     // kMaxModelNesting levels (the kind word names what); every later time is left untold.
     void PassOverTooDeep(const CString& elementName, UINT kindWordId);

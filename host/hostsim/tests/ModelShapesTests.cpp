@@ -246,20 +246,20 @@ std::string DeeplyNestedModel(int depth) {
     "GetAllCapsules": ["cap"]}}})";
 }
 
-// State diagrams nested 5,000 deep: the run publishes the first levels, tells once that the rest
+// State diagrams nested 5,000 deep: the run publishes the first 256 levels, tells once that the rest
 // lies deeper than it follows, and ends with errors; the site holds.
 TEST_F(ModelShapes, NestingDeeperThanTheRunFollowsIsToldOnce) {
     const fs::path model = folder_ / "deep.json";
     std::ofstream(model) << DeeplyNestedModel(5000);
     const Outcome run = Publish(model, "--detail basic --diagrams png --package 'Logical View/Deep'");
     EXPECT_EQ(run.exitCode, 3) << run.output;
-    const std::string told = "\"Deep\" nests its state diagram deeper than 200 levels";
+    const std::string told = "\"Deep\" nests its state diagram deeper than 256 levels";
     EXPECT_THAT(run.output, HasSubstr(told));
     EXPECT_EQ(run.output.find(told), run.output.rfind(told)) << "told once";
     EXPECT_THAT(run.output, HasSubstr("Published with errors: 1 error"));
     const std::string deep = "logicalview/logpkgpkg-deep/";
-    EXPECT_TRUE(fs::exists(Site() / deep / "stdd199.htm"));
-    EXPECT_FALSE(fs::exists(Site() / deep / "stdd200.htm"));
+    EXPECT_TRUE(fs::exists(Site() / deep / "stdd255.htm"));
+    EXPECT_FALSE(fs::exists(Site() / deep / "stdd256.htm"));
     // Every state has its page.
     EXPECT_THAT(FilesStartingWith(deep, "stas4999"), ::testing::SizeIs(1));
 }
