@@ -80,7 +80,8 @@ BOOL ClassPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
     }
     if (detail > 0) {
         WriteAssignedComponentsSection(page, element);
-        const HostRef nested(proxy.GetNestedClasses());
+        // Classes nested deeper than a run follows have no pages to link.
+        const HostRef nested(m_nestedDepth < RunContext::kMaxModelNesting ? proxy.GetNestedClasses() : nullptr);
         WriteClassifierLinkTable(page, nested.get(), LoadResString(IDS_NESTED_CLASSES));
         WriteInterfaceLinkTable(page, nested.get(), LoadResString(IDS_NESTED_INTERFACES));
         WriteMemberAndRelationSections(page, element);

@@ -264,4 +264,43 @@ TEST_F(ModelShapes, NestingDeeperThanTheRunFollowsIsToldOnce) {
     EXPECT_THAT(FilesStartingWith(deep, "stas4999"), ::testing::SizeIs(1));
 }
 
+// A package holding one class whose nested classes nest `depth` deep; the classes stand in the
+// model's list of all classes (referred to by id), so that the file nests no deeper than the loader
+// takes.
+std::string DeeplyNestedClassesModel(int depth) {
+    std::string classes;
+    for (int i = 0; i < depth; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        classes += (i > 0 ? ", " : "") + std::string(R"({"id": ")") + id + R"(", "type": "Class", "GetName": "C)" +
+                   std::to_string(i) + R"(", "GetParentPackage": "pkg-deep")";
+        if (i + 1 < depth)
+            classes += R"(, "GetNestedClasses": ["c)" + std::to_string(i + 1) + "\"]";
+        classes += "}";
+    }
+    return R"({"application": {"id": "application", "type": "Application",
+  "GetAddInManager": {"id": "addins", "type": "AddInManager",
+    "GetAddIns": [{"id": "addin-plexivo", "type": "AddIn", "GetName": "VeskelHY Plexivo", "GetToolNames": []}]},
+  "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "Deep",
+    "GetFirstRootLogicalPackage": {"id": "pkg-logical", "type": "LogicalPackage", "GetName": "Logical View",
+      "IsRootPackage": true, "IsLoaded": true,
+      "GetParentPackage": {"id": "pkg-top", "type": "LogicalPackage", "GetName": "", "GetParentPackage": null,
+                           "IsTopLevel": true},
+      "GetSubPackages": [{"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep", "IsLoaded": true,
+                          "GetClasses": ["c0"]}]},
+    "GetAllClasses": [)" + classes + R"(]}}})";
+}
+
+// Classes nested 400 deep: the pages of the first 257 (the class and 256 levels below it), none
+// linking deeper, told once; the site holds.
+TEST_F(ModelShapes, ClassesNestedDeeperThanTheRunFollowsAreToldOnce) {
+    const fs::path model = folder_ / "nested-classes.json";
+    std::ofstream(model) << DeeplyNestedClassesModel(400);
+    const Outcome run = Publish(model, "--detail intermediate --diagrams none");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("\"C0\" nests its nested classes deeper than 256 levels"));
+    EXPECT_THAT(run.output, HasSubstr("Published with errors: 1 error"));
+    EXPECT_TRUE(fs::exists(Site() / "logicalview/logpkgpkg-deep/classc256.htm"));
+    EXPECT_FALSE(fs::exists(Site() / "logicalview/logpkgpkg-deep/classc257.htm"));
+}
+
 } // namespace
