@@ -13,15 +13,31 @@ namespace {
 // page's extension is added to it).
 constexpr int kMaxPathName = 200;
 
-// A name cut to kMaxPathName bytes, at a character's start, ending in '~' and eight hexadecimal
+// The length of the '~' and hexadecimal digits that end a cut name.
+constexpr int kCutMarkLength = 17;
+
+// A name cut to kMaxPathName bytes, at a character's start, ending in '~' and 16 hexadecimal
 // digits of a hash of the whole text, so that long names that differ only after the cut stay apart.
 CString ShortenedPathName(const CString& name, const CString& text) {
-    int cut = kMaxPathName - 9;
+    int cut = kMaxPathName - kCutMarkLength;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
         --cut; // not inside a UTF-8 character
     CString shortened = name.Left(cut);
-    shortened.AppendFormat("~%08x", static_cast<unsigned>(TextHash(text)));
+    shortened.AppendFormat("~%016llx", static_cast<unsigned long long>(WideTextHash(text)));
     return shortened;
+}
+
+// Whether a name ends as a cut name does, so that it could be one.
+bool EndsAsCutName(const CString& name) {
+    const int length = name.GetLength();
+    if (length < kCutMarkLength || name[length - kCutMarkLength] != '~')
+        return false;
+    for (int i = length - kCutMarkLength + 1; i < length; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
 }
 
 CString OutputFolderOf(const RunContext* run) {
@@ -115,13 +131,18 @@ CString ElementPublisher::RelativePath(const CString& target, const CString& bas
     return result + to.Mid(common);
 }
 
-CString ElementPublisher::PathNameOf(const CString& text) {
+CString ElementPublisher::PathCharsOf(const CString& text) {
     CString name = text;
     for (int i = 0; i < name.GetLength(); ++i) {
         const char c = name[i];
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
             name.SetAt(i, '_');
     }
+    return name;
+}
+
+CString ElementPublisher::PathNameOf(const CString& text) {
+    CString name = PathCharsOf(text);
     CString bare = name;
     bare.Remove(' ');
     if (bare == "." || bare == "..")
@@ -130,7 +151,11 @@ CString ElementPublisher::PathNameOf(const CString& text) {
     // it would start with a separator.
     if (bare.IsEmpty())
         return "_";
-    return name.GetLength() > kMaxPathName ? ShortenedPathName(name, text) : name;
+    const bool cut = name.GetLength() > kMaxPathName;
+    if (cut)
+        name = ShortenedPathName(name, text);
+    RunContext* run = GetMainDialog();
+    return run && (cut || EndsAsCutName(name)) ? run->DistinctPathName(text, name) : name;
 }
 
 void ElementPublisher::ReadNames() {

@@ -64,11 +64,15 @@ public:
     // and contents field that leads to a file of the site is made here.
     static CString SiteLink(const CString& target, const CString& base);
     // A model text made fit to stand as one folder or file name: separators, NUL, line ends and
-    // the other control characters below 0x20 become '_',
+    // the other control characters below 0x20 become '_' (PathCharsOf),
     // and so do the dots of a name that is "." or ".." once its blanks are gone; a name with
-    // nothing left once its blanks are gone is "_"; a name beyond 200 bytes is cut to 191 and
-    // ends in '~' and a hash of the whole text. Other texts come out unchanged.
+    // nothing left once its blanks are gone is "_"; a name beyond 200 bytes is cut to 183 and
+    // ends in '~' and 16 hexadecimal digits of a hash of the whole text. Other texts come out
+    // unchanged. Within a run, a cut name that another text's name is already (or a name that
+    // looks like another text's cut) takes "-" and a count (RunContext::DistinctPathName).
     static CString PathNameOf(const CString& text);
+    // The text with separators and control characters below 0x20 made '_'.
+    static CString PathCharsOf(const CString& text);
 
     // Unique names.
     // The unique name of an element: the host's unique id, or a name composed from the element's
@@ -306,6 +310,10 @@ public:
     // Whether the run writes the page: the vertex is listed by its state machine; the transition
     // belongs to a listed composite state and the run writes transition pages.
     static BOOL IsStatePageWritten(LPDISPATCH vertex);
+    // IsStatePageWritten, and the page lies in this publisher's folder: while a state machine is in
+    // hand (see MachineInHand), only its own vertices' pages do; a vertex of another classifier's
+    // machine has its page in that classifier's folder, when at all.
+    BOOL IsStatePageHere(LPDISPATCH vertex) const;
     BOOL IsTransitionPageWritten(LPDISPATCH transition) const;
     // A link to the vertex's (transition's) page when the run writes it, else its name; "None"
     // for none.
@@ -481,5 +489,25 @@ protected:
     CString m_fileBase;
     LPDISPATCH m_element;
     RunContext* m_run; // the run at construction (GetMainDialog), or null
+    // The state machine whose diagrams and state pages this publisher writes now, or null.
+    mutable LPDISPATCH m_machineInHand = nullptr;
+
+protected:
+    // Holds the state machine in hand while it lives (the one before comes back after it).
+    class MachineInHand {
+    public:
+        MachineInHand(const ElementPublisher& publisher, LPDISPATCH machine)
+            : m_publisher(publisher), m_before(publisher.m_machineInHand) {
+            publisher.m_machineInHand = machine;
+        }
+        ~MachineInHand() { m_publisher.m_machineInHand = m_before; }
+        MachineInHand(const MachineInHand&) = delete;
+        MachineInHand& operator=(const MachineInHand&) = delete;
+
+    private:
+        const ElementPublisher& m_publisher;
+        LPDISPATCH m_before;
+    };
+
     SelectionState m_publishState = Unselected;
 };

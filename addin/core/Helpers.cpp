@@ -76,6 +76,15 @@ CString TrimmedCopy(LPCTSTR text) {
     return copy;
 }
 
+std::uint64_t WideTextHash(const CString& text) {
+    // FNV-1a, 64 bits, from an offset of its own, so that it does not follow the run's name table's
+    // hash (a pair of texts that one of them takes for one is told apart by the other).
+    std::uint64_t hash = 0x6c62272e07bb0142ull;
+    for (int i = 0; i < text.GetLength(); ++i)
+        hash = (hash ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+    return hash;
+}
+
 std::uint32_t TextHash(const CString& text) {
     std::uint32_t hash = 2166136261u;
     for (int i = 0; i < text.GetLength(); ++i)

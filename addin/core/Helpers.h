@@ -37,6 +37,9 @@ CString TrimmedCopy(LPCTSTR text);
 
 // A 32-bit hash of the text's bytes (FNV-1a): the same text gives the same hash in every run.
 std::uint32_t TextHash(const CString& text);
+// A 64-bit hash of the text's bytes, wide enough that texts the run meets do not share one by
+// chance; the same text gives the same hash in every run.
+std::uint64_t WideTextHash(const CString& text);
 
 // Runs work; an exception of the class library that it raises is reported with the class library's
 // standard error box and deleted. FALSE when one was raised.

@@ -181,7 +181,7 @@ void CMainDialog::AddDeploymentPackageItem(HTREEITEM parent, LPDISPATCH package)
     AddPackageItem(parent, package, kDeploymentPackages);
 }
 
-void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const PackageKind& kind) {
+void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const PackageKind& kind, int depth) {
     if (!package) {
         return;
     }
@@ -197,7 +197,12 @@ void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const Pac
     HTREEITEM item = InsertPackageItem(parent, publisher.release(), name);
     ReportExceptions([&] {
         const HostRef subPackages(kind.subPackages(package));
-        kind.forEachSubPackage(subPackages.get(), [&](LPDISPATCH sub) { AddPackageItem(item, sub, kind); });
+        kind.forEachSubPackage(subPackages.get(), [&](LPDISPATCH sub) {
+            if (depth + 1 < RunContext::kMaxModelNesting)
+                AddPackageItem(item, sub, kind, depth + 1);
+            else if (m_packagesTooDeep.IsEmpty())
+                m_packagesTooDeep = name;
+        });
     });
 }
 

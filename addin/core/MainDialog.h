@@ -68,6 +68,7 @@ protected:
     // The first host error passed over in a publisher is told as one that cuts it short; those
     // after it are only counted.
     void TellPassedOverError(CException* error) override;
+    void TellModelError(const CString& text) override;
 
     void OnView();
     void OnDiagramOptions();
@@ -125,5 +126,8 @@ private:
     static const PackageKind kLogicalPackages;
     static const PackageKind kComponentPackages;
     static const PackageKind kDeploymentPackages;
-    void AddPackageItem(HTREEITEM parent, LPDISPATCH package, const PackageKind& kind);
+    // Sub-packages nested deeper than a run follows (RunContext::kMaxModelNesting) are left out of
+    // the tree; the package that holds them is kept to tell each run.
+    void AddPackageItem(HTREEITEM parent, LPDISPATCH package, const PackageKind& kind, int depth = 0);
+    CString m_packagesTooDeep; // the name of a package whose sub-packages are left out, or empty
 };

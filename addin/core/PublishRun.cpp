@@ -132,6 +132,8 @@ void CMainDialog::OnOK() {
             const LPDISPATCH model = addIn ? addIn->GetModel()->m_lpDispatch : nullptr;
             if (ContinuePublishing() && model != nullptr)
                 PublishGuarded(*MakePublisher(PublisherKind::Model, model));
+            if (!m_packagesTooDeep.IsEmpty())
+                PassOverTooDeep(m_packagesTooDeep, IDS_PACKAGES);
             PublishTree(m_packageTree.GetRootItem());
             WriteFrameFiles();
         }
@@ -297,6 +299,10 @@ void CMainDialog::TellPassedOverError(CException* error) {
     }
     m_passedOverTold = TRUE;
     ReportPublishError(m_hWnd, error);
+}
+
+void CMainDialog::TellModelError(const CString& text) {
+    MessageBox(m_hWnd, text, LoadResString(IDS_PUBLISHING_HTML), MB_OK | MB_ICONWARNING);
 }
 
 void CMainDialog::WriteFrameFiles() {

@@ -1,5 +1,6 @@
 #include "core/RunContext.h"
 
+#include "core/ElementPublisher.h"
 #include "core/Helpers.h"
 #include "core/PageFile.h"
 #include "resources/ResourceIds.h"
@@ -43,32 +44,108 @@ BOOL RunContext::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {
     return SetStatus(text, step);
 }
 
-CString RunContext::CaseDistinctName(const CString& uniqueName) {
-    CString lower = uniqueName;
+namespace {
+// The name's site path forms that the name table keeps: lower case, and lower case with separators
+// and control characters as '_' (the same text when the name holds none).
+std::pair<CString, CString> SitePathForms(const CString& name) {
+    CString lower = name;
     lower.MakeLower();
-    const std::uint64_t self = TakenNames::Hash(uniqueName);
-    const std::uint64_t* owner = m_taken.Find(TakenNames::Hash(lower));
-    if (owner == nullptr) {
-        m_taken.Take(TakenNames::Hash(lower), self);
-        return uniqueName;
+    return {lower, ElementPublisher::PathCharsOf(lower)};
+}
+
+// The owner of a composed name: its element's host object. 0 is the table's mark of a name the
+// run made, so the value is made odd.
+std::uint64_t ElementOwner(LPDISPATCH element) {
+    return (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(element)) << 1) | 1;
+}
+} // namespace
+
+bool RunContext::OwnsSitePaths(const CString& name, std::uint64_t owner) {
+    const auto [lower, mapped] = SitePathForms(name);
+    bool owns = true;
+    for (const CString* form : {&lower, &mapped}) {
+        const std::uint64_t key = TakenNames::Hash(*form);
+        if (const std::uint64_t* taken = m_taken.Find(key))
+            owns = owns && *taken == owner;
+        else
+            m_taken.Take(key, owner);
+        if (mapped == lower)
+            break;
     }
-    if (*owner == self)
+    return owns;
+}
+
+bool RunContext::SitePathsFree(const CString& name) const {
+    const auto [lower, mapped] = SitePathForms(name);
+    return m_taken.Find(TakenNames::Hash(lower)) == nullptr &&
+           m_taken.Find(TakenNames::Hash(mapped)) == nullptr;
+}
+
+void RunContext::TakeSitePaths(const CString& name) {
+    const auto [lower, mapped] = SitePathForms(name);
+    m_taken.Take(TakenNames::Hash(lower), TakenNames::Generated);
+    m_taken.Take(TakenNames::Hash(mapped), TakenNames::Generated);
+}
+
+CString RunContext::MakeTwinName(const CString& base, const CString& description) {
+    CString name;
+    for (int count = 1;; ++count) {
+        name.Format("%s~%08x", static_cast<LPCTSTR>(base), static_cast<unsigned>(TextHash(description)));
+        if (count > 1)
+            name.AppendFormat("-%d", count);
+        if (SitePathsFree(name))
+            break;
+    }
+    TakeSitePaths(name);
+    return name;
+}
+
+CString RunContext::CaseDistinctName(const CString& uniqueName) {
+    if (OwnsSitePaths(uniqueName, TakenNames::Hash(uniqueName)))
         return uniqueName;
     if (const auto found = m_caseTwins.find(uniqueName); found != m_caseTwins.end())
         return found->second;
-    CString name;
-    for (int count = 1;; ++count) {
-        name.Format("%s~%08x", static_cast<LPCTSTR>(uniqueName), static_cast<unsigned>(TextHash(uniqueName)));
-        if (count > 1)
-            name.AppendFormat("-%d", count);
-        lower = name;
-        lower.MakeLower();
-        if (m_taken.Find(TakenNames::Hash(lower)) == nullptr)
-            break;
-    }
-    m_taken.Take(TakenNames::Hash(lower), TakenNames::Generated);
+    const CString name = MakeTwinName(uniqueName, uniqueName);
     m_caseTwins.emplace(uniqueName, name);
     return name;
+}
+
+CString RunContext::ElementDistinctName(LPDISPATCH element, const CString& composed,
+                                        const std::function<CString()>& distinguishing) {
+    if (OwnsSitePaths(composed, ElementOwner(element)))
+        return composed;
+    const auto key = std::make_pair(element, composed);
+    if (const auto found = m_elementTwins.find(key); found != m_elementTwins.end())
+        return found->second;
+    const CString name = MakeTwinName(composed, distinguishing());
+    m_elementTwins.emplace(key, name);
+    return name;
+}
+
+CString RunContext::DistinctPathName(const CString& text, const CString& name) {
+    CString lower = name;
+    lower.MakeLower();
+    const std::uint64_t self = TakenNames::Hash(text);
+    const std::uint64_t* owner = m_pathNames.Find(TakenNames::Hash(lower));
+    if (owner == nullptr) {
+        m_pathNames.Take(TakenNames::Hash(lower), self);
+        return name;
+    }
+    if (*owner == self)
+        return name;
+    if (const auto found = m_pathTwins.find(text); found != m_pathTwins.end())
+        return found->second;
+    CString twin;
+    for (int count = 2;; ++count) {
+        twin.Format("%s-%d", static_cast<LPCTSTR>(name), count);
+        lower = twin;
+        lower.MakeLower();
+        if (m_pathNames.Find(TakenNames::Hash(lower)) == nullptr)
+            break;
+    }
+    m_pathNames.Take(TakenNames::Hash(lower), TakenNames::Generated);
+    m_pathTwins.emplace(text, twin);
+    return twin;
 }
 
 CString RunContext::UnnamedElementName(LPDISPATCH element, const CString& composed) {
@@ -78,13 +155,11 @@ CString RunContext::UnnamedElementName(LPDISPATCH element, const CString& compos
     CString lowerComposed = composed;
     lowerComposed.MakeLower();
     int& count = m_unnamedCount[lowerComposed];
-    CString name, lower;
+    CString name;
     do {
         name.Format("%s~%d", static_cast<LPCTSTR>(composed), ++count);
-        lower = name;
-        lower.MakeLower();
-    } while (m_taken.Find(TakenNames::Hash(lower)) != nullptr);
-    m_taken.Take(TakenNames::Hash(lower), TakenNames::Generated);
+    } while (!SitePathsFree(name));
+    TakeSitePaths(name);
     m_unnamed.emplace(key, name);
     return name;
 }
@@ -93,6 +168,20 @@ void RunContext::PassOverHostError(CException* error) {
     ++m_hostErrorsPassedOver;
     TellPassedOverError(error);
 }
+
+void RunContext::PassOverTooDeep(const CString& elementName, UINT kindWordId) {
+    if (m_tooDeepTold)
+        return;
+    m_tooDeepTold = true;
+    CString kind = LoadResString(kindWordId);
+    kind.MakeLower();
+    CString text;
+    text.Format(LoadResString(IDS_NESTED_TOO_DEEP), static_cast<LPCTSTR>(elementName),
+                static_cast<LPCTSTR>(kind), kMaxModelNesting);
+    TellModelError(text);
+}
+
+void RunContext::TellModelError(const CString&) {}
 
 void RunContext::TellPassedOverError(CException* error) {
     error->Delete();

@@ -7,6 +7,7 @@
 #include "core/DocumentCopies.h"
 #include "core/TakenNames.h"
 
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,17 +44,30 @@ public:
     // The run's image converter (null while diagrams are not published).
     virtual CImageConverterDialog* GetImageConverter() const = 0;
 
-    // The name a unique name takes in this run's site paths. Site paths are lower case, so a unique
-    // name that differs only in case from one the run met first would share its pages and folder:
-    // such a name takes "~" and a hash of its own text (and a count, should that be taken too).
-    // Every other name stays as it is; a name keeps what it took for the life of the run.
+    // The name a unique name takes in this run's site paths. Site paths are lower case and have
+    // separators and control characters as '_', so a unique name that differs only in case, or in
+    // those characters, from one the run met first would share its pages and folder: such a name
+    // takes "~" and a hash of its own text (and a count, should that be taken too). Every other
+    // name stays as it is; a name keeps what it took for the life of the run.
     CString CaseDistinctName(const CString& uniqueName);
+    // The same for a name composed for an element (ElementProxy has no id for its kind): a name
+    // that another element took in this run, as it stands or as its site path reads it, takes "~"
+    // and a hash of the element's own description (distinguishing: the names that make it,
+    // separated, and what tells it from its siblings; a count should that be taken too). The
+    // element met first keeps the name; an element keeps what it took for the life of the run.
+    // The host keeps one object per element while its model is open, so an element is known by
+    // its object; the description is asked for only when the name is taken.
+    CString ElementDistinctName(LPDISPATCH element, const CString& composed,
+                                const std::function<CString()>& distinguishing);
     // The name of an element whose composed unique name took an empty name (of the element or of a
     // state above it): such names do not tell siblings apart, so each element takes the composed
-    // name followed by "~" and a count of its own, the first not yet taken. The host keeps one
-    // object per element while its model is open (the walk of states compares them), so an element
-    // is known by its object; it keeps its name for the life of the run.
+    // name followed by "~" and a count of its own, the first not yet taken. It keeps its name for
+    // the life of the run.
     CString UnnamedElementName(LPDISPATCH element, const CString& composed);
+    // The file or folder name a cut path name (or one that looks like one) stands as: the name,
+    // unless another text took it already in this run; then the name, "-" and the first count not
+    // taken. The same text keeps its name for the life of the run.
+    CString DistinctPathName(const CString& text, const CString& name);
 
     // Makes sure a real folder stands at the path (a symbolic link there is replaced, see
     // MakeRealFolder), looking at each folder once in the run: one that is there or was made is
@@ -65,6 +79,16 @@ public:
     // the contents records of the publisher it met are checked when that publisher ends. Deletes
     // the error.
     void PassOverHostError(CException* error);
+    // An error of the model that the run goes past (an element left out): told as a run error
+    // (TellModelError), so the run ends with errors.
+    void PassOverModelError(const CString& text) { TellModelError(text); }
+    // The most levels of one kind of nesting in the model (states, diagrams, packages, classes,
+    // machines) that the run follows; what lies deeper is left out. Far deeper than models are
+    // drawn, and well within the stack a run has.
+    static constexpr int kMaxModelNesting = 256;
+    // Tells, the first time in the run, that an element nests something deeper than
+    // kMaxModelNesting levels (the kind word names what); every later time is left untold.
+    void PassOverTooDeep(const CString& elementName, UINT kindWordId);
     // The host errors passed over so far in the run.
     int HostErrorsPassedOver() const { return m_hostErrorsPassedOver; }
 
@@ -78,15 +102,32 @@ protected:
     virtual ~RunContext();
     // Tells a host error passed over, and deletes it; a stand-in run only deletes it.
     virtual void TellPassedOverError(CException* error);
+    // Tells an error of the model the run went past; a stand-in run tells nothing.
+    virtual void TellModelError(const CString& text);
 
 private:
+    // Whether the names that a name's site paths read it as (lower case, and with PathCharsOf)
+    // are this owner's: a name not taken yet is taken for it.
+    bool OwnsSitePaths(const CString& name, std::uint64_t owner);
+    // Whether none of the names that a name's site paths read it as is taken yet.
+    bool SitePathsFree(const CString& name) const;
+    // Takes the names that a name's site paths read it as for a name the run made.
+    void TakeSitePaths(const CString& name);
+    // The first of base + "~" + hash of the description (+ "-" count from 2) whose site paths are free,
+    // taken.
+    CString MakeTwinName(const CString& base, const CString& description);
+
     TakenNames m_taken;                               // the names taken, lower case, and by whom
     std::unordered_map<CString, CString> m_caseTwins; // a twin's unique name -> the name it takes
+    std::map<std::pair<LPDISPATCH, CString>, CString> m_elementTwins; // element, composed -> its name
+    TakenNames m_pathNames; // the cut path names (and look-alikes) taken, lower case, and by whom
+    std::unordered_map<CString, CString> m_pathTwins;            // a text -> the path name it takes
     std::map<std::pair<LPDISPATCH, CString>, CString> m_unnamed; // element, composed -> its name
     std::unordered_map<CString, int> m_unnamedCount;             // composed, lower case -> counts given
     std::unordered_set<CString> m_realFolders;                   // folders made sure of in this run
     int m_hostErrorsPassedOver = 0;
     DocumentCopies m_documents;
+    bool m_tooDeepTold = false;
 };
 
 // The current run: the main dialog while there is one, or null. Publishers take it when they are

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ElementPublisher.h"
@@ -15,45 +16,57 @@ namespace {
 struct Composition {
     BOOL outSignal = FALSE;
     bool emptyPart = false;
+    bool ownName = false; // whether a name of the element itself went into it
+    CString typeName;     // of a composed name's element; empty for the host's id
+    CString parts;        // the names that make a composed name, each followed by a separator
 };
+
+// Separates the parts of an element's description, which no name holds.
+constexpr char kPartSeparator = '\x1f';
 
 CString NameOf(LPDISPATCH element, Composition& composition) {
     const CString name = Ask<ModelElementProxy>(element, &ModelElementProxy::GetName);
     composition.emptyPart = composition.emptyPart || name.IsEmpty();
+    composition.ownName = true;
+    composition.parts += name + kPartSeparator;
     return name;
 }
 
-CString ContainerName(const HostRef& container) {
-    return MakeUniqueName(container.get(), FALSE);
+CString ContainerName(const HostRef& container, Composition& composition) {
+    const CString name = MakeUniqueName(container.get(), FALSE);
+    composition.parts += name + kPartSeparator;
+    return name;
 }
 
 // The names of the vertex and its enclosing states up to the machine's top state, then the
 // machine's unique name. A state met a second time (one that is its own parent, a loop of parents)
-// ends the walk.
+// ends the walk, and so does the deepest nesting a run follows.
 CString StateVertexName(LPDISPATCH vertex, Composition& composition) {
     const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
     const HostRef top(machine.get() ? Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetTopState)
                                     : nullptr);
     CString names;
     std::vector<std::unique_ptr<HostRef>> walked; // the enclosing states, held until the end
-    std::vector<LPDISPATCH> seen;
+    std::unordered_set<LPDISPATCH> seen;
+    // Beyond the deepest nesting a run follows, the outer states' names are left out (the run's
+    // registry tells apart states whose names then meet).
     for (LPDISPATCH current = vertex; current != nullptr && current != top.get();) {
-        if (std::find(seen.begin(), seen.end(), current) != seen.end())
+        if (static_cast<int>(seen.size()) > RunContext::kMaxModelNesting || !seen.insert(current).second)
             break;
-        seen.push_back(current);
         names += NameOf(current, composition);
         walked.push_back(
             std::make_unique<HostRef>(Ask<StateVertexProxy>(current, &StateVertexProxy::GetParentState)));
         current = walked.back()->get();
     }
-    return names + ContainerName(machine);
+    return names + ContainerName(machine, composition);
 }
 
 CString TransitionName(LPDISPATCH transition, Composition& composition) {
     HostRef container(Ask<TransitionProxy>(transition, &TransitionProxy::GetSource));
     if (!container.get())
         container.Reset(Ask<TransitionProxy>(transition, &TransitionProxy::GetOwner));
-    return NameOf(transition, composition) + ContainerName(container);
+    const CString name = NameOf(transition, composition);
+    return name + ContainerName(container, composition);
 }
 
 CString CapsuleRoleName(LPDISPATCH role, Composition& composition) {
@@ -61,14 +74,16 @@ CString CapsuleRoleName(LPDISPATCH role, Composition& composition) {
     if (container.get() &&
         Ask<CollaborationProxy>(container.get(), &CollaborationProxy::GetTypeName) == "CapsuleStructure")
         container.Reset(Ask<CollaborationProxy>(container.get(), &CollaborationProxy::GetOwnerClassifier));
-    return NameOf(role, composition) + ContainerName(container);
+    const CString name = NameOf(role, composition);
+    return name + ContainerName(container, composition);
 }
 
 // Name followed by the unique name of the one container that the operation gives.
 template <class P, auto GetContainer>
 CString NameInContainer(LPDISPATCH element, Composition& composition) {
     const HostRef container(Ask<P>(element, GetContainer));
-    return NameOf(element, composition) + ContainerName(container);
+    const CString name = NameOf(element, composition);
+    return name + ContainerName(container, composition);
 }
 
 CString SignalName(LPDISPATCH signal, Composition& composition) {
@@ -80,7 +95,8 @@ CString CollaborationName(LPDISPATCH collaboration, Composition& composition) {
     HostRef container(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerPackage));
     if (!container.get())
         container.Reset(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerClassifier));
-    return NameOf(collaboration, composition) + ContainerName(container);
+    const CString name = NameOf(collaboration, composition);
+    return name + ContainerName(container, composition);
 }
 
 struct ComposedKind {
@@ -114,10 +130,32 @@ CString HostUniqueName(LPDISPATCH element, Composition& composition) {
         return id;
     const CString typeName = proxy.GetTypeName();
     for (const ComposedKind& kind : kComposedKinds) {
-        if (typeName == kind.typeName)
+        if (typeName == kind.typeName) {
+            composition.typeName = typeName;
             return kind.compose(element, composition);
+        }
     }
     return CString();
+}
+
+// What tells a composed name's element from another element that composes the same name: its type,
+// the names that make its name, separated, and for a port the classifier whose structure holds it
+// (ports of two capsules typed by one protocol), for a transition its target (two transitions of
+// one name from one state).
+CString Distinguishing(LPDISPATCH element, const Composition& composition) {
+    CString text = composition.typeName + kPartSeparator + composition.parts;
+    if (composition.typeName == "Port") {
+        const HostRef collaboration(Ask<RoleProxy>(element, &RoleProxy::GetCollaboration));
+        if (collaboration) {
+            const HostRef owner(
+                Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetOwnerClassifier));
+            text += MakeUniqueName(owner.get(), FALSE);
+        }
+    } else if (composition.typeName == "Transition") {
+        const HostRef target(Ask<TransitionProxy>(element, &TransitionProxy::GetTarget));
+        text += MakeUniqueName(target.get(), FALSE);
+    }
+    return text;
 }
 } // namespace
 
@@ -130,6 +168,10 @@ CString MakeUniqueName(LPDISPATCH element, BOOL outSignal) {
         RunContext* run = GetMainDialog();
         if (run && composition.emptyPart)
             return run->UnnamedElementName(element, name);
+        // A machine's top state names itself by the machine's name alone, as the machine does.
+        if (run && composition.ownName)
+            return run->ElementDistinctName(element, name,
+                                            [&] { return Distinguishing(element, composition); });
         return run && !name.IsEmpty() ? run->CaseDistinctName(name) : name;
     } catch (COleDispatchException* e) {
         // The name holds for this host object alone, and pages that name the element otherwise

@@ -74,15 +74,15 @@ void AnalysisStateMachinePublisher::WriteDiagramPageBody(CPageFile& page, const 
     const CString documentation = DiagramDocumentation(diagram);
 
     CPageFile contents;
-    OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    OpenPageFile(contents, m_recordFolder + LoadResString(IDS_CONTENTS_FILE), TRUE);
     WriteChildrenOpen(contents);
     WriteLine(contents, sections::DiagramContentsRecord(*this, DiagramName(diagram), "activitydiagram.gif",
-                                                        imageBase, diagram));
+                                                        imageBase, diagram, m_recordFolder));
     WriteChildrenClose(contents);
     WriteTextFile(documentation, stem + ".txt");
     if (detail > 0) {
         WriteChildrenOpen(contents);
-        WriteExternalDocumentEntries(contents, diagram, m_folder);
+        WriteExternalDocumentEntries(contents, diagram, m_recordFolder);
         WriteChildrenClose(contents);
     }
     contents.Close();
@@ -157,6 +157,12 @@ void AnalysisStateMachinePublisher::AddStateViewRegionsIn(CPtrList& regions, LPD
         return;
     const CString viewType = Ask<ItemViewProxy>(view, &ItemViewProxy::GetTypeName);
     if (viewType == "AnalysisStateView" || viewType == "AnalysisActivityStateView") {
+        // Views nested deeper than the run follows add no regions, told once.
+        if (static_cast<int>(enclosing.size()) >= RunContext::kMaxModelNesting) {
+            if (m_run)
+                m_run->PassOverTooDeep(DiagramName(diagram), IDS_ANALYSIS_STATE);
+            return;
+        }
         enclosing.push_back(view);
         const HostRef subViews(Ask<ItemViewProxy>(view, &ItemViewProxy::GetSubViews));
         sections::ForEachWhile<ItemViewCollectionProxy>(subViews.get(), [&](LPDISPATCH subView) {

@@ -17,6 +17,7 @@ AnalysisStateMachinePublisher::AnalysisStateMachinePublisher(LPDISPATCH element)
             return Ask<AnalysisStateMachineProxy>(e, &AnalysisStateMachineProxy::GetOwnerPackage);
         },
         "AnalysisStateMachine");
+    m_recordFolder = m_folder;
 }
 
 AnalysisStateMachinePublisher::~AnalysisStateMachinePublisher() = default;
@@ -24,7 +25,8 @@ AnalysisStateMachinePublisher::~AnalysisStateMachinePublisher() = default;
 // ---- Entry points ----
 
 BOOL AnalysisStateMachinePublisher::PublishAsContentsChild(CPageFile& contents) {
-    WriteModelRecord(contents, m_name, CurrentPageFolder(contents));
+    m_recordFolder = CurrentPageFolder(contents);
+    WriteModelRecord(contents, m_name, m_recordFolder);
     ReopenOnOwnContents(contents);
     WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
     sections::WritePage(*this, GetPageStem() + ".htm", [this](CPageFile& page) {
@@ -69,7 +71,7 @@ void AnalysisStateMachinePublisher::WriteModelRecord(CPageFile& contents, const 
 }
 
 void AnalysisStateMachinePublisher::ReopenOnOwnContents(CPageFile& contents) const {
-    OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    OpenPageFile(contents, m_recordFolder + LoadResString(IDS_CONTENTS_FILE), TRUE);
 }
 
 void AnalysisStateMachinePublisher::WriteModelTitle(CPageFile& page) const {
@@ -256,21 +258,30 @@ void AnalysisStateMachinePublisher::AppendNodeRecord(LPDISPATCH element, const C
                                                      const CString& label, const CString& icon,
                                                      const CString& documentation) const {
     CPageFile contents;
-    OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    OpenPageFile(contents, m_recordFolder + LoadResString(IDS_CONTENTS_FILE), TRUE);
     WriteChildrenOpen(contents);
-    WriteLine(contents, FormatContentsEntry(
-                            label, SiteLink(sections::kIconFolder + icon, m_folder),
-                            SiteLink(PagePath(prefix, element), m_folder),
-                            DocumentationLink(element, SiteLink(PagePath(prefix, element, ".txt"), m_folder)),
-                            FALSE, CString()));
+    WriteLine(contents,
+              FormatContentsEntry(
+                  label, SiteLink(sections::kIconFolder + icon, m_recordFolder),
+                  SiteLink(PagePath(prefix, element), m_recordFolder),
+                  DocumentationLink(element, SiteLink(PagePath(prefix, element, ".txt"), m_recordFolder)),
+                  FALSE, CString()));
     WriteChildrenClose(contents);
     WriteTextFile(documentation, PagePath(prefix, element, ".txt"));
     if (sections::DetailLevel(m_run) > 0) {
         WriteChildrenOpen(contents);
-        WriteExternalDocumentEntries(contents, element, m_folder);
+        WriteExternalDocumentEntries(contents, element, m_recordFolder);
         WriteChildrenClose(contents);
     }
     contents.Close();
+}
+
+int AnalysisStateMachinePublisher::NestingDepth() const {
+    int depth = 0;
+    for (const AnalysisStateMachinePublisher* publisher = m_enclosing; publisher != nullptr;
+         publisher = publisher->m_enclosing)
+        ++depth;
+    return depth;
 }
 
 BOOL AnalysisStateMachinePublisher::IsInChain(LPDISPATCH machine) const {

@@ -148,7 +148,7 @@ private:
     CString OwnerPackageName() const;
     // The heading of the model page and its documentation.
     void WriteModelTitle(CPageFile& page) const;
-    // Re-opens `contents` for appending on this folder's contents file.
+    // Re-opens `contents` for appending on the contents file of the machine's records.
     void ReopenOnOwnContents(CPageFile& contents) const;
     // The page of a decision or synchronization: its heading, its transitions' and swim lanes'
     // pages, and its transition list.
@@ -157,12 +157,18 @@ private:
                                  const) const;
     // Whether the machine is this one or one in whose activity this one is nested.
     BOOL IsInChain(LPDISPATCH machine) const;
+    // How many machines' activities hold this one, one inside the other.
+    int NestingDepth() const;
     // A region rule step, with the chain of the state views that enclose the view.
     void AddStateViewRegionsIn(CPtrList& regions, LPDISPATCH view, LPDISPATCH diagram,
                                std::vector<LPDISPATCH>& enclosing) const;
     // The stem of a diagram's page: this folder, "dgm" and the diagram's unique name.
     CString DiagramPageStem(LPDISPATCH diagram) const;
 
+    // The folder of the contents file that holds the machine's record, and so the records of its
+    // vertices and diagrams: the caller's for a machine nested in an activity, which may lie in
+    // another package's folder than the machine's pages; else the machine's own folder.
+    CString m_recordFolder;
     // The publisher whose activity holds this machine while it is published, or null.
     const AnalysisStateMachinePublisher* m_enclosing = nullptr;
 };

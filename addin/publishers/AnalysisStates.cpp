@@ -58,15 +58,31 @@ CString VertexText(LPDISPATCH vertex, CString (AnalysisStateVertexProxy::*get)()
 void AnalysisStateMachinePublisher::PublishStatePages(LPDISPATCH machine) {
     const HostRef vertices(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetAllStates));
     sections::PublishEachWithStatus<AnalysisStateVertexCollectionProxy>(
-        m_run, vertices.get(), IDS_ANALYSIS_STATE, [this](LPDISPATCH vertex) { PublishStatePage(vertex); });
+        m_run, vertices.get(), IDS_ANALYSIS_STATE, [this](LPDISPATCH vertex) {
+            ModelElementProxy element;
+            element.AttachDispatch(vertex, FALSE);
+            if (element.IsClass("AnalysisStateVertex"))
+                PublishStatePage(vertex);
+            else
+                sections::TellLeftOut(m_run, vertex, IDS_ANALYSIS_STATES, m_name);
+        });
 }
 
 void AnalysisStateMachinePublisher::PublishStatePage(LPDISPATCH vertex) {
     CPageFile page;
     OpenPageFile(page, PagePath("stv", vertex), FALSE);
     const VertexKind kind = VertexKindOf(vertex);
-    if (kind == VertexKind::Unknown)
-        return; // an empty page, written when the file goes
+    if (kind == VertexKind::Unknown) {
+        // A state of a kind this add-in does not know: lists and diagrams link its page, so the
+        // page is whole, with its title alone.
+        WritePageHead(page);
+        WriteLine(page,
+                  HeadingParagraph(NameOrNotNamed(KindTitleText(
+                      VertexText(vertex, &AnalysisStateVertexProxy::GetStereotype),
+                      VertexText(vertex, &AnalysisStateVertexProxy::GetName), IDS_ANALYSIS_STATE_MACHINE))));
+        WritePageFoot(page);
+        return;
+    }
     WriteTextFile(VertexText(vertex, &AnalysisStateVertexProxy::GetDocumentation),
                   PagePath("doc", vertex, ".txt"));
     WritePageHead(page);
@@ -78,21 +94,28 @@ void AnalysisStateMachinePublisher::PublishStatePage(LPDISPATCH vertex) {
     const HostRef machines(
         Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetSubStateMachines));
     CPageFile contents;
-    OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+    OpenPageFile(contents, m_recordFolder + LoadResString(IDS_CONTENTS_FILE), TRUE);
     WriteChildrenOpen(contents);
     try {
         sections::ForEachWhile<AnalysisStateMachineCollectionProxy>(machines.get(), [&](LPDISPATCH machine) {
             // A machine nested in one of its own activities, or in a machine that encloses it, is
             // being published already.
-            if (machine != nullptr && !IsInChain(machine)) {
+            if (machine != nullptr && NestingDepth() >= RunContext::kMaxModelNesting) {
+                if (m_run)
+                    m_run->PassOverTooDeep(m_name, IDS_ANALYSIS_STATE_MACHINE);
+            } else if (machine != nullptr && !IsInChain(machine)) {
                 AnalysisStateMachinePublisher nested(machine);
                 nested.m_enclosing = this;
                 nested.PublishAsContentsChild(contents);
+                // The nested machine went on in its own folder's contents file; the block closes
+                // where it opened.
+                ReopenOnOwnContents(contents);
             }
             return true;
         });
     } catch (COleDispatchException* error) {
         PassOverHostError(error);
+        ReopenOnOwnContents(contents);
     }
     WriteChildrenClose(contents);
     contents.Close();

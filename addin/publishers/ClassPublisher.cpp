@@ -25,16 +25,18 @@ BOOL HasStateMachine(LPDISPATCH element) {
 }
 
 // The state machines of the nested classes at any depth; a class the host cannot answer for is
-// left out, with its nested classes.
-int NestedStateMachines(LPDISPATCH element) {
+// left out, with its nested classes, and so are classes nested deeper than a run follows.
+int NestedStateMachines(LPDISPATCH element, int depth = 0) {
     int count = 0;
+    if (depth >= RunContext::kMaxModelNesting)
+        return count;
     const HostRef nested(Ask<ClassProxy>(element, &ClassProxy::GetNestedClasses));
     ForEachElement<ClassifierCollectionProxy>(nested.get(), [&](LPDISPATCH inner) {
         if (inner == nullptr)
             return;
         sections::EndsAtHostError([&] {
             const int own = HasStateMachine(inner) ? 1 : 0;
-            count += own + NestedStateMachines(inner);
+            count += own + NestedStateMachines(inner, depth + 1);
         });
     });
     return count;
@@ -78,7 +80,8 @@ BOOL ClassPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
     }
     if (detail > 0) {
         WriteAssignedComponentsSection(page, element);
-        const HostRef nested(proxy.GetNestedClasses());
+        // Classes nested deeper than a run follows have no pages to link.
+        const HostRef nested(m_nestedDepth < RunContext::kMaxModelNesting ? proxy.GetNestedClasses() : nullptr);
         WriteClassifierLinkTable(page, nested.get(), LoadResString(IDS_NESTED_CLASSES));
         WriteInterfaceLinkTable(page, nested.get(), LoadResString(IDS_NESTED_INTERFACES));
         WriteMemberAndRelationSections(page, element);
@@ -105,8 +108,15 @@ BOOL ClassPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
         sections::ForEachWhile<ClassifierCollectionProxy>(nested.get(), [&](LPDISPATCH inner) {
             if (inner == nullptr)
                 return true;
+            if (m_nestedDepth >= RunContext::kMaxModelNesting) {
+                if (m_run)
+                    m_run->PassOverTooDeep(m_name, IDS_NESTED_CLASSES);
+                return false;
+            }
+            ++m_nestedDepth;
             sections::WritePage(*this, StemOf(inner) + ".htm",
                                 [&](CPageFile& innerPage) { result = WritePageBody(innerPage, inner); });
+            --m_nestedDepth;
             return result != FALSE;
         });
         if (!result)

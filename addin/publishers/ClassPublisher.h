@@ -1,5 +1,6 @@
 // Publisher of a class's pages: its page, record and documentation file, its sections and
-// sub-pages, and the pages of its nested classes, to any depth, in its own folder.
+// sub-pages, and the pages of its nested classes, in its own folder, down to the deepest nesting a run
+// follows (RunContext::kMaxModelNesting; deeper classes are left out, told once).
 #pragma once
 
 #include "publishers/ClassifierPublisher.h"
@@ -15,4 +16,7 @@ public:
 
     // "actor.gif" for the stereotype "Actor", "interf.gif" for "Interface", else "class.gif".
     static CString IconOf(LPDISPATCH element);
+
+private:
+    int m_nestedDepth = 0; // of the class whose page WritePageBody writes, below the published one
 };

@@ -538,6 +538,7 @@ BOOL ClassifierPublisher::PublishStateMachine(LPDISPATCH element) const {
         if (!result)
             return;
         const HostRef diagram(Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetDiagram));
+        const MachineInHand inHand(*this, machine.get());
         PublishStateDiagram(name, diagram.get());
         PublishStatePages(machine.get());
     });

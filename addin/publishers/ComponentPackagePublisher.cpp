@@ -72,7 +72,9 @@ BOOL ComponentPackagePublisher::Publish() {
         pageparts::AppendPackageRecord(*this, m_proxy.IsRootPackage(), entries > 0,
                                        m_publishState != UnselectedPartly, TRUE);
     }
-    if (detail > 0) {
+    // Only records make the folder's contents file: one that no record names is left unmade.
+    const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
+    if (detail > 0 && CountOf(documents.get()) > 0) {
         CPageFile contents;
         OpenPageFile(contents, contentsFile, TRUE);
         WriteExternalDocumentEntries(contents, m_element, m_folder);

@@ -92,10 +92,14 @@ void DeploymentPackagePublisher::WritePackagePage() {
     WriteLine(file, DocumentationBlock(m_proxy.GetDocumentation()));
     if (detail > 0) {
         WriteExternalDocumentsSection(file, m_element);
-        CPageFile contents;
-        OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
-        WriteExternalDocumentEntries(contents, m_element, m_folder);
-        contents.Close();
+        // Only records make the folder's contents file: one that no record names is left unmade.
+        const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
+        if (pageparts::CountOf(documents.get()) > 0) {
+            CPageFile contents;
+            OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
+            WriteExternalDocumentEntries(contents, m_element, m_folder);
+            contents.Close();
+        }
     }
     if (detail > 1) {
         const HostRef parent(m_proxy.GetParentPackage());

@@ -25,12 +25,25 @@ const PackageWalk kLogicalWalk = {
     },
 };
 
+// Where a package lists its elements: the kind its publishers are made of, the host type name its
+// elements have and the list's title.
+struct ElementList {
+    PublisherKind kind;
+    const char* typeName;
+    UINT titleId;
+};
+
 // Publishes or counts the elements of a collection, each through a publisher of the kind made for
-// it; each(publisher) gives whether to go on.
+// it; each(publisher) gives whether to go on. An element of another type is left out; a run given
+// as `tell` is told of it.
 template <class Collection, class Each>
-void ForEachElementPublisher(LPDISPATCH collection, PublisherKind kind, Each each) {
+void ForEachElementPublisher(LPDISPATCH collection, const ElementList& list, RunContext* tell,
+                             const CString& packageName, Each each) {
     sections::ForEachWhile<Collection>(collection, [&](LPDISPATCH element) {
-        return element == nullptr || each(*MakePublisher(kind, element));
+        if (element == nullptr ||
+            !sections::ListedKindFits(tell, element, {list.typeName}, list.titleId, packageName))
+            return true;
+        return each(*MakePublisher(list.kind, element));
     });
 }
 
@@ -40,18 +53,24 @@ struct ElementCollections {
         : useCases(package.GetUseCases()), classes(package.GetClasses()), capsules(package.GetCapsules()),
           protocols(package.GetProtocols()) {}
 
-    // each(publisher) for every element while it gives true.
+    // each(publisher) for every element of its list's kind while it gives true; `tell` (or null)
+    // is told of the elements of other kinds, listed in the package of that name.
     template <class Each>
-    void ForEach(Each each) const {
+    void ForEach(RunContext* tell, const CString& packageName, Each each) const {
         bool goOn = true;
         auto step = [&](ElementPublisher& publisher) { return goOn = each(publisher); };
-        ForEachElementPublisher<UseCaseCollectionProxy>(useCases.get(), PublisherKind::UseCase, step);
+        ForEachElementPublisher<UseCaseCollectionProxy>(
+            useCases.get(), {PublisherKind::UseCase, "UseCase", IDS_USE_CASES}, tell, packageName, step);
         if (goOn)
-            ForEachElementPublisher<ClassCollectionProxy>(classes.get(), PublisherKind::Class, step);
+            ForEachElementPublisher<ClassCollectionProxy>(
+                classes.get(), {PublisherKind::Class, "Class", IDS_CLASSES}, tell, packageName, step);
         if (goOn)
-            ForEachElementPublisher<CapsuleCollectionProxy>(capsules.get(), PublisherKind::Capsule, step);
+            ForEachElementPublisher<CapsuleCollectionProxy>(
+                capsules.get(), {PublisherKind::Capsule, "Capsule", IDS_CAPSULES}, tell, packageName, step);
         if (goOn)
-            ForEachElementPublisher<ProtocolCollectionProxy>(protocols.get(), PublisherKind::Protocol, step);
+            ForEachElementPublisher<ProtocolCollectionProxy>(
+                protocols.get(), {PublisherKind::Protocol, "Protocol", IDS_PROTOCOLS}, tell, packageName,
+                step);
     }
 
     const HostRef useCases;
@@ -72,7 +91,7 @@ int LogicalPackagePublisher::GetStepCount() {
         const HostRef diagrams(m_proxy.GetClassDiagrams());
         steps += CountOf(diagrams.get());
     }
-    ElementCollections(m_proxy).ForEach([&](ElementPublisher& publisher) {
+    ElementCollections(m_proxy).ForEach(nullptr, m_name, [&](ElementPublisher& publisher) {
         steps += publisher.GetStepCount();
         return true;
     });
@@ -132,8 +151,9 @@ BOOL LogicalPackagePublisher::Publish() {
         PublishDependencyPages(dependencies.get());
     }
     if (result)
-        elements.ForEach(
-            [&](ElementPublisher& publisher) { return (result = publisher.Publish()) != FALSE; });
+        elements.ForEach(m_run, m_name, [&](ElementPublisher& publisher) {
+            return (result = publisher.Publish()) != FALSE;
+        });
     return result;
 }
 

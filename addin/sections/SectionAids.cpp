@@ -20,6 +20,30 @@ BOOL PostElementStatus(RunContext* run, UINT kindWordId, const CString& name) {
     return run ? run->SetStatusForElement(kindWordId, name, FALSE) : TRUE;
 }
 
+bool ListedKindFits(RunContext* run, LPDISPATCH element, std::initializer_list<const char*> kinds,
+                    UINT listTitleId, const CString& ownerName) {
+    const CString typeName = Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
+    for (const char* kind : kinds) {
+        if (typeName == kind)
+            return true;
+    }
+    TellLeftOut(run, element, listTitleId, ownerName);
+    return false;
+}
+
+void TellLeftOut(RunContext* run, LPDISPATCH element, UINT listTitleId, const CString& ownerName) {
+    if (run == nullptr)
+        return;
+    CString title = LoadResString(listTitleId);
+    title.MakeLower();
+    CString text;
+    text.Format(LoadResString(IDS_WRONG_KIND_LEFT_OUT),
+                static_cast<LPCTSTR>(Ask<ModelElementProxy>(element, &ModelElementProxy::GetName)),
+                static_cast<LPCTSTR>(Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName)),
+                static_cast<LPCTSTR>(title), static_cast<LPCTSTR>(ownerName));
+    run->PassOverModelError(text);
+}
+
 std::unique_ptr<ElementPublisher> PublisherOfKind(LPDISPATCH element,
                                                   std::initializer_list<const char*> kinds) {
     if (element == nullptr)
@@ -80,8 +104,8 @@ CString VisibilityIcon(LPDISPATCH exportControl, const VisibilityIcons& icons) {
 }
 
 CString DiagramContentsRecord(const ElementPublisher& publisher, const CString& label, LPCTSTR iconFile,
-                              const CString& stem, LPDISPATCH diagram) {
-    const CString folder = publisher.GetFolder();
+                              const CString& stem, LPDISPATCH diagram, const CString& base) {
+    const CString folder = base.IsEmpty() ? publisher.GetFolder() : base;
     return ElementPublisher::FormatContentsEntry(
         label, ElementPublisher::SiteLink(CString(kIconFolder) + iconFile, folder),
         ElementPublisher::SiteLink(stem + ".htm", folder),

@@ -28,6 +28,14 @@ int DetailLevel(const RunContext* run);
 // the run is to stop; TRUE without a run.
 BOOL PostElementStatus(RunContext* run, UINT kindWordId, const CString& name);
 
+// Whether the element's host type name is one of the kinds the list is to hold. When it is not,
+// the run is told of the element (its name and type, the list's title and the owner's name) and
+// the caller leaves it out; without a run nothing is told.
+bool ListedKindFits(RunContext* run, LPDISPATCH element, std::initializer_list<const char*> kinds,
+                    UINT listTitleId, const CString& ownerName);
+// Tells the run (when there is one) of an element of a kind its list does not hold, left out.
+void TellLeftOut(RunContext* run, LPDISPATCH element, UINT listTitleId, const CString& ownerName);
+
 // The host type names of the classifiers that have pages of their own.
 inline constexpr std::initializer_list<const char*> kClassifierKinds = {"Class", "Capsule", "Protocol",
                                                                         "UseCase"};
@@ -122,8 +130,10 @@ CString VisibilityIcon(LPDISPATCH exportControl, const VisibilityIcons& icons);
 // The contents record of a diagram page, without children: the label as the host gives it, the
 // icon file of the site's icons, the page stem + ".htm" and, when the diagram is documented,
 // stem + ".txt", all relative to the publisher's folder, whose contents file holds the record.
+// The record's links lead from `base` (a site folder) when one is given, else from the publisher's
+// folder.
 CString DiagramContentsRecord(const ElementPublisher& publisher, const CString& label, LPCTSTR iconFile,
-                              const CString& stem, LPDISPATCH diagram);
+                              const CString& stem, LPDISPATCH diagram, const CString& base = CString());
 
 // Appends a diagram's record (DiagramContentsRecord) to the publisher's contents file, from
 // Intermediate on followed by a block of its external documents ("(" and ")" also when it has

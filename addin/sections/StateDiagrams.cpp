@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -27,15 +28,16 @@ CString TypeNameOf(LPDISPATCH element) {
 // parent already on the path (a state that is its own parent, a loop of parents) ends it.
 CString StatePathOf(LPDISPATCH state) {
     CString text = Ask<StateProxy>(state, &StateProxy::GetName);
-    std::vector<LPDISPATCH> path{state};
+    std::unordered_set<LPDISPATCH> path{state};
     std::vector<std::unique_ptr<HostRef>> parents; // the references handed over, released at the end
-    for (LPDISPATCH parent = Ask<StateVertexProxy>(state, &StateVertexProxy::GetParentState); parent;
+    // Beyond the deepest nesting the run follows, the outer names are left out.
+    for (LPDISPATCH parent = Ask<StateVertexProxy>(state, &StateVertexProxy::GetParentState);
+         parent && static_cast<int>(path.size()) <= RunContext::kMaxModelNesting;
          parent = Ask<StateVertexProxy>(parent, &StateVertexProxy::GetParentState)) {
         parents.push_back(std::make_unique<HostRef>(parent));
-        if (std::find(path.begin(), path.end(), parent) != path.end())
+        if (!path.insert(parent).second)
             break;
         text = Ask<StateProxy>(parent, &StateProxy::GetName) + ":" + text;
-        path.push_back(parent);
     }
     return text;
 }
@@ -64,7 +66,13 @@ void ElementPublisher::PublishStateDiagram(const CString& ownerName, LPDISPATCH 
     // Each diagram once: a composite state whose sub-diagram leads back to a diagram already
     // written adds no second page and no second record.
     std::set<std::string> written;
+    // Diagrams nested deeper than the run follows are left out, told once.
+    int depth = 0;
     std::function<void(const CString&, LPDISPATCH)> publish = [&](const CString& owner, LPDISPATCH shown) {
+        if (depth >= RunContext::kMaxModelNesting) {
+            m_run->PassOverTooDeep(ownerName, IDS_STATE_DIAGRAM);
+            return;
+        }
         const CString stem = DiagramStem("std", shown);
         if (!written.insert(std::string(stem)).second)
             return;
@@ -91,9 +99,10 @@ void ElementPublisher::PublishStateDiagram(const CString& ownerName, LPDISPATCH 
                              return true;
                          const CString viewType = Ask<ItemViewProxy>(view, &ItemViewProxy::GetTypeName);
                          const BOOL compositeView = viewType == "CompositeStateView";
-                         if (IsLinkedStateKind(view) && IsStatePageWritten(element.get())) {
-                             const BOOL withOwnName = compositeView || viewType == "ChoicePointView";
-                             AddHotRegion(regions, view, StatePagePath(element.get(), withOwnName), FALSE,
+                         if (IsLinkedStateKind(view) && IsStatePageHere(element.get())) {
+                             // The page the state page writer names, by the element's type
+                             // whatever view shows it.
+                             AddHotRegion(regions, view, StatePagePath(element.get()), FALSE,
                                           Ask<ItemViewProxy>(view, &ItemViewProxy::GetKindCode) > 200);
                          }
                          if (!compositeView && TypeNameOf(element.get()) == "Transition" &&
@@ -101,8 +110,11 @@ void ElementPublisher::PublishStateDiagram(const CString& ownerName, LPDISPATCH 
                              AddHotRegion(regions, view, TransitionPagePath(element.get()), TRUE, FALSE);
                          if (compositeView) {
                              const HostRef nested(Ask<ItemViewProxy>(view, &ItemViewProxy::GetSubDiagram));
-                             if (nested)
+                             if (nested) {
+                                 ++depth;
                                  publish(StatePathOf(element.get()), nested.get());
+                                 --depth;
+                             }
                          }
                          return true;
                      });

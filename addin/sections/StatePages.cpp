@@ -24,6 +24,10 @@ CString TypeNameOf(LPDISPATCH element) {
     return Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
 }
 
+// The host type names of the vertices that have state pages.
+constexpr std::initializer_list<const char*> kStateVertexKinds = {
+    "CompositeState", "JunctionPoint", "ChoicePoint", "InitialPoint", "FinalState"};
+
 CString NoneText() {
     return ElementPublisher::EscapeAndNbsp(LoadResString(IDS_NONE));
 }
@@ -66,7 +70,7 @@ CString ElementPublisher::TransitionPagePath(LPDISPATCH transition) const {
 }
 
 BOOL ElementPublisher::IsStatePageWritten(LPDISPATCH vertex) {
-    if (vertex == nullptr)
+    if (vertex == nullptr || !sections::ListedKindFits(nullptr, vertex, kStateVertexKinds, 0, CString()))
         return FALSE;
     const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
     if (!machine)
@@ -80,18 +84,27 @@ BOOL ElementPublisher::IsStatePageWritten(LPDISPATCH vertex) {
     return listed;
 }
 
+BOOL ElementPublisher::IsStatePageHere(LPDISPATCH vertex) const {
+    if (!IsStatePageWritten(vertex))
+        return FALSE;
+    if (m_machineInHand == nullptr)
+        return TRUE;
+    const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
+    return machine.get() == m_machineInHand;
+}
+
 BOOL ElementPublisher::IsTransitionPageWritten(LPDISPATCH transition) const {
     if (transition == nullptr || m_run == nullptr ||
         (DetailLevel(m_run) == 0 && m_run->GetDiagramType() == 0))
         return FALSE;
     const HostRef owner(Ask<TransitionProxy>(transition, &TransitionProxy::GetOwner));
-    return owner && TypeNameOf(owner.get()) == "CompositeState" && IsStatePageWritten(owner.get());
+    return owner && TypeNameOf(owner.get()) == "CompositeState" && IsStatePageHere(owner.get());
 }
 
 CString ElementPublisher::StateLink(LPDISPATCH vertex) const {
     if (vertex == nullptr)
         return NoneText();
-    if (!IsStatePageWritten(vertex))
+    if (!IsStatePageHere(vertex))
         return NameOrNotNamed(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetName));
     return ElementPageLink(vertex, StatePagePath(vertex), nullptr);
 }
@@ -109,9 +122,11 @@ CString ElementPublisher::TransitionLink(LPDISPATCH transition) const {
 void ElementPublisher::PublishStatePages(LPDISPATCH stateMachine) const {
     if (stateMachine == nullptr)
         return;
+    const MachineInHand inHand(*this, stateMachine);
     const HostRef states(Ask<StateMachineProxy>(stateMachine, &StateMachineProxy::GetStates));
     ForEachWhile<StateCollectionProxy>(states.get(), [&](LPDISPATCH state) {
-        if (state == nullptr)
+        if (state == nullptr ||
+            !sections::ListedKindFits(m_run, state, kStateVertexKinds, IDS_ANALYSIS_STATES, m_name))
             return true;
         if (!sections::PostElementStatus(m_run, IDS_STATE,
                                          Ask<StateVertexProxy>(state, &StateVertexProxy::GetName)))

@@ -191,12 +191,12 @@ TEST(PathNameOf, CutsNamesTooLongForOneLevel) {
     const CString longer(std::string(10000, 'x').c_str());
     const CString cut = ElementPublisher::PathNameOf(longer);
     EXPECT_EQ(cut.GetLength(), 200);
-    EXPECT_EQ(std::string(cut.Left(192)), std::string(191, 'x') + "~");
+    EXPECT_EQ(std::string(cut.Left(184)), std::string(183, 'x') + "~");
     EXPECT_NE(ElementPublisher::PathNameOf(longer + "y"), cut);
     // A two-byte character across the cut is left out whole.
-    const CString wide((std::string(190, 'x') + "\xc3\xa9" + std::string(20, 'x')).c_str());
-    EXPECT_EQ(std::string(ElementPublisher::PathNameOf(wide).Left(191)), std::string(190, 'x') + "~");
-    EXPECT_EQ(std::string(ElementPublisher::PathNameOf(longer + "/").Left(191)), std::string(191, 'x'));
+    const CString wide((std::string(182, 'x') + "\xc3\xa9" + std::string(20, 'x')).c_str());
+    EXPECT_EQ(std::string(ElementPublisher::PathNameOf(wide).Left(183)), std::string(182, 'x') + "~");
+    EXPECT_EQ(std::string(ElementPublisher::PathNameOf(longer + "/").Left(183)), std::string(183, 'x'));
 }
 
 } // namespace

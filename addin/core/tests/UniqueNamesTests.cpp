@@ -1,6 +1,7 @@
 #include "core/UniqueNames.h"
 
 #include "core/ElementPublisher.h"
+#include "core/Helpers.h"
 #include "core/tests/TestAids.h"
 #include "hostmodel/HostProxies.h"
 
@@ -258,6 +259,130 @@ TEST_F(UniqueNamesTest, HasBothEnds) {
         EXPECT_EQ(HasBothEnds(association), expected) << id;
         EXPECT_EQ(run.HostErrorsPassedOver(), passedOver) << id;
     }
+}
+
+// Elements whose composed names, or whose ids as a site path reads them, are one: state "AB" beside
+// state "A" inside "B", two transitions "go" from one state, two capsules' ports "timer" typed by
+// one protocol, ids "a/b" and "a_b".
+constexpr const char* kMeetingNames = R"({"application": {"type": "Application", "GetCurrentModel": {
+  "id": "model", "type": "Model", "GetName": "M",
+  "GetFirstRootLogicalPackage": {"id": "LV", "type": "LogicalPackage", "GetName": "Logical View",
+    "IsRootPackage": true,
+    "GetClasses": [
+      {"id": "a/b", "type": "Class", "GetName": "Slash"},
+      {"id": "a_b", "type": "Class", "GetName": "Underscore"},
+      {"id": "C", "type": "Class", "GetName": "C", "GetStateMachine": {"id": "SM", "type": "StateMachine",
+        "GetTopState": {"id": "top", "type": "CompositeState", "GetName": "Top", "GetStateMachine": "SM",
+          "StateProxy::GetTransitions": [
+            {"id": "go1", "type": "Transition", "GetName": "go", "GetSource": "ab", "GetTarget": "b"},
+            {"id": "go2", "type": "Transition", "GetName": "go", "GetSource": "ab", "GetTarget": "end"}],
+          "GetSubstates": [
+            {"id": "ab", "type": "CompositeState", "GetName": "AB", "GetStateMachine": "SM", "GetParentState": "top"},
+            {"id": "b", "type": "CompositeState", "GetName": "B", "GetStateMachine": "SM", "GetParentState": "top",
+             "GetSubstates": [{"id": "a", "type": "CompositeState", "GetName": "A", "GetStateMachine": "SM",
+                               "GetParentState": "b"}]},
+            {"id": "end", "type": "CompositeState", "GetName": "End", "GetStateMachine": "SM",
+             "GetParentState": "top"}]}}}],
+    "GetCapsules": [
+      {"id": "CAP1", "type": "Capsule", "GetName": "One",
+       "GetStructure": {"id": "s1", "type": "CapsuleStructure", "GetName": "One",
+         "GetPorts": [{"id": "p1", "type": "Port", "GetName": "timer", "GetClassifier": "PRO",
+                       "GetCollaboration": "s1"}]}},
+      {"id": "CAP2", "type": "Capsule", "GetName": "Two",
+       "GetStructure": {"id": "s2", "type": "CapsuleStructure", "GetName": "Two",
+         "GetPorts": [{"id": "p2", "type": "Port", "GetName": "timer", "GetClassifier": "PRO",
+                       "GetCollaboration": "s2"}]}}],
+    "GetProtocols": [{"id": "PRO", "type": "Protocol", "GetName": "Clock"}]
+}}}})";
+
+class RunNamesTest : public ::testing::Test {
+protected:
+    RunNamesTest() : host(simhost::Host::FromText(kMeetingNames)) {}
+    ~RunNamesTest() override {
+        EXPECT_THAT(host->Problems(), IsEmpty());
+        EXPECT_THAT(host->Leaks(), IsEmpty());
+    }
+    LPDISPATCH Element(const char* id) const {
+        LPDISPATCH element = host->Find(id);
+        EXPECT_NE(element, nullptr) << id;
+        return element;
+    }
+    // The name as a site path reads it.
+    static CString SitePathForm(const CString& name) {
+        CString form = ElementPublisher::PathCharsOf(name);
+        form.MakeLower();
+        return form;
+    }
+
+    std::unique_ptr<simhost::Host> host;
+};
+
+// Within a run, the element asked first keeps the name it composes, the other takes a name of its
+// own, "~" and a hash of what tells it apart, the same whenever it is asked and whichever element
+// came first; without a run both compose the same name.
+TEST_F(RunNamesTest, ElementsWhoseNamesMeetTakeNamesOfTheirOwn) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"ab", "a", "ABSM"},      // names joined without a separator
+        {"go1", "go2", "goABSM"}, // one name from one state
+        {"p1", "p2", "timerPRO"}, // ports of two capsules typed by one protocol
+        {"a/b", "a_b", nullptr},  // ids one as a file name
+    };
+    for (const auto& [first, second, composed] : cases) {
+        SCOPED_TRACE(first);
+        if (composed != nullptr) {
+            EXPECT_EQ(MakeUniqueName(Element(first), FALSE), composed);
+            EXPECT_EQ(MakeUniqueName(Element(second), FALSE), composed);
+        }
+        CString firstAlone, secondAfter, secondAlone, firstAfter;
+        {
+            FakeRunContext run;
+            firstAlone = MakeUniqueName(Element(first), FALSE);
+            secondAfter = MakeUniqueName(Element(second), FALSE);
+            EXPECT_NE(SitePathForm(firstAlone), SitePathForm(secondAfter));
+            EXPECT_EQ(MakeUniqueName(Element(second), FALSE), secondAfter);
+            EXPECT_EQ(MakeUniqueName(Element(first), FALSE), firstAlone);
+        }
+        {
+            FakeRunContext run;
+            secondAlone = MakeUniqueName(Element(second), FALSE);
+            firstAfter = MakeUniqueName(Element(first), FALSE);
+        }
+        if (composed != nullptr)
+            EXPECT_EQ(firstAlone, composed);
+        EXPECT_EQ(firstAfter.Left(firstAlone.GetLength() + 1), firstAlone + "~");
+        EXPECT_EQ(secondAfter.Left(secondAlone.GetLength() + 1), secondAlone + "~");
+        EXPECT_NE(SitePathForm(firstAfter), SitePathForm(secondAlone));
+    }
+}
+
+// Names composed from one that took a name of its own follow it: a transition from the state that
+// took a suffix composes with it.
+TEST_F(RunNamesTest, ContainersLendTheirNamesAsTheyTookThem) {
+    FakeRunContext run;
+    EXPECT_EQ(MakeUniqueName(Element("a"), FALSE), "ABSM");
+    const CString ab = MakeUniqueName(Element("ab"), FALSE);
+    EXPECT_EQ(ab.Left(5), "ABSM~");
+    EXPECT_EQ(MakeUniqueName(Element("go1"), FALSE), "go" + ab);
+}
+
+// A path name cut to its 200 bytes ends in 16 hexadecimal digits of a hash of the whole text: two
+// texts whose 32-bit hashes are one stay apart. A text that is another's cut name takes a count in
+// a run; the same text keeps its name.
+TEST(PathNameOf, CutNamesStayApartFromEveryOtherName) {
+    const std::string x(225, 'x');
+    const CString one((x + "xxxxx00329599").c_str()), two((x + "xxxxx00532382").c_str());
+    EXPECT_EQ(TextHash("class" + one), TextHash("class" + two));
+    EXPECT_NE(ElementPublisher::PathNameOf("class" + one), ElementPublisher::PathNameOf("class" + two));
+
+    const CString longText(std::string(250, 'y').c_str());
+    const CString cut = ElementPublisher::PathNameOf(longText);
+    ASSERT_EQ(cut.GetLength(), 200);
+    EXPECT_EQ(ElementPublisher::PathNameOf(cut), cut); // no run: as the rules give it
+    FakeRunContext run;
+    EXPECT_EQ(ElementPublisher::PathNameOf(longText), cut);
+    EXPECT_EQ(ElementPublisher::PathNameOf(cut), cut + "-2");
+    EXPECT_EQ(ElementPublisher::PathNameOf(longText), cut);
+    EXPECT_EQ(ElementPublisher::PathNameOf(cut), cut + "-2");
 }
 
 } // namespace

@@ -87,10 +87,13 @@ TEST_F(AnalysisSite, PagesAtFullDetail) {
         EXPECT_FALSE(ExistsInFlows(file)) << file;
     EXPECT_EQ(InFlows("docaa-take.txt"), "Write it down.\nAll of it.\n");
 
-    // A transition without both ends has no page; a state of an unknown kind an empty one.
+    // A transition without both ends has no page; a state of an unknown kind a whole page with its
+    // title alone.
     EXPECT_FALSE(ExistsInFlows("trnat-loose.htm"));
     EXPECT_FALSE(ExistsInFlows("trnat-no.htm"));
-    EXPECT_EQ(InFlows("stvas-odd.htm"), "");
+    EXPECT_THAT(std::string(InFlows("stvas-odd.htm")),
+                ::testing::AllOf(::testing::HasSubstr("<b>State&nbsp;Machine&nbsp;Odd</b>"),
+                                 ::testing::EndsWith("</html>\n")));
     // The machine nested in an activity is published with its own pages; the machine nested in its
     // own activity is not published again.
     EXPECT_TRUE(ExistsInFlows("analysisstatemachineasm-detail.htm"));
@@ -356,11 +359,7 @@ TEST_F(AnalysisSite, CancelInsideTheWalks) {
             EXPECT_TRUE(ExistsInFlows(file)) << file;
         for (const char* file : c.notWritten)
             EXPECT_FALSE(ExistsInFlows(file)) << file;
-        // A state of an unknown kind has an empty page; every other page is whole.
-        if (ExistsInFlows("stvas-odd.htm")) {
-            EXPECT_EQ(InFlows("stvas-odd.htm"), "");
-            std::filesystem::remove(site / kFlows / "stvas-odd.htm");
-        }
+        // Every page is whole, that of a state of an unknown kind too.
         sectiontests::ExpectCompletePages(site.Path());
         sectiontests::ExpectBalancedContentsFiles(site.Path());
     }

@@ -1,0 +1,306 @@
+// hostsim publish over small models whose names and shapes real models hold: names that meet once
+// composed or made file names, machines nested in another package's activity, states of no known
+// kind, regions and transitions that cross machines, elements listed where their kind does not
+// belong, and nesting deeper than the run follows. Every site is checked as a reader meets it, at
+// a few detail levels and kinds of diagram picture, and the exit status tells whether the run
+// reported errors.
+#include "testsupport/Programs.h"
+#include "testsupport/ScratchFolder.h"
+#include "testsupport/SiteCheck.h"
+#include "testsupport/SourceTree.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+using testsupport::ReadFile;
+
+// The settings each model is published at: every detail level, every kind of picture among them.
+const char* const kSettings[] = {"--detail basic --diagrams none", "--detail intermediate --diagrams bmp",
+                                 "--detail full --diagrams png", "--detail full --diagrams jpeg"};
+
+class ModelShapes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("VHY_BIN_DIR");
+        ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
+        bin_ = fs::canonical(bin);
+        setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
+        setenv("VHY_HOST_SETTINGS", (folder_ / "settings.json").c_str(), 1);
+        ASSERT_EQ(testsupport::RunProgram((bin_ / "hostsim").string(), {"register"}).status, 0);
+    }
+    void TearDown() override {
+        unsetenv("VHY_CLASS_REGISTRY");
+        unsetenv("VHY_HOST_SETTINGS");
+    }
+
+    static fs::path Model(const std::string& name) {
+        return testsupport::SourceTreeRoot() / "host" / "hostsim" / "tests" / "models" / (name + ".json");
+    }
+    fs::path Site() const { return folder_ / "site"; }
+
+    struct Outcome {
+        int exitCode;
+        std::string output; // standard output and error
+    };
+    // Publishes the model afresh with the settings (words as a shell reads them) and checks the
+    // site it wrote.
+    Outcome Publish(const fs::path& model, const std::string& settings) const {
+        fs::remove_all(Site());
+        testsupport::ProgramOptions options;
+        options.withErrors = true;
+        const testsupport::ProgramRun run = testsupport::RunProgram(
+            "/bin/sh",
+            {"-c", "'" + (bin_ / "hostsim").string() + "' publish '" + model.string() + "' --root '" +
+                       (Site() / "index.html").string() + "' --yes " + settings},
+            options);
+        if (fs::exists(Site() / "index.html")) {
+            for (const std::string& fault : testsupport::CheckSite(Site()).faults)
+                ADD_FAILURE() << model.filename() << " " << settings << "\n  " << fault;
+        }
+        return {run.status, run.output};
+    }
+
+    // The files of a folder of the site whose names begin with the text.
+    std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& start) const {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(Site() / folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(start, 0) == 0)
+                files.push_back(name);
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // The targets of the page's links that begin with the text.
+    std::set<std::string> LinksStartingWith(const fs::path& page, const std::string& start) const {
+        std::set<std::string> links;
+        const std::string text = ReadFile(page);
+        static const std::regex href("href\\s*=\\s*\"([^\"]*)\"", std::regex::icase);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), href); it != std::sregex_iterator();
+             ++it)
+            if ((*it)[1].str().rfind(start, 0) == 0)
+                links.insert((*it)[1].str());
+        return links;
+    }
+
+    fs::path bin_;
+    testsupport::ScratchFolder scratch_;
+    fs::path folder_ = scratch_.Path();
+};
+
+// Names that meet once composed or made file names: two capsules' ports "timer" typed by one
+// protocol, two transitions "go" from one state, state "AB" beside state "A" inside "B", states
+// "Open/Close" and "Open_Close", class ids "a/b" and "a_b", two long ids whose 32-bit hashes of
+// their page names are one, and an id that is the cut page name of another. Each element keeps a
+// page of its own, and the names of the rest stay as they are.
+TEST_F(ModelShapes, ElementsWhoseNamesMeetKeepPagesOfTheirOwn) {
+    const std::string parts = "logicalview/logpkgpkg-parts";
+    for (const char* settings : kSettings) {
+        SCOPED_TRACE(settings);
+        const Outcome run = Publish(Model("names"), settings);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // The element met first keeps its name; the other takes a suffix of its own.
+        EXPECT_THAT(
+            FilesStartingWith(parts, "porttimer"),
+            ::testing::ElementsAre("porttimer.htm", ::testing::MatchesRegex("porttimer~[0-9a-f]{8}\\.htm")));
+        EXPECT_THAT(
+            FilesStartingWith(parts, "classa_b"),
+            ::testing::ElementsAre("classa_b.htm", ::testing::MatchesRegex("classa_b~[0-9a-f]{8}\\.htm")));
+        EXPECT_EQ(FilesStartingWith(parts, "classxxx").size(), 2u);
+        // ("-" sorts before ".")
+        const std::vector<std::string> cut = FilesStartingWith(parts, "classyyy");
+        ASSERT_EQ(cut.size(), 2u);
+        EXPECT_EQ(cut[1].substr(0, cut[1].size() - 4) + "-2.htm", cut[0]);
+        EXPECT_THAT(
+            FilesStartingWith(parts, "staab"),
+            ::testing::ElementsAre("staabsm-firstcap-first.htm",
+                                   ::testing::MatchesRegex("staabsm-first~[0-9a-f]{8}cap-first\\.htm")));
+        EXPECT_EQ(FilesStartingWith(parts, "staopen_close").size(), 2u);
+        EXPECT_EQ(FilesStartingWith(parts, "trngoab").size(),
+                  std::string(settings).find("basic") != std::string::npos ? 0u : 2u);
+        // Names that meet nothing stay as they are.
+        for (const char* page : {"stabsm-firstcap-first.htm", "staendsm-firstcap-first.htm",
+                                 "capsulecap-first.htm", "protocolprot-clock.htm"})
+            EXPECT_TRUE(fs::exists(Site() / parts / page)) << page;
+        // Each capsule's page links its own port's page.
+        if (std::string(settings).find("basic") == std::string::npos) {
+            EXPECT_THAT(LinksStartingWith(Site() / parts / "capsulecap-first.htm", "porttimer"),
+                        ::testing::ElementsAre("porttimer.htm"));
+            EXPECT_THAT(LinksStartingWith(Site() / parts / "capsulecap-second.htm", "porttimer"),
+                        ::testing::ElementsAre(::testing::MatchesRegex("porttimer~[0-9a-f]{8}\\.htm")));
+        }
+    }
+}
+
+// A state drawn by a view of another type has its region lead to the page the state page writer
+// names; a transition into another capsule's machine links only to pages that exist (checked with
+// every site).
+TEST_F(ModelShapes, RegionsAndTransitionsLeadToWrittenPages) {
+    for (const char* settings : kSettings) {
+        SCOPED_TRACE(settings);
+        const Outcome run = Publish(Model("machines"), settings);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+    }
+    const std::string parts = "logicalview/logpkgpkg-parts/";
+    Publish(Model("machines"), "--detail full --diagrams png");
+    EXPECT_THAT(ReadFile(Site() / parts / "stdsd-m1.htm"),
+                ::testing::AllOf(HasSubstr("HREF=\"staidlesm-1cap-first.htm\""),
+                                 HasSubstr("HREF=\"stachoicesm-1cap-first.htm\"")));
+    // The transition names the state of the other machine without a link.
+    const std::string jump = ReadFile(Site() / parts / "trnjumpidlesm-1.htm");
+    EXPECT_THAT(jump, ::testing::AllOf(HasSubstr("Far"), Not(HasSubstr("stafar"))));
+}
+
+// A machine nested in an activity and owned by another package: the activity's block of the
+// contents file closes in the file it opened in, so both packages' contents files stay whole
+// (checked with every site). A state whose kind is absent, empty or unknown has a whole page.
+TEST_F(ModelShapes, NestedMachinesAndStatesOfNoKnownKind) {
+    for (const char* settings : kSettings) {
+        SCOPED_TRACE(settings);
+        const Outcome run = Publish(Model("analysis"), settings);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        for (const char* page : {"stvas-nokind.htm", "stvas-emptykind.htm", "stvas-oddkind.htm"}) {
+            const std::string text = ReadFile(Site() / "logicalview/logpkgpkg-a" / page);
+            EXPECT_THAT(text, HasSubstr("<html")) << page;
+            EXPECT_THAT(text, HasSubstr("</html>")) << page;
+        }
+        // The records of the second package are not nested under the machine.
+        const std::string contents = ReadFile(Site() / "logicalview/logpkgpkg-b/contents.cnt");
+        EXPECT_THAT(contents, Not(HasSubstr(")\n)\n"))) << contents;
+    }
+}
+
+// A capsule listed among a package's classes and a transition among a machine's states are told
+// by name and kind, left out, and the rest of the package is published; the run ends with errors.
+TEST_F(ModelShapes, ElementsListedWhereTheirKindDoesNotBelongAreLeftOut) {
+    for (const char* settings : kSettings) {
+        SCOPED_TRACE(settings);
+        const Outcome run = Publish(Model("kinds"), settings);
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_THAT(run.output,
+                    HasSubstr("\"Intruder\", a Capsule, is listed among the classes of \"Parts\""));
+        EXPECT_THAT(run.output,
+                    HasSubstr("\"stray\", a Transition, is listed among the states of \"Intruder\""));
+        EXPECT_THAT(run.output, Not(HasSubstr("Member not found")));
+        const std::string parts = "logicalview/logpkgpkg-parts/";
+        for (const char* page : {"classcls-before.htm", "classcls-after.htm", "capsulecap-intruder.htm"})
+            EXPECT_TRUE(fs::exists(Site() / parts / page)) << page;
+    }
+}
+
+// A model of one capsule whose state machine nests `depth` composite states, one inside the other,
+// each drawn with the next on a sub-diagram. The diagrams below the first stand in a package of
+// their own (referred to by id), so that the file nests no deeper than the loader takes.
+std::string DeeplyNestedModel(int depth) {
+    auto state = [](int i) { return "s" + std::to_string(i); };
+    auto diagram = [&](int i) {
+        std::string text = R"({"id": "d)" + std::to_string(i) + R"(", "type": "StateDiagram", "GetName": "D)" +
+                           std::to_string(i) + R"(", "GetItemViews": [{"type": "CompositeStateView", "GetModelElement": ")" +
+                           state(i) + R"(", "GetXPosition": 60, "GetYPosition": 60, "GetWidth": 80, "GetHeight": 40, "GetKindCode": 200)";
+        if (i + 1 < depth)
+            text += R"(, "GetSubDiagram": "d)" + std::to_string(i + 1) + "\"";
+        return text + "}]}";
+    };
+    std::string states = R"({"id": "top", "type": "CompositeState", "GetName": "TOP", "StateProxy::GetSubstates": ["s0"]})";
+    for (int i = 0; i < depth; ++i) {
+        states += R"(, {"id": ")" + state(i) + R"(", "type": "CompositeState", "GetName": "S)" + std::to_string(i) +
+                  R"(", "GetParentState": ")" + (i > 0 ? state(i - 1) : std::string("top")) + "\"";
+        if (i + 1 < depth)
+            states += R"(, "StateProxy::GetSubstates": [")" + state(i + 1) + "\"]";
+        states += "}";
+    }
+    std::string stored;
+    for (int i = 1; i < depth; ++i)
+        stored += (i > 1 ? ", " : "") + diagram(i);
+    return R"({"application": {"id": "application", "type": "Application",
+  "GetAddInManager": {"id": "addins", "type": "AddInManager",
+    "GetAddIns": [{"id": "addin-plexivo", "type": "AddIn", "GetName": "VeskelHY Plexivo", "GetToolNames": []}]},
+  "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "Deep",
+    "GetFirstRootLogicalPackage": {"id": "pkg-logical", "type": "LogicalPackage", "GetName": "Logical View",
+      "IsRootPackage": true, "IsLoaded": true,
+      "GetParentPackage": {"id": "pkg-top", "type": "LogicalPackage", "GetName": "", "GetParentPackage": null,
+                           "IsTopLevel": true},
+      "GetSubPackages": [
+        {"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep", "IsLoaded": true,
+         "GetCapsules": [{"id": "cap", "type": "Capsule", "GetName": "Deep",
+           "GetExportControl": {"value": 0, "text": "Public"},
+           "GetStateMachine": {"id": "sm", "type": "StateMachine", "GetName": "State Machine", "GetTopState": "top",
+             "GetStates": [)" + states + R"(], "GetDiagram": )" + diagram(0) + R"(}}]},
+        {"id": "pkg-store", "type": "LogicalPackage", "GetName": "Store", "IsLoaded": true,
+         "GetClassDiagrams": [)" + stored + R"(]}]},
+    "GetAllCapsules": ["cap"]}}})";
+}
+
+// State diagrams nested 5,000 deep: the run publishes the first 256 levels, tells once that the rest
+// lies deeper than it follows, and ends with errors; the site holds.
+TEST_F(ModelShapes, NestingDeeperThanTheRunFollowsIsToldOnce) {
+    const fs::path model = folder_ / "deep.json";
+    std::ofstream(model) << DeeplyNestedModel(5000);
+    const Outcome run = Publish(model, "--detail basic --diagrams png --package 'Logical View/Deep'");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    const std::string told = "\"Deep\" nests its state diagram deeper than 256 levels";
+    EXPECT_THAT(run.output, HasSubstr(told));
+    EXPECT_EQ(run.output.find(told), run.output.rfind(told)) << "told once";
+    EXPECT_THAT(run.output, HasSubstr("Published with errors: 1 error"));
+    const std::string deep = "logicalview/logpkgpkg-deep/";
+    EXPECT_TRUE(fs::exists(Site() / deep / "stdd255.htm"));
+    EXPECT_FALSE(fs::exists(Site() / deep / "stdd256.htm"));
+    // Every state has its page.
+    EXPECT_THAT(FilesStartingWith(deep, "stas4999"), ::testing::SizeIs(1));
+}
+
+// A package holding one class whose nested classes nest `depth` deep; the classes stand in the
+// model's list of all classes (referred to by id), so that the file nests no deeper than the loader
+// takes.
+std::string DeeplyNestedClassesModel(int depth) {
+    std::string classes;
+    for (int i = 0; i < depth; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        classes += (i > 0 ? ", " : "") + std::string(R"({"id": ")") + id + R"(", "type": "Class", "GetName": "C)" +
+                   std::to_string(i) + R"(", "GetParentPackage": "pkg-deep")";
+        if (i + 1 < depth)
+            classes += R"(, "GetNestedClasses": ["c)" + std::to_string(i + 1) + "\"]";
+        classes += "}";
+    }
+    return R"({"application": {"id": "application", "type": "Application",
+  "GetAddInManager": {"id": "addins", "type": "AddInManager",
+    "GetAddIns": [{"id": "addin-plexivo", "type": "AddIn", "GetName": "VeskelHY Plexivo", "GetToolNames": []}]},
+  "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "Deep",
+    "GetFirstRootLogicalPackage": {"id": "pkg-logical", "type": "LogicalPackage", "GetName": "Logical View",
+      "IsRootPackage": true, "IsLoaded": true,
+      "GetParentPackage": {"id": "pkg-top", "type": "LogicalPackage", "GetName": "", "GetParentPackage": null,
+                           "IsTopLevel": true},
+      "GetSubPackages": [{"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep", "IsLoaded": true,
+                          "GetClasses": ["c0"]}]},
+    "GetAllClasses": [)" + classes + R"(]}}})";
+}
+
+// Classes nested 400 deep: the pages of the first 257 (the class and 256 levels below it), none
+// linking deeper, told once; the site holds.
+TEST_F(ModelShapes, ClassesNestedDeeperThanTheRunFollowsAreToldOnce) {
+    const fs::path model = folder_ / "nested-classes.json";
+    std::ofstream(model) << DeeplyNestedClassesModel(400);
+    const Outcome run = Publish(model, "--detail intermediate --diagrams none");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("\"C0\" nests its nested classes deeper than 256 levels"));
+    EXPECT_THAT(run.output, HasSubstr("Published with errors: 1 error"));
+    EXPECT_TRUE(fs::exists(Site() / "logicalview/logpkgpkg-deep/classc256.htm"));
+    EXPECT_FALSE(fs::exists(Site() / "logicalview/logpkgpkg-deep/classc257.htm"));
+}
+
+} // namespace
