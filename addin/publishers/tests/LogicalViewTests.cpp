@@ -168,7 +168,7 @@ TEST_F(LogicalSite, StopAtEachStatus) {
 // and a use case with a superclass, a generalization and a class dependency.
 class SampleLogicalView : public sectiontests::SiteRun {
 protected:
-    SampleLogicalView() : SiteRun(kViewsFolder / "../../../host/models/junction.json") {}
+    SampleLogicalView() : SiteRun(testsupport::SourceTreeRoot() / "host" / "models" / "junction.json") {}
 
     void StartRun(int detailLevel) {
         NewRun(detailLevel, "");
@@ -196,7 +196,8 @@ TEST_F(SampleLogicalView, PackagePages) {
     // The copy of the file document lies below "documents/" at the path of the model's folder,
     // which is where the tests run.
     std::string control = Read("logicalview/logpkgpkg-control/logpkgpkg-control.htm");
-    std::string modelFolder = std::filesystem::canonical(kViewsFolder / "../../../host/models").string();
+    std::string modelFolder =
+        std::filesystem::canonical(testsupport::SourceTreeRoot() / "host" / "models").string();
     std::transform(modelFolder.begin(), modelFolder.end(), modelFolder.begin(), ::tolower);
     const std::size_t at = control.find(modelFolder.substr(1));
     ASSERT_NE(at, std::string::npos) << control;
