@@ -86,7 +86,13 @@ TEST_F(HostsimCommand, RegisterShowUnregister) {
 
     run = Hostsim("unregister");
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "unregistered " + (bin_ / "veskelhyplexivo.so").string() + "\n");
     EXPECT_FALSE(FindClassByProgId("VHYPlexivo.VHYXOInterface"));
+
+    // Once more, with nothing registered: it says so.
+    run = Hostsim("unregister");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "nothing was registered for " + (bin_ / "veskelhyplexivo.so").string() + "\n");
 }
 
 TEST_F(HostsimCommand, ErrorsArePlainMessages) {
