@@ -13,9 +13,10 @@
 //   hostsim [COMMAND] --help       the usage, on standard output
 //
 // LIBRARY defaults to the add-in beside hostsim. Errors are plain messages; the exit status is 2 for
-// a command line that does not fit, 1 for a failure (a publish run that did not start or wrote no
-// root page among them), 3 for a publish run that wrote its site but met errors on the way (every
-// box the add-in showed during the run, and every question answered No): "published with errors".
+// a command line that does not fit, 1 for a failure (a publish run that did not start, ended before
+// its last publisher or wrote no root page among them), 3 for a publish run that went to its end and
+// wrote its site but met errors on the way (every box the add-in showed and every question it asked
+// during the run): "published with errors".
 // The host keeps the add-ins' settings in the file named by VHY_HOST_SETTINGS (default:
 // "veskelhy/settings.json" under $XDG_CONFIG_HOME or $HOME/.config), and reports the add-in as
 // installed in the folder it is loaded from. When ShowDialog has returned and the add-in's object is
@@ -100,7 +101,9 @@ const char kEnvironment[] =
     "  VHY_HOST_SETTINGS   the host's store of the add-ins' settings\n"
     "                      (default: veskelhy/settings.json under $XDG_CONFIG_HOME or ~/.config)\n"
     "\n"
-    "Exit status: 0 done, 1 failed, 2 a command line that does not fit, 3 published with errors.\n";
+    "Exit status: 0 done without an error; 1 failed (for publish: the run did not start, stopped\n"
+    "before its end or wrote no root page); 2 a command line that does not fit; 3 published with\n"
+    "errors (the run went to its end, and reported errors on the way).\n";
 
 std::string Usage() {
     std::string usage;
