@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,11 +46,16 @@ protected:
 // Every package of the sample named "a/b/../../../x": the top-level packages share the name, and a
 // path of the tree can be read several ways. Each --package answers at once.
 TEST_F(PackageTreeOptions, NamesThatLookLikePathsAnswerAtOnce) {
-    const std::regex packageName(
-        R"(("type": "(Logical|Component|Deployment)Package",\s*"GetName": ")[^"]*")");
+    std::string text = testsupport::ReadFile(sample_);
+    for (const char* kind : {"Logical", "Component", "Deployment"}) {
+        const std::string type = std::string("\"type\": \"") + kind + "Package\",";
+        for (std::size_t at = text.find(type); at != std::string::npos; at = text.find(type, at + 1)) {
+            const std::size_t name = text.find("\"GetName\": \"", at) + 12;
+            text.replace(name, text.find('"', name) - name, "a/b/../../../x");
+        }
+    }
     const fs::path model = scratch_ / "paths.json";
-    testsupport::WriteFile(
-        model, std::regex_replace(testsupport::ReadFile(sample_), packageName, "$1a/b/../../../x\""));
+    testsupport::WriteFile(model, text);
     const struct {
         std::string package;
         std::string told;
