@@ -17,7 +17,7 @@ bin=build/bin
 "$bin/hostsim" register >/dev/null
 # Only the site's folder is emptied; a symbolic link in its place is not followed.
 if [ -L out/site ]; then
-    echo "out/site is a symbolic link; remove it or publish elsewhere with --root" >&2
+    echo "out/site is a symbolic link: the demo empties only a folder of its own there; remove the link" >&2
     exit 1
 fi
 rm -rf -- out/site
