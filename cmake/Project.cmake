@@ -25,7 +25,9 @@ function(vhy_add_gtest name)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "VHY_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    # A parameterized test is named by its name generator alone: a parameter's printed value (a
+    # byte dump of a struct, with addresses in it) would change the test's name from build to build.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                          WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
                          PROPERTIES ENVIRONMENT "VHY_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
   endif()

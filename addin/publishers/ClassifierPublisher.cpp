@@ -34,7 +34,8 @@ using ElementList = ClassifierList;
 // The members that read gives for each classifier of the list (a collection walked with its
 // proxy), in list order; null members are passed over.
 template <class Collection>
-void CollectMembers(const ClassifierList& classifiers, LPDISPATCH (ClassifierProxy::*read)(), ElementList& members) {
+void CollectMembers(const ClassifierList& classifiers, LPDISPATCH (ClassifierProxy::*read)(),
+                    ElementList& members) {
     for (std::size_t index = 0; index < classifiers.Size(); ++index) {
         const HostRef collection(Ask<ClassifierProxy>(classifiers.At(index), read));
         if (!collection)
@@ -52,7 +53,8 @@ void WriteSection(CPageFile& page, UINT titleId, const std::vector<UINT>& header
                   const std::vector<CString>& rows) {
     if (rows.empty())
         return;
-    ElementPublisher::WriteLine(page, ElementPublisher::SmallBoldText(ElementPublisher::LoadEscapedString(titleId)));
+    ElementPublisher::WriteLine(
+        page, ElementPublisher::SmallBoldText(ElementPublisher::LoadEscapedString(titleId)));
     ElementPublisher::WriteLine(page, ElementPublisher::TableOpen());
     CString header;
     for (const UINT id : headerIds)
@@ -76,7 +78,8 @@ BOOL IsInList(LPDISPATCH classifier, const ClassifierList& list) {
 // The supplier of a realize relation: its class, else its element (a counted reference).
 LPDISPATCH RealizeSupplier(LPDISPATCH relation) {
     LPDISPATCH supplier = Ask<RealizeRelationProxy>(relation, &RealizeRelationProxy::GetSupplierClass);
-    return supplier ? supplier : Ask<RealizeRelationProxy>(relation, &RealizeRelationProxy::GetSupplierElement);
+    return supplier ? supplier
+                    : Ask<RealizeRelationProxy>(relation, &RealizeRelationProxy::GetSupplierElement);
 }
 
 // Closes a block of a contents file on every way out of the scope that opened it.
@@ -140,7 +143,8 @@ FolderContentsBlock::~FolderContentsBlock() {
 ClassifierPublisher::ClassifierPublisher(LPDISPATCH element, const ClassifierKind& kind)
     : KindPublisher(element), m_kind(kind) {
     InitElement<LogicalPackagePublisher>(
-        [](LPDISPATCH e) { return Ask<ClassifierProxy>(e, &ClassifierProxy::GetParentPackage); }, kind.prefix);
+        [](LPDISPATCH e) { return Ask<ClassifierProxy>(e, &ClassifierProxy::GetParentPackage); },
+        kind.prefix);
 }
 
 int ClassifierPublisher::DetailLevel() const {
@@ -184,9 +188,10 @@ void ClassifierPublisher::WriteBodyHead(CPageFile& page, LPDISPATCH element) con
 CString ClassifierPublisher::TitleLine(LPDISPATCH element) const {
     ModelElementProxy proxy;
     proxy.AttachDispatch(element, FALSE);
-    CString title = TitleText(NameOrNotNamed(proxy.GetName()), proxy.GetStereotype(),
-                              Ask<ClassifierProxy>(element, &ClassifierProxy::GetLanguage), m_kind.kindWordId) +
-                    " ";
+    CString title =
+        TitleText(NameOrNotNamed(proxy.GetName()), proxy.GetStereotype(),
+                  Ask<ClassifierProxy>(element, &ClassifierProxy::GetLanguage), m_kind.kindWordId) +
+        " ";
     const HostRef superclasses(Ask<ClassifierProxy>(element, &ClassifierProxy::GetSuperclasses));
     if (pageparts::CountOf(superclasses.get()) > 0) {
         title += LoadEscapedString(IDS_DERIVED_FROM) + " ";
@@ -210,7 +215,8 @@ CString ClassifierPublisher::ParentPackageLink(LPDISPATCH element) const {
     const HostRef package(Ask<ClassifierProxy>(element, &ClassifierProxy::GetParentPackage));
     if (!package)
         return ElementPageLink(nullptr, CString(), nullptr);
-    const std::unique_ptr<ElementPublisher> publisher = MakePublisher(PublisherKind::LogicalPackage, package.get());
+    const std::unique_ptr<ElementPublisher> publisher =
+        MakePublisher(PublisherKind::LogicalPackage, package.get());
     return ElementPageLink(package.get(), publisher->GetPageStem() + ".htm", nullptr);
 }
 
@@ -259,7 +265,8 @@ void ClassifierPublisher::WriteAssignedComponentsSection(CPageFile& page, LPDISP
     for (POSITION at = components->GetHeadPosition(); at != nullptr;) {
         const LPDISPATCH component = static_cast<LPDISPATCH>(components->GetNext(at));
         if (component != nullptr)
-            items.AddTail(pageparts::PageLinkOrName(*this, *MakePublisher(PublisherKind::Component, component)));
+            items.AddTail(
+                pageparts::PageLinkOrName(*this, *MakePublisher(PublisherKind::Component, component)));
     }
     WriteListTable(page, items, LoadResString(IDS_ASSIGNED_COMPONENTS));
 }
@@ -350,7 +357,8 @@ void ClassifierPublisher::WriteAssociationsSection(CPageFile& page, LPDISPATCH e
     ElementList associations;
     std::vector<CString> ids;
     for (std::size_t index = 0; index < classifiers.Size(); ++index) {
-        const HostRef collection(Ask<ClassifierProxy>(classifiers.At(index), &ClassifierProxy::GetAssociations));
+        const HostRef collection(
+            Ask<ClassifierProxy>(classifiers.At(index), &ClassifierProxy::GetAssociations));
         if (!collection)
             continue;
         ForEachElement<AssociationCollectionProxy>(collection.get(), [&](LPDISPATCH association) {
@@ -372,8 +380,10 @@ void ClassifierPublisher::WriteAssociationsSection(CPageFile& page, LPDISPATCH e
         proxy.AttachDispatch(association, FALSE);
         const HostRef end1(proxy.GetEnd1());
         const HostRef end2(proxy.GetEnd2());
-        const HostRef class1(end1 ? Ask<AssociationEndProxy>(end1.get(), &AssociationEndProxy::GetClass) : nullptr);
-        const HostRef class2(end2 ? Ask<AssociationEndProxy>(end2.get(), &AssociationEndProxy::GetClass) : nullptr);
+        const HostRef class1(end1 ? Ask<AssociationEndProxy>(end1.get(), &AssociationEndProxy::GetClass)
+                                  : nullptr);
+        const HostRef class2(end2 ? Ask<AssociationEndProxy>(end2.get(), &AssociationEndProxy::GetClass)
+                                  : nullptr);
         // End 1 is the element's own when its classifier is the element or one it inherits from.
         const bool firstIsMine = class1 && IsInList(class1.get(), classifiers);
         const LPDISPATCH myEnd = firstIsMine ? end1.get() : end2.get();
@@ -385,12 +395,14 @@ void ClassifierPublisher::WriteAssociationsSection(CPageFile& page, LPDISPATCH e
                                  ? ElementPageLink(association, AssociationPagePath(association), base)
                                  : NameOrNotNamed(proxy.GetName());
         rows.push_back(ValueCell(name) + ValueCell(AssociationEndCell(myEnd, base)) +
-                       ValueCell(ClassifierLink(myClassifier, base)) + ValueCell(AssociationEndCell(otherEnd, base)) +
+                       ValueCell(ClassifierLink(myClassifier, base)) +
+                       ValueCell(AssociationEndCell(otherEnd, base)) +
                        ValueCell(ClassifierLink(otherClassifier, base)));
     }
-    WriteSection(page, IDS_ASSOCIATION_RELATIONSHIPS,
-                 {IDS_NAME, IDS_MY_ASSOCIATION_END, m_kind.ownEndId, IDS_OTHER_ASSOCIATION_END, IDS_OTHER_ELEMENT},
-                 rows);
+    WriteSection(
+        page, IDS_ASSOCIATION_RELATIONSHIPS,
+        {IDS_NAME, IDS_MY_ASSOCIATION_END, m_kind.ownEndId, IDS_OTHER_ASSOCIATION_END, IDS_OTHER_ELEMENT},
+        rows);
 }
 
 namespace {
@@ -434,7 +446,8 @@ CString RealizeName(const ClassifierPublisher& self, LPDISPATCH relation, const 
 struct RelationSection {
     UINT titleId;
     LPDISPATCH (ClassifierProxy::*read)();
-    void (*collect)(const ClassifierList& classifiers, LPDISPATCH (ClassifierProxy::*read)(), ElementList& members);
+    void (*collect)(const ClassifierList& classifiers, LPDISPATCH (ClassifierProxy::*read)(),
+                    ElementList& members);
     CString (*name)(const ClassifierPublisher& self, LPDISPATCH relation, const CString& base);
     LPDISPATCH (*client)(const ClassifierKind& kind, LPDISPATCH relation);
 };
@@ -548,19 +561,22 @@ BOOL ClassifierPublisher::PublishStateMachine(LPDISPATCH element) const {
 void ClassifierPublisher::PublishClassDependencyPages(LPDISPATCH element) const {
     const HostRef relations(Ask<ClassifierProxy>(element, &ClassifierProxy::GetClassDependencies));
     sections::PublishEachWithStatus<ClassDependencyCollectionProxy>(
-        m_run, relations.get(), IDS_DEPENDENCIES, [&](LPDISPATCH relation) { WriteClassDependencyPage(relation); });
+        m_run, relations.get(), IDS_DEPENDENCIES,
+        [&](LPDISPATCH relation) { WriteClassDependencyPage(relation); });
 }
 
 void ClassifierPublisher::PublishGeneralizationPages(LPDISPATCH element) const {
     const HostRef relations(Ask<ClassifierProxy>(element, &ClassifierProxy::GetGeneralizations));
     sections::PublishEachWithStatus<GeneralizationCollectionProxy>(
-        m_run, relations.get(), IDS_GENERALIZATIONS, [&](LPDISPATCH relation) { WriteGeneralizationPage(relation); });
+        m_run, relations.get(), IDS_GENERALIZATIONS,
+        [&](LPDISPATCH relation) { WriteGeneralizationPage(relation); });
 }
 
 void ClassifierPublisher::PublishRealizePages(LPDISPATCH element) const {
     const HostRef relations(Ask<ClassifierProxy>(element, &ClassifierProxy::GetRealizeRelations));
     sections::PublishEachWithStatus<RealizeRelationCollectionProxy>(
-        m_run, relations.get(), IDS_REALIZE_RELATIONSHIPS, [&](LPDISPATCH relation) { WriteRealizePage(relation); });
+        m_run, relations.get(), IDS_REALIZE_RELATIONSHIPS,
+        [&](LPDISPATCH relation) { WriteRealizePage(relation); });
 }
 
 void ClassifierPublisher::PublishRelationPages(LPDISPATCH element) const {
@@ -583,9 +599,11 @@ void ClassifierPublisher::WriteRealizeBody(CPageFile& page, LPDISPATCH relation)
     const HostRef client(m_kind.realizingClient(relation));
     const HostRef supplier(RealizeSupplier(relation));
     const int detail = DetailLevel();
-    WriteLine(page, HeadingParagraph(TitleText(NameOrNotNamed(proxy.GetName()), proxy.GetStereotype(), " ", IDS_REALIZE)));
-    WriteLine(page, WrapTable(FourCellRow(LoadEscapedString(IDS_CLIENT), ClassifierLink(client.get(), nullptr),
-                                          LoadEscapedString(IDS_SUPPLIER), ClassifierLink(supplier.get(), nullptr))));
+    WriteLine(page, HeadingParagraph(
+                        TitleText(NameOrNotNamed(proxy.GetName()), proxy.GetStereotype(), " ", IDS_REALIZE)));
+    WriteLine(page, WrapTable(FourCellRow(
+                        LoadEscapedString(IDS_CLIENT), ClassifierLink(client.get(), nullptr),
+                        LoadEscapedString(IDS_SUPPLIER), ClassifierLink(supplier.get(), nullptr))));
     WriteLine(page, DocumentationBlock(proxy.GetDocumentation()));
     if (detail > 0)
         WriteExternalDocumentsSection(page, relation);

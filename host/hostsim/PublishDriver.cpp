@@ -23,6 +23,8 @@ constexpr UINT kUnselectedImage = 1;
 constexpr UINT kSelectedImage = 2;
 constexpr UINT kSelectedPartlyImage = 3;
 constexpr int kBarWidth = 30;
+// The most package paths a message lists.
+constexpr std::size_t kPathsTold = 20;
 // The add-in's message when a file of the site cannot be written; the run stops after it.
 constexpr char kFileNotWritten[] = "Plexivo has encountered a sharing violation.";
 
@@ -33,10 +35,6 @@ template <std::size_t N>
 std::optional<int> IndexOf(const std::array<const char*, N>& words, const std::string& word) {
     const auto found = std::find(words.begin(), words.end(), word);
     return found == words.end() ? std::nullopt : std::optional<int>(static_cast<int>(found - words.begin()));
-}
-
-std::string LastPart(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
 }
 
 // The question itself: the last line of a box's text.
@@ -117,8 +115,8 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             }
             options.failMissing = *kind == "missing";
             failKindGiven = true;
-        } else if (argument == "--inherited") {
-            options.inherited = true;
+        } else if (argument == "--inherited" || argument == "--no-inherited") {
+            options.inherited = argument == "--inherited";
         } else if (argument == "--yes") {
             options.yes = true;
         } else if (argument.starts_with("-")) {
@@ -155,8 +153,8 @@ PublishDriver::PublishDriver(PublishOptions options, std::FILE* out, std::FILE* 
             return Step::Done;
         });
     if (options_.inherited)
-        setup_.push_back([](CWnd& main) {
-            if (ui::IsChecked(main, IDC_PRINT_INHERITED))
+        setup_.push_back([this](CWnd& main) {
+            if (ui::IsChecked(main, IDC_PRINT_INHERITED) == *options_.inherited)
                 return Step::Skip;
             ui::Click(main, IDC_PRINT_INHERITED);
             return Step::Done;
@@ -244,13 +242,20 @@ void PublishDriver::ChooseDiagrams(CWnd& options) {
 
 // Leaves every top-level package Unselected, and with it the whole tree.
 PublishDriver::Step PublishDriver::ClearTree(CWnd& main) {
-    for (const ui::TreeRow& row : ui::TreeRows(main, IDC_PACKAGE_TREE)) {
+    const std::vector<ui::TreeRow> rows = ui::TreeRows(main, IDC_PACKAGE_TREE);
+    for (const ui::TreeRow& row : rows) {
         if (row.level != 0 || row.stateImage == kUnselectedImage)
             continue;
         // A click clears a chosen package's own tick; a double click then clears its sub-packages.
         const bool chosen = row.stateImage == kSelectedImage || row.stateImage == kSelectedPartlyImage;
-        ui::ActOnTreeItem(main, IDC_PACKAGE_TREE, row.path,
-                          chosen ? ui::TreeAction::ClickStateIcon : ui::TreeAction::DoubleClickStateIcon);
+        // The item itself is acted on: top-level packages may share a name.
+        if (!ui::ActOnTreeItem(main, IDC_PACKAGE_TREE, row.item,
+                               chosen ? ui::TreeAction::ClickStateIcon
+                                      : ui::TreeAction::DoubleClickStateIcon) ||
+            ++clearClicks_ > 2 * rows.size()) {
+            Stop(main, "the package tree could not be cleared");
+            return Step::Done;
+        }
         return Step::Again;
     }
     return Step::Skip;
@@ -258,28 +263,47 @@ PublishDriver::Step PublishDriver::ClearTree(CWnd& main) {
 
 PublishDriver::Step PublishDriver::TickPackage(CWnd& main, const std::string& name) {
     const std::vector<ui::TreeRow> rows = ui::TreeRows(main, IDC_PACKAGE_TREE);
-    std::vector<std::string> matches;
-    for (const ui::TreeRow& row : rows) {
-        if (row.path == name) {
-            matches = {row.path};
-            break;
-        }
-        if (LastPart(row.path) == name)
-            matches.push_back(row.path);
+    // A row's own name: its path after its parent's (names may hold '/' themselves).
+    std::vector<std::size_t> parentPathSize(rows.size(), 0);
+    std::vector<std::size_t> lastAtLevel;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto level = static_cast<std::size_t>(rows[i].level);
+        lastAtLevel.resize(level + 1);
+        lastAtLevel[level] = i;
+        if (level > 0)
+            parentPathSize[i] = rows[lastAtLevel[level - 1]].path.size() + 1;
     }
+    std::vector<const ui::TreeRow*> byPath;
+    std::vector<const ui::TreeRow*> byName;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].path == name)
+            byPath.push_back(&rows[i]);
+        if (std::string_view(rows[i].path).substr(parentPathSize[i]) == name)
+            byName.push_back(&rows[i]);
+    }
+    const std::vector<const ui::TreeRow*>& matches = byPath.empty() ? byName : byPath;
     if (matches.size() != 1) {
         std::string problem = "the package name \"" + name + "\" is ambiguous; give its path:";
-        if (matches.empty()) {
+        if (matches.empty())
             problem = "no package \"" + name + "\" in the package tree; it holds:";
-            for (const ui::TreeRow& row : rows)
-                matches.push_back(row.path);
+        else if (!byPath.empty())
+            problem = "the package path \"" + name + "\" is not unique; packages of that path:";
+        std::size_t told = 0;
+        for (const ui::TreeRow& row : rows) {
+            const bool listed =
+                matches.empty() || std::find(matches.begin(), matches.end(), &row) != matches.end();
+            if (!listed)
+                continue;
+            if (++told > kPathsTold) {
+                problem += " ...";
+                break;
+            }
+            problem += " \"" + row.path + "\"";
         }
-        for (const std::string& match : matches)
-            problem += " \"" + match + "\"";
         Stop(main, problem);
         return Step::Done;
     }
-    ui::ActOnTreeItem(main, IDC_PACKAGE_TREE, matches.front(), ui::TreeAction::ClickStateIcon);
+    ui::ActOnTreeItem(main, IDC_PACKAGE_TREE, matches.front()->item, ui::TreeAction::ClickStateIcon);
     return Step::Done;
 }
 
@@ -358,20 +382,25 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
             const std::string where = package ? " (in package \"" + *package + "\")" : "";
             std::fprintf(err_, "%s%s%s%s\n", box.caption.c_str(), box.caption.empty() ? "" : ": ",
                          box.text.c_str(), where.c_str());
-            if (started && box.text.starts_with(kFileNotWritten))
+            if (started && box.text.starts_with(kFileNotWritten) && !result_.stopped) {
+                result_.stopped = true;
                 result_.problem = "the run stopped: a file of the site could not be written";
+            }
         }
         return CancellingAnswer(box.type);
     }
+    // A question during the run tells of a failure (a diagram without its picture), whatever the
+    // answer; a No to it ends the run at its next check.
+    if (started)
+        ++result_.errors;
     if (options_.yes) {
         std::fprintf(err_, "%s: %s Yes\n", box.caption.c_str(), OneLine(box.text).c_str());
         return IDYES;
     }
     const std::optional<bool> yes = Ask(box);
-    if (!yes.value_or(false)) {
-        if (started)
-            ++result_.errors; // a No during the run (a failed picture) leaves the site incomplete
+    if (!yes.value_or(false) && !result_.stopped) {
         const std::string asked = "\"" + LastLine(box.text) + "\"";
+        result_.stopped = started;
         result_.problem = std::string(started ? "the run stopped: " : "not published: ") +
                           (yes ? "the answer to " + asked + " was No"
                                : "no answer to " + asked + " (answer on standard input, or give --yes)");

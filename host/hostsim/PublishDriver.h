@@ -24,7 +24,7 @@ struct PublishOptions {
     std::string root;
     std::optional<int> detail;   // 0 basic, 1 intermediate, 2 full
     std::optional<int> diagrams; // 0 none, 1 bmp, 2 png, 3 jpeg
-    bool inherited = false;
+    std::optional<bool> inherited;     // list inherited members, or not
     std::vector<std::string> packages; // paths in the tree ("Logical View/Lamps") or unique names
     bool yes = false;                  // answer every question with Yes
     // For fault sweeps: the host's nth call fails (0: none does; the calls are only counted), as a
@@ -83,6 +83,7 @@ private:
     const simhost::Host* host_ = nullptr;
     std::vector<SetupStep> setup_;
     std::size_t next_ = 0;
+    std::size_t clearClicks_ = 0; // clicks spent on clearing the tree
     Phase phase_ = Phase::Setup;
     RunResult result_;
     std::chrono::steady_clock::time_point pressed_; // when Publish was pressed

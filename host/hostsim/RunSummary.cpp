@@ -22,9 +22,29 @@ bool HasExtension(const fs::path& path, std::initializer_list<const char*> exten
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
+// The file is there and this run wrote it (one left by an earlier run does not count).
+bool WrittenByTheRun(const fs::path& file, const RunResult& result) {
+    struct stat status;
+    return !file.empty() && ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           NotBefore(status.st_mtim, result.since);
+}
+
 bool RootPageWritten(const RunResult& result) {
-    std::error_code ignored;
-    return fs::is_regular_file(result.rootPage, ignored);
+    return WrittenByTheRun(result.rootPage, result);
+}
+
+// The run came to its last step, the frame files: the root page, or the viewer's own pages that it
+// copies beside it.
+bool FrameFilesWritten(const RunResult& result) {
+    const fs::path folder = fs::path(result.rootPage).parent_path();
+    return RootPageWritten(result) || WrittenByTheRun(folder / "frames.html", result) ||
+           WrittenByTheRun(folder / "root.html", result);
+}
+
+// The run ended before its last publisher: it said what stopped it, or it reported an error and
+// never came to its frame files.
+bool Stopped(const RunResult& result) {
+    return result.stopped || (result.started && result.errors > 0 && !FrameFilesWritten(result));
 }
 
 std::string Counted(int count, const char* one, const char* many) {
@@ -57,13 +77,15 @@ std::string Summary(const RunResult& result) {
     const WrittenFiles& written = result.written;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s", result.seconds);
-    return "Published " + Counted(written.pages, "page", "pages") + ", " +
-           Counted(written.pictures, "picture", "pictures") + " and " +
-           Counted(written.files, "file", "files") + " in all (" + std::to_string(written.bytes) +
+    const bool stopped = Stopped(result);
+    return std::string(stopped ? "Stopped before its end after writing " : "Published ") +
+           Counted(written.pages, "page", "pages") + ", " + Counted(written.pictures, "picture", "pictures") +
+           " and " + Counted(written.files, "file", "files") + " in all (" + std::to_string(written.bytes) +
            " bytes) in " + seconds + "\n" +
-           (result.errors > 0 ? "Published with errors: " + Counted(result.errors, "error", "errors") +
-                                    " reported during the run\n"
-                              : "") +
+           (result.errors == 0 ? ""
+            : stopped          ? Counted(result.errors, "error", "errors") + " reported during the run\n"
+                               : "Published with errors: " + Counted(result.errors, "error", "errors") +
+                            " reported during the run\n") +
            (RootPageWritten(result) ? "Root page: " + result.rootPage + "\n" : "");
 }
 
@@ -72,6 +94,8 @@ std::string ProblemOf(const RunResult& result) {
         return result.problem;
     if (!result.started)
         return "the run did not start";
+    if (Stopped(result)) // a failure the run could not go on after
+        return "the run stopped after the error it reported, before the site's frame files";
     if (!RootPageWritten(result))
         return "the run wrote no root page \"" + result.rootPage + "\"";
     if (result.errors > 0)
@@ -82,5 +106,5 @@ std::string ProblemOf(const RunResult& result) {
 int ExitCode(const RunResult& result) {
     if (ProblemOf(result).empty())
         return 0;
-    return result.started && RootPageWritten(result) ? kPublishedWithErrors : 1;
+    return result.started && !Stopped(result) && RootPageWritten(result) ? kPublishedWithErrors : 1;
 }

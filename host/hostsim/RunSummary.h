@@ -16,9 +16,10 @@ struct WrittenFiles {
 
 struct RunResult {
     bool started = false;  // the progress dialog came up
+    bool stopped = false;  // the run ended before its last publisher (problem says why)
     std::string problem;   // what kept the run from starting or stopped it; empty when nothing did
     std::string rootPage;  // as the main dialog shows it after the run
-    int errors = 0;        // failures the add-in reported during the run, and questions answered No
+    int errors = 0;        // failures the add-in reported during the run, its questions among them
     double seconds = 0;    // from Publish to the end of the run
     std::timespec since{}; // when Publish was pressed, in the clock of the files' times
     WrittenFiles written;
@@ -28,14 +29,16 @@ struct RunResult {
 // folder that cannot be read counts nothing.
 WrittenFiles CountWrittenFiles(const std::filesystem::path& folder, const std::timespec& since);
 
-// The summary's lines: what was written, how long it took, how many errors the run met, and where
-// the root page is.
+// The summary's lines: what was written, how long it took, whether the run stopped before its end,
+// how many errors it met, and where the root page is (when this run wrote it).
 std::string Summary(const RunResult& result);
 
-// Why the run failed: its own problem, that it did not start or wrote no root page, or that it met
-// errors; empty for a clean run.
+// Why the run failed, the first cause first: its own problem (what kept it from starting, or what
+// stopped it), that it did not start, that it wrote no root page, or that it met errors; empty for
+// a clean run.
 std::string ProblemOf(const RunResult& result);
-// The exit status of hostsim publish: 0 for a clean run; kPublishedWithErrors for a run that wrote
-// its root page but met errors on the way; 1 for a run that did not start or wrote no root page.
+// The exit status of hostsim publish: 0 for a clean run; kPublishedWithErrors for a run that went to
+// its end and wrote its root page but reported errors on the way; 1 for a run that did not start,
+// stopped before its end or wrote no root page.
 constexpr int kPublishedWithErrors = 3;
 int ExitCode(const RunResult& result);

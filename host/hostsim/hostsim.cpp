@@ -1,21 +1,22 @@
 // hostsim: the host's side of the add-in, from the command line.
 //
 //   hostsim register [LIBRARY]     registers the add-in's automation class (DllRegisterServer)
-//   hostsim unregister [LIBRARY]   removes it (DllUnregisterServer)
+//   hostsim unregister [LIBRARY]   removes it (DllUnregisterServer); says so when nothing was registered
 //   hostsim show MODEL.json        creates "VHYPlexivo.VHYXOInterface" through the class registry and
 //                                  its class factory and calls ShowDialog with the host application
 //                                  of the model
 //   hostsim publish MODEL.json --root PATH.html [--detail basic|intermediate|full]
-//           [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]
+//           [--diagrams none|bmp|png|jpeg] [--inherited|--no-inherited] [--package NAME]... [--yes]
 //           [--fail-call N [--fail-kind missing|error]]
 //                                  ShowDialog, with a user at the main dialog who publishes the
 //                                  model (PublishDriver.h), and a summary of the run (RunSummary.h)
 //   hostsim [COMMAND] --help       the usage, on standard output
 //
 // LIBRARY defaults to the add-in beside hostsim. Errors are plain messages; the exit status is 2 for
-// a command line that does not fit, 1 for a failure (a publish run that did not start or wrote no
-// root page among them), 3 for a publish run that wrote its site but met errors on the way (every
-// box the add-in showed during the run, and every question answered No): "published with errors".
+// a command line that does not fit, 1 for a failure (a publish run that did not start, ended before
+// its last publisher or wrote no root page among them), 3 for a publish run that went to its end and
+// wrote its site but met errors on the way (every box the add-in showed and every question it asked
+// during the run): "published with errors".
 // The host keeps the add-ins' settings in the file named by VHY_HOST_SETTINGS (default:
 // "veskelhy/settings.json" under $XDG_CONFIG_HOME or $HOME/.config), and reports the add-in as
 // installed in the folder it is loaded from. When ShowDialog has returned and the add-in's object is
@@ -24,6 +25,7 @@
 #include "AddInSession.h"
 #include "PublishDriver.h"
 #include "SimHost.h"
+#include "win/registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,15 +55,16 @@ constexpr Command kCommands[] = {
      "DllRegisterServer. LIBRARY is the add-in, by default veskelhyplexivo.so beside hostsim.\n"},
     {"unregister", "unregister [LIBRARY]", "remove the add-in's registration",
      "Removes the add-in's automation class from the class registry: the add-in's own\n"
-     "DllUnregisterServer. LIBRARY is the add-in, by default veskelhyplexivo.so beside hostsim.\n"},
+     "DllUnregisterServer. LIBRARY is the add-in, by default veskelhyplexivo.so beside hostsim.\n"
+     "When the registry held nothing for it, says so.\n"},
     {"show", "show MODEL.json", "open the add-in's main dialog on the model; with nobody at it, it closes",
      "Loads the model file, creates the add-in's object through the class registry and calls its\n"
      "ShowDialog with the host application; with nobody at the main dialog, it closes again. The host's\n"
      "audit of the add-in's calls must then be clean.\n"},
     {"publish",
      "publish MODEL.json --root PATH.html [--detail basic|intermediate|full]\n"
-     "               [--diagrams none|bmp|png|jpeg] [--inherited] [--package NAME]... [--yes]\n"
-     "               [--fail-call N [--fail-kind missing|error]]",
+     "               [--diagrams none|bmp|png|jpeg] [--inherited|--no-inherited] [--package NAME]...\n"
+     "               [--yes] [--fail-call N [--fail-kind missing|error]]",
      "publish the model into a web site, as a user at the main dialog would",
      "Publishes the model as a user at the add-in's main dialog would: types the root page's path,\n"
      "sets the options given, ticks the packages named, presses Publish and answers the questions.\n"
@@ -69,7 +72,8 @@ constexpr Command kCommands[] = {
      "  --root PATH.html   the site's root page; the site is written into its folder\n"
      "  --detail LEVEL     the level of detail: basic, intermediate or full\n"
      "  --diagrams FORMAT  the diagrams' pictures: none, bmp, png or jpeg\n"
-     "  --inherited        list inherited members\n"
+     "  --inherited        list inherited members (the box \"Include inherited items\" ticked)\n"
+     "  --no-inherited     do not list them (the box cleared)\n"
      "  --package NAME     publish this package: its path in the package tree (\"Logical View/Control\")\n"
      "                     or its name alone when no other package has it; give it once per package\n"
      "                     (without it, the packages as the tree comes up: all of them)\n"
@@ -97,7 +101,9 @@ const char kEnvironment[] =
     "  VHY_HOST_SETTINGS   the host's store of the add-ins' settings\n"
     "                      (default: veskelhy/settings.json under $XDG_CONFIG_HOME or ~/.config)\n"
     "\n"
-    "Exit status: 0 done, 1 failed, 2 a command line that does not fit, 3 published with errors.\n";
+    "Exit status: 0 done without an error; 1 failed (for publish: the run did not start, stopped\n"
+    "before its end or wrote no root page); 2 a command line that does not fit; 3 published with\n"
+    "errors (the run went to its end, and reported errors on the way).\n";
 
 std::string Usage() {
     std::string usage;
@@ -203,8 +209,12 @@ int RunSimpleCommand(const Command& command, const std::vector<std::string>& arg
     } else {
         const std::string library = arguments.empty() ? DefaultAddIn() : arguments.front();
         const bool registering = command.name == "register";
+        const auto before = ReadClassRegistry();
         RegisterAddIn(library, registering);
-        std::cout << (registering ? "registered " : "unregistered ") << library << '\n';
+        if (!registering && before && ReadClassRegistry() == before)
+            std::cout << "nothing was registered for " << library << '\n';
+        else
+            std::cout << (registering ? "registered " : "unregistered ") << library << '\n';
     }
     return 0;
 }

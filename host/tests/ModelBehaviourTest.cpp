@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include "testsupport/SourceTree.h"
 
@@ -100,7 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"cdep-app-driver", "ComponentDependencyProxy::GetClientPackage", nullptr},
         LinkCase{"cdep-firmware-libraries", "ComponentDependencyProxy::GetClientPackage", "cpkg-firmware"},
         LinkCase{"cdep-app-class", "ComponentDependencyProxy::GetClientClass", "cls-timing"},
-        LinkCase{"cdep-app-class", "ComponentDependencyProxy::GetClientComponent", nullptr}));
+        LinkCase{"cdep-app-class", "ComponentDependencyProxy::GetClientComponent", nullptr}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) {
+        const std::string row = info.param.row;
+        std::string name = std::string(info.param.object) + "_" + row.substr(row.rfind(':') + 1);
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 TEST_F(SampleModel, PresenceFlagsFollowTheLinksTheyStandFor) {
     AnalysisStateTransitionProxy complete(Object("at-waited"), FALSE), dangling(Object("at-abandon"), FALSE);

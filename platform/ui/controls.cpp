@@ -365,6 +365,15 @@ BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code) {
     return TRUE;
 }
 
+namespace {
+
+// The row at the top of the control: the first shown, or the last row when fewer are left.
+std::size_t FirstShown(const TreeRecord& tree, std::size_t rows) {
+    return rows == 0 ? 0 : std::min(tree.firstShown, rows - 1);
+}
+
+} // namespace
+
 BOOL CTreeCtrl::EnsureVisible(HTREEITEM item) {
     const TreeRecord* tree = TreeOf(this);
     if (!tree || !item) {
@@ -372,6 +381,18 @@ BOOL CTreeCtrl::EnsureVisible(HTREEITEM item) {
     }
     for (TreeItemRecord* parent = item->parent; parent && parent != &tree->root; parent = parent->parent) {
         parent->state |= TVIS_EXPANDED;
+    }
+    const auto rows = ui_internal::VisibleRows(*tree);
+    const auto found =
+        std::find_if(rows.begin(), rows.end(), [item](const auto& row) { return row.first == item; });
+    if (found != rows.end()) {
+        const auto row = static_cast<std::size_t>(found - rows.begin());
+        TreeRecord& scrolled = *TreeOf(this);
+        if (row < scrolled.firstShown) {
+            scrolled.firstShown = row;
+        } else if (row >= scrolled.firstShown + kRowsShown) {
+            scrolled.firstShown = row + 1 - kRowsShown;
+        }
     }
     return TRUE;
 }
@@ -381,7 +402,8 @@ HTREEITEM CTreeCtrl::HitTest(CPoint point, UINT* flags) const {
     HTREEITEM hit = nullptr;
     if (const TreeRecord* tree = TreeOf(this); tree && point.y >= 0) {
         const auto rows = ui_internal::VisibleRows(*tree);
-        const std::size_t row = static_cast<std::size_t>(point.y / kItemHeight);
+        const std::size_t row =
+            FirstShown(*tree, rows.size()) + static_cast<std::size_t>(point.y / kItemHeight);
         if (row < rows.size()) {
             hit = rows[row].first;
             RECT label;
@@ -417,7 +439,9 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const {
     if (found == rows.end()) {
         return FALSE;
     }
-    const LONG top = static_cast<LONG>(found - rows.begin()) * kItemHeight;
+    const LONG top =
+        (static_cast<LONG>(found - rows.begin()) - static_cast<LONG>(FirstShown(*tree, rows.size()))) *
+        kItemHeight;
     const LONG left = (found->second + 1) * kIndent + (tree->stateImages ? kStateImageWidth : 0);
     const LONG width = static_cast<LONG>(item->text.size()) * kCharWidth + 4;
     *rect = textOnly ? RECT{left, top, left + width, top + kItemHeight}

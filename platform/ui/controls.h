@@ -103,13 +103,16 @@ using LPTVINSERTSTRUCT = TVINSERTSTRUCT*;
 
 // A tree of items, each with a text, a state (selection, expansion, state image) and data. Items
 // lie in rows of kItemHeight, one per visible item, indented by kIndent per level: the button, then
-// the state image (when the tree has a state image list), then the label.
+// the state image (when the tree has a state image list), then the label. The control shows
+// kRowsShown rows from its first shown one; EnsureVisible scrolls an item into them, and positions
+// are those in the control as it is scrolled.
 class CTreeCtrl : public CWnd {
 public:
     static constexpr int kItemHeight = 16;
     static constexpr int kIndent = 19;
     static constexpr int kStateImageWidth = 16;
     static constexpr int kCharWidth = 6;
+    static constexpr int kRowsShown = 11; // the rows the control shows at once; the rest scroll
 
     HTREEITEM InsertItem(LPTVINSERTSTRUCT insert);
     HTREEITEM InsertItem(LPCTSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);

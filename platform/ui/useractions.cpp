@@ -17,7 +17,7 @@ void CollectRows(CTreeCtrl& tree, HTREEITEM first, const std::string& prefix, in
                  std::vector<TreeRow>& rows) {
     for (HTREEITEM item = first; item; item = tree.GetNextSiblingItem(item)) {
         const std::string path = prefix + static_cast<LPCTSTR>(tree.GetItemText(item));
-        rows.push_back({path, tree.GetItemState(item, TVIS_STATEIMAGEMASK) >> 12, level});
+        rows.push_back({path, tree.GetItemState(item, TVIS_STATEIMAGEMASK) >> 12, level, item});
         CollectRows(tree, tree.GetChildItem(item), path + "/", level + 1, rows);
     }
 }
@@ -83,7 +83,13 @@ bool ActOnTreeItem(CWnd& dialog, int treeId, const std::string& path, TreeAction
     HWND control = Reachable(dialog, treeId);
     CTreeCtrl* tree = control ? dynamic_cast<CTreeCtrl*>(CWnd::FromHandle(control)) : nullptr;
     HTREEITEM item = tree ? FindTreeItem(*tree, path) : nullptr;
-    if (!item) {
+    return item && ActOnTreeItem(dialog, treeId, item, action);
+}
+
+bool ActOnTreeItem(CWnd& dialog, int treeId, HTREEITEM item, TreeAction action) {
+    HWND control = Reachable(dialog, treeId);
+    CTreeCtrl* tree = control ? dynamic_cast<CTreeCtrl*>(CWnd::FromHandle(control)) : nullptr;
+    if (!tree || !item) {
         return false;
     }
     tree->EnsureVisible(item);

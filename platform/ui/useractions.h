@@ -31,6 +31,8 @@ enum class TreeAction { ClickStateIcon, ClickLabel, DoubleClickStateIcon, Double
 // Acts on the tree item named by its path of texts from the top ("Logical View/Signals"). The
 // item is first brought into view (its ancestors expanded); the space key first selects it.
 bool ActOnTreeItem(CWnd& dialog, int treeId, const std::string& path, TreeAction action);
+// The same on the item itself (a row of TreeRows), whatever the texts of its siblings.
+bool ActOnTreeItem(CWnd& dialog, int treeId, HTREEITEM item, TreeAction action);
 HTREEITEM FindTreeItem(CTreeCtrl& tree, const std::string& path);
 
 // What the user sees.
@@ -48,7 +50,8 @@ std::optional<Progress> ProgressOf(CWnd& dialog, int id);
 struct TreeRow {
     std::string path;
     UINT stateImage;
-    int level = 0; // 0 for a top-level item
+    int level = 0;            // 0 for a top-level item
+    HTREEITEM item = nullptr; // the item itself: paths of items with the same texts are the same
 };
 std::vector<TreeRow> TreeRows(CWnd& dialog, int treeId);
 

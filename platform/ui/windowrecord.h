@@ -21,6 +21,7 @@ struct TreeRecord {
     TreeItemRecord* caret = nullptr;
     CImageList* stateImages = nullptr;
     CImageList* normalImages = nullptr;
+    std::size_t firstShown = 0; // the visible row at the top of the control (it scrolls)
 };
 
 // The kind of a top-level window; controls take their kind from the template.

@@ -1,4 +1,13 @@
 // The target-server calls over the simulated server's state.
+
+// The standard library's regular expressions, inlined into an optimized build with the sanitizers,
+// make the compiler warn of values it cannot see set inside the library's own code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <functional>
+#include <regex>
+#pragma GCC diagnostic pop
+
 #include "wtx/wtx.h"
 
 #include "SimState.h"
@@ -15,7 +24,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <system_error>

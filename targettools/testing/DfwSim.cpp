@@ -67,19 +67,24 @@ Script WorkingScript() {
     script.greeting = Greeting();
     script.fallback = Error("Undefined command");
     const std::string rtp = ",results=[i=[Attributes=[\"2\",\"0x2a5c0\",\"/tgt/app.vxe\"]]]";
+    Reply create = Done(",thread-id=\"2\"");
+    create.rtp = Reply::Rtp::kCreate;
+    create.rtpId = "0x2a5c0";
+    Reply remove = Done();
+    remove.rtp = Reply::Rtp::kDelete;
     auto breakpoint = [](int n) {
         return Done(",bkpt={number=\"" + std::to_string(n) + "\",type=\"breakpoint\",disp=\"keep\"}");
     };
     script.rules = {
         {"-target-select", {Done(",thread-id=\"1\"")}},
         {"-thread-select", {Done()}},
-        {"-wrs-tos-object-create", {Done(",thread-id=\"2\"")}},
+        {"-wrs-tos-object-create", {create}},
         {"-wrs-info-retrieve", {Done(rtp)}},
         {"-exec-continue", {Running()}},
         {"-wrs-break-insert", {breakpoint(1), breakpoint(2), breakpoint(3), breakpoint(4), breakpoint(5)}},
         {"-break-list", {Done(",BreakpointTable={nr_rows=\"0\",body=[]}")}},
         {"-break-delete", {Done()}},
-        {"-wrs-tos-object-delete", {Done()}},
+        {"-wrs-tos-object-delete", {remove}},
     };
     return script;
 }
@@ -241,9 +246,33 @@ const Reply& Server::Answer(const std::string& command) {
     for (std::size_t i = 0; i < script_.rules.size(); ++i) {
         const Rule& rule = script_.rules[i];
         if (command.compare(0, rule.prefix.size(), rule.prefix) == 0 && !rule.replies.empty())
-            return rule.replies[std::min(hits_[i]++, rule.replies.size() - 1)];
+            return Apply(command, rule.replies[std::min(hits_[i]++, rule.replies.size() - 1)]);
     }
     return script_.fallback;
+}
+
+// What the reply does to the server's RTPs; the reply itself, or the refusal of a deletion.
+const Reply& Server::Apply(const std::string& command, const Reply& reply) {
+    if (reply.rtp == Reply::Rtp::kCreate) {
+        std::lock_guard lock(mutex_);
+        rtps_.insert(reply.rtpId);
+    } else if (reply.rtp == Reply::Rtp::kDelete) {
+        // "-wrs-tos-object-delete -n ID rtpDelete --"
+        std::string id;
+        if (const std::size_t at = command.find(" -n "); at != std::string::npos) {
+            const std::size_t begin = at + 4;
+            id = command.substr(begin, command.find_first_of(" \r\n", begin) - begin);
+        }
+        std::lock_guard lock(mutex_);
+        if (const auto held = rtps_.find(id); held != rtps_.end()) {
+            rtps_.erase(held);
+        } else {
+            const std::string why = id.empty() ? "no RTP id given" : "no RTP " + id + " on the target";
+            refusal_ = OnePiece("^error,message=\"" + why + "\"\n" + kPrompt);
+            return refusal_;
+        }
+    }
+    return reply;
 }
 
 // Writes the reply's pieces; false when the connection is to end.

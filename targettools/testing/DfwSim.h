@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,11 @@ struct Reply {
     int pauseMs = 0;                 // wait before each piece
     bool close = false;              // end the connection after the pieces
     int repeat = 1;                  // how often the pieces are written in turn; 0: until the client goes
+    // What the reply does to the server's RTPs: the creation of one holds it (by its id) from then
+    // on; a deletion ("-n ID") of one the server holds lets it go, of any other is refused.
+    enum class Rtp { kNone, kCreate, kDelete };
+    Rtp rtp = Rtp::kNone;
+    std::string rtpId{}; // the RTP a creation makes
 };
 
 // Commands that begin with the prefix get the rule's replies in turn; the last one repeats.
@@ -50,7 +56,8 @@ Reply CloseConnection();
 Reply Greeting();
 
 // A server that does what a client asks: attach, thread selection, RTP creation with thread
-// id "2" and RTP id "0x2a5c0", continue, breakpoints numbered 1, 2, 3 ..., RTP deletion.
+// id "2" and RTP id "0x2a5c0", continue, breakpoints numbered 1, 2, 3 ..., deletion of an RTP it
+// created and holds (any other deletion is refused: "^error,message=...").
 Script WorkingScript();
 
 // Replaces (or adds in front) the rule of the prefix.
@@ -85,6 +92,7 @@ private:
     void Run();
     void Serve(int fd);
     const Reply& Answer(const std::string& command);
+    const Reply& Apply(const std::string& command, const Reply& reply);
     bool Write(int fd, const Reply& reply);
     bool SendAll(int fd, const std::string& data);
     bool Pause(int ms);
@@ -93,6 +101,8 @@ private:
 
     Script script_;
     std::vector<std::size_t> hits_;
+    std::multiset<std::string> rtps_; // the RTPs created and not yet deleted
+    Reply refusal_;                   // the answer to the deletion of an RTP the server does not hold
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};
     std::vector<int> waiting_; // connections that fill the queue of a server that takes none

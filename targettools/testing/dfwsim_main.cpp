@@ -2,6 +2,7 @@
 // command it receives.
 //
 //   dfwsim [--script FILE.json] [--address 127.0.0.x] [--port N]
+//   dfwsim --help
 //
 // The script (see ScriptFromJson in DfwSim.h) adds rules in front of those of a server that does
 // what a client asks. For procpilot or dbgpilot to find the server, give the simulated target
@@ -18,10 +19,24 @@
 
 namespace {
 
+const char kUsage[] = "Usage: dfwsim [--script FILE.json] [--address 127.0.0.x] [--port N]\n";
+
+const char kHelp[] =
+    "Runs a simulated debugger-framework server on a loopback address until it is interrupted,\n"
+    "and prints every command it receives. It attaches, selects threads, creates RTPs (thread id 2,\n"
+    "RTP id 0x2a5c0), continues them, inserts breakpoints and deletes the RTPs it created; the\n"
+    "deletion of any other context is refused.\n"
+    "\n"
+    "  --script FILE.json  rules of its own in front of those (see ScriptFromJson in DfwSim.h)\n"
+    "  --address ADDRESS   the loopback address to listen on (default 127.0.0.1)\n"
+    "  --port N            the port to listen on; 0 (the default) takes a free one and says which\n"
+    "\n"
+    "For procpilot or dbgpilot to find the server, give the simulated target server (WTXSIM_STATE)\n"
+    "a registry entry of type \"dfwserver\" with the key \"dfwserver.miport;PORT;hostip;127.0.0.1\".\n";
+
 // Says why the command line does not fit, then how it would.
 int Usage(const std::string& why) {
-    std::cerr << "dfwsim: " << why
-              << "\nUsage: dfwsim [--script FILE.json] [--address 127.0.0.x] [--port N]\n";
+    std::cerr << "dfwsim: " << why << '\n' << kUsage;
     return 2;
 }
 
@@ -40,6 +55,10 @@ int main(int argc, char** argv) {
     long port = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::cout << kUsage << '\n' << kHelp;
+            return 0;
+        }
         if (word != "--script" && word != "--address" && word != "--port")
             return Usage("unknown option \"" + word + "\"");
         if (i + 1 >= argc)

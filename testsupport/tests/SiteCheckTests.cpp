@@ -2,6 +2,7 @@
 // links that leave the site by design are listed, and a sound site passes.
 #include "testsupport/ScratchFolder.h"
 #include "testsupport/SiteCheck.h"
+#include "testsupport/SourceTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,8 +35,8 @@ std::string TinyBitmap() {
     return b;
 }
 
-// An icon of the viewer (the tests run in testsupport/).
-const std::string kIcon = ReadFile("../viewer/icons/class.gif");
+// An icon of the viewer.
+const std::string kIcon = ReadFile(testsupport::SourceTreeRoot() / "viewer" / "icons" / "class.gif");
 
 // The end of every page written whole.
 const std::string kPageEnd = "\n</html>\n";

@@ -265,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A root that cannot be read leaves the others.
         TreeFailure{"model", R"("GetRootComponentPackage": {"description": "Host is busy"})",
                     {"Logical View", "Logical View/Lamps (Unloaded)", "Logical View/Lamps (Unloaded)/Bulbs",
-                     "Logical View/Broken (Unloaded)", "Deployment View"}}));
+                     "Logical View/Broken (Unloaded)", "Deployment View"}}),
+    [](const ::testing::TestParamInfo<TreeFailure>& info) {
+        const std::string failure = info.param.failure; // "\"Operation\": ..."
+        return std::string(info.param.object) + "_" + failure.substr(1, failure.find('"', 1) - 1);
+    });
 
 // A setting or the help file that the host fails to give is reported as the host's error; the
 // dialog comes up with its defaults.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -201,7 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadCase{"id_ID.ISO-8859-1", "<html lang=in>", Meta("iso-8859-1")},
                       HeadCase{"hi_IN", "<html>", Meta("UTF-8")}, HeadCase{"C", "<html>", Meta("UTF-8")},
                       HeadCase{"hi_IN.ISO-8859-1", "<html>", kFixedMeta},
-                      HeadCase{"hi_IN.CP1251", "<html>", Meta("windows-1251")}));
+                      HeadCase{"hi_IN.CP1251", "<html>", Meta("windows-1251")}),
+    [](const ::testing::TestParamInfo<HeadCase>& info) {
+        std::string name = info.param.locale;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 TEST(PageLanguage, IsKeptOnceFoundAndLookedForAgainUntilThen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -168,7 +168,7 @@ TEST_F(LogicalSite, StopAtEachStatus) {
 // and a use case with a superclass, a generalization and a class dependency.
 class SampleLogicalView : public sectiontests::SiteRun {
 protected:
-    SampleLogicalView() : SiteRun(kViewsFolder / "../../../host/models/junction.json") {}
+    SampleLogicalView() : SiteRun(testsupport::SourceTreeRoot() / "host" / "models" / "junction.json") {}
 
     void StartRun(int detailLevel) {
         NewRun(detailLevel, "");

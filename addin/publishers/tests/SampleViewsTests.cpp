@@ -7,6 +7,7 @@
 #include "core/VHYXOInterface.h"
 #include "resources/ResourceIds.h"
 #include "testsupport/PictureFiles.h"
+#include "testsupport/SourceTree.h"
 #include "ui/ui.h"
 
 #include <gmock/gmock.h>
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using simhost::ViewShape;
 using ::testing::IsEmpty;
 
-const fs::path kSampleModel = kViewsFolder / "../../../host/models/junction.json";
+const fs::path kSampleModel = testsupport::SourceTreeRoot() / "host" / "models" / "junction.json";
 
 // The sample's packages as a run with all of them chosen maps them: the logical package whose
 // classes the component view links, and the component and deployment packages, each sub-package

@@ -9,6 +9,7 @@
 #include "testsupport/ImageMaps.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/SiteCheck.h"
+#include "testsupport/SourceTree.h"
 #include "win/gdi.h"
 
 #include <gmock/gmock.h>
@@ -26,7 +27,7 @@ using ::testing::Not;
 
 TEST(SampleModel, HoldsTheCasesOfTheMemberWriters) {
     const testsupport::ScopedLocale locale("en_US.UTF-8");
-    simhost::Host host(kTestFolder / "../../../host/models/junction.json");
+    simhost::Host host(testsupport::SourceTreeRoot() / "host" / "models" / "junction.json");
     ScratchFolder site;
     {
         FakeRunContext run(site.Folder(), 2);
@@ -99,7 +100,7 @@ int ExpectInteractionLinksResolve(const fs::path& site) {
 TEST(SampleModel, WritesItsInteractionsAndCollaborationsWithPicturesAndMaps) {
     const testsupport::ScopedLocale locale("en_US.UTF-8");
     SetScreenResolution(96);
-    simhost::Host host(kTestFolder / "../../../host/models/junction.json");
+    simhost::Host host(testsupport::SourceTreeRoot() / "host" / "models" / "junction.json");
     ScratchFolder site;
     CImageConverterDialog converter;
     ASSERT_TRUE(converter.Create(nullptr));

@@ -2,6 +2,7 @@
 // whole publish run.
 #include "testsupport/Programs.h"
 #include "testsupport/ScratchFolder.h"
+#include "testsupport/SourceTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,19 +22,19 @@ TEST(FileFaults, TheEnvironmentFailsOneOperationOfTheRun) {
                                            {"VHY_HOST_SETTINGS", (scratch / "settings.json").string()}};
     const std::string hostsim = testsupport::BuiltFile("hostsim");
     ASSERT_EQ(testsupport::RunProgram(hostsim, {"register"}, host).status, 0);
-    const std::string model = fs::canonical("../models/junction.json").string(); // run in host/hostsim
+    const std::string model = (testsupport::SourceTreeRoot() / "host" / "models" / "junction.json").string();
 
-    // A file that cannot be written stops the run, whose frame files are still written: published
-    // with errors.
+    // A file that cannot be written stops the run (its frame files are still written): the run
+    // ended before its end, whatever the root page.
     const struct {
         const char* fault;
         int exitCode;
         bool stopped;
         const char* message;
     } cases[] = {
-        {"create:1", 3, true, "Plexivo has encountered a sharing violation."},
-        {"write:1", 3, true, "Plexivo has encountered a sharing violation."},
-        {"rename:2", 3, true, "Plexivo has encountered a sharing violation."},
+        {"create:1", 1, true, "Plexivo has encountered a sharing violation."},
+        {"write:1", 1, true, "Plexivo has encountered a sharing violation."},
+        {"rename:2", 1, true, "Plexivo has encountered a sharing violation."},
         {"create:1000000", 0, false, "Root page: "},
         {"write:1000000", 0, false, "VHY_FILE_FAULT: write:1000000 was not reached: "},
         {"create:0", 0, false, "VHY_FILE_FAULT ignored: \"create:0\" is not KIND:N"},

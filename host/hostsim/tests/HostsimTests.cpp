@@ -3,6 +3,7 @@
 
 #include "testsupport/Programs.h"
 #include "testsupport/ScratchFolder.h"
+#include "testsupport/SourceTree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -75,8 +76,9 @@ TEST_F(HostsimCommand, RegisterShowUnregister) {
     EXPECT_EQ(entry->server, (bin_ / "veskelhyplexivo.so").string());
     EXPECT_EQ(entry->clsid, "{41CE5908-503D-4755-89D7-DF68C8E03473}");
 
-    // A small model, and the sample model (the tests run in the source folder).
-    for (const fs::path& model : {model_, fs::canonical("../models/junction.json")}) {
+    // A small model, and the sample model.
+    for (const fs::path& model :
+         {model_, testsupport::SourceTreeRoot() / "host" / "models" / "junction.json"}) {
         run = Hostsim("show " + Quoted(model));
         EXPECT_EQ(run.exitCode, 0) << model << ": " << run.output;
         EXPECT_THAT(run.output, Not(HasSubstr("hostsim:"))) << model;
@@ -84,7 +86,13 @@ TEST_F(HostsimCommand, RegisterShowUnregister) {
 
     run = Hostsim("unregister");
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "unregistered " + (bin_ / "veskelhyplexivo.so").string() + "\n");
     EXPECT_FALSE(FindClassByProgId("VHYPlexivo.VHYXOInterface"));
+
+    // Once more, with nothing registered: it says so.
+    run = Hostsim("unregister");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "nothing was registered for " + (bin_ / "veskelhyplexivo.so").string() + "\n");
 }
 
 TEST_F(HostsimCommand, ErrorsArePlainMessages) {

@@ -1,6 +1,15 @@
 // hostsim publish as a user runs it: the sample model published into a site, runs that cannot
 // start, and the settings the host keeps between runs. Every site a run writes is checked as a
 // reader meets it.
+
+// The standard library's regular expressions, inlined into an optimized build with the sanitizers,
+// make the compiler warn of values it cannot see set inside the library's own code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <functional>
+#include <regex>
+#pragma GCC diagnostic pop
+
 #include "testsupport/ExpectedFile.h"
 #include "testsupport/Programs.h"
 #include "testsupport/ScratchFolder.h"
@@ -15,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>

@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using testsupport::ScriptedUiDriver;
@@ -214,6 +217,29 @@ TEST_F(WindowLayer, TreeItemsLieInRowsOfButtonStateImageAndLabel) {
     EXPECT_THAT(ui.Failures(), IsEmpty());
     EXPECT_EQ(ui::FindTreeItem(tree, "A/child"), child);
     EXPECT_EQ(ui::FindTreeItem(tree, "A/none"), nullptr);
+}
+
+// A tree longer than the control scrolls: an item brought into view lies within the rows shown,
+// and a click there reaches it, however far down the tree it is.
+TEST_F(WindowLayer, TreeScrollsItsItemsIntoView) {
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.Create(kTemplate));
+    CTreeCtrl& tree = dialog.tree;
+    std::vector<HTREEITEM> items;
+    for (int i = 0; i < 5000; ++i)
+        items.push_back(tree.InsertItem(("item" + std::to_string(i)).c_str()));
+    ScriptedUiDriver ui;
+    for (const int i : {4999, 4100, 3, 12, 11}) {
+        ASSERT_TRUE(tree.EnsureVisible(items[i]));
+        RECT rect;
+        ASSERT_TRUE(tree.GetItemRect(items[i], &rect, TRUE));
+        EXPECT_GE(rect.top, 0) << i;
+        EXPECT_LT(rect.top, CTreeCtrl::kRowsShown * CTreeCtrl::kItemHeight) << i;
+        ui.ActOnTreeItem(kTree, "item" + std::to_string(i), ui::TreeAction::ClickLabel).In(kCaption);
+        Pump();
+        EXPECT_EQ(tree.GetSelectedItem(), items[i]) << i;
+    }
+    EXPECT_THAT(ui.Failures(), IsEmpty());
 }
 
 TEST_F(WindowLayer, FileDialogAsksTheDriver) {

@@ -310,6 +310,7 @@ TEST_F(Procpilot, HostileServers) {
     // An application whose control port never completes its handshake: the kill goes on without
     // the exit request.
     Serve(json::object());
+    ASSERT_EQ(RunWithin(30, kExecute, kShortLimits), Lines{"::Ok:: -passback -context 0x2a5c0"});
     dfwsim::Script stalledScript;
     stalledScript.handshake = false;
     dfwsim::Server stalled(stalledScript);
@@ -345,8 +346,25 @@ TEST_F(Procpilot, KillDeletesTheRtpWhenTheApplicationDoesNotListen) {
                   c.output);
         EXPECT_EQ(server_->Commands().back(), "-wrs-tos-object-delete -n 0x2a5c0 rtpDelete -- \n");
     }
+    // A server that does what it is asked deletes the RTP it created, and refuses a context it
+    // does not hold: one never created, one already deleted, none at all (an empty id).
     Serve();
-    EXPECT_EQ(Run({"-K", "-server", "ts"}), Lines{"::Ok::"}); // without -context: an empty id
+    const struct {
+        Lines words;
+        Lines output;
+    } kills[] = {
+        {{"-K", "-server", "ts", "-context", "0x2a5c0"},
+         {"Error in RTP deletion", "Error: no RTP 0x2a5c0 on the target"}},
+        {{"-X", "-server", "ts", "-exe", "/tgt/app.vxe"}, {"::Ok:: -passback -context 0x2a5c0"}},
+        {{"-K", "-server", "ts", "-context", "0x2a5c1"},
+         {"Error in RTP deletion", "Error: no RTP 0x2a5c1 on the target"}},
+        {{"-K", "-server", "ts", "-context", "0x2a5c0"}, {"::Ok::"}},
+        {{"-K", "-server", "ts", "-context", "0x2a5c0"},
+         {"Error in RTP deletion", "Error: no RTP 0x2a5c0 on the target"}},
+        {{"-K", "-server", "ts"}, {"Error in RTP deletion", "Error: no RTP id given"}},
+    };
+    for (const auto& kill : kills)
+        EXPECT_EQ(Run(kill.words), kill.output) << kill.words[0] << " " << kill.words.back();
     EXPECT_EQ(server_->Commands().back(), "-wrs-tos-object-delete -n  rtpDelete -- \n");
 }
 

@@ -100,6 +100,8 @@ TEST(DfwSimCommand, RefusesWhatItCannotServe) {
         {"--script " + std::string(folder), 1, "dfwsim: " + std::string(folder) + ": "},
         {"--port " + port, 1, "dfwsim: cannot listen on 127.0.0.1:" + port + ": Address already in use\n"},
         {"--address 10.0.0.1", 1, "listens on loopback addresses only"},
+        // Help is no refusal: the usage and what the server does, and no server.
+        {"--help", 0, "Usage: dfwsim [--script FILE.json] [--address 127.0.0.x] [--port N]\n\nRuns a "},
     };
     for (const Case& c : cases) {
         // A server that wrongly starts is ended by the time-out.

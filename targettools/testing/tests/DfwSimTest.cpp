@@ -82,6 +82,32 @@ TEST(DfwSim, GreetsAnswersByPrefixInTurnAndRecordsCommands) {
     EXPECT_EQ(server.Connections(), 1);
 }
 
+// The working server deletes only the RTPs it created and still holds, as a real server does: a
+// wrong or already deleted context is refused with a message.
+TEST(DfwSim, DeletesOnlyTheRtpsItHolds) {
+    dfwsim::Server server(dfwsim::WorkingScript());
+    const std::string refused = "^error,message=\"no RTP 0x2a5c0 on the target\"\n(gdb)\n";
+    const struct {
+        std::string command, reply;
+    } cases[] = {
+        {"-wrs-tos-object-delete -n 0x2a5c0 rtpDelete -- \n", refused},
+        {"-wrs-tos-object-create RTP rtpSpawn -- /t/a.vxe 100 \n", "^done,thread-id=\"2\"\n(gdb)\n"},
+        {"-wrs-tos-object-delete -n 0x1234 rtpDelete -- \n",
+         "^error,message=\"no RTP 0x1234 on the target\"\n(gdb)\n"},
+        {"-wrs-tos-object-delete -n  rtpDelete -- \n", "^error,message=\"no RTP id given\"\n(gdb)\n"},
+        {"-wrs-tos-object-delete -n 0x2a5c0 rtpDelete -- \n", "^done\n(gdb)\n"},
+        {"-wrs-tos-object-delete -n 0x2a5c0 rtpDelete -- \n", refused},
+    };
+    // The RTPs outlive a connection: each command comes on one of its own.
+    for (const auto& c : cases) {
+        RawClient client(server.Port());
+        ASSERT_TRUE(client.Connected());
+        client.Read("(gdb)\n");
+        client.Send(c.command);
+        EXPECT_EQ(client.Read("(gdb)\n"), c.reply) << c.command;
+    }
+}
+
 TEST(DfwSim, SplitsDelaysSilencesAndCloses) {
     dfwsim::Script script = dfwsim::WorkingScript();
     dfwsim::Reply split{{"^do", "ne\n(gd", "b)\n"}, 30, false};
