@@ -3,6 +3,7 @@
 #include "core/PageFile.h"
 #include "core/tests/PageTestAids.h"
 #include "core/tests/TestAids.h"
+#include "testsupport/TextAids.h"
 #include "win/files.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +16,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+using testsupport::Lower;
+using testsupport::Quoted;
 
 namespace fs = std::filesystem;
 using ::testing::IsEmpty;
@@ -41,18 +45,6 @@ constexpr const char* kModel = R"({"application": {"type": "Application", "GetCu
     "GetClassDiagrams": [{"id": "D1", "type": "ClassDiagram", "GetName": "Main",
       "DiagramProxy::GetExternalDocuments": [
         {"id": "shared", "type": "ExternalDocument", "GetPath": "<SRC>/Spec.DOC"}]}]}}}})";
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string Quoted(const std::string& text) {
-    std::string json = "\"";
-    for (const char c : text)
-        json += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
-    return json + "\"";
-}
 
 class ExternalDocumentsTest : public ::testing::Test {
 protected:

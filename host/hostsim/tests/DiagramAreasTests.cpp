@@ -7,8 +7,9 @@
 
 #include "testsupport/ImageMaps.h"
 #include "testsupport/PictureFiles.h"
+#include "HostsimTest.h"
+
 #include "testsupport/Programs.h"
-#include "testsupport/ScratchFolder.h"
 #include "testsupport/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -155,25 +156,16 @@ void ExpectBandOverLine(const MapArea& area, const PictureFile& picture) {
     }
 }
 
-class DiagramAreas : public ::testing::Test {
+class DiagramAreas : public hostsimtest::HostsimTest {
 protected:
     void SetUp() override {
-        const char* bin = std::getenv("VHY_BIN_DIR");
-        ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
-        hostsim_ = fs::canonical(bin) / "hostsim";
-        setenv("VHY_CLASS_REGISTRY", (scratch_.Path() / "classes.json").c_str(), 1);
-        setenv("VHY_HOST_SETTINGS", (scratch_.Path() / "settings.json").c_str(), 1);
         setenv("VHY_SCREEN_DPI", "96", 1);
-        ASSERT_EQ(testsupport::RunProgram(hostsim_.string(), {"register"}).status, 0);
+        HostsimTest::SetUp();
     }
     void TearDown() override {
-        unsetenv("VHY_CLASS_REGISTRY");
-        unsetenv("VHY_HOST_SETTINGS");
+        HostsimTest::TearDown();
         unsetenv("VHY_SCREEN_DPI");
     }
-
-    fs::path hostsim_;
-    testsupport::ScratchFolder scratch_;
 };
 
 TEST_F(DiagramAreas, EveryAreaOfTheSampleLiesOverItsDrawnShapeInEveryFormat) {
@@ -189,7 +181,7 @@ TEST_F(DiagramAreas, EveryAreaOfTheSampleLiesOverItsDrawnShapeInEveryFormat) {
         SCOPED_TRACE(format.option);
         const fs::path site = scratch_.Path() / format.option;
         const testsupport::ProgramRun run = testsupport::RunProgram(
-            hostsim_.string(), {"publish", model.string(), "--root", (site / "index.html").string(),
+            HostsimPath(), {"publish", model.string(), "--root", (site / "index.html").string(),
                                 "--diagrams", format.option, "--yes"});
         ASSERT_EQ(run.status, 0) << run.output;
 
@@ -213,8 +205,9 @@ TEST_F(DiagramAreas, EveryAreaOfTheSampleLiesOverItsDrawnShapeInEveryFormat) {
 
             const PictureFile picture = testsupport::ReadPicture(picturePath);
             ASSERT_GT(picture.width, 0);
-            if (std::string(format.option) == "bmp")
+            if (std::string(format.option) == "bmp") {
                 EXPECT_EQ(picture.bitsPerPixel, 4);
+            }
             std::vector<View> views;
             std::unordered_set<const simhost::HostObject*> seen;
             // At 96 dots per inch and the diagram's zoom, as the add-in scales the views.

@@ -1,10 +1,12 @@
 // File documents of a model published as a user publishes them: whatever a document's path names,
 // the run ends, says what it could not copy, and leaves a site whose every document link leads to
 // the right copy inside the site.
+#include "HostsimTest.h"
+
 #include "testsupport/Programs.h"
-#include "testsupport/ScratchFolder.h"
 #include "testsupport/SiteCheck.h"
 #include "testsupport/SourceTree.h"
+#include "testsupport/TextAids.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,30 +30,17 @@ namespace {
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string Quoted(const std::string& text) {
-    std::string json = "\"";
-    for (const char c : text)
-        json += c == '\\' || c == '"' ? std::string("\\") + c : std::string(1, c);
-    return json + "\"";
-}
+using testsupport::Lower;
+using testsupport::Quoted;
 
 // A folder "models" with the model file and its documents below "docs", a folder "outside" beside
 // it, and the site in "out".
-class PublishedDocuments : public ::testing::Test {
+class PublishedDocuments : public hostsimtest::HostsimTest {
 protected:
     void SetUp() override {
-        const char* bin = std::getenv("VHY_BIN_DIR");
-        ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
-        hostsim_ = (fs::canonical(bin) / "hostsim").string();
-        setenv("VHY_CLASS_REGISTRY", (scratch_ / "classes.json").c_str(), 1);
-        setenv("VHY_HOST_SETTINGS", (scratch_ / "settings.json").c_str(), 1);
-        ASSERT_EQ(testsupport::RunProgram(hostsim_, {"register"}).status, 0);
+        HostsimTest::SetUp();
+        if (HasFatalFailure())
+            return;
         fs::create_directories(Models() / "docs");
         fs::create_directories(scratch_ / "outside");
         WriteFile(Models() / "docs/spec.txt", "spec");
@@ -60,11 +49,6 @@ protected:
         WriteFile(scratch_ / "outside/Notes.txt", "notes");
         ASSERT_EQ(::mkfifo((Models() / "docs/pipe").c_str(), 0600), 0);
     }
-    void TearDown() override {
-        unsetenv("VHY_CLASS_REGISTRY");
-        unsetenv("VHY_HOST_SETTINGS");
-    }
-
     fs::path Models() const { return scratch_ / "models"; }
     fs::path Site() const { return scratch_ / "out"; }
 
@@ -90,7 +74,7 @@ protected:
         testsupport::ProgramOptions options;
         options.withErrors = true;
         const testsupport::ProgramRun run = testsupport::RunProgram(
-            hostsim_,
+            HostsimPath(),
             {"publish", (Models() / "model.json").string(), "--root", (Site() / "index.html").string(),
              "--detail", "intermediate", "--diagrams", "none", "--package", "Logical View", "--yes"},
             options);
@@ -117,9 +101,6 @@ protected:
         ASSERT_NE(at, std::string::npos) << what;
         text.replace(at, what.size(), with);
     }
-
-    std::string hostsim_;
-    testsupport::ScratchFolder scratch_;
 };
 
 TEST_F(PublishedDocuments, EveryPathLeadsToItsCopyOrIsToldAndShownUnlinked) {

@@ -2,8 +2,9 @@
 // with ':', '?', '#', '%', ';', blanks and non-ASCII text, root packages named like URLs or with no
 // name, elements named "(" and ")", and notes that link state and activity diagrams. Every site is
 // checked as a browser, a web server and the viewer read it.
+#include "HostsimTest.h"
+
 #include "testsupport/Programs.h"
-#include "testsupport/ScratchFolder.h"
 #include "testsupport/SiteCheck.h"
 #include "testsupport/SourceTree.h"
 
@@ -66,26 +67,12 @@ const Model kModels[] = {
      "Use Case View"},
 };
 
-class HostileNames : public ::testing::Test {
+class HostileNames : public hostsimtest::HostsimTest {
 protected:
-    void SetUp() override {
-        const char* bin = std::getenv("VHY_BIN_DIR");
-        ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
-        bin_ = fs::canonical(bin);
-        setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
-        setenv("VHY_HOST_SETTINGS", (folder_ / "settings.json").c_str(), 1);
-        ASSERT_EQ(Hostsim("register").status, 0);
-    }
-    void TearDown() override {
-        unsetenv("VHY_CLASS_REGISTRY");
-        unsetenv("VHY_HOST_SETTINGS");
-    }
-
     testsupport::ProgramRun Hostsim(const std::string& arguments) const {
         testsupport::ProgramOptions options;
         options.withErrors = true;
-        return testsupport::RunProgram("/bin/sh",
-                                       {"-c", "'" + (bin_ / "hostsim").string() + "' " + arguments}, options);
+        return HostsimShell(arguments, options);
     }
 
     // The text of every page of the site, one after the other.
@@ -98,10 +85,6 @@ protected:
         }
         return pages;
     }
-
-    fs::path bin_;
-    testsupport::ScratchFolder scratch_;
-    fs::path folder_ = scratch_.Path();
 };
 
 TEST_F(HostileNames, EveryLinkAreaRegionAndRecordLeadsToAWrittenFile) {

@@ -1,8 +1,9 @@
 // hostsim as a user runs it: registration, then ShowDialog on a model through the class registry.
 #include "win/registry.h"
 
+#include "HostsimTest.h"
+
 #include "testsupport/Programs.h"
-#include "testsupport/ScratchFolder.h"
 #include "testsupport/SourceTree.h"
 
 #include <gmock/gmock.h>
@@ -29,19 +30,13 @@ constexpr char kModel[] = R"({"application": {"type": "Application",
     {"id": "plexivo", "type": "AddIn", "GetName": "VeskelHY Plexivo"}]},
   "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "Junction"}}})";
 
-class HostsimCommand : public ::testing::Test {
+class HostsimCommand : public hostsimtest::HostsimTest {
 protected:
+    HostsimCommand() : HostsimTest(false) {}
+
     void SetUp() override {
-        const char* bin = std::getenv("VHY_BIN_DIR");
-        ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
-        bin_ = fs::canonical(bin);
-        setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
-        setenv("VHY_HOST_SETTINGS", (folder_ / "settings.json").c_str(), 1);
+        HostsimTest::SetUp();
         model_ = Write("model.json", kModel);
-    }
-    void TearDown() override {
-        unsetenv("VHY_CLASS_REGISTRY");
-        unsetenv("VHY_HOST_SETTINGS");
     }
 
     fs::path Write(const std::string& name, const std::string& text) const {
@@ -52,15 +47,11 @@ protected:
     // The arguments as a shell reads them; the output is what the redirection leaves on standard
     // output.
     Outcome Hostsim(const std::string& arguments, const char* redirection = "2>&1") const {
-        const testsupport::ProgramRun run = testsupport::RunProgram(
-            "/bin/sh", {"-c", "'" + (bin_ / "hostsim").string() + "' " + arguments + " " + redirection});
+        const testsupport::ProgramRun run = HostsimShell(arguments + " " + redirection);
         return {run.status, run.output};
     }
     static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-    fs::path bin_;
-    testsupport::ScratchFolder scratch_;
-    fs::path folder_ = scratch_.Path();
     fs::path model_;
 };
 

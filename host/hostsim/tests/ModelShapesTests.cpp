@@ -4,8 +4,9 @@
 // belong, and nesting deeper than the run follows. Every site is checked as a reader meets it, at
 // a few detail levels and kinds of diagram picture, and the exit status tells whether the run
 // reported errors.
+#include "HostsimTest.h"
+
 #include "testsupport/Programs.h"
-#include "testsupport/ScratchFolder.h"
 #include "testsupport/SiteCheck.h"
 #include "testsupport/SourceTree.h"
 
@@ -32,21 +33,8 @@ using testsupport::ReadFile;
 const char* const kSettings[] = {"--detail basic --diagrams none", "--detail intermediate --diagrams bmp",
                                  "--detail full --diagrams png", "--detail full --diagrams jpeg"};
 
-class ModelShapes : public ::testing::Test {
+class ModelShapes : public hostsimtest::HostsimTest {
 protected:
-    void SetUp() override {
-        const char* bin = std::getenv("VHY_BIN_DIR");
-        ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
-        bin_ = fs::canonical(bin);
-        setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
-        setenv("VHY_HOST_SETTINGS", (folder_ / "settings.json").c_str(), 1);
-        ASSERT_EQ(testsupport::RunProgram((bin_ / "hostsim").string(), {"register"}).status, 0);
-    }
-    void TearDown() override {
-        unsetenv("VHY_CLASS_REGISTRY");
-        unsetenv("VHY_HOST_SETTINGS");
-    }
-
     static fs::path Model(const std::string& name) {
         return testsupport::SourceTreeRoot() / "host" / "hostsim" / "tests" / "models" / (name + ".json");
     }
@@ -97,10 +85,6 @@ protected:
                 links.insert((*it)[1].str());
         return links;
     }
-
-    fs::path bin_;
-    testsupport::ScratchFolder scratch_;
-    fs::path folder_ = scratch_.Path();
 };
 
 // Names that meet once composed or made file names: two capsules' ports "timer" typed by one
@@ -203,6 +187,20 @@ TEST_F(ModelShapes, ElementsListedWhereTheirKindDoesNotBelongAreLeftOut) {
     }
 }
 
+// A model "Deep" whose logical view holds the packages given (JSON objects, comma-separated) and
+// whose model object takes the further members given (each with a leading comma).
+std::string DeepModel(const std::string& packages, const std::string& modelMembers) {
+    return R"({"application": {"id": "application", "type": "Application",
+  "GetAddInManager": {"id": "addins", "type": "AddInManager",
+    "GetAddIns": [{"id": "addin-plexivo", "type": "AddIn", "GetName": "VeskelHY Plexivo", "GetToolNames": []}]},
+  "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "Deep",
+    "GetFirstRootLogicalPackage": {"id": "pkg-logical", "type": "LogicalPackage", "GetName": "Logical View",
+      "IsRootPackage": true, "IsLoaded": true,
+      "GetParentPackage": {"id": "pkg-top", "type": "LogicalPackage", "GetName": "", "GetParentPackage": null,
+                           "IsTopLevel": true},
+      "GetSubPackages": [)" + packages + "]}" + modelMembers + "}}}";
+}
+
 // A model of one capsule whose state machine nests `depth` composite states, one inside the other,
 // each drawn with the next on a sub-diagram. The diagrams below the first stand in a package of
 // their own (referred to by id), so that the file nests no deeper than the loader takes.
@@ -227,23 +225,14 @@ std::string DeeplyNestedModel(int depth) {
     std::string stored;
     for (int i = 1; i < depth; ++i)
         stored += (i > 1 ? ", " : "") + diagram(i);
-    return R"({"application": {"id": "application", "type": "Application",
-  "GetAddInManager": {"id": "addins", "type": "AddInManager",
-    "GetAddIns": [{"id": "addin-plexivo", "type": "AddIn", "GetName": "VeskelHY Plexivo", "GetToolNames": []}]},
-  "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "Deep",
-    "GetFirstRootLogicalPackage": {"id": "pkg-logical", "type": "LogicalPackage", "GetName": "Logical View",
-      "IsRootPackage": true, "IsLoaded": true,
-      "GetParentPackage": {"id": "pkg-top", "type": "LogicalPackage", "GetName": "", "GetParentPackage": null,
-                           "IsTopLevel": true},
-      "GetSubPackages": [
-        {"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep", "IsLoaded": true,
+    return DeepModel(R"({"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep", "IsLoaded": true,
          "GetCapsules": [{"id": "cap", "type": "Capsule", "GetName": "Deep",
            "GetExportControl": {"value": 0, "text": "Public"},
            "GetStateMachine": {"id": "sm", "type": "StateMachine", "GetName": "State Machine", "GetTopState": "top",
              "GetStates": [)" + states + R"(], "GetDiagram": )" + diagram(0) + R"(}}]},
         {"id": "pkg-store", "type": "LogicalPackage", "GetName": "Store", "IsLoaded": true,
-         "GetClassDiagrams": [)" + stored + R"(]}]},
-    "GetAllCapsules": ["cap"]}}})";
+         "GetClassDiagrams": [)" + stored + "]}",
+                     R"(, "GetAllCapsules": ["cap"])");
 }
 
 // State diagrams nested 5,000 deep: the run publishes the first 256 levels, tells once that the rest
@@ -277,17 +266,9 @@ std::string DeeplyNestedClassesModel(int depth) {
             classes += R"(, "GetNestedClasses": ["c)" + std::to_string(i + 1) + "\"]";
         classes += "}";
     }
-    return R"({"application": {"id": "application", "type": "Application",
-  "GetAddInManager": {"id": "addins", "type": "AddInManager",
-    "GetAddIns": [{"id": "addin-plexivo", "type": "AddIn", "GetName": "VeskelHY Plexivo", "GetToolNames": []}]},
-  "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "Deep",
-    "GetFirstRootLogicalPackage": {"id": "pkg-logical", "type": "LogicalPackage", "GetName": "Logical View",
-      "IsRootPackage": true, "IsLoaded": true,
-      "GetParentPackage": {"id": "pkg-top", "type": "LogicalPackage", "GetName": "", "GetParentPackage": null,
-                           "IsTopLevel": true},
-      "GetSubPackages": [{"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep", "IsLoaded": true,
-                          "GetClasses": ["c0"]}]},
-    "GetAllClasses": [)" + classes + R"(]}}})";
+    return DeepModel(R"({"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep", "IsLoaded": true,
+                          "GetClasses": ["c0"]})",
+                     R"(, "GetAllClasses": [)" + classes + "]");
 }
 
 // Classes nested 400 deep: the pages of the first 257 (the class and 256 levels below it), none

@@ -10,6 +10,8 @@
 #include <regex>
 #pragma GCC diagnostic pop
 
+#include "HostsimTest.h"
+
 #include "testsupport/ExpectedFile.h"
 #include "testsupport/Programs.h"
 #include "testsupport/ScratchFolder.h"
@@ -37,22 +39,8 @@ namespace {
 
 using testsupport::ReadFile;
 
-class PublishCommand : public ::testing::Test {
+class PublishCommand : public hostsimtest::HostsimTest {
 protected:
-    void SetUp() override {
-        const char* bin = std::getenv("VHY_BIN_DIR");
-        ASSERT_NE(bin, nullptr) << "VHY_BIN_DIR names the folder of the built programs";
-        bin_ = fs::canonical(bin);
-        model_ = testsupport::SourceTreeRoot() / "host" / "models" / "junction.json";
-        setenv("VHY_CLASS_REGISTRY", (folder_ / "classes.json").c_str(), 1);
-        setenv("VHY_HOST_SETTINGS", SettingsFile().c_str(), 1); // its folder is made when needed
-        ASSERT_EQ(Hostsim("register").exitCode, 0);
-    }
-    void TearDown() override {
-        unsetenv("VHY_CLASS_REGISTRY");
-        unsetenv("VHY_HOST_SETTINGS");
-    }
-
     struct Outcome {
         int exitCode;
         std::string output; // standard output and error
@@ -66,8 +54,7 @@ protected:
         options.input = input;
         options.withErrors = true;
         const testsupport::FolderSnapshot before = testsupport::SnapshotOf(folder_);
-        const testsupport::ProgramRun run = testsupport::RunProgram(
-            "/bin/sh", {"-c", "'" + (bin_ / "hostsim").string() + "' " + arguments}, options);
+        const testsupport::ProgramRun run = HostsimShell(arguments, options);
         const std::string rootLine = "\nRoot page: ";
         if (const std::size_t at = run.output.rfind(rootLine);
             (run.status == 0 || run.status == 3) && at != std::string::npos) {
@@ -95,7 +82,7 @@ protected:
         return Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' " + options,
                        input);
     }
-    fs::path SettingsFile() const { return folder_ / "config/settings.json"; }
+    fs::path SettingsFile() const override { return folder_ / "config/settings.json"; }
     fs::path Site() const { return folder_ / "out/site"; }
     fs::path Root() const { return Site() / "index.html"; }
 
@@ -129,10 +116,7 @@ protected:
         return testsupport::WithoutSourceTreeFolder(listing);
     }
 
-    fs::path bin_;
-    fs::path model_;
-    testsupport::ScratchFolder scratch_;
-    fs::path folder_ = scratch_.Path();
+    const fs::path model_ = testsupport::SourceTreeRoot() / "host" / "models" / "junction.json";
 };
 
 TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
