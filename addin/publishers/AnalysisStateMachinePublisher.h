@@ -4,7 +4,8 @@
 // Every page lies in the machine's folder, the folder of the logical package that owns it:
 //
 //   model page        "AnalysisStateMachine" + U + ".htm" (and ".txt", and ".htm.txt")
-//   state machine     "stm" + U + ".htm" (head and foot only; the target of "State/Activity Models")
+//   state machine     "stm" + U + ".htm" (head and foot only; written where a "State/Activity
+//                     Models" list links it)
 //   state, activity   "stv" + U + ".htm" (documentation "stv", "doc" + U + ".txt", ".htm.txt")
 //   action            "act" + unique id + ".htm"
 //   transition        "trn" + U + ".htm" (only with both ends)

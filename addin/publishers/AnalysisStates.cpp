@@ -194,6 +194,8 @@ void AnalysisStateMachinePublisher::WriteStateModelList(CPageFile& page, LPDISPA
             items.AddTail(TargetedLink(
                 NameOrNotNamed(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetName)),
                 RelativePath(PagePath("stm", machine), m_folder), sections::kContentsFrame));
+            // The state-machine page the link leads to (head and foot alone).
+            sections::WritePage(*this, PagePath("stm", machine), [](CPageFile&) {});
         }
         return true;
     });

@@ -184,9 +184,14 @@ void ClassifierPublisher::WriteBodyHead(CPageFile& page, LPDISPATCH element) con
 CString ClassifierPublisher::TitleLine(LPDISPATCH element) const {
     ModelElementProxy proxy;
     proxy.AttachDispatch(element, FALSE);
-    CString title = TitleText(NameOrNotNamed(proxy.GetName()), proxy.GetStereotype(),
-                              Ask<ClassifierProxy>(element, &ClassifierProxy::GetLanguage), m_kind.kindWordId) +
-                    " ";
+    // A use case's title shows its name as it is, an empty one too (escaped all the same); the other
+    // classifiers say "Not Named" for an empty name.
+    const CString name = proxy.GetName();
+    CString title =
+        TitleText(m_kind.kind == PublisherKind::UseCase ? EscapeAndNbsp(name) : NameOrNotNamed(name),
+                  proxy.GetStereotype(), Ask<ClassifierProxy>(element, &ClassifierProxy::GetLanguage),
+                  m_kind.kindWordId) +
+        " ";
     const HostRef superclasses(Ask<ClassifierProxy>(element, &ClassifierProxy::GetSuperclasses));
     if (pageparts::CountOf(superclasses.get()) > 0) {
         title += LoadEscapedString(IDS_DERIVED_FROM) + " ";

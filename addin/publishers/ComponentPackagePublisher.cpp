@@ -195,14 +195,15 @@ void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
                     if (target->IsPublished())
                         href = target->GetPageStem() + ".htm";
                 } else if (typeName == "ComponentDependency") {
-                    m_dependencyPages.Write(*this, element);
+                    // The page lies in its client's folder: written only where the run publishes.
                     href = LinkedComponentDependencyPagePath(element);
+                    if (!href.IsEmpty())
+                        m_dependencyPages.Write(*this, element);
                     isLine = TRUE;
                 } else if (typeName == "RealizeRelation") {
-                    WriteRealizePage(element);
-                    const std::unique_ptr<ElementPublisher> owner = RealizingComponent(element);
-                    if (owner && owner->IsPublished())
-                        href = owner->GetFolder() + PageNameOf("real", element);
+                    href = RealizePagePath(element);
+                    if (!href.IsEmpty())
+                        WriteRealizePage(element);
                     isLine = TRUE;
                 }
                 if (regions && !href.IsEmpty())
@@ -220,9 +221,11 @@ void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
         walkViews(nullptr);
 }
 
+// The realize page lies in the folder of the realizing component; empty when that component's package
+// is not published, so that a run writes nothing into the folder of a package it does not publish.
 CString ComponentPackagePublisher::RealizePagePath(LPDISPATCH relation) const {
     const std::unique_ptr<ElementPublisher> owner = RealizingComponent(relation);
-    return owner ? owner->GetFolder() + PageNameOf("real", relation) : CString();
+    return owner && owner->IsPublished() ? owner->GetFolder() + PageNameOf("real", relation) : CString();
 }
 
 void ComponentPackagePublisher::WriteRealizePage(LPDISPATCH relation) const {

@@ -155,8 +155,9 @@ TEST_F(AnalysisSite, DetailLevels) {
         {1,
          "stvaa-take.htm",
          {"Entry&nbsp;actions", "Do&nbsp;actions", "Exit&nbsp;actions", ">Substates<", ">Transitions<",
-          ">Partitions<", ">Messages<", "External&nbsp;Documents"},
-         {"Parent", "State/Activity"}},
+          ">Partitions<", ">Messages<", "External&nbsp;Documents", "State/Activity&nbsp;Models",
+          "href=\"stmasm-order.htm\""},
+         {"Parent"}},
         {1, "stvas-init.htm", {">Transitions<"}, {"Substates", "Parent"}},
     };
     for (const int level : {0, 1}) {
@@ -176,6 +177,11 @@ TEST_F(AnalysisSite, DetailLevels) {
         // activity's object flows and the diagrams at every level.
         EXPECT_EQ(ExistsInFlows("objectsao-slip.htm"), level > 0);
         EXPECT_EQ(ExistsInFlows("messagesof-copy.htm"), level > 0);
+        // A state-machine page is written where a "State/Activity Models" list links it: from
+        // Intermediate on, for the machines of the activity's analysis model alone.
+        EXPECT_EQ(ExistsInFlows("stmasm-order.htm"), level > 0);
+        EXPECT_EQ(ExistsInFlows("stmasm-detail.htm"), level > 0);
+        EXPECT_FALSE(ExistsInFlows("stmasm-till.htm"));
         for (const char* page : {"decisionsad-stock.htm", "synchronizationssy-join.htm", "prtlane-shop.htm",
                                  "messagesof-slip.htm", "dgmadg-main.htm", "dgmadg-side.txt.htm"})
             EXPECT_TRUE(ExistsInFlows(page)) << page;
@@ -337,9 +343,10 @@ TEST_F(AnalysisSite, CancelInsideTheWalks) {
     };
     const std::vector<Case> cases = {
         {"Publishing State Begin",
-         {"analysisstatemachineasm-order.htm", "stmasm-order.htm", "dgmadg-main.htm", "decisionsad-stock.htm",
+         {"analysisstatemachineasm-order.htm", "dgmadg-main.htm", "decisionsad-stock.htm",
           "synchronizationssy-join.htm", "prtlane-shop.htm"},
-         {"stvas-init.htm", "stvaa-take.htm", "objectsao-slip.htm", "prtlane-blank.htm", "trnat-taken.htm"}},
+         {"stvas-init.htm", "stvaa-take.htm", "stmasm-order.htm", "objectsao-slip.htm", "prtlane-blank.htm",
+          "trnat-taken.htm"}},
         // The later walks of the vertex stop at their first status; its nested machine is written.
         {"Publishing Do actions write",
          {"stvaa-take.htm", "actact-greet.htm", "analysisstatemachineasm-detail.htm"},

@@ -95,7 +95,8 @@ TEST_F(ComponentViews, DetailLevels) {
 }
 
 // Without pictures a component diagram still takes its step and gets its page (head, heading and
-// foot) and documentation file, but no record; the relations drawn on it get their pages.
+// foot) and documentation file, but no record; the relations drawn on it get their pages, where
+// their folder is one the run publishes.
 TEST_F(ComponentViews, DiagramWithoutPictures) {
     StartRun(2, 0);
     EXPECT_TRUE(Publish("cpkg-fw"));
@@ -108,11 +109,12 @@ TEST_F(ComponentViews, DiagramWithoutPictures) {
     EXPECT_THAT(Read(std::string(kFirmware) + "contents.cnt"), Not(HasSubstr("Firmware Parts")));
     for (const char* page :
          {"componentview/cpkgcpkg-fw/depcdep-drives.htm", "componentview/cpkgcpkg-fw/realreal-app-imotor.htm",
-          // the realize relation of a component of another package, in that package's folder
-          "componentview/cpkgcpkg-libs/realreal-rts-motor.htm",
           // the dependency of a class, in the class's folder
           "logicalview/logpkgpkg-shown/depcdep-class.htm"})
         EXPECT_TRUE(Exists(page)) << page;
+    // The realize relation of a component of a package the run does not publish: nothing is written
+    // into that package's folder.
+    EXPECT_FALSE(std::filesystem::exists(site.Path() / "componentview/cpkgcpkg-libs"));
     // A relation without its client or supplier has no page.
     EXPECT_FALSE(Exists(std::string(kFirmware) + "depcdep-dangling.htm"));
     EXPECT_THAT(Read(std::string(kFirmware) + "contents.cnt"), Not(HasSubstr("orphan")));
