@@ -494,6 +494,37 @@ TEST_F(PublishCommand, SettingsNotGivenComeFromTheHostsStore) {
     EXPECT_THAT(ReadFile(Site() / "contents.cnt"), HasSubstr("\n(\n"));
 }
 
+// A run writes only into the folders of the packages it publishes: beside the site's own files, the
+// viewer's, the copies of documents and the association pages, nothing but the contents files and
+// the documentation of the chosen package's enclosing packages, in their folders, which hold its
+// record.
+TEST_F(PublishCommand, ARunWritesOnlyIntoTheFoldersOfThePackagesItPublishes) {
+    const std::pair<const char*, std::string> chosen[] = {
+        {"Component View/Firmware", "componentview/cpkgcpkg-firmware/"},
+        {"Logical View/Control", "logicalview/logpkgpkg-control/"},
+        {"Logical View/Signalling", "logicalview/logpkgpkg-signalling/"},
+        {"Use Case View/Maintenance", "usecaseview/logpkgpkg-maintenance/"},
+    };
+    for (const auto& [package, folder] : chosen) {
+        SCOPED_TRACE(package);
+        fs::remove_all(Site());
+        const Outcome run =
+            Publish(std::string("--yes --detail full --diagrams png --package '") + package + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        for (const auto& entry : fs::recursive_directory_iterator(Site())) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string path = fs::relative(entry.path(), Site()).generic_string();
+            const bool own = path.find('/') == std::string::npos || path.starts_with("webviewer/") ||
+                             path.starts_with("documents/") || path.starts_with("looseends/");
+            const bool enclosing =
+                (entry.path().filename() == "contents.cnt" || entry.path().extension() == ".txt") &&
+                folder.starts_with(fs::path(path).parent_path().generic_string() + "/");
+            EXPECT_TRUE(own || enclosing || path.starts_with(folder)) << path;
+        }
+    }
+}
+
 TEST_F(PublishCommand, NamedPackagesAloneAreTicked) {
     const Outcome run = Publish("--yes --package 'Logical View'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
