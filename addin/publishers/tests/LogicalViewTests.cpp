@@ -170,8 +170,8 @@ class SampleLogicalView : public sectiontests::SiteRun {
 protected:
     SampleLogicalView() : SiteRun(kViewsFolder / "../../../host/models/junction.json") {}
 
-    void StartRun(int detailLevel) {
-        NewRun(detailLevel, "");
+    void StartRun(int detailLevel, int diagramType = 0, const std::string& stopAt = "") {
+        NewRun(detailLevel, stopAt, diagramType);
         Choose({{PublisherKind::LogicalPackage, "pkg-control", Selected},
                 {PublisherKind::LogicalPackage, "pkg-signalling", Selected},
                 {PublisherKind::LogicalPackage, "pkg-logical", Selected},
@@ -202,6 +202,26 @@ TEST_F(SampleLogicalView, PackagePages) {
     ASSERT_NE(at, std::string::npos) << control;
     control.replace(at, modelFolder.size() - 1, "MODEL-FOLDER");
     testsupport::ExpectSameAsFile(control, "sample-control-full.htm");
+}
+
+// A stop while a class diagram is announced skips the package's collaborations and every use case,
+// class, capsule and protocol it holds; its analysis models and dependencies are still walked: the
+// model page is written and the dependency walk posts its status (at which it stops).
+TEST_F(SampleLogicalView, AStopDuringTheClassDiagramsLeavesTheAnalysisModelsAndDependencies) {
+    SetScreenResolution(96);
+    StartRun(1, 2, "Publishing Class Diagram Control Overview");
+    EXPECT_FALSE(Package("pkg-control").Publish());
+    SetScreenResolution(0);
+    EXPECT_THAT(run->statuses, testing::Contains("Publishing Class Diagram Control Overview"));
+    EXPECT_THAT(run->statuses, testing::Contains("Publishing Dependency uses"));
+    const std::string control = "logicalview/logpkgpkg-control/";
+    for (const char* page : {"logpkgpkg-control.htm", "analysisstatemachineasm-crossing.htm"})
+        EXPECT_TRUE(Exists(control + page)) << page;
+    for (const char* page : {"clroleapedestriancrossing scenariopkg-control.htm", "classcls-timing.htm",
+                             "classcls-lamp.htm", "capsulecap-junction.htm", "capsulecap-light.htm"})
+        EXPECT_FALSE(Exists(control + page)) << page;
+    sectiontests::ExpectBalancedContentsFiles(site.Path());
+    sectiontests::ExpectCompletePages(site.Path());
 }
 
 TEST_F(SampleLogicalView, UseCasePage) {
