@@ -166,6 +166,28 @@ TEST_F(StatesSite, DetailAndPicturesDecideTheTransitionPagesAndLists) {
     }
 }
 
+// A state's and a transition's external documents are listed on their pages from Intermediate on.
+TEST_F(StatesSite, StateAndTransitionPagesListTheirExternalDocuments) {
+    const std::string document =
+        R"([{"type": "ExternalDocument", "IsUrl": true, "GetUrl": "http://switch.example/)";
+    host->SetProperty("st-on", "GetExternalDocuments", document + R"(on"}])");
+    host->SetProperty("tr-stop", "GetExternalDocuments", document + R"(stop"}])");
+    for (const int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        StartRun(level);
+        PublishPages();
+        for (const auto& [page, url] : {std::pair<const char*, const char*>{"staonsm-scap-s.htm", "on"},
+                                        {"trnact-stopstoponsm-s.htm", "stop"}}) {
+            const std::string text = InShown(page);
+            EXPECT_EQ(text.find("External&nbsp;Documents") != std::string::npos, level > 0) << page;
+            EXPECT_EQ(text.find(std::string("href=\"http://switch.example/") + url + "\"") !=
+                          std::string::npos,
+                      level > 0)
+                << page;
+        }
+    }
+}
+
 TEST_F(StatesSite, ACancelStopsBeforeTheNextPage) {
     StartRun(2, 2, "Publishing State On");
     PublishPages();
