@@ -183,6 +183,20 @@ TEST_F(Collaborations, WithoutPicturesOnlyTheRolePages) {
                                      "assrolenonescenepkg-shown.htm"}));
 }
 
+// A collaboration without a diagram, with pictures: its role pages alone, no record and no pages
+// of its interactions.
+TEST_F(Collaborations, WithoutADiagramOnlyTheRolePages) {
+    host->SetProperty("collab-scene", "GetCollaborationDiagram", "null");
+    StartRun(2, "", 2);
+    Shown().PublishCollaboration(Find("collab-scene"));
+    EXPECT_EQ(ShownFiles(),
+              (std::set<std::string>{"clrolea & bscenepkg-shown.htm", "clrolebscenepkg-shown.htm",
+                                     "clrolescenepkg-shown~1.htm", "assrolelinkscenepkg-shown.htm",
+                                     "assrolenamedscenepkg-shown.htm", "assroleanonscenepkg-shown.htm",
+                                     "assrolenonescenepkg-shown.htm"}));
+    EXPECT_EQ(run->statuses, std::vector<std::string>(kSceneStatuses.begin(), kSceneStatuses.begin() + 7));
+}
+
 TEST_F(Collaborations, AStopEndsTheLoopItIsInAndTheRestIsWritten) {
     struct Case {
         const char* stopAt;
