@@ -128,6 +128,16 @@ TEST_F(LogicalSite, PartlyUnselectedPackageWritesItsRecordOnly) {
     EXPECT_TRUE(Exists("logicalview/logpkgpkg-store/logpkgpkg-bins/ucuc-fill.htm"));
 }
 
+// A use case's title shows its name as the host gives it, escaped; an empty name stays empty (a
+// class's would read "Not Named").
+TEST_F(LogicalSite, AUseCasesTitleShowsItsNameAsItIs) {
+    host->SetProperty("uc-sift", "GetName", R"("")");
+    StartRun(2);
+    EXPECT_TRUE(Publish("pkg-plant"));
+    const std::string page = InPlant("ucuc-sift.htm");
+    EXPECT_THAT(page, HasSubstr("SIZE=3><b>business&nbsp; Derived&nbsp;From "));
+}
+
 // A run stopped at a status: what is written up to there, and the package's result.
 TEST_F(LogicalSite, StopAtEachStatus) {
     struct Case {
