@@ -181,14 +181,18 @@ TEST_F(Interactions, MissingEndsAndActivatorAreNotAssigned) {
 
 // ---- Instance pages ----
 
+// With pictures, where the sequence diagram leads to the instance pages and the collaboration
+// diagram to the role pages they link.
 TEST_F(Interactions, InstancePageAtFull) {
-    StartRun(2);
+    StartRun(2, "", 2);
     PublishInstances(Shown(), "int-scene", "collab-scene");
     ExpectFile(std::string(kShownFolder) + "instinst-a.htm", "instance-a-full.htm");
 }
 
+// With pictures, and from Intermediate on, where the capsule's role list leads to the page of a
+// role its structure diagram does not show.
 TEST_F(Interactions, WhatAnInstanceStandsFor) {
-    StartRun(0);
+    StartRun(1, "", 2);
     PublishInstances(Shown(), "int-scene", "collab-scene");
     PublishInstances(Publisher(PublisherKind::Class, "cls-motor"), "int-drive", "collab-drive");
     PublishInstances(Publisher(PublisherKind::UseCase, "uc-run"), "int-usage", "collab-usage");
