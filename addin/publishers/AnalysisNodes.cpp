@@ -70,7 +70,7 @@ void AnalysisStateMachinePublisher::PublishJunctionPage(
             Ask<AnalysisStateVertexProxy>(node, &AnalysisStateVertexProxy::GetTransitions));
         sections::PublishEachWithStatus<AnalysisStateTransitionCollectionProxy>(
             m_run, transitions.get(), IDS_ANALYSIS_TRANSITIONS,
-            [this](LPDISPATCH transition) { PublishTransitionPage(transition); });
+            [this](LPDISPATCH transition) { WriteTransitionPageFile(transition); });
         const HostRef swimLanes(Ask<AnalysisStateVertexProxy>(node, &AnalysisStateVertexProxy::GetSwimLanes));
         sections::PublishEachWithStatus<AnalysisSwimLaneCollectionProxy>(
             m_run, swimLanes.get(), IDS_ANALYSIS_PARTITIONS,

@@ -212,7 +212,23 @@ void AnalysisStateMachinePublisher::PublishTransitionPages(LPDISPATCH vertex) co
         [this](LPDISPATCH transition) { PublishTransitionPage(transition); });
 }
 
+BOOL AnalysisStateMachinePublisher::IsAnalysisTransitionPageWritten(LPDISPATCH transition) const {
+    if (transition == nullptr)
+        return FALSE;
+    AnalysisStateTransitionProxy proxy;
+    proxy.AttachDispatch(transition, FALSE);
+    if (!proxy.HasClient() || !proxy.HasSupplier())
+        return FALSE;
+    return sections::DetailLevel(m_run) > 0 ||
+           m_transitionsOnMaps.count(std::string(UniqueNameOf(transition))) > 0;
+}
+
 void AnalysisStateMachinePublisher::PublishTransitionPage(LPDISPATCH transition) const {
+    if (IsAnalysisTransitionPageWritten(transition))
+        WriteTransitionPageFile(transition);
+}
+
+void AnalysisStateMachinePublisher::WriteTransitionPageFile(LPDISPATCH transition) const {
     AnalysisStateTransitionProxy proxy;
     proxy.AttachDispatch(transition, FALSE);
     if (!proxy.HasClient() || !proxy.HasSupplier())
@@ -287,6 +303,8 @@ void AnalysisStateMachinePublisher::WriteTransitionPage(CPageFile& page, LPDISPA
 // ---- Actions ----
 
 void AnalysisStateMachinePublisher::PublishActionPages(LPDISPATCH vertex) const {
+    if (sections::DetailLevel(m_run) == 0)
+        return;
     const struct {
         LPDISPATCH (AnalysisStateVertexProxy::*get)();
         UINT kindWordId;

@@ -173,17 +173,20 @@ TEST_F(AnalysisSite, DetailLevels) {
             for (const char* absent : c.absent)
                 EXPECT_THAT(text, Not(HasSubstr(absent)));
         }
-        // Objects have pages from Intermediate on; decisions, synchronizations, swim lanes, the
-        // activity's object flows and the diagrams at every level.
+        // Objects, actions and the diagrams' own pages have pages from Intermediate on, where the
+        // lists lead to them; decisions, synchronizations, swim lanes, the activity's object flows
+        // and the diagrams' image pages at every level.
         EXPECT_EQ(ExistsInFlows("objectsao-slip.htm"), level > 0);
         EXPECT_EQ(ExistsInFlows("messagesof-copy.htm"), level > 0);
+        EXPECT_EQ(ExistsInFlows("actact-greet.htm"), level > 0);
+        EXPECT_EQ(ExistsInFlows("dgmadg-main.htm"), level > 0);
         // A state-machine page is written where a "State/Activity Models" list links it: from
         // Intermediate on, for the machines of the activity's analysis model alone.
         EXPECT_EQ(ExistsInFlows("stmasm-order.htm"), level > 0);
         EXPECT_EQ(ExistsInFlows("stmasm-detail.htm"), level > 0);
         EXPECT_FALSE(ExistsInFlows("stmasm-till.htm"));
         for (const char* page : {"decisionsad-stock.htm", "synchronizationssy-join.htm", "prtlane-shop.htm",
-                                 "messagesof-slip.htm", "dgmadg-main.htm", "dgmadg-side.txt.htm"})
+                                 "messagesof-slip.htm", "dgmadg-main.txt.htm", "dgmadg-side.txt.htm"})
             EXPECT_TRUE(ExistsInFlows(page)) << page;
         sectiontests::ExpectBalancedContents(InFlows("contents.cnt"));
     }
