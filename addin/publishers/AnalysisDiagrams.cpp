@@ -137,13 +137,16 @@ void AnalysisStateMachinePublisher::PublishDiagramImagePage(const CString& packa
                  for (const auto& box : boxes) {
                      if (typeName == box.typeName) {
                          AddHotRegion(regions, view, PagePath(box.prefix, element), FALSE, FALSE);
-                         if (typeName == "AnalysisStateTransition")
-                             m_transitionsOnMaps.insert(std::string(UniqueNameOf(element)));
+                         m_pagesOnMaps.insert(std::string(PagePath(box.prefix, element)));
                          return;
                      }
                  }
              });
          }});
+}
+
+BOOL AnalysisStateMachinePublisher::IsOnAMap(const CString& pagePath) const {
+    return m_pagesOnMaps.count(std::string(pagePath)) > 0;
 }
 
 void AnalysisStateMachinePublisher::AddStateViewRegions(CPtrList& regions, LPDISPATCH view,
@@ -187,7 +190,7 @@ void AnalysisStateMachinePublisher::AddStateViewRegionsIn(CPtrList& regions, LPD
             const HostRef transitionView(shown.GetViewOf(transition));
             if (transitionView) {
                 AddHotRegion(regions, transitionView.get(), PagePath("trn", transition), TRUE, FALSE);
-                m_transitionsOnMaps.insert(std::string(UniqueNameOf(transition)));
+                m_pagesOnMaps.insert(std::string(PagePath("trn", transition)));
             }
             return true;
         });

@@ -180,8 +180,10 @@ void AnalysisStateMachinePublisher::PublishActivityObjectFlowPages(LPDISPATCH ac
 }
 
 void AnalysisStateMachinePublisher::PublishObjectFlowPage(LPDISPATCH flow) const {
-    sections::WritePage(*this, PagePath(LoadResString(IDS_MESSAGES), flow),
-                        [&](CPageFile& page) { WriteObjectFlowPageBody(page, flow); });
+    const CString path = PagePath(LoadResString(IDS_MESSAGES), flow);
+    if (sections::DetailLevel(m_run) == 0 && !IsOnAMap(path))
+        return;
+    sections::WritePage(*this, path, [&](CPageFile& page) { WriteObjectFlowPageBody(page, flow); });
 }
 
 void AnalysisStateMachinePublisher::WriteObjectFlowPageBody(CPageFile& page, LPDISPATCH flow) const {

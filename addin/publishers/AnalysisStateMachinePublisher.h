@@ -127,6 +127,8 @@ public:
     void WriteObjectPageBody(CPageFile& page, LPDISPATCH object) const;
     void PublishObjectFlowPages(LPDISPATCH object) const;
     void PublishActivityObjectFlowPages(LPDISPATCH activity) const;
+    // An object flow's page: from Intermediate on, where the flow lists of its activity and
+    // object lead to it; at Basic only when an image map has an area for it.
     void PublishObjectFlowPage(LPDISPATCH flow) const;
     void WriteObjectFlowPageBody(CPageFile& page, LPDISPATCH flow) const;
     // The Persistence cell's text: "Persistent", "Static", "Transient", or the code itself.
@@ -183,6 +185,8 @@ private:
 
     // The publisher whose activity holds this machine while it is published, or null.
     const AnalysisStateMachinePublisher* m_enclosing = nullptr;
-    // The unique names of the transitions an image map of the machine's diagrams leads to.
-    mutable std::set<std::string> m_transitionsOnMaps;
+    // The pages an area of the image maps of the machine's diagrams leads to, by site path.
+    mutable std::set<std::string> m_pagesOnMaps;
+    // Whether such an area leads to the page.
+    BOOL IsOnAMap(const CString& pagePath) const;
 };

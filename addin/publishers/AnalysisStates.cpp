@@ -219,8 +219,7 @@ BOOL AnalysisStateMachinePublisher::IsAnalysisTransitionPageWritten(LPDISPATCH t
     proxy.AttachDispatch(transition, FALSE);
     if (!proxy.HasClient() || !proxy.HasSupplier())
         return FALSE;
-    return sections::DetailLevel(m_run) > 0 ||
-           m_transitionsOnMaps.count(std::string(UniqueNameOf(transition))) > 0;
+    return sections::DetailLevel(m_run) > 0 || IsOnAMap(PagePath("trn", transition));
 }
 
 void AnalysisStateMachinePublisher::PublishTransitionPage(LPDISPATCH transition) const {

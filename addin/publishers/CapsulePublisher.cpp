@@ -78,7 +78,9 @@ BOOL CapsulePublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
 
 CString CapsulePublisher::PortPagePath(LPDISPATCH port) {
     const std::unique_ptr<ElementPublisher> capsule = PublishedOwnerCapsule(port);
-    return capsule ? capsule->GetFolder() + PageNameOf("port", port) : CString();
+    return capsule && pageparts::RelationPagesReached(GetMainDialog())
+               ? capsule->GetFolder() + PageNameOf("port", port)
+               : CString();
 }
 
 void CapsulePublisher::WritePortsSection(CPageFile& page, LPDISPATCH capsule) const {
@@ -105,7 +107,9 @@ void CapsulePublisher::PublishStructureDiagram(LPDISPATCH structure) const {
     const HostRef roles(Ask<CollaborationProxy>(structure, &CollaborationProxy::GetClassifierRoles));
     sections::PublishEachWithStatus<ClassifierRoleCollectionProxy>(
         m_run, roles.get(), IDS_CAPSULE_ROLE, [&](LPDISPATCH role) { WriteClassifierRolePage(role); });
-    const HostRef ports(Ask<CapsuleStructureProxy>(structure, &CapsuleStructureProxy::GetPorts));
+    const HostRef ports(pageparts::RelationPagesReached(m_run)
+                            ? Ask<CapsuleStructureProxy>(structure, &CapsuleStructureProxy::GetPorts)
+                            : nullptr);
     sections::PublishEachWithStatus<PortCollectionProxy>(m_run, ports.get(), IDS_PORT,
                                                          [&](LPDISPATCH port) { WritePortPage(port); });
     const HostRef connectors(Ask<CollaborationProxy>(structure, &CollaborationProxy::GetConnectors));

@@ -567,6 +567,8 @@ void ClassifierPublisher::PublishRealizePages(LPDISPATCH element) const {
 }
 
 void ClassifierPublisher::PublishRelationPages(LPDISPATCH element) const {
+    if (!pageparts::RelationPagesReached(m_run))
+        return;
     PublishAssociations(element);
     PublishClassDependencyPages(element);
     PublishGeneralizationPages(element);

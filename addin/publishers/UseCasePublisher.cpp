@@ -77,9 +77,11 @@ BOOL UseCasePublisher::Publish() {
         });
     }
     PublishActivityModelsInFolder(m_element);
-    PublishAssociations(m_element);
-    PublishGeneralizationPages();
-    PublishDependencyPages();
+    if (pageparts::RelationPagesReached(m_run)) {
+        PublishAssociations(m_element);
+        PublishGeneralizationPages();
+        PublishDependencyPages();
+    }
     const BOOL result = WriteUseCasePage();
     PublishStateMachine(m_element);
     return result;

@@ -30,8 +30,8 @@ class LogicalSite : public sectiontests::SiteRun {
 protected:
     LogicalSite() : SiteRun(kViewsFolder / "logical.json") {}
 
-    void StartRun(int detailLevel, const std::string& stopAt = "") {
-        NewRun(detailLevel, stopAt);
+    void StartRun(int detailLevel, const std::string& stopAt = "", int diagramType = 0) {
+        NewRun(detailLevel, stopAt, diagramType);
         Choose({{PublisherKind::LogicalPackage, "pkg-plant", Selected},
                 {PublisherKind::LogicalPackage, "pkg-store", UnselectedPartly},
                 {PublisherKind::LogicalPackage, "pkg-bins", Selected}});
@@ -88,8 +88,6 @@ TEST_F(LogicalSite, DetailLevels) {
          {"External&nbsp;Documents", "Use&nbsp;Cases", ">Dependencies<"},
          {"Parent", "Global", "Property"}},
         {1, "ucuc-sift.htm", {"Generalizations", ">Dependencies<"}, {"Parent", "Rank", "Property"}},
-        // The dependency page carries its property settings at every level.
-        {0, "deppdep-uses.htm", {"Kind"}, {"External"}},
     };
     for (const int level : {0, 1}) {
         StartRun(level);
@@ -109,7 +107,14 @@ TEST_F(LogicalSite, DetailLevels) {
         EXPECT_EQ(InPlant("contents.cnt").find("http://mill.example/plant") != std::string::npos, level > 0);
         EXPECT_THAT(InPlant("contents.cnt"),
                     testing::EndsWith("ucuc-sift.htm\n\n\n\n" + std::string(level > 0 ? "(\n)\n" : "")));
+        // From Intermediate on the dependency table leads to the dependency's page.
+        EXPECT_EQ(Exists(std::string(kPlant) + "deppdep-uses.htm"), level > 0);
     }
+    // At Basic only a diagram's map can lead to a relation's page: it is written with pictures alone,
+    // and carries its property settings at every level.
+    StartRun(0, "", 2);
+    EXPECT_TRUE(Publish("pkg-plant"));
+    EXPECT_THAT(InPlant("deppdep-uses.htm"), testing::AllOf(HasSubstr("Kind"), Not(HasSubstr("External"))));
 }
 
 // A package whose sub-packages alone are chosen writes its record (and from Intermediate on its
