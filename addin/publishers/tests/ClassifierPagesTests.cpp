@@ -234,6 +234,28 @@ TEST_F(SampleClassifiers, CancelDuringACapsulesRolesAndAProtocolsSignals) {
     }
 }
 
+// At Basic only the structure diagram leads to a port's page: with pictures the ports it draws have
+// pages, a port it does not draw (TrafficLight's "control") has none; without pictures no port has
+// one. From Intermediate on the capsule's port list leads to every port's page.
+TEST_F(SampleClassifiers, AtBasicPortPagesOnlyWhereTheStructureDiagramDrawsThem) {
+    const struct {
+        int detail;
+        int diagrams;
+        bool drawnPorts;
+        bool undrawnPort;
+    } cases[] = {{0, 2, true, false}, {0, 0, false, false}, {1, 0, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.detail) + " " + std::to_string(c.diagrams));
+        StartRun(c.detail, FALSE, c.diagrams);
+        EXPECT_TRUE(Publisher(PublisherKind::Capsule, "cap-junction").Publish());
+        EXPECT_TRUE(Publisher(PublisherKind::Capsule, "cap-light").Publish());
+        for (const char* port : {"portlights.htm", "portbutton.htm", "porttimer.htm"})
+            EXPECT_EQ(Exists(std::string(kControl) + port), c.drawnPorts) << port;
+        EXPECT_EQ(Exists(std::string(kControl) + "portcontrol.htm"), c.undrawnPort);
+        sectiontests::ExpectCompletePages(site.Path());
+    }
+}
+
 // ---- The classifier family of classifiers.json ----
 
 // Derived inherits from Left and Right, both from Top, and Top from Derived again; Top's
