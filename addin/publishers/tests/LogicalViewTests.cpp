@@ -107,14 +107,17 @@ TEST_F(LogicalSite, DetailLevels) {
         EXPECT_EQ(InPlant("contents.cnt").find("http://mill.example/plant") != std::string::npos, level > 0);
         EXPECT_THAT(InPlant("contents.cnt"),
                     testing::EndsWith("ucuc-sift.htm\n\n\n\n" + std::string(level > 0 ? "(\n)\n" : "")));
-        // From Intermediate on the dependency table leads to the dependency's page.
+        // From Intermediate on the dependency tables lead to the dependencies' pages.
         EXPECT_EQ(Exists(std::string(kPlant) + "deppdep-uses.htm"), level > 0);
+        EXPECT_EQ(Exists(std::string(kPlant) + "clsdepdep-sift-weigh.htm"), level > 0);
     }
     // At Basic only a diagram's map can lead to a relation's page: it is written with pictures alone,
     // and carries its property settings at every level.
     StartRun(0, "", 2);
     EXPECT_TRUE(Publish("pkg-plant"));
     EXPECT_THAT(InPlant("deppdep-uses.htm"), testing::AllOf(HasSubstr("Kind"), Not(HasSubstr("External"))));
+    // No diagram's map links a use case's dependency: at Basic its page is not written, pictures or not.
+    EXPECT_FALSE(Exists(std::string(kPlant) + "clsdepdep-sift-weigh.htm"));
 }
 
 // A package whose sub-packages alone are chosen writes its record (and from Intermediate on its
