@@ -240,8 +240,9 @@ public:
     // written; "Not Defined" for no association or one without both ends.
     CString BaseAssociationLink(LPDISPATCH association, LPCTSTR baseFolder) const;
     // Writes the page of every association of a class, capsule, protocol or use case that has
-    // both ends, one of them attached to the element; at Intermediate and Full also the pages of
-    // the two ends. Each posts its status first; a cancel stops the loop.
+    // both ends, one of them attached to the element, with the pages of the two ends; from
+    // Intermediate on only, where the association lists lead to them (at Basic the class diagrams
+    // that draw an association write its page). Each posts its status first; a cancel stops the loop.
     void PublishAssociations(LPDISPATCH element) const;
     // One association's page (and its ends' pages), and the page's body.
     void WriteAssociationPage(LPDISPATCH association) const;

@@ -116,7 +116,8 @@ CString ElementPublisher::BaseAssociationLink(LPDISPATCH association, LPCTSTR /*
 // ---- Association pages ----
 
 void ElementPublisher::PublishAssociations(LPDISPATCH element) const {
-    if (element == nullptr)
+    // At Basic no list leads to an association's page: the class diagrams that draw it write it.
+    if (element == nullptr || DetailLevel(m_run) == 0)
         return;
     const ClassifierAssociations of(element);
     if (!of.associations || !of.roles)

@@ -173,24 +173,18 @@ TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
 }
 
 // The sample model at every detail level and with every kind of diagram picture: each site holds as
-// a reader meets it (checked in Hostsim). The pages that neither the contents tree nor a link of
-// another page reaches are listed per run in an expected file: none at Intermediate and Full with
-// pictures; at Basic, and without pictures, the pages that only lists of higher levels or diagram
-// areas lead to.
+// a reader meets it (checked in Hostsim), and every page it writes is reached from the contents tree
+// or from a link of another page reached.
 TEST_F(PublishCommand, EverySiteOfTheSampleModelHolds) {
-    std::string unreached;
     for (const char* detail : {"basic", "intermediate", "full"}) {
         for (const char* diagrams : {"none", "bmp", "png", "jpeg"}) {
             const std::string options = std::string("--yes --detail ") + detail + " --diagrams " + diagrams;
             fs::remove_all(Site());
             const Outcome run = Publish(options);
             EXPECT_EQ(run.exitCode, 0) << options << ": " << run.output;
-            unreached += std::string(detail) + " " + diagrams + ":\n";
-            for (const std::string& page : testsupport::UnreachedPages(Site()))
-                unreached += "  " + page + "\n";
+            EXPECT_THAT(testsupport::UnreachedPages(Site()), ::testing::IsEmpty()) << options;
         }
     }
-    testsupport::ExpectSameAsFile(unreached, "unreached-pages.txt");
 }
 
 // The logical view at every detail level writes the files of its listing, no more and no fewer,
