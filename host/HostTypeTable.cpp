@@ -164,7 +164,7 @@ HostTypeTable::HostTypeTable(std::span<const HostTypeRow> types, std::span<const
     std::unordered_set<std::string_view> named;
     for (const HostTypeRow& row : types)
         for (std::string_view word : Words(row.interfaces))
-            if (!word.starts_with('*'))
+            if (!word.starts_with('*') && word.find("::") == std::string_view::npos)
                 named.insert(word);
 
     std::unordered_set<std::string_view> typeNames;
@@ -182,7 +182,12 @@ HostTypeTable::HostTypeTable(std::span<const HostTypeRow> types, std::span<const
             type.kind = ObjectKind::kStringCollection;
 
         std::vector<std::string_view> proxies;
+        std::vector<const HostOperation*> single; // "Proxy::Operation" words: that operation alone
         for (std::string_view word : Words(row.interfaces)) {
+            if (const std::size_t sep = word.find("::"); sep != std::string_view::npos) {
+                single.push_back(findRow(word.substr(0, sep), word.substr(sep + 2), "a host type"));
+                continue;
+            }
             if (!word.starts_with('*')) {
                 if (!byProxy.contains(word))
                     throw HostTableError("the host type " + type.name + " names the proxy " +
@@ -197,31 +202,33 @@ HostTypeTable::HostTypeTable(std::span<const HostTypeRow> types, std::span<const
 
         std::map<std::string, std::vector<std::string>> keysByName; // name -> "Proxy::Op" keys
         std::map<std::string, std::set<DISPID>> dispidsByName;
-        for (std::string_view proxy : proxies) {
-            for (const HostOperation* op : byProxy[proxy]) {
-                auto [it, added] = type.slots.try_emplace(op->dispid);
-                OperationSlot& slot = it->second;
-                if (added) {
-                    slot.op = op;
-                    ClassifyBuiltin(slot);
-                } else if (!SameForm(*slot.op, *op)) {
-                    std::ostringstream msg;
-                    msg << "the host type " << type.name << " answers DISPID " << op->dispid << " as both "
-                        << HostOperationName(*slot.op) << " and " << HostOperationName(*op);
-                    throw HostTableError(msg.str());
-                }
-                if (strings.contains(op))
-                    slot.strings = true;
-                if (!slot.computed) {
-                    auto handler = computed_.find(HostOperationName(*op));
-                    if (handler != computed_.end())
-                        slot.computed = &handler->second;
-                }
-                std::string qualified = HostOperationName(*op);
-                type.keys[qualified] = op->dispid;
-                keysByName[std::string(op->operation)].push_back(qualified);
-                dispidsByName[std::string(op->operation)].insert(op->dispid);
+        std::vector<const HostOperation*> answered;
+        for (std::string_view proxy : proxies)
+            answered.insert(answered.end(), byProxy[proxy].begin(), byProxy[proxy].end());
+        answered.insert(answered.end(), single.begin(), single.end());
+        for (const HostOperation* op : answered) {
+            auto [it, added] = type.slots.try_emplace(op->dispid);
+            OperationSlot& slot = it->second;
+            if (added) {
+                slot.op = op;
+                ClassifyBuiltin(slot);
+            } else if (!SameForm(*slot.op, *op)) {
+                std::ostringstream msg;
+                msg << "the host type " << type.name << " answers DISPID " << op->dispid << " as both "
+                    << HostOperationName(*slot.op) << " and " << HostOperationName(*op);
+                throw HostTableError(msg.str());
             }
+            if (strings.contains(op))
+                slot.strings = true;
+            if (!slot.computed) {
+                auto handler = computed_.find(HostOperationName(*op));
+                if (handler != computed_.end())
+                    slot.computed = &handler->second;
+            }
+            std::string qualified = HostOperationName(*op);
+            type.keys[qualified] = op->dispid;
+            keysByName[std::string(op->operation)].push_back(qualified);
+            dispidsByName[std::string(op->operation)].insert(op->dispid);
         }
         for (const auto& [name, dispids] : dispidsByName) {
             if (dispids.size() == 1) {

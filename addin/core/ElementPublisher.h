@@ -250,8 +250,9 @@ public:
     // written; "Not Defined" for no association or one without both ends.
     CString BaseAssociationLink(LPDISPATCH association, LPCTSTR baseFolder) const;
     // Writes the page of every association of a class, capsule, protocol or use case that has
-    // both ends, one of them attached to the element; at Intermediate and Full also the pages of
-    // the two ends. Each posts its status first; a cancel stops the loop.
+    // both ends, one of them attached to the element, with the pages of the two ends; from
+    // Intermediate on only, where the association lists lead to them (at Basic the class diagrams
+    // that draw an association write its page). Each posts its status first; a cancel stops the loop.
     void PublishAssociations(LPDISPATCH element) const;
     // One association's page (and its ends' pages), and the page's body.
     void WriteAssociationPage(LPDISPATCH association) const;
@@ -307,8 +308,9 @@ public:
     // By the vertex's type name: withOwnName for a composite state or choice point.
     CString StatePagePath(LPDISPATCH vertex) const;
     CString TransitionPagePath(LPDISPATCH transition) const;
-    // Whether the run writes the page: the vertex is listed by its state machine; the transition
-    // belongs to a listed composite state and the run writes transition pages.
+    // Whether the run writes the page: the vertex is listed by its state machine and the machine's
+    // state diagram is written (with pictures), the one page that leads a reader to the state
+    // pages; the transition belongs to such a composite state and the run writes transition pages.
     static BOOL IsStatePageWritten(LPDISPATCH vertex);
     // IsStatePageWritten, and the page lies in this publisher's folder: while a state machine is in
     // hand (see MachineInHand), only its own vertices' pages do; a vertex of another classifier's
@@ -368,7 +370,9 @@ public:
     // the run.
     void PublishSequenceDiagram(const CString& ownerName, LPDISPATCH diagram) const;
     // For each interaction of the collection, in order: its message pages, its instance pages (with
-    // the collaboration as for PublishInstancePages) and its sequence diagram.
+    // the collaboration as for PublishInstancePages) and its sequence diagram; nothing for an
+    // interaction whose sequence diagram is not written (no pictures, or no diagram), as only that
+    // diagram leads a reader to its message and instance pages.
     void PublishInteractions(LPDISPATCH interactions, LPDISPATCH collaboration, const CString& ownerName) const;
     // (end of interactions)
 
@@ -446,7 +450,10 @@ public:
     // "colld" + unique name, and the interactions' pages lie in this publisher's folder.
     // Elements are borrowed.
     // The site paths of a classifier or capsule role's page (role folder + "clrole" + unique name
-    // + ".htm") and of an association role's ("assrole"); empty without role folder.
+    // + ".htm") and of an association role's ("assrole"); empty without role folder, and empty
+    // where nothing leads a reader to the page: a role page is written when the collaboration's
+    // diagram is (with pictures), or, for a classifier role, from Intermediate on when a role list
+    // names it (a capsule's structure, a class's, use case's or context package's collaboration).
     static CString ClassifierRolePagePath(LPDISPATCH role);
     static CString AssociationRolePagePath(LPDISPATCH role);
     // The pages of the classifier roles, then of the association roles (each loop posts a status

@@ -59,15 +59,31 @@ void AnalysisStateMachinePublisher::PublishDiagramPages(LPDISPATCH machine) cons
             return true;
         const CString stem = DiagramPageStem(diagram);
         WriteTextFile(DiagramDocumentation(diagram), stem + ".txt");
-        sections::WritePage(*this, stem + ".htm", [&](CPageFile& page) {
-            WriteDiagramPageBody(page, DiagramName(diagram), diagram);
-        });
+        if (sections::DetailLevel(m_run) > 0) {
+            sections::WritePage(*this, stem + ".htm", [&](CPageFile& page) {
+                WriteDiagramPageBody(page, DiagramName(diagram), diagram);
+            });
+        } else {
+            WriteDiagramRecord(diagram);
+            PublishDiagramImagePage(OwnerPackageName(), diagram);
+        }
         return true;
     });
 }
 
 void AnalysisStateMachinePublisher::WriteDiagramPageBody(CPageFile& page, const CString& name,
                                                          LPDISPATCH diagram) const {
+    WriteDiagramRecord(diagram);
+    WriteLine(page, HeadingParagraph(EscapeAndNbsp(HeadingLabelText(LoadResString(IDS_ANALYSIS_STATE_DIAGRAM),
+                                                                    name, DiagramName(diagram)))));
+    WriteLine(page, DocumentationBlock(DiagramDocumentation(diagram)));
+    if (sections::DetailLevel(m_run) > 0)
+        WriteExternalDocumentsSection(page, diagram);
+
+    PublishDiagramImagePage(OwnerPackageName(), diagram);
+}
+
+void AnalysisStateMachinePublisher::WriteDiagramRecord(LPDISPATCH diagram) const {
     const int detail = sections::DetailLevel(m_run);
     const CString stem = DiagramPageStem(diagram);
     const CString imageBase = stem + ".txt"; // the image page's files are named after it
@@ -86,14 +102,6 @@ void AnalysisStateMachinePublisher::WriteDiagramPageBody(CPageFile& page, const 
         WriteChildrenClose(contents);
     }
     contents.Close();
-
-    WriteLine(page, HeadingParagraph(EscapeAndNbsp(HeadingLabelText(LoadResString(IDS_ANALYSIS_STATE_DIAGRAM),
-                                                                    name, DiagramName(diagram)))));
-    WriteLine(page, DocumentationBlock(documentation));
-    if (detail > 0)
-        WriteExternalDocumentsSection(page, diagram);
-
-    PublishDiagramImagePage(OwnerPackageName(), diagram);
 }
 
 void AnalysisStateMachinePublisher::PublishDiagramImagePage(const CString& packageName,
@@ -129,11 +137,16 @@ void AnalysisStateMachinePublisher::PublishDiagramImagePage(const CString& packa
                  for (const auto& box : boxes) {
                      if (typeName == box.typeName) {
                          AddHotRegion(regions, view, PagePath(box.prefix, element), FALSE, FALSE);
+                         m_pagesOnMaps.insert(std::string(PagePath(box.prefix, element)));
                          return;
                      }
                  }
              });
          }});
+}
+
+BOOL AnalysisStateMachinePublisher::IsOnAMap(const CString& pagePath) const {
+    return m_pagesOnMaps.count(std::string(pagePath)) > 0;
 }
 
 void AnalysisStateMachinePublisher::AddStateViewRegions(CPtrList& regions, LPDISPATCH view,
@@ -181,8 +194,10 @@ void AnalysisStateMachinePublisher::AddStateViewRegionsIn(CPtrList& regions, LPD
             if (!HasPage(transition))
                 return true;
             const HostRef transitionView(shown.GetViewOf(transition));
-            if (transitionView)
+            if (transitionView) {
                 AddHotRegion(regions, transitionView.get(), PagePath("trn", transition), TRUE, FALSE);
+                m_pagesOnMaps.insert(std::string(PagePath("trn", transition)));
+            }
             return true;
         });
     AddHotRegion(regions, view, PagePath("stv", element.get()), FALSE, FALSE);

@@ -70,7 +70,7 @@ void AnalysisStateMachinePublisher::PublishJunctionPage(
             Ask<AnalysisStateVertexProxy>(node, &AnalysisStateVertexProxy::GetTransitions));
         sections::PublishEachWithStatus<AnalysisStateTransitionCollectionProxy>(
             m_run, transitions.get(), IDS_ANALYSIS_TRANSITIONS,
-            [this](LPDISPATCH transition) { PublishTransitionPage(transition); });
+            [this](LPDISPATCH transition) { WriteTransitionPageFile(transition); });
         const HostRef swimLanes(Ask<AnalysisStateVertexProxy>(node, &AnalysisStateVertexProxy::GetSwimLanes));
         sections::PublishEachWithStatus<AnalysisSwimLaneCollectionProxy>(
             m_run, swimLanes.get(), IDS_ANALYSIS_PARTITIONS,
@@ -180,8 +180,10 @@ void AnalysisStateMachinePublisher::PublishActivityObjectFlowPages(LPDISPATCH ac
 }
 
 void AnalysisStateMachinePublisher::PublishObjectFlowPage(LPDISPATCH flow) const {
-    sections::WritePage(*this, PagePath(LoadResString(IDS_MESSAGES), flow),
-                        [&](CPageFile& page) { WriteObjectFlowPageBody(page, flow); });
+    const CString path = PagePath(LoadResString(IDS_MESSAGES), flow);
+    if (sections::DetailLevel(m_run) == 0 && !IsOnAMap(path))
+        return;
+    sections::WritePage(*this, path, [&](CPageFile& page) { WriteObjectFlowPageBody(page, flow); });
 }
 
 void AnalysisStateMachinePublisher::WriteObjectFlowPageBody(CPageFile& page, LPDISPATCH flow) const {

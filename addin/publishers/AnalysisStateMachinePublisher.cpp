@@ -130,8 +130,11 @@ BOOL AnalysisStateMachinePublisher::WriteModelPage(CPageFile& page) {
     return m_run ? m_run->ContinuePublishing() : TRUE;
 }
 
+// The machine's diagram pages. Its state-machine page (head and foot alone) is written where a state's
+// "State/Activity Models" list links it (WriteStateModelList), so that no page stands that nothing
+// leads to.
 void AnalysisStateMachinePublisher::WriteStateMachinePage(LPDISPATCH machine) {
-    sections::WritePage(*this, PagePath("stm", machine), [&](CPageFile&) { PublishDiagramPages(machine); });
+    PublishDiagramPages(machine);
 }
 
 // ---- Titles ----
@@ -220,8 +223,12 @@ void AnalysisStateMachinePublisher::WriteTransitionList(CPageFile& page, LPDISPA
             AnalysisStateTransitionProxy proxy;
             proxy.AttachDispatch(transition, FALSE);
             if (proxy.HasClient() && proxy.HasSupplier()) {
+                // A transition without trigger is listed as "Not assigned", linked to its page all
+                // the same: the list is where a reader finds that page.
                 const HostRef trigger(proxy.GetTrigger());
-                items.AddTail(ElementPageLink(trigger.get(), PagePath("trn", transition), m_folder));
+                items.AddTail(trigger ? ElementPageLink(trigger.get(), PagePath("trn", transition), m_folder)
+                                      : NamedPageLink(LoadResString(IDS_NOT_ASSIGNED),
+                                                      PagePath("trn", transition), m_folder));
             }
             return true;
         });

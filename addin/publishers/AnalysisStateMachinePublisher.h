@@ -4,7 +4,8 @@
 // Every page lies in the machine's folder, the folder of the logical package that owns it:
 //
 //   model page        "AnalysisStateMachine" + U + ".htm" (and ".txt", and ".htm.txt")
-//   state machine     "stm" + U + ".htm" (head and foot only; the target of "State/Activity Models")
+//   state machine     "stm" + U + ".htm" (head and foot only; written where a "State/Activity
+//                     Models" list links it)
 //   state, activity   "stv" + U + ".htm" (documentation "stv", "doc" + U + ".txt", ".htm.txt")
 //   action            "act" + unique id + ".htm"
 //   transition        "trn" + U + ".htm" (only with both ends)
@@ -28,6 +29,8 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
+#include <set>
+#include <string>
 #include <vector>
 
 class CPageFile;
@@ -93,8 +96,18 @@ public:
     // state-machine pages; nothing when the vertex has no analysis model or cannot give it.
     void WriteStateModelList(CPageFile& page, LPDISPATCH vertex) const;
     void PublishTransitionPages(LPDISPATCH vertex) const;
+    // Whether the run writes the page of a state's or activity's transition: it has both ends, and
+    // a reader is led to it, from Intermediate on by the vertex's "Transitions" list, at Basic only
+    // by an area of the image map of one of the machine's diagrams (written before the state
+    // pages). A decision's or synchronization's page lists its transitions at every level and
+    // writes their pages (WriteTransitionPageFile).
+    BOOL IsAnalysisTransitionPageWritten(LPDISPATCH transition) const;
     void PublishTransitionPage(LPDISPATCH transition) const;
+    // The transition's page, when it has both ends.
+    void WriteTransitionPageFile(LPDISPATCH transition) const;
     void WriteTransitionPage(CPageFile& page, LPDISPATCH transition) const;
+    // The pages of the vertex's entry, do and exit actions, each after its status; from
+    // Intermediate on only, where the action lists of the vertex's page lead to them.
     void PublishActionPages(LPDISPATCH vertex) const;
     void PublishActionPage(LPDISPATCH action) const;
     void WriteActionPageBody(CPageFile& page, LPDISPATCH action) const;
@@ -114,6 +127,8 @@ public:
     void WriteObjectPageBody(CPageFile& page, LPDISPATCH object) const;
     void PublishObjectFlowPages(LPDISPATCH object) const;
     void PublishActivityObjectFlowPages(LPDISPATCH activity) const;
+    // An object flow's page: from Intermediate on, where the flow lists of its activity and
+    // object lead to it; at Basic only when an image map has an area for it.
     void PublishObjectFlowPage(LPDISPATCH flow) const;
     void WriteObjectFlowPageBody(CPageFile& page, LPDISPATCH flow) const;
     // The Persistence cell's text: "Persistent", "Static", "Transient", or the code itself.
@@ -122,9 +137,14 @@ public:
     // ---- Activity diagrams and state charts (AnalysisDiagrams.cpp) ----
     // "Activity Diagrams" and "State Charts", each linking the diagram pages.
     void WriteDiagramLists(CPageFile& page, LPDISPATCH machine) const;
-    // Every diagram's documentation file, page, record and image page; no status.
+    // Every diagram's documentation file, page, record and image page; no status. The diagram's
+    // page is written from Intermediate on only, where the diagram lists lead to it; the record
+    // leads to the image page at every level.
     void PublishDiagramPages(LPDISPATCH machine) const;
+    // The diagram's record and documentation files (WriteDiagramRecord), the page's lines, and
+    // the image page.
     void WriteDiagramPageBody(CPageFile& page, const CString& name, LPDISPATCH diagram) const;
+    void WriteDiagramRecord(LPDISPATCH diagram) const;
     void PublishDiagramImagePage(const CString& packageName, LPDISPATCH diagram) const;
     // The regions of a state or activity view: those of its nested state views first, the outlines
     // of the element's transitions shown on the diagram, then the view's own box. A view met again
@@ -171,4 +191,8 @@ private:
     CString m_recordFolder;
     // The publisher whose activity holds this machine while it is published, or null.
     const AnalysisStateMachinePublisher* m_enclosing = nullptr;
+    // The pages an area of the image maps of the machine's diagrams leads to, by site path.
+    mutable std::set<std::string> m_pagesOnMaps;
+    // Whether such an area leads to the page.
+    BOOL IsOnAMap(const CString& pagePath) const;
 };

@@ -217,6 +217,8 @@ void AnalysisStateMachinePublisher::WriteStateModelList(CPageFile& page, LPDISPA
             items.AddTail(TargetedLink(
                 NameOrNotNamed(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetName)),
                 SiteLink(PagePath("stm", machine), m_folder), sections::kContentsFrame));
+            // The state-machine page the link leads to (head and foot alone).
+            sections::WritePage(*this, PagePath("stm", machine), [](CPageFile&) {});
         }
         return true;
     });
@@ -233,7 +235,22 @@ void AnalysisStateMachinePublisher::PublishTransitionPages(LPDISPATCH vertex) co
         [this](LPDISPATCH transition) { PublishTransitionPage(transition); });
 }
 
+BOOL AnalysisStateMachinePublisher::IsAnalysisTransitionPageWritten(LPDISPATCH transition) const {
+    if (transition == nullptr)
+        return FALSE;
+    AnalysisStateTransitionProxy proxy;
+    proxy.AttachDispatch(transition, FALSE);
+    if (!proxy.HasClient() || !proxy.HasSupplier())
+        return FALSE;
+    return sections::DetailLevel(m_run) > 0 || IsOnAMap(PagePath("trn", transition));
+}
+
 void AnalysisStateMachinePublisher::PublishTransitionPage(LPDISPATCH transition) const {
+    if (IsAnalysisTransitionPageWritten(transition))
+        WriteTransitionPageFile(transition);
+}
+
+void AnalysisStateMachinePublisher::WriteTransitionPageFile(LPDISPATCH transition) const {
     AnalysisStateTransitionProxy proxy;
     proxy.AttachDispatch(transition, FALSE);
     if (!proxy.HasClient() || !proxy.HasSupplier())
@@ -308,6 +325,8 @@ void AnalysisStateMachinePublisher::WriteTransitionPage(CPageFile& page, LPDISPA
 // ---- Actions ----
 
 void AnalysisStateMachinePublisher::PublishActionPages(LPDISPATCH vertex) const {
+    if (sections::DetailLevel(m_run) == 0)
+        return;
     const struct {
         LPDISPATCH (AnalysisStateVertexProxy::*get)();
         UINT kindWordId;

@@ -21,7 +21,9 @@ public:
     void WriteStructureDiagramPage(const CString& packageName, LPDISPATCH diagram) const;
     void WritePortPage(LPDISPATCH port) const;
     // The site path of a port's page: the folder of the published capsule that owns it, "port" and
-    // its unique name; empty when no page is written for it.
+    // its unique name; empty when no page is written for it: the capsule is not published, or
+    // nothing leads to the page (at Basic only the structure diagram, with pictures, where it draws
+    // the port).
     static CString PortPagePath(LPDISPATCH port);
     // The continue flag.
     BOOL PublishCollaborationDiagrams(LPDISPATCH capsule) const;

@@ -188,9 +188,13 @@ void ClassifierPublisher::WriteBodyHead(CPageFile& page, LPDISPATCH element) con
 CString ClassifierPublisher::TitleLine(LPDISPATCH element) const {
     ModelElementProxy proxy;
     proxy.AttachDispatch(element, FALSE);
+    // A use case's title shows its name as it is, an empty one too (escaped all the same); the other
+    // classifiers say "Not Named" for an empty name.
+    const CString name = proxy.GetName();
     CString title =
-        TitleText(NameOrNotNamed(proxy.GetName()), proxy.GetStereotype(),
-                  Ask<ClassifierProxy>(element, &ClassifierProxy::GetLanguage), m_kind.kindWordId) +
+        TitleText(m_kind.kind == PublisherKind::UseCase ? EscapeAndNbsp(name) : NameOrNotNamed(name),
+                  proxy.GetStereotype(), Ask<ClassifierProxy>(element, &ClassifierProxy::GetLanguage),
+                  m_kind.kindWordId) +
         " ";
     const HostRef superclasses(Ask<ClassifierProxy>(element, &ClassifierProxy::GetSuperclasses));
     if (pageparts::CountOf(superclasses.get()) > 0) {
@@ -580,6 +584,8 @@ void ClassifierPublisher::PublishRealizePages(LPDISPATCH element) const {
 }
 
 void ClassifierPublisher::PublishRelationPages(LPDISPATCH element) const {
+    if (!pageparts::RelationPagesReached(m_run))
+        return;
     PublishAssociations(element);
     PublishClassDependencyPages(element);
     PublishGeneralizationPages(element);

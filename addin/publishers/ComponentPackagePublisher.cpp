@@ -174,17 +174,20 @@ void ComponentPackagePublisher::CollectPackageDependencies(std::deque<HostRef>& 
     });
 }
 
+// Only the diagram's record leads a reader to its page, and the record is written with pictures
+// alone: without pictures neither the page nor its documentation file is written, nor the pages of
+// the relations drawn (the dependency tables write the dependency pages they link).
 void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
+    if (!pageparts::WithPictures(m_run))
+        return;
     ComponentDiagramProxy proxy;
     proxy.AttachDispatch(diagram, FALSE);
     const CString stem = DiagramStem("cd", diagram);
     const CString diagramName = proxy.GetName();
-    if (pageparts::WithPictures(m_run))
-        pageparts::AppendDiagramRecord(*this, diagram, stem, diagramName, kDiagramIcon, FALSE);
+    pageparts::AppendDiagramRecord(*this, diagram, stem, diagramName, kDiagramIcon, FALSE);
     WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
 
-    // Each view of an element with a page: the pages of the relations drawn, and the regions
-    // (regions null: the pages alone).
+    // Each view of an element with a page: the pages of the relations drawn, and the regions.
     auto walkViews = [&](CPtrList* regions) {
         pageparts::ForEachElementView(
             diagram, [&](LPDISPATCH view, LPDISPATCH element, const CString& typeName) {
@@ -197,14 +200,15 @@ void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
                     if (target->IsPublished())
                         href = target->GetPageStem() + ".htm";
                 } else if (typeName == "ComponentDependency") {
-                    m_dependencyPages.Write(*this, element);
+                    // The page lies in its client's folder: written only where the run publishes.
                     href = LinkedComponentDependencyPagePath(element);
+                    if (!href.IsEmpty())
+                        m_dependencyPages.Write(*this, element);
                     isLine = TRUE;
                 } else if (typeName == "RealizeRelation") {
-                    WriteRealizePage(element);
-                    const std::unique_ptr<ElementPublisher> owner = RealizingComponent(element);
-                    if (owner && owner->IsPublished())
-                        href = owner->GetFolder() + PageNameOf("real", element);
+                    href = RealizePagePath(element);
+                    if (!href.IsEmpty())
+                        WriteRealizePage(element);
                     isLine = TRUE;
                 }
                 if (regions && !href.IsEmpty())
@@ -217,14 +221,13 @@ void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
                       .diagramName = diagramName,
                       .diagram = diagram,
                       .collectRegions = [&](CPtrList& regions) { walkViews(&regions); }});
-    // Without pictures the regions are not collected; the relations' pages are written all the same.
-    if (!pageparts::WithPictures(m_run))
-        walkViews(nullptr);
 }
 
+// The realize page lies in the folder of the realizing component; empty when that component's package
+// is not published, so that a run writes nothing into the folder of a package it does not publish.
 CString ComponentPackagePublisher::RealizePagePath(LPDISPATCH relation) const {
     const std::unique_ptr<ElementPublisher> owner = RealizingComponent(relation);
-    return owner ? owner->GetFolder() + PageNameOf("real", relation) : CString();
+    return owner && owner->IsPublished() ? owner->GetFolder() + PageNameOf("real", relation) : CString();
 }
 
 void ComponentPackagePublisher::WriteRealizePage(LPDISPATCH relation) const {

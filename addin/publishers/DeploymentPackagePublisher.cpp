@@ -133,8 +133,10 @@ void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
         DeploymentDiagramProxy proxy;
         proxy.AttachDispatch(diagram, FALSE);
         const CString diagramName = proxy.GetName();
-        if (!pageparts::PostStep(m_run, IDS_DEPLOYMENT_DIAGRAM, diagramName))
-            return false;
+        // The status steps the progress bar; its answer is not looked at: a stop asked for after the
+        // package's own status (a No to the failed-picture question, a page that could not be written)
+        // leaves the remaining diagrams to be written, as the processors and devices after them are.
+        pageparts::PostStep(m_run, IDS_DEPLOYMENT_DIAGRAM, diagramName);
         const CString stem = DiagramStem("depl", diagram);
         WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
         WriteDiagramPage({.stem = stem,

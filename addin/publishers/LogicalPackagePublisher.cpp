@@ -146,7 +146,7 @@ BOOL LogicalPackagePublisher::Publish() {
         PublishAnalysisModels(contents, m_proxy);
         contents.Close();
     }
-    {
+    if (pageparts::RelationPagesReached(m_run)) {
         const HostRef dependencies(m_proxy.GetPackageDependencies());
         PublishDependencyPages(dependencies.get());
     }

@@ -17,6 +17,10 @@ BOOL WithPictures(const RunContext* run) {
     return run && run->GetDiagramType() != 0;
 }
 
+BOOL RelationPagesReached(const RunContext* run) {
+    return WithPictures(run) || (run && run->GetLevelOfDetail() > 0);
+}
+
 int CountOf(LPDISPATCH collection) {
     return collection ? Ask<CollectionProxy>(collection, &CollectionProxy::Count) : 0;
 }

@@ -23,6 +23,11 @@ inline constexpr char kPackageIcon[] = "package.gif";
 
 // Whether the run publishes diagram pictures (a diagram type other than 0); not without a run.
 BOOL WithPictures(const RunContext* run);
+// Whether anything leads a reader to the pages of relations (associations, dependencies,
+// generalizations, realizations) and of ports: the lists of Intermediate and Full, or, with
+// pictures, the maps of the diagrams that show them. At Basic without pictures nothing does, and
+// these pages are not written.
+BOOL RelationPagesReached(const RunContext* run);
 
 // Posts "Publishing %s %s" with the kind word and the name, and one progress step. FALSE when the
 // run is to stop; TRUE without a run.

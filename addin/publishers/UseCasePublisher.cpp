@@ -77,9 +77,11 @@ BOOL UseCasePublisher::Publish() {
         });
     }
     PublishActivityModelsInFolder(m_element);
-    PublishAssociations(m_element);
-    PublishGeneralizationPages();
-    PublishDependencyPages();
+    if (pageparts::RelationPagesReached(m_run)) {
+        PublishAssociations(m_element);
+        PublishGeneralizationPages();
+        PublishDependencyPages();
+    }
     const BOOL result = WriteUseCasePage();
     PublishStateMachine(m_element);
     return result;
@@ -126,7 +128,11 @@ void UseCasePublisher::PublishGeneralizationPages() {
         [&](LPDISPATCH generalization) { WriteGeneralizationPage(generalization); });
 }
 
+// Only the dependency table of Intermediate and Full leads to a use case's dependency pages (the
+// class diagrams' maps link the dependencies of classes, capsules and protocols alone).
 void UseCasePublisher::PublishDependencyPages() {
+    if (DetailLevel() == 0)
+        return;
     const HostRef dependencies(m_proxy.GetClassDependencies());
     sections::PublishEachWithStatus<ClassDependencyCollectionProxy>(
         m_run, dependencies.get(), IDS_CLASS_DEPENDENCY,

@@ -39,15 +39,18 @@ BOOL HasPublishedEnd(AssociationProxy& association) {
 // The associations and roles of a class, capsule or protocol, or of a use case, each read through
 // its own interface (counted references).
 struct ClassifierAssociations {
-    explicit ClassifierAssociations(LPDISPATCH element) {
-        if (Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName) == "UseCase") {
-            associations.Reset(Ask<UseCaseProxy>(element, &UseCaseProxy::GetAssociations));
-            roles.Reset(Ask<UseCaseProxy>(element, &UseCaseProxy::GetRoles));
-        } else {
-            associations.Reset(Ask<ClassifierProxy>(element, &ClassifierProxy::GetAssociations));
-            roles.Reset(Ask<ClassifierProxy>(element, &ClassifierProxy::GetRoles));
-        }
+    explicit ClassifierAssociations(LPDISPATCH element)
+        : useCase(Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName) == "UseCase") {
+        associations.Reset(useCase ? Ask<UseCaseProxy>(element, &UseCaseProxy::GetAssociations)
+                                   : Ask<ClassifierProxy>(element, &ClassifierProxy::GetAssociations));
+        roles.Reset(RolesOf(element));
     }
+    // The association ends attached to the element, read anew.
+    LPDISPATCH RolesOf(LPDISPATCH element) const {
+        return useCase ? Ask<UseCaseProxy>(element, &UseCaseProxy::GetRoles)
+                       : Ask<ClassifierProxy>(element, &ClassifierProxy::GetRoles);
+    }
+    bool useCase;
     HostRef associations;
     HostRef roles; // the association ends attached to the element
 };
@@ -113,17 +116,20 @@ CString ElementPublisher::BaseAssociationLink(LPDISPATCH association, LPCTSTR /*
 // ---- Association pages ----
 
 void ElementPublisher::PublishAssociations(LPDISPATCH element) const {
-    if (element == nullptr)
+    // At Basic no list leads to an association's page: the class diagrams that draw it write it.
+    if (element == nullptr || DetailLevel(m_run) == 0)
         return;
     const ClassifierAssociations of(element);
     if (!of.associations || !of.roles)
         return;
-    RoleCollectionProxy roles;
-    roles.AttachDispatch(of.roles.get(), FALSE);
     sections::ForEachWhile<AssociationCollectionProxy>(of.associations.get(), [&](LPDISPATCH association) {
+        // The roles are read again for every association.
+        const HostRef current(of.RolesOf(element));
+        RoleCollectionProxy roles;
+        roles.AttachDispatch(current.get(), FALSE);
         AssociationProxy proxy;
         proxy.AttachDispatch(association, FALSE);
-        if (association == nullptr || !IsAttached(proxy, roles))
+        if (association == nullptr || !current || !IsAttached(proxy, roles))
             return true;
         if (!sections::PostElementStatus(m_run, IDS_ASSOCIATION, proxy.GetName()))
             return false;

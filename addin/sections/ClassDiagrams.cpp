@@ -90,17 +90,22 @@ ViewTarget TargetOf(LPDISPATCH element, const CString& type) {
     return {};
 }
 
-// Adds the region of one view, if it gets one.
-void AddClassDiagramRegion(CPtrList& regions, LPDISPATCH view) {
+// Adds the region of one view, if it gets one. At Basic an association's area is the one thing that
+// leads to its page, so the diagram writes the page of each association it links (the classifiers
+// at its ends write it from Intermediate on, where their association lists link it).
+void AddClassDiagramRegion(const ElementPublisher& self, CPtrList& regions, LPDISPATCH view) {
     const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
     if (!element) {
         sections::AddLinkedDiagramRegion(regions, view);
         return;
     }
-    const ViewTarget target =
-        TargetOf(element.get(), Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetTypeName));
-    if (!target.path.IsEmpty())
-        ElementPublisher::AddHotRegion(regions, view, target.path, target.isLine, FALSE);
+    const CString type = Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetTypeName);
+    const ViewTarget target = TargetOf(element.get(), type);
+    if (target.path.IsEmpty())
+        return;
+    ElementPublisher::AddHotRegion(regions, view, target.path, target.isLine, FALSE);
+    if (type == "Association" && sections::DetailLevel(GetMainDialog()) == 0)
+        self.WriteAssociationPage(element.get());
 }
 
 } // namespace
@@ -145,7 +150,7 @@ void ElementPublisher::PublishClassDiagram(LPDISPATCH diagram) const {
              const HostRef views(Ask<DiagramProxy>(diagram, &DiagramProxy::GetItemViews));
              sections::ForEachWhile<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
                  if (view != nullptr)
-                     AddClassDiagramRegion(regions, view);
+                     AddClassDiagramRegion(*this, regions, view);
                  return true;
              });
          }});

@@ -14,6 +14,7 @@
 #include "sections/SectionAids.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -45,6 +46,45 @@ struct RolePage {
     CString path;
 };
 
+// Whether a page lists the classifier roles of the collaboration, from Intermediate on: a capsule's
+// page those of its structure, a class's or use case's page those of its collaborations, a logical
+// package's page those of the collaborations of its context element (the package itself). The
+// roles of a capsule's other collaborations are listed nowhere.
+BOOL AreRolesListed(LPDISPATCH collaboration) {
+    const HostRef package(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerPackage));
+    if (package) {
+        const HostRef context(
+            Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetContextElement));
+        return context.get() == package.get();
+    }
+    const HostRef classifier(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetOwnerClassifier));
+    if (!classifier)
+        return FALSE;
+    const CString type = Ask<ModelElementProxy>(classifier.get(), &ModelElementProxy::GetTypeName);
+    if (type == "Class" || type == "UseCase")
+        return TRUE;
+    if (type != "Capsule")
+        return FALSE;
+    const HostRef structure(Ask<CapsuleProxy>(classifier.get(), &CapsuleProxy::GetStructure));
+    return structure.get() == collaboration;
+}
+
+// Whether the run leads a reader to the pages of the collaboration's roles, and so writes them:
+// with pictures the collaboration's diagram (a capsule's structure diagram) links every role, from
+// Intermediate on the role lists link the classifier roles they list. Association roles are
+// shown on the diagram alone.
+BOOL AreRolePagesReached(LPDISPATCH collaboration, BOOL classifierRoles) {
+    const RunContext* run = GetMainDialog();
+    if (run && run->GetDiagramType() != 0) {
+        const HostRef diagram(
+            Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetCollaborationDiagram));
+        if (diagram)
+            return TRUE;
+    }
+    return classifierRoles && DetailLevel(run) > 0 && AreRolesListed(collaboration);
+}
+
+// The page of a role when the run writes it: the role has a role folder and a reader is led to it.
 template <class Proxy>
 RolePage RolePageOf(LPDISPATCH role, LPCTSTR prefix) {
     RolePage page;
@@ -52,7 +92,8 @@ RolePage RolePageOf(LPDISPATCH role, LPCTSTR prefix) {
         return page;
     const HostRef collaboration(Ask<Proxy>(role, &Proxy::GetCollaboration));
     page.folderOwner = RoleFolderOwner(collaboration.get());
-    if (page.folderOwner)
+    if (page.folderOwner &&
+        AreRolePagesReached(collaboration.get(), std::is_same_v<Proxy, RoleProxy> ? TRUE : FALSE))
         page.path = page.folderOwner->GetFolder() + ElementPublisher::PageNameOf(prefix, role);
     return page;
 }
@@ -122,7 +163,7 @@ CString ElementPublisher::AssociationRolePagePath(LPDISPATCH role) {
 
 void ElementPublisher::WriteClassifierRolePage(LPDISPATCH role) const {
     const RolePage page = RolePageOf<RoleProxy>(role, kClassifierRolePrefix);
-    if (!page.folderOwner)
+    if (page.path.IsEmpty())
         return;
     ClassifierRoleProxy proxy;
     proxy.AttachDispatch(role, FALSE);
@@ -140,7 +181,7 @@ void ElementPublisher::WriteClassifierRolePage(LPDISPATCH role) const {
 
 void ElementPublisher::WriteAssociationRolePage(LPDISPATCH role) const {
     const RolePage page = RolePageOf<AssociationRoleProxy>(role, kAssociationRolePrefix);
-    if (!page.folderOwner)
+    if (page.path.IsEmpty())
         return;
     AssociationRoleProxy proxy;
     proxy.AttachDispatch(role, FALSE);

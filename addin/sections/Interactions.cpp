@@ -373,11 +373,15 @@ void ElementPublisher::PublishInteractions(LPDISPATCH interactions, LPDISPATCH c
             return true;
         InteractionProxy proxy;
         proxy.AttachDispatch(interaction, FALSE);
+        // Only the sequence diagram leads a reader to the message and instance pages (which link
+        // one another): without its page, written with pictures alone, they are not written.
+        const HostRef sequenceDiagram(proxy.GetSequenceDiagram());
+        if (!sequenceDiagram || m_run == nullptr || m_run->GetDiagramType() == 0)
+            return true;
         const HostRef messages(proxy.GetMessages());
         PublishMessagePages(messages.get());
         const HostRef instances(proxy.GetInstances());
         PublishInstancePages(instances.get(), collaboration);
-        const HostRef sequenceDiagram(proxy.GetSequenceDiagram());
         PublishSequenceDiagram(ownerName, sequenceDiagram.get());
         return true;
     });

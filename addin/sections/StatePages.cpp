@@ -50,6 +50,17 @@ void NoneIfEmpty(CStringList& items) {
         items.AddTail(NoneText());
 }
 
+// Whether a reader is led to the state pages of the machine: its state diagram, written with
+// pictures, links them, and they link one another. Without pictures, or without a diagram,
+// nothing leads to them and they are not written.
+BOOL AreStatePagesReached(LPDISPATCH stateMachine) {
+    const RunContext* run = GetMainDialog();
+    if (stateMachine == nullptr || run == nullptr || run->GetDiagramType() == 0)
+        return FALSE;
+    const HostRef diagram(Ask<StateMachineProxy>(stateMachine, &StateMachineProxy::GetDiagram));
+    return diagram ? TRUE : FALSE;
+}
+
 } // namespace
 
 // ---- Page paths and links ----
@@ -73,7 +84,7 @@ BOOL ElementPublisher::IsStatePageWritten(LPDISPATCH vertex) {
     if (vertex == nullptr || !sections::ListedKindFits(nullptr, vertex, kStateVertexKinds, 0, CString()))
         return FALSE;
     const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
-    if (!machine)
+    if (!AreStatePagesReached(machine.get()))
         return FALSE;
     const HostRef states(Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetStates));
     BOOL listed = FALSE;
@@ -120,7 +131,7 @@ CString ElementPublisher::TransitionLink(LPDISPATCH transition) const {
 // ---- State pages ----
 
 void ElementPublisher::PublishStatePages(LPDISPATCH stateMachine) const {
-    if (stateMachine == nullptr)
+    if (!AreStatePagesReached(stateMachine))
         return;
     const MachineInHand inHand(*this, stateMachine);
     const HostRef states(Ask<StateMachineProxy>(stateMachine, &StateMachineProxy::GetStates));

@@ -86,6 +86,16 @@ TEST(HostTypeTable, AWildcardCoversTheProxiesNoTypeNames) {
     EXPECT_EQ(collection.Slot(7100), nullptr);
 }
 
+TEST(HostTypeTable, AProxyOperationWordAddsThatOperationAlone) {
+    HostTypeTable table = Table({{"Label", "", "PictureProxy ThingProxy::GetParentBox"}});
+    const HostType& label = *table.Find("Label");
+    EXPECT_EQ(label.KeyDispid("GetParentBox"), 6000);
+    EXPECT_EQ(label.KeyDispid("ThingProxy::GetParentBox"), 6000);
+    EXPECT_NE(label.Slot(6000), nullptr);
+    EXPECT_EQ(label.Slot(5630), nullptr); // ThingProxy's other operations are not answered
+    EXPECT_EQ(label.KeyDispid("GetDocumentation"), 5453);
+}
+
 TEST(HostTypeTable, ComputedOperationsAreFoundUnderEveryRowOfTheirDispid) {
     HostTypeTable table =
         Table({{"Picture", "", "PictureProxy ThingProxy"}}, {},
@@ -132,6 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {"Thing", "5260", "CountedProxy::GetName"}},
         BadTable{"UnknownProxy", {{"Thing", "", "ThingProxy GadgetProxy"}}, {}, "", {"Thing", "GadgetProxy"}},
+        BadTable{"UnknownOperation",
+                 {{"Thing", "", "ThingProxy PictureProxy::GetColour"}},
+                 {},
+                 "",
+                 {"PictureProxy::GetColour"}},
         BadTable{"TypeTwice",
                  {{"Thing", "", "ThingProxy"}, {"Thing", "", "PictureProxy"}},
                  {},

@@ -15,6 +15,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
+#include <set>
+
 namespace viewtests {
 namespace {
 
@@ -158,8 +162,9 @@ TEST_F(AnalysisSite, DetailLevels) {
         {1,
          "stvaa-take.htm",
          {"Entry&nbsp;actions", "Do&nbsp;actions", "Exit&nbsp;actions", ">Substates<", ">Transitions<",
-          ">Partitions<", ">Messages<", "External&nbsp;Documents"},
-         {"Parent", "State/Activity"}},
+          ">Partitions<", ">Messages<", "External&nbsp;Documents", "State/Activity&nbsp;Models",
+          "href=\"stmasm-order.htm\""},
+         {"Parent"}},
         {1, "stvas-init.htm", {">Transitions<"}, {"Substates", "Parent"}},
     };
     for (const int level : {0, 1}) {
@@ -175,15 +180,60 @@ TEST_F(AnalysisSite, DetailLevels) {
             for (const char* absent : c.absent)
                 EXPECT_THAT(text, Not(HasSubstr(absent)));
         }
-        // Objects have pages from Intermediate on; decisions, synchronizations, swim lanes, the
-        // activity's object flows and the diagrams at every level.
+        // Objects, actions and the diagrams' own pages have pages from Intermediate on, where the
+        // lists lead to them; decisions, synchronizations, swim lanes and the diagrams' image pages
+        // at every level.
         EXPECT_EQ(ExistsInFlows("objectsao-slip.htm"), level > 0);
         EXPECT_EQ(ExistsInFlows("messagesof-copy.htm"), level > 0);
+        EXPECT_EQ(ExistsInFlows("actact-greet.htm"), level > 0);
+        // Without pictures only the flow list of Intermediate leads to an activity's object flow.
+        EXPECT_EQ(ExistsInFlows("messagesof-slip.htm"), level > 0);
+        EXPECT_EQ(ExistsInFlows("dgmadg-main.htm"), level > 0);
+        // A state-machine page is written where a "State/Activity Models" list links it: from
+        // Intermediate on, for the machines of the activity's analysis model alone.
+        EXPECT_EQ(ExistsInFlows("stmasm-order.htm"), level > 0);
+        EXPECT_EQ(ExistsInFlows("stmasm-detail.htm"), level > 0);
+        EXPECT_FALSE(ExistsInFlows("stmasm-till.htm"));
         for (const char* page : {"decisionsad-stock.htm", "synchronizationssy-join.htm", "prtlane-shop.htm",
-                                 "messagesof-slip.htm", "dgmadg-main.htm", "dgmadg-side.txt.htm"})
+                                 "dgmadg-main.txt.htm", "dgmadg-side.txt.htm"})
             EXPECT_TRUE(ExistsInFlows(page)) << page;
         sectiontests::ExpectBalancedContents(InFlows("contents.cnt"));
     }
+}
+
+// At Basic with pictures only the diagrams' image maps lead to the pages of the states' transitions
+// and of the activities' object flows, and the transition lists of decisions and synchronizations
+// (written at every level) to theirs: exactly the pages these lead to are written.
+TEST_F(AnalysisSite, AtBasicTheMapsAndJunctionListsLeadToTheTransitionAndFlowPagesWritten) {
+    // The final transition is drawn on no diagram.
+    host->SetProperty("v-end", "GetModelElement", "null");
+    StartRun(0, 2);
+    EXPECT_TRUE(PublishListed("asm-order"));
+    auto isRelationPage = [](const std::string& name) {
+        return name.rfind("trn", 0) == 0 || name.rfind("messages", 0) == 0;
+    };
+    const std::regex link("href=\"([^\"]+)\"");
+    std::set<std::string> linked, written;
+    for (const auto& entry : std::filesystem::directory_iterator(site / kFlows)) {
+        const std::string name = entry.path().filename().string();
+        if (isRelationPage(name) && entry.path().extension() == ".htm")
+            written.insert(name);
+        if (name.size() > 8 && name.substr(name.size() - 8) == ".txt.htm") {
+            for (const imagemap::Area& area : imagemap::AreasOf(InFlows(name)))
+                if (isRelationPage(area.href))
+                    linked.insert(area.href);
+        }
+        if (name.rfind("decisions", 0) == 0 || name.rfind("synchronizations", 0) == 0) {
+            const std::string text = InFlows(name);
+            for (std::sregex_iterator at(text.begin(), text.end(), link), end; at != end; ++at)
+                if (isRelationPage((*at)[1].str()))
+                    linked.insert((*at)[1].str());
+        }
+    }
+    EXPECT_THAT(written, testing::Contains("trnat-begin.htm"));
+    EXPECT_THAT(written, Not(testing::Contains("trnat-end.htm")));
+    EXPECT_EQ(written, linked);
+    ExpectLinksResolve(site.Path());
 }
 
 // A machine that a class owns: the label ends with a blank, and everything the machine appends lies
@@ -340,9 +390,10 @@ TEST_F(AnalysisSite, CancelInsideTheWalks) {
     };
     const std::vector<Case> cases = {
         {"Publishing State Begin",
-         {"analysisstatemachineasm-order.htm", "stmasm-order.htm", "dgmadg-main.htm", "decisionsad-stock.htm",
+         {"analysisstatemachineasm-order.htm", "dgmadg-main.htm", "decisionsad-stock.htm",
           "synchronizationssy-join.htm", "prtlane-shop.htm"},
-         {"stvas-init.htm", "stvaa-take.htm", "objectsao-slip.htm", "prtlane-blank.htm", "trnat-taken.htm"}},
+         {"stvas-init.htm", "stvaa-take.htm", "stmasm-order.htm", "objectsao-slip.htm", "prtlane-blank.htm",
+          "trnat-taken.htm"}},
         // The later walks of the vertex stop at their first status; its nested machine is written.
         {"Publishing Do actions write",
          {"stvaa-take.htm", "actact-greet.htm", "analysisstatemachineasm-detail.htm"},

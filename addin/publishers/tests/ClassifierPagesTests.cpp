@@ -13,6 +13,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace viewtests {
 namespace {
 
@@ -134,6 +136,124 @@ TEST_F(SampleClassifiers, StateDiagramsAndStatePages) {
         EXPECT_TRUE(Exists(std::string(kControl) + page)) << page;
     ExpectSiteFile(std::string(kControl) + "contents.cnt", "capsule-full-pictures.cnt");
     sectiontests::ExpectBalancedContentsFiles(site.Path());
+}
+
+// The port page, the capsule's structure diagram page and the signal page, whole, at Full with
+// pictures. The structure diagram's area coordinates follow the sample's drawing and are left out
+// of the comparison; its areas, their order and their pages are compared.
+TEST_F(SampleClassifiers, PortStructureDiagramAndSignalPagesWhole) {
+    SetScreenResolution(96);
+    StartRun(2, FALSE, 2);
+    EXPECT_TRUE(Publisher(PublisherKind::Capsule, "cap-junction").Publish());
+    EXPECT_TRUE(Publisher(PublisherKind::Protocol, "prot-light").Publish());
+    SetScreenResolution(0);
+    ExpectSiteFile(std::string(kControl) + "portlights.htm", "port-lights-full.htm");
+    ExpectSiteFile(std::string(kSignalling) + "siginsetcolourprot-light.htm", "signal-setcolour-full.htm");
+    const std::string structure = std::string(kControl) + "capcolldcd-junction-structure.htm";
+    ASSERT_TRUE(Exists(structure));
+    testsupport::ExpectSameAsFile(
+        std::regex_replace(Read(structure), std::regex("coords = \"[0-9,]*\""), "coords = \"...\""),
+        "capsule-structure-full.htm");
+}
+
+// The property settings of a realize page and of a signal page show the tools of a language only
+// when both ends speak it: the realize relation's client and supplier, the signal's protocol and
+// data class. The tools for every element are shown in any case.
+TEST_F(SampleClassifiers, RealizeAndSignalPagesFilterTheirSettingsByTheLanguageBothEndsShare) {
+    const std::string settings =
+        R"([{"type": "Property", "GetName": "Kind", "GetValue": "plain", "GetToolName": "C++"},
+        {"type": "Property", "GetName": "Checked", "GetValue": "yes", "GetToolName": "Junction Checker"}])";
+    host->SetProperty("real-ledlamp-ilamp", "GetProperties", settings);
+    host->SetProperty("sig-setcolour", "GetProperties", settings);
+    struct Case {
+        const char* page;
+        const char* otherEnd; // the supplier class, the data class
+        PublisherKind kind;
+        const char* publisher;
+    };
+    const Case cases[] = {
+        {"logicalview/logpkgpkg-control/realreal-ledlamp-ilamp.htm", "cls-ilamp", PublisherKind::Class,
+         "cls-ledlamp"},
+        {"logicalview/logpkgpkg-signalling/siginsetcolourprot-light.htm", "cls-colour",
+         PublisherKind::Protocol, "prot-light"},
+    };
+    for (const Case& c : cases) {
+        for (const char* language : {"C++", "Java"}) {
+            SCOPED_TRACE(std::string(c.page) + ", the other end in " + language);
+            host->SetProperty(c.otherEnd, "GetLanguage", std::string("\"") + language + "\"");
+            StartRun(2, FALSE);
+            EXPECT_TRUE(Publisher(c.kind, c.publisher).Publish());
+            const std::string page = Read(c.page);
+            EXPECT_THAT(page, HasSubstr("<b>Junction Checker</b>"));
+            EXPECT_EQ(page.find("<b>C++</b>") != std::string::npos, std::string(language) == "C++");
+        }
+    }
+}
+
+// A cancel while a capsule role is announced ends the roles, ports and connectors; the structure
+// diagram is still written. A cancel while a protocol's signal is announced ends the signals, in
+// and out, and the body before its interactions.
+TEST_F(SampleClassifiers, CancelDuringACapsulesRolesAndAProtocolsSignals) {
+    struct Case {
+        PublisherKind kind;
+        const char* id;
+        const char* stopAt;
+        const char* folder;
+        std::vector<const char*> written;
+        std::vector<const char*> notWritten;
+    };
+    const Case cases[] = {
+        {PublisherKind::Capsule,
+         "cap-junction",
+         "Publishing Capsule Role northSouth",
+         kControl,
+         {"capsulecap-junction.htm", "capcolldcd-junction-structure.htm"},
+         {"clrolenorthsouthcap-junction.htm", "clroleeastwestcap-junction.htm", "portlights.htm",
+          "portbutton.htm", "porttimer.htm"}},
+        {PublisherKind::Protocol,
+         "prot-light",
+         "Publishing Signal setColour",
+         kSignalling,
+         {"protocolprot-light.htm"},
+         {"siginsetcolourprot-light.htm", "sigoutackprot-light.htm", "msghs-set.htm",
+          "instinst-hs-client.htm", "sqdsqd-handshake.htm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        SetScreenResolution(96);
+        StartRun(2, FALSE, 2, c.stopAt);
+        EXPECT_FALSE(Publisher(c.kind, c.id).Publish());
+        SetScreenResolution(0);
+        EXPECT_THAT(run->statuses, ::testing::Contains(c.stopAt));
+        for (const char* file : c.written)
+            EXPECT_TRUE(Exists(c.folder + std::string(file))) << file;
+        for (const char* file : c.notWritten)
+            EXPECT_FALSE(Exists(c.folder + std::string(file))) << file;
+        sectiontests::ExpectBalancedContentsFiles(site.Path());
+        sectiontests::ExpectCompletePages(site.Path());
+    }
+}
+
+// At Basic only the structure diagram leads to a port's page: with pictures the ports it draws have
+// pages, a port it does not draw (TrafficLight's "control") has none; without pictures no port has
+// one. From Intermediate on the capsule's port list leads to every port's page.
+TEST_F(SampleClassifiers, AtBasicPortPagesOnlyWhereTheStructureDiagramDrawsThem) {
+    const struct {
+        int detail;
+        int diagrams;
+        bool drawnPorts;
+        bool undrawnPort;
+    } cases[] = {{0, 2, true, false}, {0, 0, false, false}, {1, 0, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.detail) + " " + std::to_string(c.diagrams));
+        StartRun(c.detail, FALSE, c.diagrams);
+        EXPECT_TRUE(Publisher(PublisherKind::Capsule, "cap-junction").Publish());
+        EXPECT_TRUE(Publisher(PublisherKind::Capsule, "cap-light").Publish());
+        for (const char* port : {"portlights.htm", "portbutton.htm", "porttimer.htm"})
+            EXPECT_EQ(Exists(std::string(kControl) + port), c.drawnPorts) << port;
+        EXPECT_EQ(Exists(std::string(kControl) + "portcontrol.htm"), c.undrawnPort);
+        sectiontests::ExpectCompletePages(site.Path());
+    }
 }
 
 // ---- The classifier family of classifiers.json ----

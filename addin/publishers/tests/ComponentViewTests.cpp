@@ -31,7 +31,6 @@ TEST_F(ComponentViews, PagesAtFullDetail) {
     EXPECT_TRUE(Publish("cpkg-fw"));
     ExpectFile(std::string(kFirmware) + "cpkgcpkg-fw.htm", "component-package-full.htm");
     ExpectFile(std::string(kFirmware) + "compcomp-app.htm", "component-full.htm");
-    ExpectFile(std::string(kFirmware) + "realreal-app-imotor.htm", "realize-full.htm");
     ExpectFile(std::string(kFirmware) + "contents.cnt", "component-package-full.cnt");
     // The package's record lies in its parent's folder.
     EXPECT_EQ(Read("componentview/contents.cnt"),
@@ -94,25 +93,22 @@ TEST_F(ComponentViews, DetailLevels) {
     }
 }
 
-// Without pictures a component diagram still takes its step and gets its page (head, heading and
-// foot) and documentation file, but no record; the relations drawn on it get their pages.
+// Without pictures a component diagram takes its step but, having no record, gets neither page nor
+// documentation file, and the realize relations drawn on it (listed nowhere else) no pages; the
+// dependencies get theirs from the tables that link them.
 TEST_F(ComponentViews, DiagramWithoutPictures) {
     StartRun(2, 0);
     EXPECT_TRUE(Publish("cpkg-fw"));
-    EXPECT_EQ(Read(std::string(kFirmware) + "cdcd-fw.htm"),
-              PageHead() +
-                  "<p><font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" "
-                  "SIZE=3><b>Component&nbsp;Diagram:"
-                  "&nbsp;Firmware&nbsp;/&nbsp;Firmware&nbsp;Parts</b></font></p>\n</body>\n</html>\n");
-    EXPECT_EQ(Read(std::string(kFirmware) + "cdcd-fw.txt"), "The parts.\n");
+    for (const char* file : {"cdcd-fw.htm", "cdcd-fw.txt", "realreal-app-imotor.htm"})
+        EXPECT_FALSE(Exists(std::string(kFirmware) + file)) << file;
     EXPECT_THAT(Read(std::string(kFirmware) + "contents.cnt"), Not(HasSubstr("Firmware Parts")));
-    for (const char* page :
-         {"componentview/cpkgcpkg-fw/depcdep-drives.htm", "componentview/cpkgcpkg-fw/realreal-app-imotor.htm",
-          // the realize relation of a component of another package, in that package's folder
-          "componentview/cpkgcpkg-libs/realreal-rts-motor.htm",
-          // the dependency of a class, in the class's folder
-          "logicalview/logpkgpkg-shown/depcdep-class.htm"})
+    for (const char* page : {"componentview/cpkgcpkg-fw/depcdep-drives.htm",
+                             // the dependency of a class, in the class's folder
+                             "logicalview/logpkgpkg-shown/depcdep-class.htm"})
         EXPECT_TRUE(Exists(page)) << page;
+    // The realize relation of a component of a package the run does not publish: nothing is written
+    // into that package's folder.
+    EXPECT_FALSE(std::filesystem::exists(site.Path() / "componentview/cpkgcpkg-libs"));
     // A relation without its client or supplier has no page.
     EXPECT_FALSE(Exists(std::string(kFirmware) + "depcdep-dangling.htm"));
     EXPECT_THAT(Read(std::string(kFirmware) + "contents.cnt"), Not(HasSubstr("orphan")));
@@ -125,6 +121,7 @@ TEST_F(ComponentViews, DiagramWithPictures) {
     SetScreenResolution(96);
     StartRun(2, 2);
     EXPECT_TRUE(Publish("cpkg-fw"));
+    ExpectFile(std::string(kFirmware) + "realreal-app-imotor.htm", "realize-full.htm");
     EXPECT_THAT(Read(std::string(kFirmware) + "contents.cnt"),
                 HasSubstr("Firmware Parts\n../../webviewer/compdiag.gif\ncdcd-fw.htm\ncdcd-fw.txt\n\n\n"));
     const std::string page = Read(std::string(kFirmware) + "cdcd-fw.htm");
@@ -188,7 +185,7 @@ TEST_F(ComponentViews, StopAtEachStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stopAt);
-        StartRun(1, 0, c.stopAt);
+        StartRun(1, 2, c.stopAt);
         EXPECT_FALSE(Publish("cpkg-fw"));
         for (const char* file : c.written)
             EXPECT_TRUE(Exists(std::string(kFirmware) + file)) << file;

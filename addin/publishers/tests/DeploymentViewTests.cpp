@@ -115,7 +115,7 @@ TEST_F(DeploymentViews, DiagramsOnlyWithPictures) {
         hrefs.push_back(area.href);
     EXPECT_THAT(hrefs, ElementsAre("prorproc-board.htm", "devdev-head.htm"));
     EXPECT_EQ(run->GetProgressPosition(), Package("dv").GetStepCount());
-    EXPECT_EQ(run->GetProgressPosition(), 5);
+    EXPECT_EQ(run->GetProgressPosition(), 6);
     SetScreenResolution(0);
 }
 
@@ -133,10 +133,11 @@ TEST_F(DeploymentViews, StopAtEachStatus) {
          FALSE,
          {},
          {"deppkgdv.txt", "deppkgdv.htm", "prorproc-board.txt"}},
+        // The diagrams do not look at their status: the diagram is still written.
         {"Publishing Deployment Diagram Hardware",
          TRUE,
-         {"deppkgdv.htm", "prorproc-board.txt", "devdev-head.txt"},
-         {"depldd-main.htm", "prorproc-board.htm", "devdev-head.htm"}},
+         {"deppkgdv.htm", "depldd-main.htm", "prorproc-board.txt", "devdev-head.txt"},
+         {"prorproc-board.htm", "devdev-head.htm"}},
         {"Publishing Processor Board",
          TRUE,
          {"depldd-main.htm", "prorproc-board.txt", "devdev-head.txt"},
@@ -156,6 +157,35 @@ TEST_F(DeploymentViews, StopAtEachStatus) {
         }
         EXPECT_THAT(Read("contents.cnt"), HasSubstr("Deployment View\n"));
     }
+}
+
+// A No to the failed-picture question on one diagram stops the run, yet the diagrams after it are
+// still written, each after its status; the processors and devices stop at their own status.
+TEST_F(DeploymentViews, ANoToTheFailedPictureQuestionLeavesTheDiagramsGoingOn) {
+    host->Find("dd-main")->SetClipboardCopy(simhost::ClipboardCopy::kNothing);
+    SetScreenResolution(96);
+    StartRun(1, 2);
+    {
+        testsupport::ScriptedUiDriver ui;
+        ui.ExpectMessageBox("Failed to Publish diagram : Deployment View::Hardware\nPlease check the size of "
+                            "diagram. \nWould you like to continue publishing?",
+                            IDNO);
+        EXPECT_TRUE(Publish("dv"));
+        EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
+    }
+    SetScreenResolution(0);
+    EXPECT_FALSE(run->Running());
+    EXPECT_TRUE(Exists("deploymentview/depldd-main.htm"));
+    EXPECT_FALSE(Exists("deploymentview/depldd-main.png"));
+    EXPECT_TRUE(Exists("deploymentview/depldd-cabinet.htm"));
+    EXPECT_TRUE(Exists("deploymentview/depldd-cabinet.png"));
+    EXPECT_THAT(Read("deploymentview/contents.cnt"), HasSubstr("Cabinet\n../webviewer/depdiag.gif\n"));
+    EXPECT_THAT(run->statuses,
+                ElementsAre("Publishing Package Deployment View", "Publishing Deployment Diagram Hardware",
+                            "Publishing Deployment Diagram Cabinet", "Publishing Processor Board",
+                            "Publishing Device Lamp Head", "Publishing Device Blank"));
+    EXPECT_TRUE(Exists("deploymentview/prorproc-board.txt"));
+    EXPECT_FALSE(Exists("deploymentview/prorproc-board.htm"));
 }
 
 // A package whose sub-packages alone are chosen writes its record alone: no page, no documentation

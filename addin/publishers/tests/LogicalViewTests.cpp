@@ -5,6 +5,7 @@
 
 #include "publishers/LogicalPackagePublisher.h"
 #include "publishers/UseCasePublisher.h"
+#include "testsupport/Programs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ class LogicalSite : public sectiontests::SiteRun {
 protected:
     LogicalSite() : SiteRun(kViewsFolder / "logical.json") {}
 
-    void StartRun(int detailLevel, const std::string& stopAt = "") {
-        NewRun(detailLevel, stopAt);
+    void StartRun(int detailLevel, const std::string& stopAt = "", int diagramType = 0) {
+        NewRun(detailLevel, stopAt, diagramType);
         Choose({{PublisherKind::LogicalPackage, "pkg-plant", Selected},
                 {PublisherKind::LogicalPackage, "pkg-store", UnselectedPartly},
                 {PublisherKind::LogicalPackage, "pkg-bins", Selected}});
@@ -87,8 +88,6 @@ TEST_F(LogicalSite, DetailLevels) {
          {"External&nbsp;Documents", "Use&nbsp;Cases", ">Dependencies<"},
          {"Parent", "Global", "Property"}},
         {1, "ucuc-sift.htm", {"Generalizations", ">Dependencies<"}, {"Parent", "Rank", "Property"}},
-        // The dependency page carries its property settings at every level.
-        {0, "deppdep-uses.htm", {"Kind"}, {"External"}},
     };
     for (const int level : {0, 1}) {
         StartRun(level);
@@ -108,7 +107,17 @@ TEST_F(LogicalSite, DetailLevels) {
         EXPECT_EQ(InPlant("contents.cnt").find("http://mill.example/plant") != std::string::npos, level > 0);
         EXPECT_THAT(InPlant("contents.cnt"),
                     testing::EndsWith("ucuc-sift.htm\n\n\n\n" + std::string(level > 0 ? "(\n)\n" : "")));
+        // From Intermediate on the dependency tables lead to the dependencies' pages.
+        EXPECT_EQ(Exists(std::string(kPlant) + "deppdep-uses.htm"), level > 0);
+        EXPECT_EQ(Exists(std::string(kPlant) + "clsdepdep-sift-weigh.htm"), level > 0);
     }
+    // At Basic only a diagram's map can lead to a relation's page: it is written with pictures alone,
+    // and carries its property settings at every level.
+    StartRun(0, "", 2);
+    EXPECT_TRUE(Publish("pkg-plant"));
+    EXPECT_THAT(InPlant("deppdep-uses.htm"), testing::AllOf(HasSubstr("Kind"), Not(HasSubstr("External"))));
+    // No diagram's map links a use case's dependency: at Basic its page is not written, pictures or not.
+    EXPECT_FALSE(Exists(std::string(kPlant) + "clsdepdep-sift-weigh.htm"));
 }
 
 // A package whose sub-packages alone are chosen writes its record (and from Intermediate on its
@@ -125,6 +134,16 @@ TEST_F(LogicalSite, PartlyUnselectedPackageWritesItsRecordOnly) {
     // Its sub-package publishes itself into its own folder below.
     EXPECT_TRUE(Publish("pkg-bins"));
     EXPECT_TRUE(Exists("logicalview/logpkgpkg-store/logpkgpkg-bins/ucuc-fill.htm"));
+}
+
+// A use case's title shows its name as the host gives it, escaped; an empty name stays empty (a
+// class's would read "Not Named").
+TEST_F(LogicalSite, AUseCasesTitleShowsItsNameAsItIs) {
+    host->SetProperty("uc-sift", "GetName", R"("")");
+    StartRun(2);
+    EXPECT_TRUE(Publish("pkg-plant"));
+    const std::string page = InPlant("ucuc-sift.htm");
+    EXPECT_THAT(page, HasSubstr("SIZE=3><b>business&nbsp; Derived&nbsp;From "));
 }
 
 // A run stopped at a status: what is written up to there, and the package's result.
@@ -164,14 +183,53 @@ TEST_F(LogicalSite, StopAtEachStatus) {
     }
 }
 
+// Packages whose only children are diagrams, analysis state machines or a collaboration (children.json):
+// their records have children exactly when pictures are published, whatever their type.
+class PackagesOfDiagramsAlone : public sectiontests::SiteRun {
+protected:
+    PackagesOfDiagramsAlone() : SiteRun(kViewsFolder / "children.json") {}
+};
+
+TEST_F(PackagesOfDiagramsAlone, HaveChildrenOnlyWithPictures) {
+    struct Case {
+        PublisherKind kind;
+        const char* id;
+        const char* parentContents;
+        const char* label;
+    };
+    const Case cases[] = {
+        {PublisherKind::LogicalPackage, "pkg-drawn", "logicalview/contents.cnt", "Drawn"},
+        {PublisherKind::LogicalPackage, "pkg-modelled", "logicalview/contents.cnt", "Modelled"},
+        {PublisherKind::LogicalPackage, "pkg-staged", "logicalview/contents.cnt", "Staged"},
+        {PublisherKind::ComponentPackage, "cpkg-drawn", "componentview/contents.cnt", "Drawn Parts"},
+        {PublisherKind::DeploymentPackage, "dpkg-drawn", "deploymentview/contents.cnt", "Drawn Nodes"},
+    };
+    SetScreenResolution(96);
+    for (const int diagramType : {0, 1, 2, 3}) {
+        NewRun(1, "", diagramType);
+        for (const Case& c : cases)
+            Choose({{c.kind, c.id, Selected}});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + ", diagram type " + std::to_string(diagramType));
+            EXPECT_TRUE(packages.at(c.id)->Publish());
+            // The record's fifth line names the child contents file when the record has children.
+            const testsupport::Lines lines = testsupport::SplitLines(Read(c.parentContents));
+            const auto label = std::find(lines.begin(), lines.end(), c.label);
+            ASSERT_LE(label + 5, lines.end());
+            EXPECT_EQ(!label[4].empty(), diagramType != 0) << label[4];
+        }
+    }
+    SetScreenResolution(0);
+}
+
 // The sample model's logical view: the root package "Logical View" and its sub-package "Control",
 // and a use case with a superclass, a generalization and a class dependency.
 class SampleLogicalView : public sectiontests::SiteRun {
 protected:
     SampleLogicalView() : SiteRun(testsupport::SourceTreeRoot() / "host" / "models" / "junction.json") {}
 
-    void StartRun(int detailLevel) {
-        NewRun(detailLevel, "");
+    void StartRun(int detailLevel, int diagramType = 0, const std::string& stopAt = "") {
+        NewRun(detailLevel, stopAt, diagramType);
         Choose({{PublisherKind::LogicalPackage, "pkg-control", Selected},
                 {PublisherKind::LogicalPackage, "pkg-signalling", Selected},
                 {PublisherKind::LogicalPackage, "pkg-logical", Selected},
@@ -195,6 +253,26 @@ TEST_F(SampleLogicalView, PackagePages) {
     Package("pkg-control").WritePackagePage();
     // The copy of the file document lies below "documents/" at its path in the model's folder.
     ExpectFile("logicalview/logpkgpkg-control/logpkgpkg-control.htm", "sample-control-full.htm");
+}
+
+// A stop while a class diagram is announced skips the package's collaborations and every use case,
+// class, capsule and protocol it holds; its analysis models and dependencies are still walked: the
+// model page is written and the dependency walk posts its status (at which it stops).
+TEST_F(SampleLogicalView, AStopDuringTheClassDiagramsLeavesTheAnalysisModelsAndDependencies) {
+    SetScreenResolution(96);
+    StartRun(1, 2, "Publishing Class Diagram Control Overview");
+    EXPECT_FALSE(Package("pkg-control").Publish());
+    SetScreenResolution(0);
+    EXPECT_THAT(run->statuses, testing::Contains("Publishing Class Diagram Control Overview"));
+    EXPECT_THAT(run->statuses, testing::Contains("Publishing Dependency uses"));
+    const std::string control = "logicalview/logpkgpkg-control/";
+    for (const char* page : {"logpkgpkg-control.htm", "analysisstatemachineasm-crossing.htm"})
+        EXPECT_TRUE(Exists(control + page)) << page;
+    for (const char* page : {"clroleapedestriancrossing scenariopkg-control.htm", "classcls-timing.htm",
+                             "classcls-lamp.htm", "capsulecap-junction.htm", "capsulecap-light.htm"})
+        EXPECT_FALSE(Exists(control + page)) << page;
+    sectiontests::ExpectBalancedContentsFiles(site.Path());
+    sectiontests::ExpectCompletePages(site.Path());
 }
 
 TEST_F(SampleLogicalView, UseCasePage) {

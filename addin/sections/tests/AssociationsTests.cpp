@@ -21,8 +21,16 @@ TEST_F(Associations, PagesAtEachDetailLevel) {
         StartRun(level);
         Publisher(PublisherKind::Class, "cls-motor").PublishAssociations(Find("cls-motor"));
         const std::string suffix = std::string("-") + kLevels[level] + ".htm";
-        EXPECT_THAT(run->statuses,
-                    ElementsAre("Publishing Association drives", "Publishing Association watches"));
+        if (level == 0) {
+            // At Basic no list leads to an association's page: the walk writes none, and the class
+            // diagrams that draw an association write its page.
+            EXPECT_THAT(run->statuses, ::testing::IsEmpty());
+            EXPECT_FALSE(Exists("looseends/assassoc-drives.htm"));
+            Publisher(PublisherKind::Class, "cls-motor").WriteAssociationPage(Find("assoc-drives"));
+        } else {
+            EXPECT_THAT(run->statuses,
+                        ElementsAre("Publishing Association drives", "Publishing Association watches"));
+        }
         ExpectFile("looseends/assassoc-drives.htm", "association-drives" + suffix);
         EXPECT_FALSE(Exists("looseends/assassoc-half.htm"));
         EXPECT_FALSE(Exists("looseends/assassoc-foreign.htm"));
@@ -60,7 +68,7 @@ TEST_F(Associations, BothClassifiersWriteTheSamePage) {
 }
 
 TEST_F(Associations, UseCaseAssociationsComeThroughTheUseCaseInterface) {
-    StartRun(0);
+    StartRun(1);
     Publisher(PublisherKind::UseCase, "uc-start").PublishAssociations(Find("uc-start"));
     EXPECT_THAT(run->statuses, ElementsAre("Publishing Association starts"));
     EXPECT_TRUE(Exists("looseends/assassoc-actor.htm"));

@@ -67,8 +67,9 @@ TEST_F(Collaborations, ClassifierRolePageAtFull) {
     ExpectFile(std::string(kShownFolder) + "clrolea & bscenepkg-shown.htm", "role-a-full.htm");
 }
 
+// With pictures: the collaboration diagram leads to every role page, the association roles' too.
 TEST_F(Collaborations, RolePages) {
-    StartRun(2);
+    StartRun(2, "", 2);
     ElementPublisher& shown = Shown();
     for (const char* role : {"crole-b", "crole-anon"})
         shown.WriteClassifierRolePage(Find(role));
@@ -123,7 +124,7 @@ TEST_F(Collaborations, RolePages) {
 }
 
 TEST_F(Collaborations, RolesWithoutRoleFolderGetNoPage) {
-    StartRun(2);
+    StartRun(2, "", 2);
     // The collaboration's package is not published, though its class is.
     Publisher(PublisherKind::Class, "cls-motor").WriteClassifierRolePage(Find("crole-lost"));
     Shown().WriteClassifierRolePage(Find("crole-far"));
@@ -173,14 +174,29 @@ TEST_F(Collaborations, ACollaborationWhosePackageIsNotPublishedHasNoRolePagesNor
     EXPECT_THAT(testsupport::MapAreasOf(InShown("colldcd-lost.htm")), IsEmpty());
 }
 
-TEST_F(Collaborations, WithoutPicturesOnlyTheRolePages) {
-    StartRun(2);
+// Without pictures only the package's role list leads to role pages: the classifier roles' pages
+// alone are written, from Intermediate on; at Basic, where no list is written, none.
+TEST_F(Collaborations, WithoutPicturesOnlyTheListedRolePages) {
+    const std::set<std::string> classifierRoles = {"clrolea & bscenepkg-shown.htm",
+                                                   "clrolebscenepkg-shown.htm", "clrolescenepkg-shown~1.htm"};
+    for (int detail : {0, 1, 2}) {
+        SCOPED_TRACE(detail);
+        StartRun(detail);
+        Shown().PublishCollaboration(Find("collab-scene"));
+        EXPECT_EQ(ShownFiles(), detail > 0 ? classifierRoles : std::set<std::string>{});
+    }
+}
+
+// A collaboration without a diagram, with pictures: the pages of its listed classifier roles
+// alone, no record and no pages of its interactions.
+TEST_F(Collaborations, WithoutADiagramOnlyTheListedRolePages) {
+    host->SetProperty("collab-scene", "GetCollaborationDiagram", "null");
+    StartRun(2, "", 2);
     Shown().PublishCollaboration(Find("collab-scene"));
     EXPECT_EQ(ShownFiles(),
               (std::set<std::string>{"clrolea & bscenepkg-shown.htm", "clrolebscenepkg-shown.htm",
-                                     "clrolescenepkg-shown~1.htm", "assrolelinkscenepkg-shown.htm",
-                                     "assrolenamedscenepkg-shown.htm", "assroleanonscenepkg-shown.htm",
-                                     "assrolenonescenepkg-shown.htm"}));
+                                     "clrolescenepkg-shown~1.htm"}));
+    EXPECT_EQ(run->statuses, std::vector<std::string>(kSceneStatuses.begin(), kSceneStatuses.begin() + 7));
 }
 
 TEST_F(Collaborations, AStopEndsTheLoopItIsInAndTheRestIsWritten) {

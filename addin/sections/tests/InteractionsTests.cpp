@@ -181,14 +181,18 @@ TEST_F(Interactions, MissingEndsAndActivatorAreNotAssigned) {
 
 // ---- Instance pages ----
 
+// With pictures, where the sequence diagram leads to the instance pages and the collaboration
+// diagram to the role pages they link.
 TEST_F(Interactions, InstancePageAtFull) {
-    StartRun(2);
+    StartRun(2, "", 2);
     PublishInstances(Shown(), "int-scene", "collab-scene");
     ExpectFile(std::string(kShownFolder) + "instinst-a.htm", "instance-a-full.htm");
 }
 
+// With pictures, and from Intermediate on, where the capsule's role list leads to the page of a
+// role its structure diagram does not show.
 TEST_F(Interactions, WhatAnInstanceStandsFor) {
-    StartRun(0);
+    StartRun(1, "", 2);
     PublishInstances(Shown(), "int-scene", "collab-scene");
     PublishInstances(Publisher(PublisherKind::Class, "cls-motor"), "int-drive", "collab-drive");
     PublishInstances(Publisher(PublisherKind::UseCase, "uc-run"), "int-usage", "collab-usage");
@@ -282,6 +286,33 @@ TEST_F(Interactions, SequenceDiagramPageRecordAndDocumentation) {
     Shown().PublishSequenceDiagram("Shown", Find("sqd-scene"));
     EXPECT_EQ(InShown("contents.cnt"),
               "(\nScene\n../../webviewer/seqdiag.gif\nsqdsqd-scene.htm\nsqdsqd-scene.txt\n\n\n)\n");
+}
+
+// An instance's external documents are listed on its page, a sequence diagram's follow its record
+// as its children, from Intermediate on.
+TEST_F(Interactions, ExternalDocumentsOfInstancesAndSequenceDiagrams) {
+    host->SetProperty("inst-a", "GetExternalDocuments",
+                      R"([{"type": "ExternalDocument", "IsUrl": true, "GetUrl": "http://plant.example/a"}])");
+    host->SetProperty(
+        "sqd-scene", "DiagramProxy::GetExternalDocuments",
+        R"([{"type": "ExternalDocument", "IsUrl": true, "GetUrl": "http://plant.example/scene"}])");
+    for (const int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        StartRun(level, "", 2);
+        PublishInstances(Shown(), "int-scene", "collab-scene");
+        const std::string instance = InShown("instinst-a.htm");
+        EXPECT_EQ(instance.find("External&nbsp;Documents") != std::string::npos, level > 0);
+        EXPECT_EQ(instance.find("href=\"http://plant.example/a\"") != std::string::npos, level > 0);
+        std::filesystem::remove(site / kShownFolder / "contents.cnt");
+        Shown().PublishSequenceDiagram("Shown", Find("sqd-scene"));
+        EXPECT_EQ(
+            InShown("contents.cnt"),
+            level > 0
+                ? "(\nScene\n../../webviewer/seqdiag.gif\nsqdsqd-scene.htm\nsqdsqd-scene.txt\n\n\n(\n"
+                  "http://plant.example/scene\n../../webviewer/url.gif\nhttp://plant.example/scene\n\n\n\n"
+                  ")\n)\n"
+                : "(\nScene\n../../webviewer/seqdiag.gif\nsqdsqd-scene.htm\nsqdsqd-scene.txt\n\n\n)\n");
+    }
 }
 
 TEST_F(Interactions, WithoutPicturesNoSequenceDiagramButTheOtherPages) {

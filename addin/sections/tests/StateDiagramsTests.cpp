@@ -145,24 +145,56 @@ TEST_F(StatesSite, WritesAPageForEveryListedStateAndTheTransitionsOfItsComposite
     EXPECT_THAT(ui.MessageBoxes(), IsEmpty());
 }
 
-TEST_F(StatesSite, DetailAndPicturesDecideTheTransitionPagesAndLists) {
+// Only the state diagram, written with pictures, leads to the state pages: without pictures, or
+// without a diagram, none is written nor linked.
+TEST_F(StatesSite, DetailAndPicturesDecideTheStateAndTransitionPagesAndLists) {
     struct Case {
         const char* what;
         int detail;
         int diagramType;
-        bool transitionPages;
+        bool statePages;
         bool lists;
     };
     for (const Case& c :
          {Case{"Basic without pictures", 0, 0, false, false}, Case{"Basic with pictures", 0, 2, true, false},
-          Case{"Intermediate without pictures", 1, 0, true, true}}) {
+          Case{"Intermediate without pictures", 1, 0, false, false},
+          Case{"Intermediate with pictures", 1, 2, true, true},
+          Case{"Full without pictures", 2, 0, false, false}}) {
         SCOPED_TRACE(c.what);
         StartRun(c.detail, c.diagramType);
         PublishPages();
-        EXPECT_EQ(PagesInShown("trn").empty(), !c.transitionPages);
+        EXPECT_EQ(PagesInShown("sta").empty(), !c.statePages);
+        EXPECT_EQ(PagesInShown("trn").empty(), !c.statePages);
+        EXPECT_EQ(Switch().StateLink(Find("st-on")).Find("<a ") >= 0, c.statePages);
         const std::string on = InShown("staonsm-scap-s.htm");
         EXPECT_EQ(on.find("Substates") != std::string::npos, c.lists);
         EXPECT_EQ(on.find("State&nbsp;Entry&nbsp;Code") != std::string::npos, c.lists);
+    }
+    host->SetProperty("sm-s", "GetDiagram", "null");
+    StartRun(2, 2);
+    PublishPages();
+    EXPECT_THAT(PagesInShown("sta"), IsEmpty());
+}
+
+// A state's and a transition's external documents are listed on their pages from Intermediate on.
+TEST_F(StatesSite, StateAndTransitionPagesListTheirExternalDocuments) {
+    const std::string document =
+        R"([{"type": "ExternalDocument", "IsUrl": true, "GetUrl": "http://switch.example/)";
+    host->SetProperty("st-on", "GetExternalDocuments", document + R"(on"}])");
+    host->SetProperty("tr-stop", "GetExternalDocuments", document + R"(stop"}])");
+    for (const int level : {0, 1, 2}) {
+        SCOPED_TRACE(level);
+        StartRun(level);
+        PublishPages();
+        for (const auto& [page, url] : {std::pair<const char*, const char*>{"staonsm-scap-s.htm", "on"},
+                                        {"trnact-stopstoponsm-s.htm", "stop"}}) {
+            const std::string text = InShown(page);
+            EXPECT_EQ(text.find("External&nbsp;Documents") != std::string::npos, level > 0) << page;
+            EXPECT_EQ(text.find(std::string("href=\"http://switch.example/") + url + "\"") !=
+                          std::string::npos,
+                      level > 0)
+                << page;
+        }
     }
 }
 

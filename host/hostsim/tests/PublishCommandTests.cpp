@@ -14,6 +14,7 @@
 
 #include "testsupport/ExpectedFile.h"
 #include "testsupport/Programs.h"
+#include "testsupport/Reachability.h"
 #include "testsupport/ScratchFolder.h"
 #include "testsupport/SiteCheck.h"
 #include "testsupport/SourceTree.h"
@@ -164,7 +165,8 @@ TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
 }
 
 // The sample model at every detail level and with every kind of diagram picture: each site holds as
-// a reader meets it (checked in Hostsim).
+// a reader meets it (checked in Hostsim), and every page it writes is reached from the contents tree
+// or from a link of another page reached.
 TEST_F(PublishCommand, EverySiteOfTheSampleModelHolds) {
     for (const char* detail : {"basic", "intermediate", "full"}) {
         for (const char* diagrams : {"none", "bmp", "png", "jpeg"}) {
@@ -172,6 +174,7 @@ TEST_F(PublishCommand, EverySiteOfTheSampleModelHolds) {
             fs::remove_all(Site());
             const Outcome run = Publish(options);
             EXPECT_EQ(run.exitCode, 0) << options << ": " << run.output;
+            EXPECT_THAT(testsupport::UnreachedPages(Site()), ::testing::IsEmpty()) << options;
         }
     }
 }
@@ -474,6 +477,37 @@ TEST_F(PublishCommand, SettingsNotGivenComeFromTheHostsStore) {
     EXPECT_EQ(ReadFile(Site() / "contents.cnt").find("\n(\n"), std::string::npos);
     ASSERT_EQ(Publish("--yes --detail full").exitCode, 0);
     EXPECT_THAT(ReadFile(Site() / "contents.cnt"), HasSubstr("\n(\n"));
+}
+
+// A run writes only into the folders of the packages it publishes: beside the site's own files, the
+// viewer's, the copies of documents and the association pages, nothing but the contents files and
+// the documentation of the chosen package's enclosing packages, in their folders, which hold its
+// record.
+TEST_F(PublishCommand, ARunWritesOnlyIntoTheFoldersOfThePackagesItPublishes) {
+    const std::pair<const char*, std::string> chosen[] = {
+        {"Component View/Firmware", "componentview/cpkgcpkg-firmware/"},
+        {"Logical View/Control", "logicalview/logpkgpkg-control/"},
+        {"Logical View/Signalling", "logicalview/logpkgpkg-signalling/"},
+        {"Use Case View/Maintenance", "usecaseview/logpkgpkg-maintenance/"},
+    };
+    for (const auto& [package, folder] : chosen) {
+        SCOPED_TRACE(package);
+        fs::remove_all(Site());
+        const Outcome run =
+            Publish(std::string("--yes --detail full --diagrams png --package '") + package + "'");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        for (const auto& entry : fs::recursive_directory_iterator(Site())) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string path = fs::relative(entry.path(), Site()).generic_string();
+            const bool own = path.find('/') == std::string::npos || path.starts_with("webviewer/") ||
+                             path.starts_with("documents/") || path.starts_with("looseends/");
+            const bool enclosing =
+                (entry.path().filename() == "contents.cnt" || entry.path().extension() == ".txt") &&
+                folder.starts_with(fs::path(path).parent_path().generic_string() + "/");
+            EXPECT_TRUE(own || enclosing || path.starts_with(folder)) << path;
+        }
+    }
 }
 
 TEST_F(PublishCommand, NamedPackagesAloneAreTicked) {

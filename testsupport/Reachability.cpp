@@ -1,0 +1,148 @@
+#include "testsupport/Reachability.h"
+
+#include "testsupport/ImageMaps.h"
+#include "testsupport/Programs.h"
+#include "testsupport/ScratchFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+namespace {
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// "%20" and the like turned back into their bytes, as a web server reads a path.
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Every quoted value of an href, src or window.location in the page, and the links of its map
+// areas and applet regions.
+std::vector<std::string> LinksOf(const std::string& page) {
+    const std::string lower = Lower(page);
+    std::vector<std::string> links;
+    for (const std::string marker : {"href", "src", "window.location"}) {
+        for (std::size_t at = lower.find(marker); at != std::string::npos; at = lower.find(marker, at + 1)) {
+            std::size_t value = at + marker.size();
+            while (value < page.size() && page[value] == ' ')
+                ++value;
+            if (value >= page.size() || page[value] != '=')
+                continue;
+            ++value;
+            while (value < page.size() && page[value] == ' ')
+                ++value;
+            if (value >= page.size() || page[value] != '"')
+                continue;
+            links.push_back(page.substr(value + 1, page.find('"', value + 1) - value - 1));
+        }
+    }
+    // <param name="href" value="..."> of a picture applet: the picture, not a page; its regions are
+    // among the map areas.
+    for (const MapArea& area : MapAreasOf(page))
+        links.push_back(area.href);
+    return links;
+}
+
+class Walk {
+public:
+    explicit Walk(const fs::path& site) : site_(fs::weakly_canonical(site)) {}
+
+    std::vector<std::string> Unreached() {
+        Reach(site_ / "contents.cnt");
+        for (const auto& entry : fs::recursive_directory_iterator(site_))
+            if (entry.is_regular_file() && Lower(entry.path().extension().string()) == ".html")
+                Reach(entry.path());
+        while (!queue_.empty()) {
+            const fs::path file = queue_.front();
+            queue_.pop_front();
+            if (file.filename() == "contents.cnt")
+                FollowContents(file);
+            else
+                FollowPage(file);
+        }
+        std::vector<std::string> unreached;
+        for (const auto& entry : fs::recursive_directory_iterator(site_)) {
+            if (entry.is_regular_file() && Lower(entry.path().extension().string()) == ".htm" &&
+                !reached_.count(entry.path().lexically_normal().string()))
+                unreached.push_back(fs::relative(entry.path(), site_).generic_string());
+        }
+        std::sort(unreached.begin(), unreached.end());
+        return unreached;
+    }
+
+private:
+    void Reach(const fs::path& file) {
+        const fs::path normal = file.lexically_normal();
+        if (fs::is_regular_file(normal) && reached_.insert(normal.string()).second)
+            queue_.push_back(normal);
+    }
+
+    // A link of a file in `folder`; links with a scheme or an absolute path lead outside the site.
+    void Follow(const fs::path& folder, const std::string& link) {
+        const std::string path = link.substr(0, link.find_first_of("#?"));
+        if (path.empty() || path.front() == '/')
+            return;
+        const std::size_t colon = path.find(':');
+        if (colon != std::string::npos && path.find('/') > colon)
+            return;
+        Reach(folder / PercentDecoded(path));
+    }
+
+    void FollowPage(const fs::path& file) {
+        const std::string extension = Lower(file.extension().string());
+        if (extension != ".htm" && extension != ".html")
+            return;
+        for (const std::string& link : LinksOf(ReadFile(file)))
+            Follow(file.parent_path(), link);
+    }
+
+    // Records of six lines (label, icon, page, documentation, child contents file, child folder)
+    // between "(" and ")" lines; the top file begins with its title line.
+    void FollowContents(const fs::path& file) {
+        const Lines lines = SplitLines(ReadFile(file));
+        std::size_t at = file.lexically_normal() == (site_ / "contents.cnt").lexically_normal() ? 1 : 0;
+        while (at < lines.size()) {
+            if (lines[at] == "(" || lines[at] == ")") {
+                ++at;
+                continue;
+            }
+            if (at + 6 > lines.size())
+                break;
+            for (std::size_t field : {2, 3, 4})
+                if (!lines[at + field].empty())
+                    Follow(file.parent_path(), lines[at + field]);
+            at += 6;
+        }
+    }
+
+    fs::path site_;
+    std::set<std::string> reached_;
+    std::deque<fs::path> queue_;
+};
+
+} // namespace
+
+std::vector<std::string> UnreachedPages(const fs::path& site) {
+    return Walk(site).Unreached();
+}
+
+} // namespace testsupport
