@@ -233,7 +233,7 @@ TEST_F(AnalysisSite, AtBasicTheMapsAndJunctionListsLeadToTheTransitionAndFlowPag
     EXPECT_THAT(written, testing::Contains("trnat-begin.htm"));
     EXPECT_THAT(written, Not(testing::Contains("trnat-end.htm")));
     EXPECT_EQ(written, linked);
-    ExpectLinksResolve(site.Path());
+    EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
 }
 
 // A machine that a class owns: the label ends with a blank, and everything the machine appends lies

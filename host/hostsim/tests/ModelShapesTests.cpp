@@ -99,9 +99,13 @@ TEST_F(ModelShapes, ElementsWhoseNamesMeetKeepPagesOfTheirOwn) {
         const Outcome run = Publish(Model("names"), settings);
         ASSERT_EQ(run.exitCode, 0) << run.output;
         // The element met first keeps its name; the other takes a suffix of its own.
-        EXPECT_THAT(
-            FilesStartingWith(parts, "porttimer"),
-            ::testing::ElementsAre("porttimer.htm", ::testing::MatchesRegex("porttimer~[0-9a-f]{8}\\.htm")));
+        // Without pictures at Basic, nothing leads to port, state and transition pages: none is written.
+        const bool pictures = std::string(settings).find("none") == std::string::npos;
+        if (pictures) {
+            EXPECT_THAT(FilesStartingWith(parts, "porttimer"),
+                        ::testing::ElementsAre("porttimer.htm",
+                                               ::testing::MatchesRegex("porttimer~[0-9a-f]{8}\\.htm")));
+        }
         EXPECT_THAT(
             FilesStartingWith(parts, "classa_b"),
             ::testing::ElementsAre("classa_b.htm", ::testing::MatchesRegex("classa_b~[0-9a-f]{8}\\.htm")));
@@ -110,16 +114,20 @@ TEST_F(ModelShapes, ElementsWhoseNamesMeetKeepPagesOfTheirOwn) {
         const std::vector<std::string> cut = FilesStartingWith(parts, "classyyy");
         ASSERT_EQ(cut.size(), 2u);
         EXPECT_EQ(cut[1].substr(0, cut[1].size() - 4) + "-2.htm", cut[0]);
-        EXPECT_THAT(
-            FilesStartingWith(parts, "staab"),
-            ::testing::ElementsAre("staabsm-firstcap-first.htm",
-                                   ::testing::MatchesRegex("staabsm-first~[0-9a-f]{8}cap-first\\.htm")));
-        EXPECT_EQ(FilesStartingWith(parts, "staopen_close").size(), 2u);
-        EXPECT_EQ(FilesStartingWith(parts, "trngoab").size(),
-                  std::string(settings).find("basic") != std::string::npos ? 0u : 2u);
+        if (pictures) {
+            EXPECT_THAT(
+                FilesStartingWith(parts, "staab"),
+                ::testing::ElementsAre("staabsm-firstcap-first.htm",
+                                       ::testing::MatchesRegex("staabsm-first~[0-9a-f]{8}cap-first\\.htm")));
+            EXPECT_EQ(FilesStartingWith(parts, "staopen_close").size(), 2u);
+            EXPECT_EQ(FilesStartingWith(parts, "trngoab").size(),
+                      std::string(settings).find("basic") != std::string::npos ? 0u : 2u);
+        }
         // Names that meet nothing stay as they are.
-        for (const char* page : {"stabsm-firstcap-first.htm", "staendsm-firstcap-first.htm",
-                                 "capsulecap-first.htm", "protocolprot-clock.htm"})
+        std::vector<std::string> plain = {"capsulecap-first.htm", "protocolprot-clock.htm"};
+        if (pictures)
+            plain.insert(plain.end(), {"stabsm-firstcap-first.htm", "staendsm-firstcap-first.htm"});
+        for (const std::string& page : plain)
             EXPECT_TRUE(fs::exists(Site() / parts / page)) << page;
         // Each capsule's page links its own port's page.
         if (std::string(settings).find("basic") == std::string::npos) {
@@ -178,8 +186,11 @@ TEST_F(ModelShapes, ElementsListedWhereTheirKindDoesNotBelongAreLeftOut) {
         EXPECT_EQ(run.exitCode, 3) << run.output;
         EXPECT_THAT(run.output,
                     HasSubstr("\"Intruder\", a Capsule, is listed among the classes of \"Parts\""));
-        EXPECT_THAT(run.output,
-                    HasSubstr("\"stray\", a Transition, is listed among the states of \"Intruder\""));
+        // The states are walked where their pages are written: with pictures of the state diagram.
+        if (std::string(settings).find("none") == std::string::npos) {
+            EXPECT_THAT(run.output,
+                        HasSubstr("\"stray\", a Transition, is listed among the states of \"Intruder\""));
+        }
         EXPECT_THAT(run.output, Not(HasSubstr("Member not found")));
         const std::string parts = "logicalview/logpkgpkg-parts/";
         for (const char* page : {"classcls-before.htm", "classcls-after.htm", "capsulecap-intruder.htm"})
@@ -198,7 +209,8 @@ std::string DeepModel(const std::string& packages, const std::string& modelMembe
       "IsRootPackage": true, "IsLoaded": true,
       "GetParentPackage": {"id": "pkg-top", "type": "LogicalPackage", "GetName": "", "GetParentPackage": null,
                            "IsTopLevel": true},
-      "GetSubPackages": [)" + packages + "]}" + modelMembers + "}}}";
+      "GetSubPackages": [)" +
+           packages + "]}" + modelMembers + "}}}";
 }
 
 // A model of one capsule whose state machine nests `depth` composite states, one inside the other,
@@ -207,17 +219,21 @@ std::string DeepModel(const std::string& packages, const std::string& modelMembe
 std::string DeeplyNestedModel(int depth) {
     auto state = [](int i) { return "s" + std::to_string(i); };
     auto diagram = [&](int i) {
-        std::string text = R"({"id": "d)" + std::to_string(i) + R"(", "type": "StateDiagram", "GetName": "D)" +
-                           std::to_string(i) + R"(", "GetItemViews": [{"type": "CompositeStateView", "GetModelElement": ")" +
-                           state(i) + R"(", "GetXPosition": 60, "GetYPosition": 60, "GetWidth": 80, "GetHeight": 40, "GetKindCode": 200)";
+        std::string text =
+            R"({"id": "d)" + std::to_string(i) + R"(", "type": "StateDiagram", "GetName": "D)" +
+            std::to_string(i) + R"(", "GetItemViews": [{"type": "CompositeStateView", "GetModelElement": ")" +
+            state(i) +
+            R"(", "GetXPosition": 60, "GetYPosition": 60, "GetWidth": 80, "GetHeight": 40, "GetKindCode": 200)";
         if (i + 1 < depth)
             text += R"(, "GetSubDiagram": "d)" + std::to_string(i + 1) + "\"";
         return text + "}]}";
     };
-    std::string states = R"({"id": "top", "type": "CompositeState", "GetName": "TOP", "StateProxy::GetSubstates": ["s0"]})";
+    std::string states =
+        R"({"id": "top", "type": "CompositeState", "GetName": "TOP", "StateProxy::GetSubstates": ["s0"]})";
     for (int i = 0; i < depth; ++i) {
-        states += R"(, {"id": ")" + state(i) + R"(", "type": "CompositeState", "GetName": "S)" + std::to_string(i) +
-                  R"(", "GetParentState": ")" + (i > 0 ? state(i - 1) : std::string("top")) + "\"";
+        states += R"(, {"id": ")" + state(i) + R"(", "type": "CompositeState", "GetName": "S)" +
+                  std::to_string(i) + R"(", "GetParentState": ")" +
+                  (i > 0 ? state(i - 1) : std::string("top")) + "\"";
         if (i + 1 < depth)
             states += R"(, "StateProxy::GetSubstates": [")" + state(i + 1) + "\"]";
         states += "}";
@@ -229,9 +245,11 @@ std::string DeeplyNestedModel(int depth) {
          "GetCapsules": [{"id": "cap", "type": "Capsule", "GetName": "Deep",
            "GetExportControl": {"value": 0, "text": "Public"},
            "GetStateMachine": {"id": "sm", "type": "StateMachine", "GetName": "State Machine", "GetTopState": "top",
-             "GetStates": [)" + states + R"(], "GetDiagram": )" + diagram(0) + R"(}}]},
+             "GetStates": [)" +
+                         states + R"(], "GetDiagram": )" + diagram(0) + R"(}}]},
         {"id": "pkg-store", "type": "LogicalPackage", "GetName": "Store", "IsLoaded": true,
-         "GetClassDiagrams": [)" + stored + "]}",
+         "GetClassDiagrams": [)" +
+                         stored + "]}",
                      R"(, "GetAllCapsules": ["cap"])");
 }
 
@@ -260,8 +278,9 @@ std::string DeeplyNestedClassesModel(int depth) {
     std::string classes;
     for (int i = 0; i < depth; ++i) {
         const std::string id = "c" + std::to_string(i);
-        classes += (i > 0 ? ", " : "") + std::string(R"({"id": ")") + id + R"(", "type": "Class", "GetName": "C)" +
-                   std::to_string(i) + R"(", "GetParentPackage": "pkg-deep")";
+        classes += (i > 0 ? ", " : "") + std::string(R"({"id": ")") + id +
+                   R"(", "type": "Class", "GetName": "C)" + std::to_string(i) +
+                   R"(", "GetParentPackage": "pkg-deep")";
         if (i + 1 < depth)
             classes += R"(, "GetNestedClasses": ["c)" + std::to_string(i + 1) + "\"]";
         classes += "}";
