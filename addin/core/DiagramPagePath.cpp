@@ -60,14 +60,11 @@ CString LevelsToTop(LPDISPATCH package, LPCTSTR prefix, const PackageCalls& kind
     CString levels = ElementPublisher::PathNameOf(prefix + kind.uniqueId(package)) + "/";
     HostRef level(kind.parent(package));
     for (int count = 0; level && count < kMaxLevels; ++count) {
-        LPDISPATCH parent = kind.parent(level.get());
-        if (IsTopLevel(parent)) {
-            if (parent)
-                parent->Release();
+        HostRef parent(kind.parent(level.get())); // held while the host is asked about it
+        if (IsTopLevel(parent.get()))
             break;
-        }
         levels = ElementPublisher::PathNameOf(prefix + kind.uniqueId(level.get())) + "/" + levels;
-        level.Reset(parent);
+        level.Reset(parent.Detach());
     }
     return levels;
 }
@@ -105,13 +102,10 @@ BOOL UnderUnnamedRoot(LPDISPATCH package, const PackageCalls& kind) {
     package->AddRef();
     HostRef level(package);
     for (int count = 0; count < kMaxLevels; ++count) {
-        LPDISPATCH parent = kind.parent(level.get());
-        if (IsTopLevel(parent)) {
-            if (parent)
-                parent->Release();
+        HostRef parent(kind.parent(level.get())); // held while the host is asked about it
+        if (IsTopLevel(parent.get()))
             break;
-        }
-        level.Reset(parent);
+        level.Reset(parent.Detach());
     }
     return Ask<ModelElementProxy>(level.get(), &ModelElementProxy::GetName).IsEmpty();
 }

@@ -17,6 +17,12 @@ public:
             m_object->Release();
         m_object = object;
     }
+    // Hands the reference held over to the caller.
+    LPDISPATCH Detach() {
+        LPDISPATCH object = m_object;
+        m_object = nullptr;
+        return object;
+    }
     LPDISPATCH get() const { return m_object; }
     explicit operator bool() const { return m_object != nullptr; }
 

@@ -31,11 +31,10 @@ CString StatePathOf(LPDISPATCH state) {
     std::unordered_set<LPDISPATCH> path{state};
     std::vector<std::unique_ptr<HostRef>> parents; // the references handed over, released at the end
     // Beyond the deepest nesting the run follows, the outer names are left out.
-    for (LPDISPATCH parent = Ask<StateVertexProxy>(state, &StateVertexProxy::GetParentState);
-         parent && static_cast<int>(path.size()) <= RunContext::kMaxModelNesting;
+    for (LPDISPATCH parent = Ask<StateVertexProxy>(state, &StateVertexProxy::GetParentState); parent;
          parent = Ask<StateVertexProxy>(parent, &StateVertexProxy::GetParentState)) {
         parents.push_back(std::make_unique<HostRef>(parent));
-        if (!path.insert(parent).second)
+        if (static_cast<int>(path.size()) > RunContext::kMaxModelNesting || !path.insert(parent).second)
             break;
         text = Ask<StateProxy>(parent, &StateProxy::GetName) + ":" + text;
     }
