@@ -36,6 +36,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -52,11 +53,13 @@ LINK = re.compile(rb'\b(?:href|src)\s*=\s*"([^"]*)"', re.IGNORECASE)
 
 
 def relative_target(link):
-    """The site path a link names, or None for links that leave the site by design (a scheme, an
-    anchor, a script, a file's own absolute path)."""
+    """The site path a link names, as a web server reads it ("#" and "?" end the path, "%XX" is
+    decoded), or None for links that leave the site by design (a scheme, an anchor, a script, a
+    file's own absolute path)."""
     if not link or link.startswith(("#", "/")) or re.match(r"^[a-zA-Z][a-zA-Z0-9+.-]*:", link):
         return None
-    return link.split("#", 1)[0].split("?", 1)[0]
+    path = link.split("#", 1)[0].split("?", 1)[0]
+    return urllib.parse.unquote(path, encoding="utf-8", errors="surrogateescape")
 
 
 def inside(site, path):
