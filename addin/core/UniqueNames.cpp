@@ -163,7 +163,8 @@ CString MakeUniqueName(LPDISPATCH element, BOOL outSignal) {
     if (element == nullptr)
         return CString();
     try {
-        Composition composition{outSignal};
+        Composition composition;
+        composition.outSignal = outSignal;
         const CString name = HostUniqueName(element, composition);
         RunContext* run = GetMainDialog();
         if (run && composition.emptyPart)

@@ -98,7 +98,7 @@ constexpr const char* kModel = R"({"application": {"type": "Application", "GetCu
 
 class UniqueNamesTest : public ::testing::Test {
 protected:
-    UniqueNamesTest() : host(simhost::Host::FromText(kModel)) {}
+    explicit UniqueNamesTest(const char* model = kModel) : host(simhost::Host::FromText(model)) {}
     ~UniqueNamesTest() override {
         EXPECT_THAT(host->Problems(), IsEmpty());
         EXPECT_THAT(host->Leaks(), IsEmpty());
@@ -295,26 +295,15 @@ constexpr const char* kMeetingNames = R"({"application": {"type": "Application",
     "GetProtocols": [{"id": "PRO", "type": "Protocol", "GetName": "Clock"}]
 }}}})";
 
-class RunNamesTest : public ::testing::Test {
+class RunNamesTest : public UniqueNamesTest {
 protected:
-    RunNamesTest() : host(simhost::Host::FromText(kMeetingNames)) {}
-    ~RunNamesTest() override {
-        EXPECT_THAT(host->Problems(), IsEmpty());
-        EXPECT_THAT(host->Leaks(), IsEmpty());
-    }
-    LPDISPATCH Element(const char* id) const {
-        LPDISPATCH element = host->Find(id);
-        EXPECT_NE(element, nullptr) << id;
-        return element;
-    }
+    RunNamesTest() : UniqueNamesTest(kMeetingNames) {}
     // The name as a site path reads it.
     static CString SitePathForm(const CString& name) {
         CString form = ElementPublisher::PathCharsOf(name);
         form.MakeLower();
         return form;
     }
-
-    std::unique_ptr<simhost::Host> host;
 };
 
 // Within a run, the element asked first keeps the name it composes, the other takes a name of its
@@ -347,8 +336,9 @@ TEST_F(RunNamesTest, ElementsWhoseNamesMeetTakeNamesOfTheirOwn) {
             secondAlone = MakeUniqueName(Element(second), FALSE);
             firstAfter = MakeUniqueName(Element(first), FALSE);
         }
-        if (composed != nullptr)
+        if (composed != nullptr) {
             EXPECT_EQ(firstAlone, composed);
+        }
         EXPECT_EQ(firstAfter.Left(firstAlone.GetLength() + 1), firstAlone + "~");
         EXPECT_EQ(secondAfter.Left(secondAlone.GetLength() + 1), secondAlone + "~");
         EXPECT_NE(SitePathForm(firstAfter), SitePathForm(secondAlone));

@@ -18,12 +18,6 @@ using ::testing::Not;
 
 constexpr char kFirmware[] = "componentview/cpkgcpkg-fw/";
 
-std::string PageHead() {
-    CPageFile head;
-    ElementPublisher::WritePageHead(head);
-    return Written(head);
-}
-
 using ComponentViews = ViewsSite;
 
 TEST_F(ComponentViews, PagesAtFullDetail) {
