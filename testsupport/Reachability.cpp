@@ -1,4 +1,5 @@
 #include "testsupport/Reachability.h"
+#include "testsupport/SiteCheck.h"
 
 #include "testsupport/ImageMaps.h"
 #include "testsupport/Programs.h"
@@ -20,20 +21,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// "%20" and the like turned back into their bytes, as a web server reads a path.
-std::string PercentDecoded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // Every quoted value of an href, src or window.location in the page, and the links of its map
 // areas and applet regions.
@@ -104,7 +91,7 @@ private:
         const std::size_t colon = path.find(':');
         if (colon != std::string::npos && path.find('/') > colon)
             return;
-        Reach(folder / PercentDecoded(path));
+        Reach(folder / PathOfHref(path));
     }
 
     void FollowPage(const fs::path& file) {
