@@ -67,9 +67,7 @@ int ElementPublisher::SaveDiagramImage(const CString& fullPath) const {
 }
 
 CString ElementPublisher::DiagramStem(LPCTSTR pagePrefix, LPDISPATCH diagram) const {
-    CString stem = m_folder + pagePrefix + UniqueNameOf(diagram);
-    stem.MakeLower();
-    return stem;
+    return SiteStem(m_folder, pagePrefix, UniqueNameOf(diagram));
 }
 
 void ElementPublisher::WriteDiagramPage(const DiagramPage& page) const {
@@ -112,8 +110,8 @@ void ElementPublisher::WriteDiagramPicture(CPageFile& file, const DiagramPage& p
             m_run->StopPublishing();
         return;
     }
-    const CString imagePath = m_run->GetOutputFolder() + page.stem + DiagramImageSuffix();
-    if (SaveDiagramImage(imagePath) != 0)
+    const CString imagePath = FullOutputPath(page.stem + DiagramImageSuffix());
+    if (imagePath.IsEmpty() || SaveDiagramImage(imagePath) != 0)
         return;
     WriteImageMap(file, regions.Get(), imagePath, converter->GetImageWidth(), converter->GetImageHeight(),
                   diagram.GetZoom());

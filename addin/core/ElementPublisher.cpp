@@ -3,41 +3,27 @@
 #include "core/Helpers.h"
 #include "core/PageFile.h"
 #include "core/RunContext.h"
+#include "core/SiteMap.h"
 #include "hostmodel/HostProxies.h"
 #include "resources/ResourceIds.h"
 #include "win/files.h"
 
 
 namespace {
-// The longest name of one folder or file level a path name gives (file systems take 255 bytes; the
-// page's extension is added to it).
-constexpr int kMaxPathName = 200;
-
-// The length of the '~' and hexadecimal digits that end a cut name.
-constexpr int kCutMarkLength = 17;
-
-// A name cut to kMaxPathName bytes, at a character's start, ending in '~' and 16 hexadecimal
-// digits of a hash of the whole text, so that long names that differ only after the cut stay apart.
-CString ShortenedPathName(const CString& name, const CString& text) {
-    int cut = kMaxPathName - kCutMarkLength;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut; // not inside a UTF-8 character
-    CString shortened = name.Left(cut);
-    shortened.AppendFormat("~%016llx", static_cast<unsigned long long>(WideTextHash(text)));
-    return shortened;
-}
-
-// Whether a name ends as a cut name does, so that it could be one.
-bool EndsAsCutName(const CString& name) {
-    const int length = name.GetLength();
-    if (length < kCutMarkLength || name[length - kCutMarkLength] != '~')
-        return false;
-    for (int i = length - kCutMarkLength + 1; i < length; ++i) {
-        const char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+// Whether a site path would lead out of the site's folder or nowhere: an absolute path, or a level
+// that is empty, "." or "..".
+bool LeavesTheSite(const CString& site) {
+    if (site.IsEmpty() || site[0] == '/')
+        return true;
+    int start = 0;
+    for (int slash = site.Find('/');; slash = site.Find('/', start)) {
+        const CString level = site.Mid(start, (slash < 0 ? site.GetLength() : slash) - start);
+        if ((level.IsEmpty() && slash >= 0) || level == "." || level == "..")
+            return true;
+        if (slash < 0)
             return false;
+        start = slash + 1;
     }
-    return true;
 }
 
 CString OutputFolderOf(const RunContext* run) {
@@ -81,6 +67,15 @@ CString ElementPublisher::FullOutputPath(const CString& path) const {
     if (site.GetLength() >= output.GetLength() && site.Left(output.GetLength()) == output)
         site = site.Mid(output.GetLength());
     site.MakeLower();
+    if (LeavesTheSite(site)) {
+        // Nothing is joined outside the site's folder: the writer's file is not written.
+        if (m_run) {
+            CString text;
+            text.Format(LoadResString(IDS_PATH_LEAVES_SITE), static_cast<LPCTSTR>(site));
+            m_run->PassOverModelError(text);
+        }
+        return CString();
+    }
     for (int slash = site.Find('/'); slash >= 0; slash = site.Find('/', slash + 1))
         CreateMissingFolder(m_run, output + site.Left(slash + 1));
     return output + site;
@@ -89,7 +84,10 @@ CString ElementPublisher::FullOutputPath(const CString& path) const {
 BOOL ElementPublisher::OpenPageFile(CPageFile& file, const CString& path, BOOL append) const {
     const UINT flags = append ? CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite
                               : CFile::modeCreate | CFile::modeWrite;
-    const BOOL opened = file.Open(FullOutputPath(path), flags, nullptr);
+    const CString full = FullOutputPath(path);
+    if (full.IsEmpty())
+        return FALSE;
+    const BOOL opened = file.Open(full, flags, nullptr);
     if (append && opened)
         file.SetAppend();
     return opened;
@@ -132,30 +130,37 @@ CString ElementPublisher::RelativePath(const CString& target, const CString& bas
 }
 
 CString ElementPublisher::PathCharsOf(const CString& text) {
-    CString name = text;
-    for (int i = 0; i < name.GetLength(); ++i) {
-        const char c = name[i];
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
-            name.SetAt(i, '_');
-    }
-    return name;
+    return SiteMap::PathCharsOf(text);
 }
 
 CString ElementPublisher::PathNameOf(const CString& text) {
-    CString name = PathCharsOf(text);
-    CString bare = name;
-    bare.Remove(' ');
-    if (bare == "." || bare == "..")
-        name.Replace('.', '_');
-    // A name with nothing left once its blanks are gone would make an empty level: a folder of
-    // it would start with a separator.
-    if (bare.IsEmpty())
-        return "_";
-    const bool cut = name.GetLength() > kMaxPathName;
-    if (cut)
-        name = ShortenedPathName(name, text);
+    return SiteMap::SafeLevel(text);
+}
+
+CString ElementPublisher::SiteFolder(const CString& parent, const CString& prefix, const CString& name) {
     RunContext* run = GetMainDialog();
-    return run && (cut || EndsAsCutName(name)) ? run->DistinctPathName(text, name) : name;
+    return run ? run->Site().Folder(parent, prefix, name) : SiteMap::NaturalFolder(parent, prefix, name);
+}
+
+CString ElementPublisher::SiteStem(const CString& folder, const CString& prefix, const CString& name,
+                                   const CString& more) {
+    RunContext* run = GetMainDialog();
+    return run ? run->Site().Stem(folder, prefix, name, more) : SiteMap::NaturalStem(folder, prefix, name, more);
+}
+
+CString ElementPublisher::PagePathOf(const CString& folder, LPCTSTR prefix, LPDISPATCH element,
+                                     LPCTSTR extension) {
+    return SiteStem(folder, prefix, UniqueNameOf(element)) + extension;
+}
+
+CString ElementPublisher::GetPageStem() const {
+    if (!m_fixedFileBase.IsEmpty() || !m_hasFileBase)
+        return m_folder + m_fixedFileBase;
+    if (m_pageStem.IsEmpty() || m_pageStemFolder != m_folder) {
+        m_pageStem = SiteStem(m_folder, m_filePrefix, m_uniqueName);
+        m_pageStemFolder = m_folder;
+    }
+    return m_pageStem;
 }
 
 void ElementPublisher::ReadNames() {
@@ -166,8 +171,8 @@ void ElementPublisher::ReadNames() {
 }
 
 void ElementPublisher::SetFileBase(LPCTSTR prefix) {
-    m_fileBase = PathNameOf(CString(prefix) + m_uniqueName);
-    m_fileBase.MakeLower();
+    m_filePrefix = prefix;
+    m_hasFileBase = true;
 }
 
 void ElementPublisher::TakePlaceOf(const ElementPublisher& owner) {

@@ -35,7 +35,9 @@ public:
     CString GetName() const { return m_name; }
     CString GetUniqueName() const { return m_uniqueName; }
     CString GetFolder() const { return m_folder; }
-    CString GetFileBase() const { return m_fileBase; }
+    // The name of the element's files in its folder, without extension (GetPageStem without the
+    // folder).
+    CString GetFileBase() const { return GetPageStem().Mid(m_folder.GetLength()); }
     // Borrowed: no reference is taken.
     LPDISPATCH GetElement() const { return m_element; }
 
@@ -63,13 +65,20 @@ public:
     // percent-encoded and never read as a URL scheme (html::SiteHref). Every href, region, icon
     // and contents field that leads to a file of the site is made here.
     static CString SiteLink(const CString& target, const CString& base);
-    // A model text made fit to stand as one folder or file name: separators, NUL, line ends and
-    // the other control characters below 0x20 become '_' (PathCharsOf),
-    // and so do the dots of a name that is "." or ".." once its blanks are gone; a name with
-    // nothing left once its blanks are gone is "_"; a name beyond 200 bytes is cut to 183 and
-    // ends in '~' and 16 hexadecimal digits of a hash of the whole text. Other texts come out
-    // unchanged. Within a run, a cut name that another text's name is already (or a name that
-    // looks like another text's cut) takes "-" and a count (RunContext::DistinctPathName).
+    // The site's names, from the run's site map (core/SiteMap.h), or in their natural form outside
+    // a run. Every site path of a folder or an element's file is made by these two; nothing else
+    // joins model texts into a path.
+    // The folder of a package below the parent folder ("" for the top): prefix and name as one level.
+    static CString SiteFolder(const CString& parent, const CString& prefix, const CString& name);
+    // The stem of an element's files in the folder (the files are the stem and an extension):
+    // prefix, name and more as one level, lower case, kept apart from every other stem and folder.
+    static CString SiteStem(const CString& folder, const CString& prefix, const CString& name,
+                            const CString& more = CString());
+    // The site path of a member's or relation's file in the folder: the stem of the prefix and the
+    // element's unique name, and the extension ("clsdep" + "A1" + ".htm" gives "clsdepa1.htm").
+    static CString PagePathOf(const CString& folder, LPCTSTR prefix, LPDISPATCH element,
+                              LPCTSTR extension = ".htm");
+    // A model text made fit to stand as one folder or file name (SiteMap::SafeLevel).
     static CString PathNameOf(const CString& text);
     // The text with separators and control characters below 0x20 made '_'.
     static CString PathCharsOf(const CString& text);
@@ -154,7 +163,8 @@ public:
     static CString IconImageTag(const CString& iconPath);
     static CString HeadingLabelText(const CString& label, const CString& firstName,
                                     const CString& secondName);
-    CString GetPageStem() const { return m_folder + m_fileBase; }
+    // The stem of the element's own page and documentation file: its folder and file base.
+    CString GetPageStem() const;
     // The site folder of the file being written.
     CString CurrentPageFolder(const CPageFile& file) const;
     // The href when the element or diagram has documentation that is not blank, else empty.
@@ -412,9 +422,6 @@ public:
     CString ClassDependencyLink(LPDISPATCH dependency) const;
     CString GeneralizationLink(LPDISPATCH generalization) const;
     CString PackageDependencyLink(LPDISPATCH dependency) const;
-    // A page or file name of a member or relation: prefix, unique name and extension, fit to stand
-    // as a file name, lower case ("clsdep" + "A1" + ".htm" gives "clsdepa1.htm").
-    static CString PageNameOf(LPCTSTR prefix, LPDISPATCH element, LPCTSTR extension = ".htm");
     // Where a component dependency's page lies: "dep" + unique name in the folder of its client
     // (a component, component package or class); empty when the page is not written (a missing
     // client or supplier, a client of another kind). A package dependency's the same, in the
@@ -483,8 +490,10 @@ public:
 protected:
     // Identity of an element kind: name and unique name read from the host.
     void ReadNames();
-    // The file base: the kind's prefix and the unique name, lower case.
+    // The file base: the kind's prefix and the unique name, lower case, as the site map names it.
     void SetFileBase(LPCTSTR prefix);
+    // A file base of the site's own ("proj"), taken as it is.
+    void SetFixedFileBase(LPCTSTR fileBase) { m_fixedFileBase = fileBase; }
     // Lives where the owner lives: its folder in front, its publish state.
     void TakePlaceOf(const ElementPublisher& owner);
     // The picture part of WriteDiagramPage.
@@ -493,7 +502,11 @@ protected:
     CString m_name;
     CString m_uniqueName;
     CString m_folder;
-    CString m_fileBase;
+    CString m_filePrefix;
+    bool m_hasFileBase = false; // SetFileBase was called
+    CString m_fixedFileBase;
+    mutable CString m_pageStem;       // GetPageStem, once asked
+    mutable CString m_pageStemFolder; // the folder it was asked in
     LPDISPATCH m_element;
     RunContext* m_run; // the run at construction (GetMainDialog), or null
     // The state machine whose diagrams and state pages this publisher writes now, or null.

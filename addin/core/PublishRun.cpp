@@ -179,6 +179,19 @@ BOOL CMainDialog::ValidatePublish() {
             m_rootFileName = CString(current.c_str()) + "/" + m_rootFileName;
     }
     m_outputFolder = m_rootFileName.Left(m_rootFileName.ReverseFind('/') + 1);
+    // The root page may not take the name of a file or folder the site writes itself (the viewer's
+    // root page, which takes its place, excepted).
+    const CString rootName = m_rootFileName.Mid(m_outputFolder.GetLength());
+    CString lowerRootName = rootName;
+    lowerRootName.MakeLower();
+    if (lowerRootName != "index.html" && lowerRootName != "index.htm" && lowerRootName != "root.html" &&
+        Site().IsTopNameTaken(rootName)) {
+        CString text;
+        text.Format(LoadResString(IDS_ROOT_FILE_TAKEN), static_cast<LPCTSTR>(rootName));
+        MessageBox(m_hWnd, text, caption, MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    Site().ReserveTopName(rootName);
 
     const CString question = LoadResString(IDS_PUBLISHING_HTML);
     if (FolderHoldsEntries(m_outputFolder) &&

@@ -100,16 +100,6 @@ CString RunContext::MakeTwinName(const CString& base, const CString& description
     return name;
 }
 
-CString RunContext::CaseDistinctName(const CString& uniqueName) {
-    if (OwnsSitePaths(uniqueName, TakenNames::Hash(uniqueName)))
-        return uniqueName;
-    if (const auto found = m_caseTwins.find(uniqueName); found != m_caseTwins.end())
-        return found->second;
-    const CString name = MakeTwinName(uniqueName, uniqueName);
-    m_caseTwins.emplace(uniqueName, name);
-    return name;
-}
-
 CString RunContext::ElementDistinctName(LPDISPATCH element, const CString& composed,
                                         const std::function<CString()>& distinguishing) {
     if (OwnsSitePaths(composed, ElementOwner(element)))
@@ -117,35 +107,10 @@ CString RunContext::ElementDistinctName(LPDISPATCH element, const CString& compo
     const auto key = std::make_pair(element, composed);
     if (const auto found = m_elementTwins.find(key); found != m_elementTwins.end())
         return found->second;
+
     const CString name = MakeTwinName(composed, distinguishing());
     m_elementTwins.emplace(key, name);
     return name;
-}
-
-CString RunContext::DistinctPathName(const CString& text, const CString& name) {
-    CString lower = name;
-    lower.MakeLower();
-    const std::uint64_t self = TakenNames::Hash(text);
-    const std::uint64_t* owner = m_pathNames.Find(TakenNames::Hash(lower));
-    if (owner == nullptr) {
-        m_pathNames.Take(TakenNames::Hash(lower), self);
-        return name;
-    }
-    if (*owner == self)
-        return name;
-    if (const auto found = m_pathTwins.find(text); found != m_pathTwins.end())
-        return found->second;
-    CString twin;
-    for (int count = 2;; ++count) {
-        twin.Format("%s-%d", static_cast<LPCTSTR>(name), count);
-        lower = twin;
-        lower.MakeLower();
-        if (m_pathNames.Find(TakenNames::Hash(lower)) == nullptr)
-            break;
-    }
-    m_pathNames.Take(TakenNames::Hash(lower), TakenNames::Generated);
-    m_pathTwins.emplace(text, twin);
-    return twin;
 }
 
 CString RunContext::UnnamedElementName(LPDISPATCH element, const CString& composed) {

@@ -5,6 +5,7 @@
 
 #include "afx/afx.h"
 #include "core/DocumentCopies.h"
+#include "core/SiteMap.h"
 #include "core/TakenNames.h"
 
 #include <functional>
@@ -44,17 +45,13 @@ public:
     // The run's image converter (null while diagrams are not published).
     virtual CImageConverterDialog* GetImageConverter() const = 0;
 
-    // The name a unique name takes in this run's site paths. Site paths are lower case and have
-    // separators and control characters as '_', so a unique name that differs only in case, or in
-    // those characters, from one the run met first would share its pages and folder: such a name
-    // takes "~" and a hash of its own text (and a count, should that be taken too). Every other
-    // name stays as it is; a name keeps what it took for the life of the run.
-    CString CaseDistinctName(const CString& uniqueName);
-    // The same for a name composed for an element (ElementProxy has no id for its kind): a name
-    // that another element took in this run, as it stands or as its site path reads it, takes "~"
-    // and a hash of the element's own description (distinguishing: the names that make it,
-    // separated, and what tells it from its siblings; a count should that be taken too). The
-    // element met first keeps the name; an element keeps what it took for the life of the run.
+    // The name an element's unique name (the host's id, or a name composed for a kind without one)
+    // takes in this run's site paths. Site paths are lower case and have separators and control
+    // characters as '_', so a name that another element took in this run, as it stands or as its
+    // site path reads it, takes "~" and a hash of the element's own description (distinguishing:
+    // its type and names, separated, and what tells it from its siblings; a count should that be
+    // taken too). The element met first keeps the name; an element keeps what it took for the life
+    // of the run.
     // The host keeps one object per element while its model is open, so an element is known by
     // its object; the description is asked for only when the name is taken.
     CString ElementDistinctName(LPDISPATCH element, const CString& composed,
@@ -64,11 +61,6 @@ public:
     // name followed by "~" and a count of its own, the first not yet taken. It keeps its name for
     // the life of the run.
     CString UnnamedElementName(LPDISPATCH element, const CString& composed);
-    // The file or folder name a cut path name (or one that looks like one) stands as: the name,
-    // unless another text took it already in this run; then the name, "-" and the first count not
-    // taken. The same text keeps its name for the life of the run.
-    CString DistinctPathName(const CString& text, const CString& name);
-
     // Makes sure a real folder stands at the path (a symbolic link there is replaced, see
     // MakeRealFolder), looking at each folder once in the run: one that is there or was made is
     // taken to stay. A folder that could not be made is tried again the next time.
@@ -94,6 +86,8 @@ public:
 
     // The file documents copied into the site in this run.
     DocumentCopies& Documents() { return m_documents; }
+    // The names of the folders and files the run writes.
+    SiteMap& Site() { return m_site; }
 
 protected:
     // A run is the current one (GetMainDialog) from its construction until it is destroyed or a
@@ -118,15 +112,13 @@ private:
     CString MakeTwinName(const CString& base, const CString& description);
 
     TakenNames m_taken;                               // the names taken, lower case, and by whom
-    std::unordered_map<CString, CString> m_caseTwins; // a twin's unique name -> the name it takes
     std::map<std::pair<LPDISPATCH, CString>, CString> m_elementTwins; // element, composed -> its name
-    TakenNames m_pathNames; // the cut path names (and look-alikes) taken, lower case, and by whom
-    std::unordered_map<CString, CString> m_pathTwins;            // a text -> the path name it takes
     std::map<std::pair<LPDISPATCH, CString>, CString> m_unnamed; // element, composed -> its name
     std::unordered_map<CString, int> m_unnamedCount;             // composed, lower case -> counts given
     std::unordered_set<CString> m_realFolders;                   // folders made sure of in this run
     int m_hostErrorsPassedOver = 0;
     DocumentCopies m_documents;
+    SiteMap m_site;
     bool m_tooDeepTold = false;
 };
 

@@ -167,13 +167,25 @@ CString MakeUniqueName(LPDISPATCH element, BOOL outSignal) {
         composition.outSignal = outSignal;
         const CString name = HostUniqueName(element, composition);
         RunContext* run = GetMainDialog();
+        if (run && composition.typeName.IsEmpty()) {
+            // The host's id: an element without one, or with the id of another element (ids that
+            // differ only where the code page has no character read the same), takes a name of
+            // its own.
+            if (name.IsEmpty())
+                return run->UnnamedElementName(element, name);
+            return run->ElementDistinctName(element, name, [&] {
+                return Ask<ElementProxy>(element, &ElementProxy::GetTypeName) + kPartSeparator + name + kPartSeparator +
+                       Ask<ModelElementProxy>(element, &ModelElementProxy::GetName);
+            });
+        }
         if (run && composition.emptyPart)
             return run->UnnamedElementName(element, name);
         // A machine's top state names itself by the machine's name alone, as the machine does.
         if (run && composition.ownName)
             return run->ElementDistinctName(element, name,
                                             [&] { return Distinguishing(element, composition); });
-        return run && !name.IsEmpty() ? run->CaseDistinctName(name) : name;
+        // A machine's top state takes the machine's name, which is the machine's own already.
+        return name;
     } catch (COleDispatchException* e) {
         // The name holds for this host object alone, and pages that name the element otherwise
         // lead nowhere: the run tells of the error.

@@ -8,9 +8,10 @@ class AssociationProxy;
 
 // The unique name of an element (null gives the empty text). For a signal, outSignal chooses the
 // name of its outgoing use over that of its incoming use. A host automation error while the name
-// is composed gives "_g" and the element pointer's value instead. Within a run, a name that differs
-// only in case from one the run met first takes a name of its own (RunContext::CaseDistinctName),
-// and so does each element whose composed name took an empty name (RunContext::UnnamedElementName).
+// is composed gives "_g" and the element pointer's value instead. Within a run, a name that another
+// element took first, as it stands or as a site path reads it (in another case, or a separator as
+// '_'), takes a name of its own (RunContext::ElementDistinctName), and so does each element without
+// an id or whose composed name took an empty name (RunContext::UnnamedElementName).
 CString MakeUniqueName(LPDISPATCH element, BOOL outSignal);
 
 // Whether the association has both ends; FALSE as well when the host raises an automation error.

@@ -163,7 +163,7 @@ CString AnalysisStateMachinePublisher::ElementTitleText(LPDISPATCH element, LPCT
 
 CString AnalysisStateMachinePublisher::PagePath(const CString& prefix, LPDISPATCH element,
                                                 LPCTSTR extension) const {
-    return m_folder + PageNameOf(prefix, element, extension);
+    return PagePathOf(m_folder, prefix, element, extension);
 }
 
 void AnalysisStateMachinePublisher::WritePageLinkList(CPageFile& page, LPDISPATCH collection,

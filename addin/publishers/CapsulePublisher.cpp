@@ -37,23 +37,6 @@ std::unique_ptr<ElementPublisher> PublishedOwnerCapsule(LPDISPATCH role) {
     return capsule && capsule->IsPublished() ? std::move(capsule) : nullptr;
 }
 
-// Whether the diagram of the port's structure draws the port in a view of its own, whose area on
-// the diagram's map leads to the port's page.
-BOOL IsDrawnOnStructureDiagram(LPDISPATCH port) {
-    const HostRef structure(Ask<RoleProxy>(port, &RoleProxy::GetCollaboration));
-    const HostRef diagram(
-        structure ? Ask<CollaborationProxy>(structure.get(), &CollaborationProxy::GetCollaborationDiagram)
-                  : nullptr);
-    BOOL drawn = FALSE;
-    if (diagram) {
-        pageparts::ForEachElementView(diagram.get(), [&](LPDISPATCH, LPDISPATCH element, const CString&) {
-            if (element == port)
-                drawn = TRUE;
-        });
-    }
-    return drawn;
-}
-
 CString PackageNameOf(LPDISPATCH capsule) {
     const HostRef package(Ask<ClassifierProxy>(capsule, &ClassifierProxy::GetParentPackage));
     return package ? Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetName) : CString();
@@ -94,13 +77,7 @@ BOOL CapsulePublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
 }
 
 CString CapsulePublisher::PortPagePath(LPDISPATCH port) {
-    // From Intermediate on the capsule's port list leads to the page; at Basic only the structure
-    // diagram's map, with pictures, where it draws the port.
-    const std::unique_ptr<ElementPublisher> capsule = PublishedOwnerCapsule(port);
-    const RunContext* run = GetMainDialog();
-    const BOOL reached = run && (run->GetLevelOfDetail() > 0 ||
-                                 (pageparts::WithPictures(run) && IsDrawnOnStructureDiagram(port)));
-    return capsule && reached ? capsule->GetFolder() + PageNameOf("port", port) : CString();
+    return sections::PortPagePath(port);
 }
 
 void CapsulePublisher::WritePortsSection(CPageFile& page, LPDISPATCH capsule) const {

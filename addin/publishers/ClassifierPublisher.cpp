@@ -152,7 +152,7 @@ int ClassifierPublisher::DetailLevel() const {
 }
 
 CString ClassifierPublisher::StemOf(LPDISPATCH element) const {
-    return m_folder + PageNameOf(m_kind.prefix, element, "");
+    return PagePathOf(m_folder, m_kind.prefix, element, "");
 }
 
 BOOL ClassifierPublisher::Publish() {
@@ -442,7 +442,7 @@ CString RealizeName(const ClassifierPublisher& self, LPDISPATCH relation, const 
         return name;
     return ElementPublisher::TargetedLink(
         name,
-        ElementPublisher::SiteLink(owner->GetFolder() + ElementPublisher::PageNameOf("real", relation), base),
+        ElementPublisher::SiteLink(ElementPublisher::PagePathOf(owner->GetFolder(), "real", relation), base),
         sections::kContentsFrame);
 }
 
@@ -535,8 +535,8 @@ void ClassifierPublisher::PublishOperationPages(LPDISPATCH element) const {
             if (parent && UniqueNameOf(parent.get()) == elementName &&
                 MakePublisher(PublisherKind::Class, parent.get())->IsPublished()) {
                 WriteTextFile(Ask<OperationProxy>(operation, &OperationProxy::GetDocumentation),
-                              m_folder + PageNameOf("doc", operation, ".txt"));
-                sections::WritePage(*this, m_folder + PageNameOf("op", operation),
+                              PagePathOf(m_folder, "doc", operation, ".txt"));
+                sections::WritePage(*this, PagePathOf(m_folder, "op", operation),
                                     [&](CPageFile& page) { WriteOperation(page, operation, TRUE); });
             }
         }
@@ -595,7 +595,7 @@ void ClassifierPublisher::PublishRelationPages(LPDISPATCH element) const {
 void ClassifierPublisher::WriteRealizePage(LPDISPATCH relation) const {
     if (relation == nullptr)
         return;
-    sections::WritePage(*this, m_folder + PageNameOf("real", relation),
+    sections::WritePage(*this, PagePathOf(m_folder, "real", relation),
                         [&](CPageFile& page) { WriteRealizeBody(page, relation); });
 }
 

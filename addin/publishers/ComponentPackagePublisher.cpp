@@ -227,7 +227,7 @@ void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
 // is not published, so that a run writes nothing into the folder of a package it does not publish.
 CString ComponentPackagePublisher::RealizePagePath(LPDISPATCH relation) const {
     const std::unique_ptr<ElementPublisher> owner = RealizingComponent(relation);
-    return owner && owner->IsPublished() ? owner->GetFolder() + PageNameOf("real", relation) : CString();
+    return owner && owner->IsPublished() ? PagePathOf(owner->GetFolder(), "real", relation) : CString();
 }
 
 void ComponentPackagePublisher::WriteRealizePage(LPDISPATCH relation) const {

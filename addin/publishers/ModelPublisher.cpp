@@ -25,7 +25,7 @@ const struct {
 
 ModelPublisher::ModelPublisher(LPDISPATCH element) : KindPublisher(element) {
     m_name = m_proxy.GetName();
-    m_fileBase = "proj";
+    SetFixedFileBase("proj");
     m_publishState = m_run && m_run->GetLevelOfDetail() > 1 ? Selected : Unselected;
 }
 

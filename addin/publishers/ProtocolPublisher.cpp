@@ -32,10 +32,8 @@ int ProtocolPublisher::GetStepCount() {
     return 1 + (machine ? 1 : 0);
 }
 
-CString ProtocolPublisher::SignalPageName(LPDISPATCH signal, BOOL out, LPCTSTR extension) {
-    CString name = PathNameOf("sig" + MakeUniqueName(signal, out)) + extension;
-    name.MakeLower();
-    return name;
+CString ProtocolPublisher::SignalPagePath(const CString& folder, LPDISPATCH signal, BOOL out, LPCTSTR extension) {
+    return SiteStem(folder, "sig", MakeUniqueName(signal, out)) + extension;
 }
 
 BOOL ProtocolPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
@@ -101,7 +99,7 @@ void ProtocolPublisher::WriteSignalsSection(CPageFile& page, LPDISPATCH signals,
         const CString name =
             owner && owner->IsPublished()
                 ? TargetedLink(EscapeAndNbsp(proxy.GetName()),
-                               SiteLink(owner->GetFolder() + SignalPageName(signal, out), base),
+                               SiteLink(SignalPagePath(owner->GetFolder(), signal, out), base),
                                sections::kContentsFrame)
                 : NameOrNotNamed(proxy.GetName());
         WriteLine(page, WrapRow(ValueCell(name) + ValueCell(ClassifierLink(protocol.get(), nullptr)) +
@@ -112,7 +110,7 @@ void ProtocolPublisher::WriteSignalsSection(CPageFile& page, LPDISPATCH signals,
 
 void ProtocolPublisher::PublishSignalPages(LPDISPATCH signals, BOOL out) const {
     sections::PublishEachWithStatus<SignalCollectionProxy>(m_run, signals, IDS_SIGNAL, [&](LPDISPATCH signal) {
-        sections::WritePage(*this, m_folder + SignalPageName(signal, out),
+        sections::WritePage(*this, SignalPagePath(m_folder, signal, out),
                             [&](CPageFile& page) { WriteSignalPage(page, signal, out); });
     });
 }
@@ -134,8 +132,8 @@ void ProtocolPublisher::WriteSignalPage(CPageFile& page, LPDISPATCH signal, BOOL
             FormatContentsEntry(
                 name,
                 SiteLink(CString(sections::kIconFolder) + (out ? "signal_out.gif" : "signal_in.gif"), base),
-                SiteLink(base + SignalPageName(signal, out), base),
-                DocumentationLink(signal, SiteLink(base + SignalPageName(signal, out, ".txt"), base)), FALSE,
+                SiteLink(SignalPagePath(base, signal, out), base),
+                DocumentationLink(signal, SiteLink(SignalPagePath(base, signal, out, ".txt"), base)), FALSE,
                 CString()));
         if (detail > 0) {
             WriteChildrenOpen(contents);
@@ -145,7 +143,7 @@ void ProtocolPublisher::WriteSignalPage(CPageFile& page, LPDISPATCH signal, BOOL
         WriteChildrenClose(contents);
         contents.Close();
     }
-    WriteTextFile(documentation, base + SignalPageName(signal, out, ".txt"));
+    WriteTextFile(documentation, SignalPagePath(base, signal, out, ".txt"));
     const HostRef protocol(proxy.GetProtocol());
     const HostRef dataClass(proxy.GetDataClass());
     WriteLine(page, HeadingParagraph(TitleText(NameOrNotNamed(name), proxy.GetStereotype(), " ",

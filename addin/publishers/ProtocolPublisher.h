@@ -18,8 +18,8 @@ public:
     // One page, documentation file and record per signal, each after its status.
     void PublishSignalPages(LPDISPATCH signals, BOOL out) const;
     void WriteSignalPage(CPageFile& page, LPDISPATCH signal, BOOL out) const;
-    // A signal's page name (no folder): "sig" and its unique name for the direction.
-    static CString SignalPageName(LPDISPATCH signal, BOOL out, LPCTSTR extension = ".htm");
+    // The site path of a signal's file in the folder: "sig" and its unique name for the direction.
+    static CString SignalPagePath(const CString& folder, LPDISPATCH signal, BOOL out, LPCTSTR extension = ".htm");
 
 private:
     void WriteSignalsSection(CPageFile& page, LPDISPATCH signals, UINT titleId, BOOL out) const;

@@ -84,11 +84,11 @@ CString ElementPublisher::RoleVisibilityIcon(LPDISPATCH exportControl) {
 }
 
 CString ElementPublisher::AssociationPagePath(LPDISPATCH association) {
-    return sections::LooseEndsFolder() + PageNameOf("ass", association);
+    return PagePathOf(sections::LooseEndsFolder(), "ass", association);
 }
 
 CString ElementPublisher::AssociationEndPagePath(LPDISPATCH end) {
-    return sections::LooseEndsFolder() + PageNameOf("assocend", end);
+    return PagePathOf(sections::LooseEndsFolder(), "assocend", end);
 }
 
 BOOL ElementPublisher::IsAssociationPublished(LPDISPATCH association) {

@@ -47,7 +47,7 @@ void ElementPublisher::PublishAttributePages(LPDISPATCH attributes, const CStrin
             return false;
         if (!HasPublishedOwner(attribute))
             return true;
-        WriteTextFile(proxy.GetDocumentation(), folder + PageNameOf("att", attribute, ".txt"));
+        WriteTextFile(proxy.GetDocumentation(), PagePathOf(folder, "att", attribute, ".txt"));
         WriteAttributePage(attribute, folder, withContents);
         return true;
     });
@@ -57,7 +57,7 @@ void ElementPublisher::WriteAttributePage(LPDISPATCH attribute, const CString& f
                                           BOOL withContents) const {
     if (attribute == nullptr)
         return;
-    sections::WritePage(*this, folder + PageNameOf("att", attribute),
+    sections::WritePage(*this, PagePathOf(folder, "att", attribute),
                         [&](CPageFile& file) { WriteAttribute(file, attribute, folder, withContents); });
 }
 

@@ -36,7 +36,7 @@ ViewTarget RelationTarget(const std::unique_ptr<ElementPublisher>& owner, LPCTST
                           LPDISPATCH relation) {
     if (!owner || !owner->IsPublished())
         return {};
-    return {owner->GetFolder() + ElementPublisher::PageNameOf(prefix, relation), TRUE};
+    return {ElementPublisher::PagePathOf(owner->GetFolder(), prefix, relation), TRUE};
 }
 
 // The client of a realize relation: its class, else its capsule, else its protocol (a counted

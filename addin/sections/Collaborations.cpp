@@ -94,7 +94,7 @@ RolePage RolePageOf(LPDISPATCH role, LPCTSTR prefix) {
     page.folderOwner = RoleFolderOwner(collaboration.get());
     if (page.folderOwner &&
         AreRolePagesReached(collaboration.get(), std::is_same_v<Proxy, RoleProxy> ? TRUE : FALSE))
-        page.path = page.folderOwner->GetFolder() + ElementPublisher::PageNameOf(prefix, role);
+        page.path = ElementPublisher::PagePathOf(page.folderOwner->GetFolder(), prefix, role);
     return page;
 }
 constexpr char kClassifierRolePrefix[] = "clrole";

@@ -213,11 +213,11 @@ InstanceOwner OwnerOfInstance(const ElementPublisher& self, LPDISPATCH instance,
 } // namespace
 
 CString ElementPublisher::MessagePagePath(LPDISPATCH message) const {
-    return m_folder + PageNameOf("msg", message);
+    return PagePathOf(m_folder, "msg", message);
 }
 
 CString ElementPublisher::InstancePagePath(LPDISPATCH instance) const {
-    return m_folder + PageNameOf("inst", instance);
+    return PagePathOf(m_folder, "inst", instance);
 }
 
 // ---- Message pages ----

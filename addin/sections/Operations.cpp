@@ -50,7 +50,7 @@ CString MemberLink(const ElementPublisher& self, const RunContext* run, LPDISPAT
         ElementPublisher::IconImageTag(ElementPublisher::SiteLink(kIconFolder + kind.icon(member), base));
     const CString name = ElementPublisher::NameOrNotNamed(kind.name(member));
     if (publisher && publisher->IsPublished() && DetailLevel(run) > 0) {
-        const CString page = publisher->GetFolder() + ElementPublisher::PageNameOf(kind.prefix, member);
+        const CString page = ElementPublisher::PagePathOf(publisher->GetFolder(), kind.prefix, member);
         return icon + ElementPublisher::TargetedLink(name, ElementPublisher::SiteLink(page, base),
                                                      sections::kContentsFrame);
     }
@@ -123,7 +123,7 @@ void ElementPublisher::WriteOperation(CPageFile& file, LPDISPATCH operation, BOO
     if (withContents) {
         sections::AppendMemberRecord(*this, detail, m_folder, operation, "op", proxy.GetName(),
                                      OperationVisibilityIcon(operation));
-        WriteTextFile(proxy.GetDocumentation(), m_folder + PageNameOf("op", operation, ".txt"));
+        WriteTextFile(proxy.GetDocumentation(), PagePathOf(m_folder, "op", operation, ".txt"));
     }
 
     WriteLine(file, HeadingParagraph(OperationSignature(operation, m_folder)));

@@ -116,7 +116,7 @@ CString RelationLink(const ElementPublisher& self, LPDISPATCH relation, const El
         return NoneText();
     if (owner && owner->IsPublished())
         return self.ElementPageLink(
-            relation, owner->GetFolder() + ElementPublisher::PageNameOf(prefix, relation), nullptr);
+            relation, ElementPublisher::PagePathOf(owner->GetFolder(), prefix, relation), nullptr);
     return ElementPublisher::NameOrNotNamed(NameOf(relation));
 }
 
@@ -159,25 +159,19 @@ CString ElementPublisher::DeviceLink(LPDISPATCH device) const {
 
 // ---- Relation links ----
 
-CString ElementPublisher::PageNameOf(LPCTSTR prefix, LPDISPATCH element, LPCTSTR extension) {
-    CString name = PathNameOf(prefix + UniqueNameOf(element)) + extension;
-    name.MakeLower();
-    return name;
-}
-
 CString ElementPublisher::ComponentDependencyPagePath(LPDISPATCH dependency) const {
     const std::unique_ptr<ElementPublisher> owner = ComponentDependencyOwner(dependency);
-    return owner ? owner->GetFolder() + PageNameOf("dep", dependency) : CString();
+    return owner ? PagePathOf(owner->GetFolder(), "dep", dependency) : CString();
 }
 
 CString ElementPublisher::PackageDependencyPagePath(LPDISPATCH dependency) const {
     const std::unique_ptr<ElementPublisher> owner = PackageDependencyOwner(dependency);
-    return owner ? owner->GetFolder() + PageNameOf("dep", dependency) : CString();
+    return owner ? PagePathOf(owner->GetFolder(), "dep", dependency) : CString();
 }
 
 CString ElementPublisher::LinkedComponentDependencyPagePath(LPDISPATCH dependency) const {
     const std::unique_ptr<ElementPublisher> owner = ComponentDependencyOwner(dependency);
-    return owner && owner->IsPublished() ? owner->GetFolder() + PageNameOf("dep", dependency) : CString();
+    return owner && owner->IsPublished() ? PagePathOf(owner->GetFolder(), "dep", dependency) : CString();
 }
 
 CString ElementPublisher::ComponentDependencyLink(LPDISPATCH dependency) const {
@@ -346,7 +340,7 @@ void WriteClassifierRelationPage(const ElementPublisher& self, LPDISPATCH relati
                                  void (ElementPublisher::*body)(CPageFile&, LPDISPATCH) const) {
     if (relation == nullptr)
         return;
-    sections::WritePage(self, self.GetFolder() + ElementPublisher::PageNameOf(prefix, relation),
+    sections::WritePage(self, ElementPublisher::PagePathOf(self.GetFolder(), prefix, relation),
                         [&](CPageFile& file) { (self.*body)(file, relation); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ElementPublisher.h"
 #include "core/Helpers.h"
+#include "core/HostCollections.h"
 #include "core/HostObjects.h"
 #include "core/HtmlFragments.h"
 #include "core/ModelCaches.h"
@@ -67,10 +68,10 @@ void AppendElementRecord(const ElementPublisher& publisher, int detailLevel, con
         contents,
         ElementPublisher::FormatContentsEntry(
             label, ElementPublisher::SiteLink(kIconFolder + iconFile, folder),
-            ElementPublisher::SiteLink(folder + ElementPublisher::PageNameOf(prefix, element), folder),
+            ElementPublisher::SiteLink(ElementPublisher::PagePathOf(folder, prefix, element), folder),
             ElementPublisher::DocumentationLink(
                 element, ElementPublisher::SiteLink(
-                             folder + ElementPublisher::PageNameOf(prefix, element, ".txt"), folder)),
+                             ElementPublisher::PagePathOf(folder, prefix, element, ".txt"), folder)),
             FALSE, CString()));
     if (detailLevel > 0) {
         ElementPublisher::WriteChildrenOpen(contents);
@@ -80,6 +81,38 @@ void AppendElementRecord(const ElementPublisher& publisher, int detailLevel, con
     if (inOwnBlock)
         ElementPublisher::WriteChildrenClose(contents);
     contents.Close();
+}
+
+namespace {
+// Whether the diagram of the port's structure draws the port in a view of its own, whose area on
+// the diagram's map leads to the port's page.
+BOOL IsDrawnOnStructureDiagram(LPDISPATCH port) {
+    const HostRef structure(Ask<RoleProxy>(port, &RoleProxy::GetCollaboration));
+    const HostRef diagram(
+        structure ? Ask<CollaborationProxy>(structure.get(), &CollaborationProxy::GetCollaborationDiagram)
+                  : nullptr);
+    const HostRef views(diagram ? Ask<DiagramProxy>(diagram.get(), &DiagramProxy::GetItemViews) : nullptr);
+    BOOL drawn = FALSE;
+    ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+        const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
+        drawn = drawn || element.get() == port;
+    });
+    return drawn;
+}
+} // namespace
+
+CString PortPagePath(LPDISPATCH port) {
+    const HostRef collaboration(Ask<RoleProxy>(port, &RoleProxy::GetCollaboration));
+    const HostRef owner(collaboration
+                            ? Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetOwnerClassifier)
+                            : nullptr);
+    const std::unique_ptr<ElementPublisher> capsule = PublisherOfKind(owner.get(), {"Capsule"});
+    const RunContext* run = GetMainDialog();
+    const BOOL reached = run && (run->GetLevelOfDetail() > 0 ||
+                                 (run->GetDiagramType() != 0 && IsDrawnOnStructureDiagram(port)));
+    return capsule && capsule->IsPublished() && reached
+               ? ElementPublisher::PagePathOf(capsule->GetFolder(), "port", port)
+               : CString();
 }
 
 CString LooseEndsFolder() {

@@ -44,6 +44,12 @@ inline constexpr std::initializer_list<const char*> kClassifierKinds = {"Class",
 std::unique_ptr<ElementPublisher> PublisherOfKind(LPDISPATCH element,
                                                   std::initializer_list<const char*> kinds);
 
+// The site path of a port's page, in the folder of the capsule whose structure holds it, when the run
+// writes it: the capsule is published, and the run is beyond Basic (the capsule's port list leads to
+// the page) or, at Basic with pictures, the structure diagram draws the port (its map does); empty
+// otherwise.
+CString PortPagePath(LPDISPATCH port);
+
 // Calls each(element) for the elements of a collection, index 1 to its count, while it gives
 // true; Collection is the collection's proxy (its GetAt). A null collection has no elements.
 template <class Collection, class Each>

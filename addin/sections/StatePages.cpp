@@ -32,13 +32,6 @@ CString NoneText() {
     return ElementPublisher::EscapeAndNbsp(LoadResString(IDS_NONE));
 }
 
-// A page name: the text fit to stand as a file name, ".htm", lower case.
-CString PageFileName(const CString& text) {
-    CString name = ElementPublisher::PathNameOf(text) + ".htm";
-    name.MakeLower();
-    return name;
-}
-
 // The code of an action; empty for no action.
 CString CodeOf(LPDISPATCH action) {
     return action ? Ask<ActionProxy>(action, &ActionProxy::GetCode) : CString();
@@ -66,7 +59,7 @@ BOOL AreStatePagesReached(LPDISPATCH stateMachine) {
 // ---- Page paths and links ----
 
 CString ElementPublisher::StatePagePath(LPDISPATCH vertex, BOOL withOwnName) const {
-    return m_folder + PageFileName("sta" + UniqueNameOf(vertex) + (withOwnName ? m_uniqueName : CString()));
+    return SiteStem(m_folder, "sta", UniqueNameOf(vertex), withOwnName ? m_uniqueName : CString()) + ".htm";
 }
 
 CString ElementPublisher::StatePagePath(LPDISPATCH vertex) const {
@@ -76,8 +69,8 @@ CString ElementPublisher::StatePagePath(LPDISPATCH vertex) const {
 
 CString ElementPublisher::TransitionPagePath(LPDISPATCH transition) const {
     const HostRef action(Ask<TransitionProxy>(transition, &TransitionProxy::GetAction));
-    return m_folder +
-           PageFileName("trn" + (action ? UniqueNameOf(action.get()) : CString()) + UniqueNameOf(transition));
+    return SiteStem(m_folder, "trn", action ? UniqueNameOf(action.get()) : CString(), UniqueNameOf(transition)) +
+           ".htm";
 }
 
 BOOL ElementPublisher::IsStatePageWritten(LPDISPATCH vertex) {
@@ -299,7 +292,7 @@ void ElementPublisher::WriteTransitionBody(CPageFile& file, LPDISPATCH transitio
                     return !out;
                 });
                 items.AddTail(ElementPageLink(
-                    signal, owner->GetFolder() + PageFileName("sig" + MakeUniqueName(signal, out)), nullptr));
+                    signal, SiteStem(owner->GetFolder(), "sig", MakeUniqueName(signal, out)) + ".htm", nullptr));
             } else {
                 items.AddTail(NameOrNotNamed(Ask<SignalProxy>(signal, &SignalProxy::GetName)));
             }
@@ -308,22 +301,15 @@ void ElementPublisher::WriteTransitionBody(CPageFile& file, LPDISPATCH transitio
         NoneIfEmpty(items);
         WriteListTable(file, items, LoadResString(IDS_SIGNALS));
     };
-    // A port linked to its page when the capsule whose structure holds it is published, else named.
+    // A port linked to its page when the run writes it, else named.
     auto portEntries = [&](LPDISPATCH ports) {
         CStringList items;
         ForEachWhile<PortCollectionProxy>(ports, [&](LPDISPATCH port) {
             if (port == nullptr)
                 return true;
-            const HostRef collaboration(Ask<RoleProxy>(port, &RoleProxy::GetCollaboration));
-            const HostRef classifier(
-                collaboration
-                    ? Ask<CollaborationProxy>(collaboration.get(), &CollaborationProxy::GetOwnerClassifier)
-                    : nullptr);
-            const std::unique_ptr<ElementPublisher> capsule =
-                sections::PublisherOfKind(classifier.get(), {"Capsule"});
-            if (capsule && capsule->IsPublished())
-                items.AddTail(ElementPageLink(
-                    port, capsule->GetFolder() + PageFileName("port" + UniqueNameOf(port)), nullptr));
+            const CString path = sections::PortPagePath(port);
+            if (!path.IsEmpty())
+                items.AddTail(ElementPageLink(port, path, nullptr));
             else
                 items.AddTail(NameOrNotNamed(Ask<PortProxy>(port, &PortProxy::GetName)));
             return true;

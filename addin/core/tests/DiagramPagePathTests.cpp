@@ -1,8 +1,11 @@
-// The page path of a diagram from the host model alone: the folder of its owner's kind and the
-// packages above it, the prefix of the diagram's kind, for every kind of owner, with missing
-// owners, collaborations and packages.
+// The page path of a diagram from the host model alone: the folder of the publisher that writes it
+// and the prefix of the diagram's kind, for every kind of owner, with missing owners,
+// collaborations and packages.
 #include "core/ElementPublisher.h"
+#include "core/HostObjects.h"
+#include "core/PublisherFactory.h"
 #include "core/RunningHost.h"
+#include "hostmodel/HostProxies.h"
 #include "publishers/LogicalPackagePublisher.h"
 #include "testsupport/FakeRunContext.h"
 
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,77 +67,83 @@ constexpr char kModel[] =
       "GetCollaborations": [{"id": "ucCollab", "type": "Collaboration", "GetName": "Realisation",
         "GetCollaborationDiagram": {"id": "dUcCollab", "type": "CollaborationDiagram", "GetName": "Realisation"}}]}]},
   "GetRootComponentPackage": {"id": "croot", "type": "ComponentPackage", "GetName": "Component View",
-    "PackageProxy::IsRootPackage": true,
+    "PackageProxy::IsRootPackage": true, "ComponentPackageProxy::IsRootPackage": true,
     "GetSubPackages": [{"id": "C1", "type": "ComponentPackage", "GetName": "Firmware",
       "GetSubPackages": [{"id": "C2", "type": "ComponentPackage", "GetName": "Drivers",
         "GetComponentDiagrams": [{"id": "dComp", "type": "ComponentDiagram", "GetName": "Drivers"}]}]}]},
-  "GetRootDeploymentPackage": {"id": "droot", "type": "DeploymentPackage", "GetName": "Deployment View",
+  "GetRootDeploymentPackage": {"id": "deproot", "type": "DeploymentPackage", "GetName": "Deployment View",
     "GetDeploymentDiagrams": [{"id": "dDepl", "type": "DeploymentDiagram", "GetName": "Hardware"}]}}}})";
 
 TEST(DiagramPagePath, FollowsTheOwnersKindAndThePackagesAboveIt) {
     const auto host = simhost::Host::FromText(kModel);
     const StandInRunningHost running(host->Application(), host->Find("model"));
-    // The package of the capsule whose state diagrams are linked is published.
+    // Every package is published (the page of a diagram whose writer is not published is none).
     auto run = std::make_unique<testsupport::FakeRunContext>();
-    auto deep = std::make_unique<LogicalPackagePublisher>(host->Find("P2"));
-    deep->SetPublishState(Selected);
-    run->Map(*deep);
-    auto control = std::make_unique<LogicalPackagePublisher>(host->Find("P1"));
-    control->SetPublishState(Selected);
-    run->Map(*control);
+    std::vector<std::unique_ptr<ElementPublisher>> packages;
+    for (const char* id : {"root", "P1", "P2", "ucv", "croot", "C1", "C2", "deproot"}) {
+        LPDISPATCH package = host->Find(id);
+        packages.push_back(MakePublisherOfType(
+            Ask<ModelElementProxy>(package, &ModelElementProxy::GetTypeName), package));
+        packages.back()->SetPublishState(Selected);
+        run->Map(*packages.back());
+    }
     struct Case {
         const char* diagram;
         const char* path;
     };
     const Case cases[] = {
         // A package below a root whose name holds a blank; one level deeper; the root itself.
-        {"dP1", "LogicalView/logpkgP1/clddP1.htm"},
-        {"dP2", "LogicalView/logpkgP1/logpkgP2/clddP2.htm"},
-        {"dRoot", "LogicalView/clddRoot.htm"},
+        {"dP1", "logicalview/logpkgp1/clddp1.htm"},
+        {"dP2", "logicalview/logpkgp1/logpkgp2/clddp2.htm"},
+        {"dRoot", "logicalview/clddroot.htm"},
         // Both blanks of a root named with two go.
-        {"dUc", "UseCaseView/ucddUc.htm"},
+        {"dUc", "usecaseview/ucdduc.htm"},
         // An analysis machine's diagram is its publisher's "dgm" page.
-        {"dFlow", "usecaseview/dgmdFlow.htm"},
-        {"dComp", "ComponentView/cpkgC1/cpkgC2/cddComp.htm"},
-        {"dDepl", "DeploymentView/depldDepl.htm"},
+        {"dFlow", "usecaseview/dgmdflow.htm"},
+        {"dComp", "componentview/cpkgc1/cpkgc2/cddcomp.htm"},
+        {"dDepl", "deploymentview/deplddepl.htm"},
         // Sequence diagrams: by the collaboration's package; without a collaboration, by the
         // protocol's package.
-        {"dInter", "LogicalView/logpkgP1/sqddInter.htm"},
-        {"dSolo", "LogicalView/logpkgP1/sqddSolo.htm"},
+        {"dInter", "logicalview/logpkgp1/sqddinter.htm"},
+        {"dSolo", "logicalview/logpkgp1/sqddsolo.htm"},
         // Collaboration diagrams: a capsule's in the capsule's package folder; others by the
         // collaboration's owner package or classifier.
-        {"dCap", "LogicalView/logpkgP1/logpkgP2/capcollddCap.htm"},
-        {"dCollab", "LogicalView/logpkgP1/collddCollab.htm"},
-        {"dUcCollab", "UseCaseView/collddUcCollab.htm"},
-        {"dUcCollab2", "LogicalView/logpkgP1/collddUcCollab2.htm"},
-        // No owner: the folder of the diagram's root; a collaboration diagram gets no prefix.
-        {"dOrphan", "LogicalView/clddOrphan.htm"},
-        {"dLooseCollab", "LogicalView/dLooseCollab.htm"},
+        {"dCap", "logicalview/logpkgp1/logpkgp2/capcollddcap.htm"},
+        {"dCollab", "logicalview/logpkgp1/collddcollab.htm"},
+        {"dUcCollab", "usecaseview/colldduccollab.htm"},
+        {"dUcCollab2", "logicalview/logpkgp1/colldduccollab2.htm"},
+        // No owner: no writer the model names, and so no page.
+        {"dOrphan", ""},
+        {"dLooseCollab", ""},
         // A state diagram, and one nested in a state, lie in the folder of the classifier whose
         // machine they show, a use case's too.
-        {"dState", "logicalview/logpkgp1/logpkgp2/stddState.htm"},
-        {"dBusy", "logicalview/logpkgp1/logpkgp2/stddBusy.htm"},
-        {"dUcState", "logicalview/logpkgp1/stddUcState.htm"},
+        {"dState", "logicalview/logpkgp1/logpkgp2/stddstate.htm"},
+        {"dBusy", "logicalview/logpkgp1/logpkgp2/stddbusy.htm"},
+        {"dUcState", "logicalview/logpkgp1/stdducstate.htm"},
         // A machine that no classifier the model lists holds has no page.
         {"dUnlisted", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find(c.diagram)), c.path) << c.diagram;
     EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, nullptr), "");
-    deep.reset();
-    control.reset();
+    packages.clear();
     run.reset();
     EXPECT_THAT(host->Problems(), IsEmpty());
     EXPECT_THAT(host->Leaks(), IsEmpty());
 }
 
-TEST(DiagramPagePath, AnUseCaseFolderIsMatchedExactly) {
+// A diagram of a kind no writer of its owner writes has no page.
+TEST(DiagramPagePath, ADiagramOfAKindNoWriterWritesHasNoPage) {
     const auto host = simhost::Host::FromText(R"({"application": {"type": "Application", "GetCurrentModel": {
         "type": "Model", "GetFirstRootLogicalPackage": {"id": "root", "type": "LogicalPackage",
         "GetName": "Usecase View", "IsRootPackage": true, "GetAnalysisStateMachines": [{"id": "asm",
         "type": "AnalysisStateMachine", "GetDiagrams": [{"id": "d", "type": "AnalysisDiagram",
         "GetParent": "root"}]}]}}}})");
-    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("d")), "UsecaseView/cldd.htm");
+    testsupport::FakeRunContext run;
+    LogicalPackagePublisher root(host->Find("root"));
+    root.SetPublishState(Selected);
+    run.Map(root);
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("d")), "");
 }
 
 // A state diagram of a classifier whose pages the run does not write has no page.
@@ -145,8 +155,7 @@ TEST(DiagramPagePath, AStateDiagramOfAClassifierNotPublishedHasNoPage) {
     EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dBusy")), "");
 }
 
-// A root package without a name has its pages in the folder "_", as its publisher names it; the
-// qualified names below it begin with the separator.
+// A root package without a name has its pages in the folder "_", as its publisher names it.
 TEST(DiagramPagePath, ARootWithoutANameIsTheFolderOfItsPages) {
     const auto host = simhost::Host::FromText(R"({"application": {"type": "Application", "GetCurrentModel": {
         "type": "Model", "GetFirstRootLogicalPackage": {"id": "root", "type": "LogicalPackage",
@@ -158,12 +167,17 @@ TEST(DiagramPagePath, ARootWithoutANameIsTheFolderOfItsPages) {
             "GetCollaborationDiagram": {"id": "dCollab", "type": "CollaborationDiagram", "GetName": "Crossing"}}],
           "GetSubPackages": [{"id": "P2", "type": "LogicalPackage", "GetName": "Deep",
             "GetClassDiagrams": [{"id": "dP2", "type": "ClassDiagram", "GetName": "Deep"}]}]}]}}}})");
-    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dRoot")), "_/clddRoot.htm");
-    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dP1")), "_/logpkgP1/clddP1.htm");
-    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dP2")),
-              "_/logpkgP1/logpkgP2/clddP2.htm");
-    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dCollab")),
-              "_/logpkgP1/collddCollab.htm");
+    testsupport::FakeRunContext run;
+    std::vector<std::unique_ptr<LogicalPackagePublisher>> packages;
+    for (const char* id : {"root", "P1", "P2"}) {
+        packages.push_back(std::make_unique<LogicalPackagePublisher>(host->Find(id)));
+        packages.back()->SetPublishState(Selected);
+        run.Map(*packages.back());
+    }
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dRoot")), "_/clddroot.htm");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dP1")), "_/logpkgp1/clddp1.htm");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dP2")), "_/logpkgp1/logpkgp2/clddp2.htm");
+    EXPECT_EQ(ElementPublisher::DiagramPagePath(nullptr, host->Find("dCollab")), "_/logpkgp1/collddcollab.htm");
 }
 
 } // namespace

@@ -63,7 +63,7 @@ public:
         m_folder = (package.path + "/").c_str();
         m_folder.MakeLower();
         m_folder.Replace(' ', '_');
-        m_fileBase = "pkg";
+        SetFixedFileBase("pkg");
     }
 
     int GetStepCount() override {

@@ -2,6 +2,7 @@
 
 #include "core/ElementPublisher.h"
 #include "core/Helpers.h"
+#include "core/SiteMap.h"
 #include "core/tests/TestAids.h"
 #include "hostmodel/HostProxies.h"
 
@@ -198,26 +199,32 @@ TEST_F(UniqueNamesTest, NamesDifferingOnlyInCaseTakeNamesOfTheirOwnInARun) {
     EXPECT_EQ(MakeUniqueName(Element("foo-upper"), FALSE), "FooSM");
     const CString state = MakeUniqueName(Element("foo-lower"), FALSE);
     EXPECT_EQ(state.Left(6), "fooSM~");
-    // A later name that is what a twin took is a twin in its turn.
-    EXPECT_NE(run.CaseDistinctName(lower).CompareNoCase(lower), 0);
+    // A later element whose name is what a twin took is a twin in its turn.
+    LPDISPATCH forged = Element("A1b2");
+    EXPECT_NE(run.ElementDistinctName(forged, lower, [] { return CString("forged"); }).CompareNoCase(lower), 0);
 }
 
 // A run meets a name for every element of the model: the names it keeps are found again however
-// many came between, and a twin of the first still takes a name of its own.
-TEST_F(UniqueNamesTest, CaseTwinsAreFoundAmongManyNames) {
+// many came between, and a twin of the first, or another element of the same id, still takes a name
+// of its own.
+TEST_F(UniqueNamesTest, TwinsAreFoundAmongManyNames) {
     FakeRunContext run;
     const int count = 20000;
+    const auto element = [](int i) { return reinterpret_cast<LPDISPATCH>(static_cast<std::uintptr_t>(16 * (i + 1))); };
+    const auto none = [] { return CString("described"); };
     for (int i = 0; i < count; ++i) {
         CString name;
         name.Format("Class%d", i);
-        ASSERT_EQ(run.CaseDistinctName(name), name);
+        ASSERT_EQ(run.ElementDistinctName(element(i), name, none), name);
     }
     for (int i = 0; i < count; i += 997) {
         CString name, twin;
         name.Format("Class%d", i);
         twin.Format("CLASS%d", i);
-        EXPECT_EQ(run.CaseDistinctName(twin).Left(twin.GetLength() + 1), twin + "~");
-        EXPECT_EQ(run.CaseDistinctName(name), name);
+        EXPECT_EQ(run.ElementDistinctName(element(count + i), twin, none).Left(twin.GetLength() + 1), twin + "~");
+        EXPECT_EQ(run.ElementDistinctName(element(2 * count + i), name, none).Left(name.GetLength() + 1),
+                  name + "~");
+        EXPECT_EQ(run.ElementDistinctName(element(i), name, none), name);
     }
 }
 
@@ -356,8 +363,8 @@ TEST_F(RunNamesTest, ContainersLendTheirNamesAsTheyTookThem) {
 }
 
 // A path name cut to its 200 bytes ends in 16 hexadecimal digits of a hash of the whole text: two
-// texts whose 32-bit hashes are one stay apart. A text that is another's cut name takes a count in
-// a run; the same text keeps its name.
+// texts whose 32-bit hashes are one stay apart. A text that is another's cut name takes a name of its
+// own in the site map; the same text keeps its name.
 TEST(PathNameOf, CutNamesStayApartFromEveryOtherName) {
     const std::string x(225, 'x');
     const CString one((x + "xxxxx00329599").c_str()), two((x + "xxxxx00532382").c_str());
@@ -367,12 +374,14 @@ TEST(PathNameOf, CutNamesStayApartFromEveryOtherName) {
     const CString longText(std::string(250, 'y').c_str());
     const CString cut = ElementPublisher::PathNameOf(longText);
     ASSERT_EQ(cut.GetLength(), 200);
-    EXPECT_EQ(ElementPublisher::PathNameOf(cut), cut); // no run: as the rules give it
-    FakeRunContext run;
-    EXPECT_EQ(ElementPublisher::PathNameOf(longText), cut);
-    EXPECT_EQ(ElementPublisher::PathNameOf(cut), cut + "-2");
-    EXPECT_EQ(ElementPublisher::PathNameOf(longText), cut);
-    EXPECT_EQ(ElementPublisher::PathNameOf(cut), cut + "-2");
+    EXPECT_EQ(ElementPublisher::PathNameOf(cut), cut); // as the rules give it
+    SiteMap map;
+    const CString first = map.Stem("f/", "", longText);
+    EXPECT_EQ(first, "f/" + cut);
+    const CString forged = map.Stem("f/", "", cut);
+    EXPECT_NE(forged, first);
+    EXPECT_EQ(map.Stem("f/", "", longText), first);
+    EXPECT_EQ(map.Stem("f/", "", cut), forged);
 }
 
 } // namespace

@@ -208,14 +208,19 @@ TEST_F(PublisherPathsTest, ModelNamesStayInsideTheOutputFolder) {
         {Make<LogicalPackagePublisher>(), "P1", "__/logpkg_.._.._etc/", "logpkg_.._.._etc"},
         {Make<ClassPublisher>(), "C1", "__/logpkg_.._.._etc/", "class.._.._x"},
         {Make<LogicalPackagePublisher>(), "L2", ".._up_../", "logpkgl2"},
-        {Make<ComponentPackagePublisher>(), "CV", "__/", "cpkgcv"},
+        // A root that would meet another's folder takes a folder of its own.
+        {Make<ComponentPackagePublisher>(), "CV", "__~", "cpkgcv"},
     };
     ScratchFolder scratch;
     FakeRunContext siteRun(scratch.Folder());
     const std::string inside = std::filesystem::weakly_canonical(scratch / "x").parent_path().string() + "/";
     for (const Case& c : cases) {
         const auto publisher = c.make(Element(c.id));
-        EXPECT_EQ(publisher->GetFolder(), c.folder) << c.id;
+        const std::string folder(publisher->GetFolder());
+        if (std::string(c.folder).back() == '~')
+            EXPECT_EQ(folder.rfind(c.folder, 0), 0u) << c.id << ": " << folder;
+        else
+            EXPECT_EQ(folder, c.folder) << c.id;
         EXPECT_EQ(publisher->GetFileBase(), c.fileBase) << c.id;
         const std::filesystem::path page =
             publisher->FullOutputPath(publisher->GetFolder() + publisher->GetFileBase() + ".htm").GetString();

@@ -24,7 +24,7 @@ protected:
     // An operation's page as its classifier's publisher writes it: head, body, foot.
     void WritePage(const ElementPublisher& owner, const char* id) {
         CPageFile page;
-        owner.OpenPageFile(page, owner.GetFolder() + ElementPublisher::PageNameOf("op", Find(id)), FALSE);
+        owner.OpenPageFile(page, ElementPublisher::PagePathOf(owner.GetFolder(), "op", Find(id)), FALSE);
         ElementPublisher::WritePageHead(page);
         owner.WriteOperation(page, Find(id), TRUE);
         ElementPublisher::WritePageFoot(page);

@@ -72,8 +72,8 @@ TEST_F(RelationLinks, RelationLinksByKind) {
         {"no class dependency", motor.ClassDependencyLink(nullptr), "None"},
         {"generalization", motor.GeneralizationLink(Find("gen-motor-gear")),
          FrameLink("gengen-motor-gear.htm", "Not&nbsp;Named")},
-        {"generalization without unique id", motor.GeneralizationLink(Find("gen-noid")),
-         FrameLink("gen.htm", "plain")},
+        {"generalization without unique id (a name of its own)", motor.GeneralizationLink(Find("gen-noid")),
+         FrameLink("gen~1.htm", "plain")},
         {"generalization of a use case", motor.GeneralizationLink(Find("gen-uc")),
          FrameLink("gengen-uc.htm", "refines")},
         {"package dependency of a published package", motor.PackageDependencyLink(Find("pdep-uses")),
@@ -190,7 +190,7 @@ TEST_F(RelationLinks, GeneralizationPages) {
     motor.WriteGeneralizationPage(Find("gen-motor-gear"));
     motor.WriteGeneralizationPage(Find("gen-noid"));
     ExpectFile("logicalview/logpkgpkg-shown/gengen-motor-gear.htm", "generalization-full.htm");
-    ExpectFile("logicalview/logpkgpkg-shown/gen.htm", "generalization-no-id.htm");
+    ExpectFile("logicalview/logpkgpkg-shown/gen~1.htm", "generalization-no-id.htm");
 }
 
 } // namespace

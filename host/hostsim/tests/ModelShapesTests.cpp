@@ -110,10 +110,10 @@ TEST_F(ModelShapes, ElementsWhoseNamesMeetKeepPagesOfTheirOwn) {
             FilesStartingWith(parts, "classa_b"),
             ::testing::ElementsAre("classa_b.htm", ::testing::MatchesRegex("classa_b~[0-9a-f]{8}\\.htm")));
         EXPECT_EQ(FilesStartingWith(parts, "classxxx").size(), 2u);
-        // ("-" sorts before ".")
+        // A name forged as another's cut name takes a suffix of its own ("." sorts before "~").
         const std::vector<std::string> cut = FilesStartingWith(parts, "classyyy");
         ASSERT_EQ(cut.size(), 2u);
-        EXPECT_EQ(cut[1].substr(0, cut[1].size() - 4) + "-2.htm", cut[0]);
+        EXPECT_THAT(cut[1], ::testing::MatchesRegex(cut[0].substr(0, cut[0].size() - 4) + "~[0-9a-f]{8}\\.htm"));
         if (pictures) {
             EXPECT_THAT(
                 FilesStartingWith(parts, "staab"),

@@ -1,0 +1,152 @@
+#include "core/SiteMap.h"
+
+#include "core/Helpers.h"
+#include "resources/ResourceIds.h"
+
+namespace {
+// The longest name of one level (file systems take 255 bytes; the extension, and a twin's mark, are
+// added to it).
+constexpr int kMaxLevel = 200;
+// The length of the '~' and hexadecimal digits that end a cut level.
+constexpr int kCutMarkLength = 17;
+
+// Separates the parts of what a name stands for; no name holds it as it is written.
+constexpr char kPartSeparator = '\x1f';
+
+// The names the disk sees for a folder (the path itself) and for a stem (the stem with each
+// extension a run gives it: page, documentation file, pictures, and the files an analysis
+// diagram's picture page and a state's documentation name after them).
+const char* const kFolderForms[] = {"", nullptr};
+const char* const kStemForms[] = {".htm",     ".txt",     ".bmp",     ".png",     ".jpg",     ".htm.txt",
+                                  ".txt.htm", ".txt.txt", ".txt.bmp", ".txt.png", ".txt.jpg", nullptr};
+
+// The site's own names at the top of the site: the frame pages and the viewer's files, the folders
+// of icons, document copies and association pages, the top contents file and the model's own page.
+// The usual names of the root page are kept free too: the run reserves the one it is given only after
+// the package tree has named the roots' folders.
+const char* const kTopNames[] = {"frames.html", "contents.html", "root.html",  "unsupport.html",
+                                 "browser.jar", "intro.html",    "webviewer",  "documents",
+                                 "looseends",   "contents.cnt",  "index.html", "index.htm"};
+constexpr char kModelStem[] = "proj";
+
+CString Lower(CString text) {
+    text.MakeLower();
+    return text;
+}
+
+CString FolderLevel(const CString& prefix, const CString& name) {
+    CString level = SiteMap::SafeLevel(prefix + name);
+    NormalizePath(level, TRUE); // a folder's level holds no blanks
+    if (level.IsEmpty())
+        level = "_";
+    return Lower(level);
+}
+
+CString StemLevel(const CString& prefix, const CString& name, const CString& more) {
+    return Lower(SiteMap::SafeLevel(prefix + name + more));
+}
+
+CString KeyOf(char kind, const CString& folder, const CString& prefix, const CString& name, const CString& more) {
+    CString key;
+    key += kind;
+    // A prefix names the kind of file in any case ("Decisions" and "decisions" are one kind).
+    key += folder + kPartSeparator + Lower(prefix) + kPartSeparator + name + kPartSeparator + more;
+    return key;
+}
+} // namespace
+
+SiteMap::SiteMap() {
+    for (const char* name : kTopNames)
+        ReserveTopName(name);
+    Take(kModelStem, kStemForms, TakenNames::Generated);
+}
+
+void SiteMap::ReserveTopName(const CString& name) {
+    m_taken.Take(TakenNames::Hash(Lower(name)), TakenNames::Generated);
+}
+
+bool SiteMap::IsTopNameTaken(const CString& name) const {
+    return m_taken.Find(TakenNames::Hash(Lower(name))) != nullptr;
+}
+
+CString SiteMap::PathCharsOf(const CString& text) {
+    CString name = text;
+    for (int i = 0; i < name.GetLength(); ++i) {
+        const char c = name[i];
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            name.SetAt(i, '_');
+    }
+    return name;
+}
+
+CString SiteMap::SafeLevel(const CString& text) {
+    CString name = PathCharsOf(text);
+    CString bare = name;
+    bare.Remove(' ');
+    if (bare == "." || bare == "..")
+        name.Replace('.', '_');
+    if (bare.IsEmpty())
+        return "_";
+    if (name.GetLength() <= kMaxLevel)
+        return name;
+    int cut = kMaxLevel - kCutMarkLength;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a UTF-8 character
+    CString shortened = name.Left(cut);
+    shortened.AppendFormat("~%016llx", static_cast<unsigned long long>(WideTextHash(text)));
+    return shortened;
+}
+
+CString SiteMap::NaturalFolder(const CString& parent, const CString& prefix, const CString& name) {
+    return parent + FolderLevel(prefix, name) + "/";
+}
+
+CString SiteMap::NaturalStem(const CString& folder, const CString& prefix, const CString& name,
+                             const CString& more) {
+    return folder + StemLevel(prefix, name, more);
+}
+
+CString SiteMap::Folder(const CString& parent, const CString& prefix, const CString& name) {
+    return Place(KeyOf('D', parent, prefix, name, CString()), parent, FolderLevel(prefix, name), "/",
+                 kFolderForms);
+}
+
+CString SiteMap::Stem(const CString& folder, const CString& prefix, const CString& name, const CString& more) {
+    return Place(KeyOf('S', folder, prefix, name, more), folder, StemLevel(prefix, name, more), "",
+                 kStemForms);
+}
+
+bool SiteMap::IsFree(const CString& path, const char* const* extensions, std::uint64_t owner) const {
+    const CString lower = Lower(path);
+    for (const char* const* extension = extensions; *extension; ++extension) {
+        const std::uint64_t* taken = m_taken.Find(TakenNames::Hash(lower + *extension));
+        if (taken && *taken != owner)
+            return false;
+    }
+    return true;
+}
+
+void SiteMap::Take(const CString& path, const char* const* extensions, std::uint64_t owner) {
+    const CString lower = Lower(path);
+    for (const char* const* extension = extensions; *extension; ++extension)
+        m_taken.Take(TakenNames::Hash(lower + *extension), owner);
+}
+
+CString SiteMap::Place(const CString& key, const CString& folder, const CString& level, const char* tail,
+                       const char* const* extensions) {
+    if (const auto found = m_placed.find(key); found != m_placed.end())
+        return found->second;
+    const std::uint64_t owner = TakenNames::Hash(key);
+    CString path = folder + level;
+    if (!IsFree(path, extensions, owner)) {
+        CString twin = path;
+        twin.AppendFormat("~%08x", static_cast<unsigned>(TextHash(key)));
+        path = twin;
+        for (int count = 2; !IsFree(path, extensions, owner); ++count)
+            path.Format("%s-%d", static_cast<LPCTSTR>(twin), count);
+    }
+    Take(path, extensions, owner);
+    path += tail;
+    m_placed.emplace(key, path);
+    return path;
+}

@@ -1,0 +1,68 @@
+// The names of every file and folder a publish run writes into its site, from what each one is: a
+// folder of a package or root, or the stem of an element's files (its page, documentation file,
+// picture and the files named after them). Every writer and every link asks the map, so a page is
+// named once, and the writer and each link to it agree.
+//
+// A name is made of the model's texts, which are hostile input: each level is a safe file name (no
+// separator, no control character, never "." or "..", at most 200 bytes). The whole site path is
+// registered in the form the disk would give it (lower case; a folder without its blanks) with
+// every extension a stem takes, so no two elements, kinds of file or folders meet, whatever their
+// case, blanks or order in the run, and none takes the name of a file of the site's own. The one
+// met second takes "~" and eight hexadecimal digits of a hash of what it is (then "-2", "-3" ...),
+// which the map registers too.
+#pragma once
+
+#include "afx/afx.h"
+#include "core/TakenNames.h"
+
+#include <unordered_map>
+
+class SiteMap {
+public:
+    // The site's own files and folders at the top of the site are reserved.
+    SiteMap();
+
+    // Reserves a name at the top of the site (a file or folder of the site's own, such as the root
+    // page the user named); no folder or stem takes it afterwards.
+    void ReserveTopName(const CString& name);
+    // Whether a name at the top of the site is the site's own or taken by a folder or file the map
+    // has named.
+    bool IsTopNameTaken(const CString& name) const;
+
+    // The folder of a package below `parent` (a site folder, "" for the top): parent, the level
+    // made of prefix + name and "/". A root's folder has no prefix.
+    CString Folder(const CString& parent, const CString& prefix, const CString& name);
+    // The stem of an element's files in `folder`: folder and the name made of prefix + name +
+    // more, lower case; the files are the stem and an extension. The parts are kept apart in
+    // what the name stands for, so "uc" + "dmain" and "ucd" + "main" are two stems.
+    CString Stem(const CString& folder, const CString& prefix, const CString& name,
+                 const CString& more = CString());
+
+    // The same names where no map is at hand (a writer used outside a run): the natural form,
+    // without registry.
+    static CString NaturalFolder(const CString& parent, const CString& prefix, const CString& name);
+    static CString NaturalStem(const CString& folder, const CString& prefix, const CString& name,
+                               const CString& more = CString());
+
+    // A text made a safe name of one level: separators, NUL and the other control characters
+    // become '_'; a level that is "." or ".." once its blanks are gone has its dots as '_'; a level
+    // with nothing left once its blanks are gone is "_"; a text beyond 200 bytes is cut at a
+    // character's start to 183 and ends in '~' and 16 hexadecimal digits of a hash of the whole
+    // text.
+    static CString SafeLevel(const CString& text);
+    // The text with separators and control characters below 0x20 made '_'.
+    static CString PathCharsOf(const CString& text);
+
+private:
+    // Whether every name the disk would see for the path (each with the extensions) is free or
+    // this owner's already.
+    bool IsFree(const CString& path, const char* const* extensions, std::uint64_t owner) const;
+    void Take(const CString& path, const char* const* extensions, std::uint64_t owner);
+    // The path for the key: natural (folder + level, and the tail) when free, else the level with
+    // "~" and a hash of the key, then a count.
+    CString Place(const CString& key, const CString& folder, const CString& level, const char* tail,
+                  const char* const* extensions);
+
+    TakenNames m_taken;                            // disk forms of the names taken, and by whom
+    std::unordered_map<CString, CString> m_placed; // what a name stands for -> its path
+};
