@@ -1,5 +1,6 @@
 #include "core/PageFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -51,12 +52,42 @@ bool IsContentsFile(const CString& path) {
             path[length - nameLength - 1] == '\\');
 }
 
-// Whether a field of a record in the contents file names a file of the site that is not there: a
-// path relative to the contents file's folder (not a URL, not an absolute path).
-bool NamesMissingFile(const std::string& contentsFolder, const std::string& field) {
-    if (field.empty() || field.find(':') != std::string::npos || field[0] == '/' || field[0] == '\\')
+// Whether an href's first segment reads as a URL scheme: a letter, then letters, digits, '+', '-'
+// and '.', then a ':' before any '/'.
+bool HasUrlScheme(const std::string& href) {
+    if (href.empty() || !std::isalpha(static_cast<unsigned char>(href[0])))
         return false;
-    return !PathExists((contentsFolder + field).c_str());
+    for (const char c : href) {
+        if (c == ':')
+            return true;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
+}
+
+// The path a site href names, as a web server reads it: without its query and fragment, each
+// "%XX" escape decoded.
+std::string HrefPath(const std::string& href) {
+    std::string path;
+    for (std::size_t i = 0; i < href.size() && href[i] != '?' && href[i] != '#'; ++i) {
+        if (href[i] == '%' && i + 2 < href.size() && std::isxdigit(static_cast<unsigned char>(href[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(href[i + 2]))) {
+            path += static_cast<char>(std::stoi(href.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += href[i];
+        }
+    }
+    return path;
+}
+
+// Whether a field of a record in the contents file names a file of the site that is not there: an
+// href relative to the contents file's folder (not a URL, not an absolute path).
+bool NamesMissingFile(const std::string& contentsFolder, const std::string& field) {
+    if (field.empty() || field[0] == '/' || field[0] == '\\' || HasUrlScheme(field))
+        return false;
+    return !PathExists((contentsFolder + HrefPath(field)).c_str());
 }
 
 // The whole file; false when it cannot be read.

@@ -412,6 +412,32 @@ TEST_F(PageFileTest, RecordsOfACutPublisherLinkOnlyFilesThatAreThere) {
     EXPECT_THAT(ReadFile(scratch / "contents.cnt"), ::testing::EndsWith("pkg/\nLate\nfolder.gif\n\n\n\n\n"));
 }
 
+// The fields are hrefs: each is looked for as a web server reads it, escapes decoded and "./" a
+// plain level; a field whose first segment reads as a URL scheme is no file of the site.
+TEST_F(PageFileTest, RecordFieldsAreReadAsHrefs) {
+    WriteFile(scratch / "my page.htm", "page\n");
+    WriteFile(scratch / "a:b.htm", "page\n");
+    WriteFile(scratch / "caf\xC3\xA9.htm", "page\n");
+    const struct {
+        std::string field;
+        bool kept;
+    } cases[] = {
+        {"my%20page.htm", true},     {"./a:b.htm", true},        {"caf%C3%A9.htm", true},
+        {"my%20page.htm#top", true}, {"gone%20page.htm", false}, {"./gone:b.htm", false},
+        {"my page%2520.htm", false}, {"http://x", true},         {"mailto:a@b", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        CPageFile::StartRun();
+        std::filesystem::remove(scratch / "contents.cnt");
+        CPageFile file;
+        WritePage(file, "contents.cnt", "Page\nicon.gif\n" + c.field + "\n\n\n\n", true);
+        CPageFile::DropLinksToUnwrittenFiles();
+        EXPECT_EQ(ReadFile(scratch / "contents.cnt"),
+                  "Page\nicon.gif\n" + (c.kept ? c.field : "") + "\n\n\n\n");
+    }
+}
+
 TEST_F(PageFileTest, SymbolicLinksAtTheNameAreReplacedNotFollowed) {
     const std::filesystem::path outside = scratch / "outside.txt";
     WriteFile(outside, "outside\n");
