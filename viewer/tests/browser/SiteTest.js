@@ -74,7 +74,8 @@ function countRecords(file) {
   const base = "http://site/" + path.relative(siteOf(file), file).split(path.sep).join("/");
   const walk = (records) => records.reduce((n, r) => n + 1 + walk(r.children) +
     (r.childFile ? countRecords(path.join(siteOf(file), new URL(r.childFile).pathname.slice(1))) : 0), 0);
-  return walk(parseContents(fs.readFileSync(file, "utf8"), base).records);
+  const isTop = path.resolve(file) === path.resolve(path.join(siteOf(file), "contents.cnt"));
+  return walk(parseContents(fs.readFileSync(file, "utf8"), base, isTop).records);
 }
 let currentSite = "";
 const siteOf = () => currentSite;
