@@ -174,7 +174,7 @@ TEST_F(PublishCommand, EverySiteOfTheSampleModelHolds) {
             fs::remove_all(Site());
             const Outcome run = Publish(options);
             EXPECT_EQ(run.exitCode, 0) << options << ": " << run.output;
-            EXPECT_THAT(testsupport::UnreachedPages(Site()), ::testing::IsEmpty()) << options;
+            EXPECT_THAT(testsupport::UnreachedPages(Root()), ::testing::IsEmpty()) << options;
         }
     }
 }
