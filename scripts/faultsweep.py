@@ -310,10 +310,24 @@ def site_checks(status, site, baseline):
             (status == 0 or not p.endswith("leads nowhere"))]
 
 
-def tells_its_failure(status, errors, site, baseline, ignore):
+def summary_agrees(status, output):
+    """The summary says what the exit status says: 0 a clean run, 3 one published with errors (and
+    how many), 1 one stopped before its end or one that did not start (no summary)."""
+    lines = output.splitlines()
+    start = next((i for i, line in enumerate(lines) if line.startswith(("Published ", "Stopped before "))), None)
+    summary = lines[start:start + 2] if start is not None else []
+    stopped = bool(summary) and summary[0].startswith("Stopped before ")
+    errors_told = len(summary) > 1 and "reported during the run" in summary[1]
+    with_errors = errors_told and re.match(r"Published with errors: [1-9]\d* errors? reported", summary[1])
+    agrees = {0: summary and not stopped and not errors_told, 3: summary and not stopped and with_errors,
+              1: not summary or stopped}.get(status, True)
+    return [] if agrees else [f"exits {status} but the summary says: " + (" | ".join(summary) or "nothing")]
+
+
+def tells_its_failure(status, errors, site, baseline, ignore, output=""):
     """A run that exits 0 says no more than the clean run and wrote its pages; one that fails says
-    why on a "hostsim: " line of its own."""
-    problems = []
+    why on a "hostsim: " line of its own; the summary agrees with the exit status."""
+    problems = summary_agrees(status, output)
     if status == 0:
         said = [line for line in error_lines(errors, ignore) if line not in baseline.errors.splitlines()]
         if said:
@@ -367,7 +381,8 @@ def sweep_calls(runner, args):
         problems += site_checks(status, folder / "site", baseline)
         if not any(fault.match(line) for line in errors.splitlines()):
             problems.append("hostsim does not tell the call that failed")
-        problems += tells_its_failure(status, run_folder_named(errors, folder), folder / "site", baseline, [fault])
+        problems += tells_its_failure(status, run_folder_named(errors, folder), folder / "site", baseline, [fault],
+                                      output)
         if not problems:
             shutil.rmtree(folder, ignore_errors=True)
             return []
@@ -424,7 +439,7 @@ def sweep_files(runner, args):
                          for path in sorted(set(first.files) - set(manifest(folder / "site", run=folder)))
                          if not path.endswith("contents.cnt")][:5]
         clean = empty_baseline if kind == "mkdir" else baseline
-        problems += tells_its_failure(status, run_folder_named(errors, folder), folder / "site", clean, [])
+        problems += tells_its_failure(status, run_folder_named(errors, folder), folder / "site", clean, [], output)
         if not problems:
             shutil.rmtree(folder, ignore_errors=True)
         return [f"exit {status}: " + p for p in problems]

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <deque>
 #include <set>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -22,17 +23,23 @@ std::string Lower(std::string text) {
 }
 
 
-// Every quoted value of an href, src or window.location in the page, and the links of its map
-// areas and applet regions.
+// Every quoted value of an href, src or window.location in the page (after '='), every address a
+// script makes of a quoted text (new URL("contents.cnt", ...), as the viewer reads the contents
+// tree), and the links of its map areas and applet regions.
 std::vector<std::string> LinksOf(const std::string& page) {
     const std::string lower = Lower(page);
     std::vector<std::string> links;
-    for (const std::string marker : {"href", "src", "window.location"}) {
-        for (std::size_t at = lower.find(marker); at != std::string::npos; at = lower.find(marker, at + 1)) {
-            std::size_t value = at + marker.size();
+    static constexpr struct {
+        const char* marker;
+        char opener; // between the marker and the quoted value
+    } kMarkers[] = {{"href", '='}, {"src", '='}, {"window.location", '='}, {"new url", '('}};
+    for (const auto& [marker, opener] : kMarkers) {
+        const std::string_view name(marker);
+        for (std::size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1)) {
+            std::size_t value = at + name.size();
             while (value < page.size() && page[value] == ' ')
                 ++value;
-            if (value >= page.size() || page[value] != '=')
+            if (value >= page.size() || page[value] != opener)
                 continue;
             ++value;
             while (value < page.size() && page[value] == ' ')
@@ -51,13 +58,11 @@ std::vector<std::string> LinksOf(const std::string& page) {
 
 class Walk {
 public:
-    explicit Walk(const fs::path& site) : site_(fs::weakly_canonical(site)) {}
+    explicit Walk(const fs::path& rootPage)
+        : root_(fs::weakly_canonical(rootPage)), site_(root_.parent_path()) {}
 
     std::vector<std::string> Unreached() {
-        Reach(site_ / "contents.cnt");
-        for (const auto& entry : fs::recursive_directory_iterator(site_))
-            if (entry.is_regular_file() && Lower(entry.path().extension().string()) == ".html")
-                Reach(entry.path());
+        Reach(root_);
         while (!queue_.empty()) {
             const fs::path file = queue_.front();
             queue_.pop_front();
@@ -121,6 +126,7 @@ private:
         }
     }
 
+    fs::path root_;
     fs::path site_;
     std::set<std::string> reached_;
     std::deque<fs::path> queue_;
@@ -128,8 +134,8 @@ private:
 
 } // namespace
 
-std::vector<std::string> UnreachedPages(const fs::path& site) {
-    return Walk(site).Unreached();
+std::vector<std::string> UnreachedPages(const fs::path& rootPage) {
+    return Walk(rootPage).Unreached();
 }
 
 } // namespace testsupport

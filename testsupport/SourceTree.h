@@ -22,6 +22,17 @@ inline std::filesystem::path SourceTreeRoot() {
     }
 }
 
+// The "tests" folder of the area whose tests run: below the working directory, which CTest sets to
+// the area's source folder, inside the source tree.
+inline std::filesystem::path TestsFolder() {
+    const std::filesystem::path root = SourceTreeRoot();
+    const std::filesystem::path tests = std::filesystem::current_path() / "tests";
+    if (std::filesystem::current_path() == root || !std::filesystem::is_directory(tests))
+        throw std::runtime_error("the tests run outside their area's source folder: " +
+                                 std::filesystem::current_path().string());
+    return tests;
+}
+
 // The text with the source tree's folder written as "<source>", as it stands and in lower case (a
 // site lower-cases its paths, so a copied document's path holds the folder so), so that the text
 // does not depend on where the tree is checked out.

@@ -186,14 +186,22 @@ void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const Pac
         return;
     }
     // Each host error is reported once and costs only what it touches: a package without a name is
-    // left out with its sub-packages, one whose publisher cannot be made shows as not loaded, and a
-    // package whose sub-packages cannot be read keeps those read before the error.
+    // left out with its sub-packages, one whose loaded state cannot be read or whose publisher cannot
+    // be made shows as not loaded, and a package whose sub-packages cannot be read keeps those read
+    // before the error.
     CString name;
     if (!ReportExceptions([&] { name = Ask<ModelElementProxy>(package, &ModelElementProxy::GetName); }))
         return;
     std::unique_ptr<ElementPublisher> publisher;
-    if (IsPackageLoaded(package))
+    if (IsPackageLoaded(package)) {
+        // A package whose unique name the host could not give would publish under a name of this
+        // run alone, which its elements and its parent's contents do not know.
+        const int passedOver = HostErrorsPassedOver();
+        m_passedOverTold = FALSE;
         ReportExceptions([&] { publisher = MakePublisher(kind.publisher, package); });
+        if (HostErrorsPassedOver() != passedOver)
+            publisher.reset();
+    }
     HTREEITEM item = InsertPackageItem(parent, publisher.release(), name);
     ReportExceptions([&] {
         const HostRef subPackages(kind.subPackages(package));
@@ -225,12 +233,9 @@ HTREEITEM CMainDialog::InsertPackageItem(HTREEITEM parent, ElementPublisher* pub
 }
 
 BOOL CMainDialog::IsPackageLoaded(LPDISPATCH package) {
-    try {
-        return Ask<ControlledUnitProxy>(package, &ControlledUnitProxy::IsLoaded);
-    } catch (CException* error) {
-        error->Delete();
-        return FALSE;
-    }
+    BOOL loaded = FALSE;
+    ReportExceptions([&] { loaded = Ask<ControlledUnitProxy>(package, &ControlledUnitProxy::IsLoaded); });
+    return loaded;
 }
 
 // ---- Buttons ----

@@ -61,6 +61,7 @@ protected:
     void AddComponentPackageItem(HTREEITEM parent, LPDISPATCH package);
     void AddDeploymentPackageItem(HTREEITEM parent, LPDISPATCH package);
     HTREEITEM InsertPackageItem(HTREEITEM parent, ElementPublisher* publisher, const CString& name);
+    // Whether the host says the package is loaded; a host error is reported and gives FALSE.
     static BOOL IsPackageLoaded(LPDISPATCH package);
     // Publish of one publisher of the run: a host error inside it is reported, and the contents
     // blocks it left open are closed.

@@ -358,6 +358,12 @@ void PublishDriver::EndProgress() {
 
 int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
     const bool question = (box.type & MB_TYPEMASK) == MB_YESNO || (box.type & MB_TYPEMASK) == MB_YESNOCANCEL;
+    // The run has started once its progress dialog is up, before the user has seen it: a box while
+    // the run counts its steps belongs to the run, which goes on after it.
+    if (phase_ == Phase::Publishing && !result_.started) {
+        CWnd* active = ui::ActiveWindow();
+        result_.started = active && ui::Caption(*active) == kProgressCaption;
+    }
     const bool started = result_.started;
     if (started && terminal_ && lineOpen_) {
         // The box's lines go where the progress line was, which is drawn anew below them.
@@ -366,10 +372,11 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
         lineOpen_ = false;
     }
     if (!question) {
-        // An error the class library reports in a package names the package when the host's
-        // failure shows which one it was.
+        // An error the class library reports in a package, during the run or while the package
+        // tree is filled, names the package when the host's failure shows which one it was.
         std::optional<std::string> package =
-            started && host_ ? PackageOfLastFailure(*host_, callsSeen_) : std::nullopt;
+            (started || phase_ == Phase::Setup) && host_ ? PackageOfLastFailure(*host_, callsSeen_)
+                                                         : std::nullopt;
         if (box.caption == kProgressCaption)
             package.reset(); // the run's own warnings say what they are about
         if (!started && phase_ == Phase::Publishing) {

@@ -1,7 +1,8 @@
 // hostsim: the host's side of the add-in, from the command line.
 //
 //   hostsim register [LIBRARY]     registers the add-in's automation class (DllRegisterServer)
-//   hostsim unregister [LIBRARY]   removes it (DllUnregisterServer); says so when nothing was registered
+//   hostsim unregister [LIBRARY]   removes it (DllUnregisterServer); says so when nothing was registered,
+//                                  and names the other library when the class was registered for one
 //   hostsim show MODEL.json        creates "VHYPlexivo.VHYXOInterface" through the class registry and
 //                                  its class factory and calls ShowDialog with the host application
 //                                  of the model
@@ -56,7 +57,8 @@ constexpr Command kCommands[] = {
     {"unregister", "unregister [LIBRARY]", "remove the add-in's registration",
      "Removes the add-in's automation class from the class registry: the add-in's own\n"
      "DllUnregisterServer. LIBRARY is the add-in, by default veskelhyplexivo.so beside hostsim.\n"
-     "When the registry held nothing for it, says so.\n"},
+     "When the registry held nothing for it, says so; when it held the class for another library,\n"
+     "names that library.\n"},
     {"show", "show MODEL.json", "open the add-in's main dialog on the model; with nobody at it, it closes",
      "Loads the model file, creates the add-in's object through the class registry and calls its\n"
      "ShowDialog with the host application; with nobody at the main dialog, it closes again. The host's\n"
@@ -211,10 +213,20 @@ int RunSimpleCommand(const Command& command, const std::vector<std::string>& arg
         const bool registering = command.name == "register";
         const auto before = ReadClassRegistry();
         RegisterAddIn(library, registering);
-        if (!registering && before && ReadClassRegistry() == before)
+        const auto after = ReadClassRegistry();
+        if (registering) {
+            std::cout << "registered " << library << '\n';
+        } else if (before && after && *before == *after) {
             std::cout << "nothing was registered for " << library << '\n';
-        else
-            std::cout << (registering ? "registered " : "unregistered ") << library << '\n';
+        } else {
+            // The registration removed is the class's, whichever library it named.
+            std::string removed = library;
+            for (const ClassRegistration& entry : before.value_or(std::vector<ClassRegistration>{}))
+                if (!after || std::find(after->begin(), after->end(), entry) == after->end())
+                    removed = entry.server;
+            std::cout << "unregistered " << removed
+                      << (removed == library ? "" : " (registered in place of " + library + ")") << '\n';
+        }
     }
     return 0;
 }

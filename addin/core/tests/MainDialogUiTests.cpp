@@ -22,8 +22,8 @@ using ::testing::IsEmpty;
 constexpr char kCaption[] = "Orvane Veskel Halcyne Plexivo";
 constexpr char kOptionsCaption[] = "Diagram Options";
 
-// A model with a tree of packages: "Lamps" is not loaded (but its sub-package is), the loaded
-// state of "Broken" cannot be read, and there is no second logical root.
+// A model with a tree of packages: "Lamps" is not loaded (but its sub-package is), nor is "Broken",
+// and there is no second logical root.
 std::string Model(const std::string& helpFile, const std::string& applicationExtra = "") {
     return R"({"application": {"type": "Application", )" + applicationExtra + R"(
         "GetAddInManager": {"type": "AddInManager", "GetAddIns": [
@@ -34,8 +34,7 @@ std::string Model(const std::string& helpFile, const std::string& applicationExt
                 "IsRootPackage": true, "IsLoaded": true, "GetSubPackages": [
                 {"id": "lamps", "type": "LogicalPackage", "GetName": "Lamps", "IsLoaded": false,
                  "GetSubPackages": [{"id": "bulbs", "type": "LogicalPackage", "GetName": "Bulbs", "IsLoaded": true}]},
-                {"id": "broken", "type": "LogicalPackage", "GetName": "Broken",
-                 "fail": {"IsLoaded": {"description": "Unit not loaded"}}}]},
+                {"id": "broken", "type": "LogicalPackage", "GetName": "Broken", "IsLoaded": false}]},
             "GetRootComponentPackage": {"id": "cv", "type": "ComponentPackage", "GetName": "Component View",
                 "ComponentPackageProxy::IsRootPackage": true, "IsLoaded": true},
             "GetRootDeploymentPackage": {"id": "dv", "type": "DeploymentPackage", "GetName": "Deployment View",
@@ -257,6 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Logical View", "Logical View/Broken (Unloaded)", "Component View", "Deployment View"}},
         // One whose publisher cannot be made shows as not loaded; its sub-packages still load.
         TreeFailure{"bulbs", R"("GetParentPackage": {"description": "Host is busy"})",
+                    {"Logical View", "Logical View/Lamps (Unloaded)", "Logical View/Lamps (Unloaded)/Bulbs (Unloaded)",
+                     "Logical View/Broken (Unloaded)", "Component View", "Deployment View"}},
+        // So does one whose loaded state cannot be read, and one without its unique id, which its
+        // elements and its parent's contents would not know it by.
+        TreeFailure{"bulbs", R"("IsLoaded": {"description": "Host is busy"})",
+                    {"Logical View", "Logical View/Lamps (Unloaded)", "Logical View/Lamps (Unloaded)/Bulbs (Unloaded)",
+                     "Logical View/Broken (Unloaded)", "Component View", "Deployment View"}},
+        TreeFailure{"bulbs", R"("GetUniqueId": {"description": "Host is busy"})",
                     {"Logical View", "Logical View/Lamps (Unloaded)", "Logical View/Lamps (Unloaded)/Bulbs (Unloaded)",
                      "Logical View/Broken (Unloaded)", "Component View", "Deployment View"}},
         // Sub-packages that cannot be read leave their package without them.

@@ -41,6 +41,7 @@ TEST(ExitStatus, TellsHowTheRunEnded) {
 
     const std::string model = R"("id": "model",)";
     const std::string diagram = R"("id": "ddg-cabinet",)";
+    const std::string timing = R"("id": "cls-timing",)";
     const std::string stoppedSummary = "\nStopped before its end after writing ";
     const struct {
         const char* name;
@@ -57,6 +58,10 @@ TEST(ExitStatus, TellsHowTheRunEnded) {
         // A host error in one page: the run goes on to its end.
         {"host error passed over", model, R"( "fail": {"GetDocumentation": "missing"},)", "", "", 3,
          "\nhostsim: published with errors (1 error)\n"},
+        // A host error while the run counts its steps, before its progress shows, and again when
+        // the class is published: both are counted.
+        {"host error while counting", timing, R"( "fail": {"GetNestedClasses": {"description": "Class locked"}},)",
+         "", "", 3, "\nhostsim: published with errors (2 errors)\n"},
         // A diagram without its picture: the question is a reported error, whatever the answer.
         {"failed picture, Yes", diagram, R"( "clipboard": "empty",)", "", "y\ny\n", 3,
          "\nhostsim: published with errors (1 error)\n"},
@@ -89,6 +94,9 @@ TEST(ExitStatus, TellsHowTheRunEnded) {
         const testsupport::ProgramRun run = testsupport::RunProgram(hostsim, arguments, options);
         EXPECT_EQ(run.status, row.exitCode) << row.name << "\n" << run.output;
         EXPECT_THAT(run.output, HasSubstr(row.told)) << row.name;
+        // A run published with errors counts them in its summary as well.
+        if (row.exitCode == 3)
+            EXPECT_THAT(run.output, HasSubstr("\nPublished with errors: ")) << row.name;
         // A run that stopped says so in its summary, and does not call its site published.
         const bool stopped =
             row.exitCode == 1 && std::string(row.told).find("not published") == std::string::npos;

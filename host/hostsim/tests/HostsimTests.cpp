@@ -84,6 +84,14 @@ TEST_F(HostsimCommand, RegisterShowUnregister) {
     run = Hostsim("unregister");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "nothing was registered for " + (bin_ / "veskelhyplexivo.so").string() + "\n");
+
+    // The class registered for another library: its registration goes, and the message names it.
+    ASSERT_TRUE(RegisterClassServer({entry->clsid, entry->progId, "/elsewhere/veskelhyplexivo.so"}));
+    run = Hostsim("unregister");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "unregistered /elsewhere/veskelhyplexivo.so (registered in place of " +
+                              (bin_ / "veskelhyplexivo.so").string() + ")\n");
+    EXPECT_FALSE(FindClassByProgId("VHYPlexivo.VHYXOInterface"));
 }
 
 TEST_F(HostsimCommand, ErrorsArePlainMessages) {

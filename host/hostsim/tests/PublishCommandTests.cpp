@@ -174,7 +174,7 @@ TEST_F(PublishCommand, EverySiteOfTheSampleModelHolds) {
             fs::remove_all(Site());
             const Outcome run = Publish(options);
             EXPECT_EQ(run.exitCode, 0) << options << ": " << run.output;
-            EXPECT_THAT(testsupport::UnreachedPages(Site()), ::testing::IsEmpty()) << options;
+            EXPECT_THAT(testsupport::UnreachedPages(Root()), ::testing::IsEmpty()) << options;
         }
     }
 }
@@ -428,6 +428,10 @@ TEST_F(PublishCommand, HostFailuresOverTheSampleModel) {
         // A class without its unique id: its pages take a name of their own, which other pages
         // do not know; the run tells the error.
         {timing, "GetUniqueId", "error", 3, {}, {"pkg-control"}},
+        // A package whose loaded state the host cannot give: it is not published, no record names
+        // its files, and the run tells the error.
+        {control, "IsLoaded", "missing", 3, {"pkg-control"}, {"pkg-control"}},
+        {control, "IsLoaded", "error", 3, {"pkg-control"}, {"pkg-control"}},
     };
     for (const Case& c : cases) {
         const std::string row = c.object + " " + c.operation + " " + c.failure;
