@@ -115,13 +115,11 @@ CString PlaceNewDocument(const ElementPublisher& publisher, DocumentCopies& copi
     }
     const CString target = copies.TakeFor(realPath, WantedTarget(realPath, copies.modelFolder));
     const CString copy = publisher.FullOutputPath(target);
-    // A copy made before is kept, never replaced; nothing else there is written over.
-    if (PathExists(copy)) {
-        if (FileExists(copy))
-            return target;
-        ReportFileNotWritten(copy, EEXIST);
-        return CString();
-    }
+    // A copy made before is kept only where it is a copy of this file: a regular file of the same
+    // bytes. Anything else there (the copy of another file, an older copy, a symbolic link) is
+    // replaced whole, the new copy written beside it first; a link is never followed.
+    if (HoldsSameBytes(copy, source, size))
+        return target;
     if (CopyOpenFileTo(source, size, copy))
         return target;
     ReportFileNotWritten(copy, errno);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
@@ -311,6 +312,31 @@ bool CopyOpenFileTo(int source, long long size, const char* to) {
     if (FileOperationFails(FileOperation::Copy))
         return false;
     return CopyOpenFile(source, size, to);
+}
+
+bool HoldsSameBytes(const char* path, int source, long long size) {
+    measure::Charge disk(measure::Account::kDisk);
+    // O_NOFOLLOW: a symbolic link at the path is not opened, whatever it leads to.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == size;
+    std::array<char, 65536> mine;
+    std::array<char, 65536> theirs;
+    for (long long at = 0; same && at < size;) {
+        const std::size_t want =
+            size - at < static_cast<long long>(mine.size()) ? static_cast<std::size_t>(size - at) : mine.size();
+        const ssize_t got = ::pread(source, mine.data(), want, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        // The file on disk is read in the same steps: a short read ends the comparison as unlike.
+        same = got > 0 && ::pread(fd, theirs.data(), static_cast<std::size_t>(got), at) == got &&
+               std::memcmp(mine.data(), theirs.data(), static_cast<std::size_t>(got)) == 0;
+        at += got;
+    }
+    ::close(fd);
+    return same;
 }
 
 bool CopyFileTo(const char* from, const char* to) {

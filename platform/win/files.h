@@ -72,6 +72,9 @@ void CloseFile(int fd);
 // Copies the first `size` bytes of a file opened with OpenToRead as CopyFileTo does, and is a "copy"
 // operation of the fault hook; the source stays open.
 bool CopyOpenFileTo(int source, long long size, const char* to);
+// Whether a regular file, not a symbolic link, is at the path and holds exactly the first `size`
+// bytes of a file opened with OpenToRead; the source is read where it lies, its position kept.
+bool HoldsSameBytes(const char* path, int source, long long size);
 // The name beside a file under which its replacement is written before it takes the file's name.
 std::string ReplacementPathOf(const char* path);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -156,6 +157,64 @@ TEST_F(ExternalDocumentsTest, CopiesANewFileAndNeverReplacesOne) {
     WriteFile(scratch / "src/Spec.DOC", "changed since");
     publisher.CopyExternalDocument(Find("file"));
     EXPECT_EQ(ReadFile(copy), "the spec");
+}
+
+// A later run into the same site keeps a copy only where it is a copy of the same file, a regular
+// file of the same bytes; whatever else is at its place is replaced by the copy, a symbolic link
+// never followed, and a folder there is not written over.
+TEST_F(ExternalDocumentsTest, ALaterRunKeepsOnlyACopyOfTheSameFile) {
+    const fs::path copy = scratch / "site" / SpecCopy();
+    const fs::path other = scratch / "other.doc";
+    struct Case {
+        const char* name;
+        std::function<void()> plant; // what an earlier run left at the copy's place
+        bool kept;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"the same bytes", [&] { WriteFile(copy, "the spec"); }, true, ""},
+        {"another file's copy", [&] { WriteFile(copy, "another file"); }, false, ""},
+        {"the same size, other bytes", [&] { WriteFile(copy, "the spek"); }, false, ""},
+        {"a longer file", [&] { WriteFile(copy, "the spec and more"); }, false, ""},
+        {"a link to another file", [&] { fs::create_symlink(other, copy); }, false, ""},
+        {"a link to the same bytes", [&] { fs::create_symlink(scratch / "src/Spec.DOC", copy); }, false, ""},
+        {"a link that leads nowhere", [&] { fs::create_symlink(scratch / "gone.doc", copy); }, false, ""},
+        {"a folder", [&] { fs::create_directories(copy / "inner"); }, true,
+         "The file " + copy.string() + " could not be written: Is a directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(scratch / "site");
+        fs::create_directories(copy.parent_path());
+        WriteFile(other, "another file");
+        c.plant();
+        const auto before = fs::symlink_status(copy);
+        const auto inode = [&] {
+            struct stat info {};
+            ::lstat(copy.c_str(), &info);
+            return info.st_ino;
+        };
+        const auto inodeBefore = inode();
+        FakeRunContext later{(scratch / "site/").string()};
+        FolderPublisher publisher(Find("C1"), "logicalview/");
+        ScriptedUiDriver ui;
+        if (!c.told.empty())
+            ui.ExpectMessageBox(c.told);
+        EXPECT_EQ(publisher.ExternalDocumentTarget(Find("file")), c.told.empty() ? SpecCopy().c_str() : "");
+        EXPECT_THAT(ui.Failures(), IsEmpty());
+        EXPECT_EQ(inode() == inodeBefore, c.kept);
+        if (c.told.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy)));
+            EXPECT_EQ(ReadFile(copy), "the spec");
+        } else {
+            EXPECT_EQ(fs::symlink_status(copy).type(), before.type());
+        }
+        // Nothing is written through a link, nor left beside the copy.
+        EXPECT_EQ(ReadFile(other), "another file");
+        EXPECT_EQ(ReadFile(scratch / "src/Spec.DOC"), "the spec");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(ReplacementPathOf(copy.c_str()))));
+        EXPECT_FALSE(fs::exists(scratch / "gone.doc"));
+    }
 }
 
 // A copy that fails names what failed: the document when it cannot be read, else the site's file.

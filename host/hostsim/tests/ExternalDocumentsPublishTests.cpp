@@ -59,8 +59,8 @@ protected:
     };
     // Publishes the logical view of the minimal model, its class holding file documents of these paths (as
     // the model file gives them: a relative path lies in the model's folder) and its model file named
-    // "junction.model" in the model's folder, into a fresh site.
-    Outcome Publish(const std::vector<std::string>& paths) const {
+    // "junction.model" in the model's folder, into a fresh site or into the site already there.
+    Outcome Publish(const std::vector<std::string>& paths, bool freshSite = true) const {
         std::string documents;
         for (const std::string& path : paths)
             documents += std::string(documents.empty() ? "" : ", ") +
@@ -70,7 +70,8 @@ protected:
                 R"("GetName": "Lamp", "GetExternalDocuments": [)" + documents + "]");
         Replace(model, R"("GetName": "Minimal")", R"("GetName": "Minimal", "GetFileName": "junction.model")");
         WriteFile(Models() / "model.json", model);
-        fs::remove_all(Site());
+        if (freshSite)
+            fs::remove_all(Site());
         testsupport::ProgramOptions options;
         options.withErrors = true;
         const testsupport::ProgramRun run = testsupport::RunProgram(
@@ -210,6 +211,30 @@ TEST_F(PublishedDocuments, EveryPathLeadsToItsCopyOrIsToldAndShownUnlinked) {
             EXPECT_THAT(page, Not(HasSubstr("External&nbsp;Documents")));
         }
     }
+}
+
+// A republish into the same site links every document to its own file's copy, whatever the
+// earlier run left at the copy's place: the copies of case twins met in the other order trade
+// places, and a symbolic link planted at a copy's place is replaced, its target left alone.
+TEST_F(PublishedDocuments, ARepublishLinksEachDocumentToItsOwnFile) {
+    ASSERT_EQ(Publish({"docs/Guide.txt", "docs/guide.txt", "docs/spec.txt"}).exitCode, 0);
+    fs::remove(Site() / "documents/docs/spec.txt");
+    fs::create_symlink(scratch_ / "outside/Notes.txt", Site() / "documents/docs/spec.txt");
+
+    const Outcome run = Publish({"docs/guide.txt", "docs/Guide.txt", "docs/spec.txt"}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.check.faults, IsEmpty());
+    EXPECT_THAT(run.check.outside, IsEmpty());
+    const std::map<std::string, std::string> copies = {{"documents/docs/guide.txt", "lower"},
+                                                        {"documents/~2/docs/guide.txt", "upper"},
+                                                        {"documents/docs/spec.txt", "spec"}};
+    EXPECT_EQ(Copies(), copies);
+    EXPECT_FALSE(fs::is_symlink(Site() / "documents/docs/spec.txt"));
+    EXPECT_EQ(ReadFile(scratch_ / "outside/Notes.txt"), "notes");
+    const std::string page = ClassPage();
+    EXPECT_THAT(page, HasSubstr("<a href=\"../documents/docs/guide.txt\">guide.txt</a>"));
+    EXPECT_THAT(page, HasSubstr("<a href=\"../documents/~2/docs/guide.txt\">Guide.txt</a>"));
+    EXPECT_THAT(page, HasSubstr("<a href=\"../documents/docs/spec.txt\">spec.txt</a>"));
 }
 
 // Copies keep their file names, whatever characters they hold; their links name them in the
