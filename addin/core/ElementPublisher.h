@@ -286,7 +286,9 @@ public:
     // "attrpriv.gif", or "attrimpl.gif" for any other value or none.
     static CString AttributeVisibilityIcon(LPDISPATCH attribute);
     // The pages of the attributes of a collection; each posts its status first, and a cancel stops
-    // the loop. An attribute without owner, or whose owner is not published, gets no files.
+    // the loop. An attribute without owner, or whose owner is not published, gets no files; an
+    // element of another type is told to the run as listed among the attributes of this one's
+    // element, and left out.
     void PublishAttributePages(LPDISPATCH attributes, const CString& folder, BOOL withContents) const;
     // One attribute's page.
     void WriteAttributePage(LPDISPATCH attribute, const CString& folder, BOOL withContents) const;

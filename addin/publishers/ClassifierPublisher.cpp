@@ -32,19 +32,27 @@ CString UniqueIdOf(LPDISPATCH element) {
 using ElementList = ClassifierList;
 
 // The members that read gives for each classifier of the list (a collection walked with its
-// proxy), in list order; null members are passed over.
+// proxy), in list order; null members are passed over, and, given a host type name, members of
+// other types (the run is told of those where the member pages are written).
 template <class Collection>
-void CollectMembers(const ClassifierList& classifiers, LPDISPATCH (ClassifierProxy::*read)(),
-                    ElementList& members) {
+void CollectMembersOfType(const ClassifierList& classifiers, LPDISPATCH (ClassifierProxy::*read)(),
+                          const char* typeName, ElementList& members) {
     for (std::size_t index = 0; index < classifiers.Size(); ++index) {
         const HostRef collection(Ask<ClassifierProxy>(classifiers.At(index), read));
         if (!collection)
             continue;
         ForEachElement<Collection>(collection.get(), [&](LPDISPATCH member) {
-            if (member != nullptr)
+            if (member != nullptr &&
+                (typeName == nullptr || sections::ListedKindFits(nullptr, member, {typeName}, 0, CString())))
                 members.Append(member);
         });
     }
+}
+
+template <class Collection>
+void CollectMembers(const ClassifierList& classifiers, LPDISPATCH (ClassifierProxy::*read)(),
+                    ElementList& members) {
+    CollectMembersOfType<Collection>(classifiers, read, nullptr, members);
 }
 
 // Writes a member table: the title, the header row of the texts and one row per entry of rows
@@ -307,7 +315,8 @@ void ClassifierPublisher::WriteAttributesSection(CPageFile& page, LPDISPATCH ele
     ClassifierList classifiers;
     ClassifierListOf(element, classifiers);
     ElementList attributes;
-    CollectMembers<AttributeCollectionProxy>(classifiers, &ClassifierProxy::GetAttributes, attributes);
+    CollectMembersOfType<AttributeCollectionProxy>(classifiers, &ClassifierProxy::GetAttributes, "Attribute",
+                                            attributes);
     std::vector<CString> rows;
     for (LPDISPATCH attribute : attributes) {
         rows.push_back(MemberRow(attribute, kAttributeRowText, base, m_folder, [&] {
@@ -334,7 +343,8 @@ void ClassifierPublisher::WriteOperationsSection(CPageFile& page, LPDISPATCH ele
     ClassifierList classifiers;
     ClassifierListOf(element, classifiers);
     ElementList operations;
-    CollectMembers<OperationCollectionProxy>(classifiers, &ClassifierProxy::GetOperations, operations);
+    CollectMembersOfType<OperationCollectionProxy>(classifiers, &ClassifierProxy::GetOperations, "Operation",
+                                            operations);
     std::vector<CString> rows;
     for (LPDISPATCH operation : operations) {
         rows.push_back(MemberRow(operation, kOperationRowText, base, m_folder, [&] {
@@ -530,7 +540,8 @@ void ClassifierPublisher::PublishOperationPages(LPDISPATCH element) const {
     const HostRef operations(Ask<ClassifierProxy>(element, &ClassifierProxy::GetOperations));
     const CString elementName = UniqueNameOf(element);
     sections::ForEachWhile<OperationCollectionProxy>(operations.get(), [&](LPDISPATCH operation) {
-        if (operation != nullptr) {
+        if (operation != nullptr &&
+            sections::ListedKindFits(m_run, operation, {"Operation"}, IDS_OPERATIONS, m_name)) {
             const HostRef parent(Ask<OperationProxy>(operation, &OperationProxy::GetParentClass));
             if (parent && UniqueNameOf(parent.get()) == elementName &&
                 MakePublisher(PublisherKind::Class, parent.get())->IsPublished()) {

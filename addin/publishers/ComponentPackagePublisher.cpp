@@ -97,6 +97,9 @@ BOOL ComponentPackagePublisher::Publish() {
     if (!result)
         return FALSE;
     sections::ForEachWhile<ComponentCollectionProxy>(components.get(), [&](LPDISPATCH component) {
+        if (component == nullptr ||
+            !sections::ListedKindFits(m_run, component, {"Component"}, IDS_CONTAINED_COMPONENTS, m_name))
+            return true;
         ComponentPublisher publisher(component);
         publisher.ShareDependencyPages(&m_dependencyPages);
         result = publisher.Publish();
@@ -124,8 +127,9 @@ void ComponentPackagePublisher::WritePackagePage() {
                                                                   PublisherKind::ComponentPackage,
                                                                   LoadResString(IDS_CONTAINED_PACKAGES));
         const HostRef components(m_proxy.GetComponents());
-        pageparts::WriteLinkList<ComponentCollectionProxy>(
-            *this, file, components.get(), PublisherKind::Component, LoadResString(IDS_CONTAINED_COMPONENTS));
+        pageparts::WriteLinkList<ComponentCollectionProxy>(*this, file, components.get(),
+                                                           PublisherKind::Component,
+                                                           LoadResString(IDS_CONTAINED_COMPONENTS), "Component");
     }
     if (detail > 1) {
         const HostRef visible(m_proxy.GetVisiblePackages());

@@ -214,7 +214,7 @@ CString LogicalPackagePublisher::AssignedComponentPackageText() {
 void LogicalPackagePublisher::WriteUseCaseList(CPageFile& page, const CString& title) {
     const HostRef useCases(m_proxy.GetUseCases());
     pageparts::WriteLinkList<UseCaseCollectionProxy>(*this, page, useCases.get(), PublisherKind::UseCase,
-                                                     title);
+                                                     title, "UseCase");
 }
 
 void LogicalPackagePublisher::WriteDependencyTable(CPageFile& page, const CString& title) {

@@ -41,14 +41,16 @@ int CountOf(LPDISPATCH collection);
 CString PageLinkOrName(const ElementPublisher& writer, const ElementPublisher& target);
 
 // A list table of the elements of a collection (Collection is its proxy), each linked to its page
-// when the run writes it, else named; nothing at all for an empty collection.
+// when the run writes it, else named; nothing at all for an empty collection. Given a host type
+// name, elements of other types are left out.
 template <class Collection>
 void WriteLinkList(const ElementPublisher& writer, CPageFile& file, LPDISPATCH collection, PublisherKind kind,
-                   const CString& title) {
+                   const CString& title, const char* typeName = nullptr) {
     CStringList items;
     if (collection != nullptr) {
         ForEachElement<Collection>(collection, [&](LPDISPATCH element) {
-            if (element != nullptr)
+            if (element != nullptr &&
+                (typeName == nullptr || sections::ListedKindFits(nullptr, element, {typeName}, 0, CString())))
                 items.AddTail(PageLinkOrName(writer, *MakePublisher(kind, element)));
         });
     }

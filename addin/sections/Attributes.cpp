@@ -39,7 +39,8 @@ CString ElementPublisher::AttributeVisibilityIcon(LPDISPATCH attribute) {
 void ElementPublisher::PublishAttributePages(LPDISPATCH attributes, const CString& folder,
                                              BOOL withContents) const {
     sections::ForEachWhile<AttributeCollectionProxy>(attributes, [&](LPDISPATCH attribute) {
-        if (attribute == nullptr)
+        if (attribute == nullptr ||
+            !sections::ListedKindFits(m_run, attribute, {"Attribute"}, IDS_ATTRIBUTES, m_name))
             return true;
         AttributeProxy proxy;
         proxy.AttachDispatch(attribute, FALSE);

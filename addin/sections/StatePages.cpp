@@ -28,6 +28,12 @@ CString TypeNameOf(LPDISPATCH element) {
 constexpr std::initializer_list<const char*> kStateVertexKinds = {
     "CompositeState", "JunctionPoint", "ChoicePoint", "InitialPoint", "FinalState"};
 
+// Whether a listed element is a transition; the list that holds another kind is told of it where
+// the transition pages are written.
+bool IsTransition(LPDISPATCH element) {
+    return element != nullptr && TypeNameOf(element) == "Transition";
+}
+
 CString NoneText() {
     return ElementPublisher::EscapeAndNbsp(LoadResString(IDS_NONE));
 }
@@ -207,7 +213,7 @@ void ElementPublisher::WriteStateTransitionList(CPageFile& file, LPDISPATCH stat
     CStringList items;
     const HostRef own(Ask<StateVertexProxy>(state, &StateVertexProxy::GetTransitions));
     ForEachWhile<TransitionCollectionProxy>(own.get(), [&](LPDISPATCH transition) {
-        if (transition != nullptr)
+        if (IsTransition(transition))
             items.AddTail(TransitionLink(transition));
         return true;
     });
@@ -220,7 +226,7 @@ void ElementPublisher::WriteStateTransitionList(CPageFile& file, LPDISPATCH stat
     };
     const HostRef related(Ask<StateVertexProxy>(state, &StateVertexProxy::GetRelatedTransitions));
     ForEachWhile<TransitionCollectionProxy>(related.get(), [&](LPDISPATCH transition) {
-        if (transition == nullptr)
+        if (!IsTransition(transition))
             return true;
         const HostRef source(Ask<TransitionProxy>(transition, &TransitionProxy::GetSource));
         const HostRef target(Ask<TransitionProxy>(transition, &TransitionProxy::GetTarget));
@@ -236,7 +242,9 @@ void ElementPublisher::WriteStateTransitionList(CPageFile& file, LPDISPATCH stat
 void ElementPublisher::PublishTransitionPages(LPDISPATCH compositeState) const {
     const HostRef transitions(Ask<StateProxy>(compositeState, &StateProxy::GetTransitions));
     ForEachWhile<TransitionCollectionProxy>(transitions.get(), [&](LPDISPATCH transition) {
-        if (transition == nullptr)
+        if (transition == nullptr ||
+            !sections::ListedKindFits(m_run, transition, {"Transition"}, IDS_TRANSITIONS,
+                                      Ask<StateVertexProxy>(compositeState, &StateVertexProxy::GetName)))
             return true;
         if (!sections::PostElementStatus(m_run, IDS_TRANSITIONS,
                                          Ask<TransitionProxy>(transition, &TransitionProxy::GetName)))

@@ -198,6 +198,44 @@ TEST_F(ModelShapes, ElementsListedWhereTheirKindDoesNotBelongAreLeftOut) {
     }
 }
 
+// An element of the wrong kind in each collection the run walks: an attribute among a class's
+// operations, a state among a state's transitions, a protocol among a package's use cases and a
+// class among a component package's components. Each is told by name and kind and left out, no
+// page links it, the rest of its list is published, and the run ends with errors.
+TEST_F(ModelShapes, WrongKindsInMembersTransitionsUseCasesAndComponentsAreLeftOut) {
+    struct Case {
+        const char* told;
+        const char* sibling; // a page of the same list, still published
+        bool atBasic;        // whether the list is walked at Basic without pictures
+    };
+    const Case cases[] = {
+        {"\"total\", a Attribute, is listed among the operations of \"Cart\"",
+         "logicalview/logpkgpkg-shop/opop-clear.htm", false},
+        {"\"Busy\", a CompositeState, is listed among the transitions of \"Idle\"",
+         "logicalview/logpkgpkg-shop/trngoidlesm-k.htm", false},
+        {"\"Wire\", a Protocol, is listed among the use cases of \"Use Case View\"", "usecaseview/ucuc-order.htm",
+         true},
+        {"\"Cart\", a Class, is listed among the contained components of \"Bins\"",
+         "componentview/cpkgcpkg-bins/compcomp-core.htm", true},
+    };
+    for (const char* settings : kSettings) {
+        SCOPED_TRACE(settings);
+        const bool basic = std::string(settings).find("basic") != std::string::npos;
+        const Outcome run = Publish(Model("listed"), settings);
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        int told = 0;
+        for (const Case& each : cases) {
+            if (basic && !each.atBasic)
+                continue;
+            ++told;
+            EXPECT_THAT(run.output, HasSubstr(std::string(each.told) + "; it is left out.")) << run.output;
+            EXPECT_TRUE(fs::exists(Site() / each.sibling)) << each.sibling;
+        }
+        EXPECT_THAT(run.output, HasSubstr("Published with errors: " + std::to_string(told) + " errors"));
+        EXPECT_THAT(run.output, Not(HasSubstr("Member not found")));
+    }
+}
+
 // A model "Deep" whose logical view holds the packages given (JSON objects, comma-separated) and
 // whose model object takes the further members given (each with a leading comma).
 std::string DeepModel(const std::string& packages, const std::string& modelMembers) {
