@@ -5,8 +5,12 @@
 #include "testsupport/Programs.h"
 #include "testsupport/ScratchFolder.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -102,6 +106,111 @@ std::string ContentsField(const std::string& line) {
     return escaped ? line.substr(1) : line;
 }
 
+// ---- Text as the viewer and as the site's character set read it ----
+
+// A code point as UTF-8.
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Whether the bytes are UTF-8 as a strict decoder takes them: no overlong form, no surrogate, nothing
+// past U+10FFFF, no sequence cut short.
+bool IsUtf8(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const int more = b < 0x80                 ? 0
+                         : b >= 0xC2 && b <= 0xDF ? 1
+                         : b >= 0xE0 && b <= 0xEF ? 2
+                         : b >= 0xF0 && b <= 0xF4 ? 3
+                                                  : -1;
+        if (more < 0 || i + static_cast<std::size_t>(more) >= bytes.size())
+            return false;
+        char32_t c = more == 0 ? b : b & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (next & 0x3F);
+        }
+        if ((more == 2 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+            (more == 3 && (c < 0x10000 || c > 0x10FFFF)))
+            return false;
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
+// windows-1252 as browsers decode it: the bytes 0x80 to 0x9F by this table (the five the set leaves
+// undefined stand for the control characters of their number), every other byte for its own code point.
+std::string Windows1252(const std::string& bytes) {
+    static const char32_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                       0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    std::string text;
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        text += b >= 0x80 && b < 0xA0 ? Utf8(kHigh[b - 0x80]) : Utf8(b);
+    }
+    return text;
+}
+
+// The text of a contents file as the viewer's script decodes it: UTF-8 where the bytes are, else
+// windows-1252.
+std::string ViewerDecoded(const std::string& bytes) {
+    return IsUtf8(bytes) ? bytes : Windows1252(bytes);
+}
+
+// The bytes read in the character set the site's pages declare, as UTF-8; a byte sequence the set
+// does not have becomes U+FFFD. Empty with ok false when the set is not known here.
+std::string CharsetDecoded(const std::string& bytes, const std::string& charset, bool& ok) {
+    ok = true;
+    const std::string folded = Lower(charset);
+    if (folded == "utf-8" || folded == "utf8") {
+        if (IsUtf8(bytes))
+            return bytes;
+    }
+    iconv_t converter = iconv_open("UTF-8", charset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        ok = false;
+        return {};
+    }
+    std::string text;
+    std::string in = bytes;
+    char* inAt = in.data();
+    std::size_t inLeft = in.size();
+    char buffer[4096];
+    while (inLeft > 0) {
+        char* outAt = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t done = iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+        text.append(buffer, static_cast<std::size_t>(outAt - buffer));
+        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            text += Utf8(0xFFFD); // a sequence the set does not have, or one cut short
+            ++inAt;
+            --inLeft;
+        }
+    }
+    iconv_close(converter);
+    return text;
+}
+
 bool IsPicturePath(const fs::path& path) {
     const std::string extension = Lower(path.extension().string());
     return extension == ".bmp" || extension == ".png" || extension == ".jpg" || extension == ".jpeg" ||
@@ -176,6 +285,35 @@ int AppletNumber(const std::string& lowerPage, const std::string& name) {
     return at == std::string::npos ? -1 : std::atoi(lowerPage.c_str() + at + name.size() + 1);
 }
 
+// The lines of a text as the viewer's script splits it: at each line feed, a last empty line dropped.
+Lines ScriptLines(const std::string& text) {
+    Lines lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.push_back(text.substr(start));
+    if (lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+// A record of a contents file as one reader takes it: the line it begins on, how deep in the tree it
+// stands, its label, and where its icon, page, documentation and child contents file lead.
+struct ReadRecord {
+    std::size_t line = 0;
+    int depth = 0;
+    std::string label;
+    std::string targets[4];
+};
+const char* const kTargetNames[4] = {"icon", "page", "documentation", "child contents file"};
+
+struct ContentsReading {
+    bool title = false;
+    std::vector<ReadRecord> records; // in the tree's order: each record, then its children
+};
+
 class Checker {
 public:
     Checker(const fs::path& site, const WrittenElsewhere& elsewhere)
@@ -193,6 +331,8 @@ public:
     }
 
     SiteCheck Run() {
+        charset_ = DeclaredCharset();
+        CharsetDecoded({}, charset_, charsetKnown_);
         std::set<std::string> contentsFiles;
         for (const auto& entry : fs::recursive_directory_iterator(site_)) {
             if (!entry.is_regular_file())
@@ -358,6 +498,252 @@ private:
         }
         for (const std::size_t line : openedAt)
             Fault(where + ":" + std::to_string(line), "\"(\" is never closed");
+        CompareWithViewer(where, folder, text, top);
+    }
+
+    // The character set the site's pages declare (the root page's, else the model page's); UTF-8
+    // when none does.
+    std::string DeclaredCharset() const {
+        static const std::regex kCharset("charset=[\"']?([A-Za-z0-9_.:-]+)", std::regex::icase);
+        for (const char* page : {"index.html", "proj.htm"}) {
+            const std::string text = ReadFile(site_ / page);
+            std::smatch match;
+            if (std::regex_search(text, match, kCharset))
+                return match[1];
+        }
+        return "UTF-8";
+    }
+
+    // A link's target as a reading of a contents file shows it: the file's path in the site, or what
+    // the link leads to outside it. The site's own folder is ".".
+    std::string TargetText(const fs::path& target) const {
+        std::string relative = target.lexically_normal().lexically_relative(site_).generic_string();
+        while (relative.size() > 1 && (relative.ends_with("/") || relative.ends_with("/.")))
+            relative.erase(relative.rfind('/'));
+        if (relative.empty() || relative.rfind("..", 0) == 0)
+            return "a path outside the site (" + relative + ")";
+        return relative;
+    }
+
+    // Where a field of a contents file leads, read as the format is written: an href relative to the
+    // file's folder, percent-encoded, that a web server reads.
+    std::string StrictTarget(const std::string& file, const fs::path& folder,
+                             const std::string& field) const {
+        if (field.empty())
+            return {};
+        const std::string path = field.substr(0, field.find_first_of("#?"));
+        if (!SchemeOf(field).empty())
+            return "the URL " + field;
+        if (path.empty())
+            return file;
+        if (path.front() == '/')
+            return "the path " + path;
+        return TargetText(folder / PathOfHref(path));
+    }
+
+    // Where the viewer's tree leads with a field: the field (text as the viewer decoded it, here as
+    // UTF-8) taken as a browser takes a URL relative to the file's own (over http): blanks and
+    // control characters off both ends, tabs out, '\\' for '/', "." and ".." in any percent-encoded
+    // form as dot segments (never above the site's folder, which the server serves), a link of the
+    // page's own scheme "http:" as a relative one; then the path a web server reads from it.
+    std::string ViewerTarget(const std::string& file, const fs::path& folder, std::string value) const {
+        if (value.empty())
+            return {};
+        const auto blank = [](unsigned char c) { return c <= 0x20; };
+        while (!value.empty() && blank(static_cast<unsigned char>(value.back())))
+            value.pop_back();
+        value.erase(
+            0, static_cast<std::size_t>(std::find_if_not(value.begin(), value.end(), blank) - value.begin()));
+        std::erase_if(value, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+        if (const std::string scheme = SchemeOf(value); !scheme.empty()) {
+            if (scheme != "http")
+                return "the URL " + value;
+            value.erase(0, scheme.size() + 1);
+        }
+        std::replace(value.begin(), value.end(), '\\', '/');
+        if (value.rfind("//", 0) == 0)
+            return "the URL " + value;
+        const std::string path = value.substr(0, value.find_first_of("#?"));
+        if (path.empty())
+            return file;
+        if (path.front() == '/')
+            return "the path " + path;
+        std::vector<std::string> segments;
+        for (const auto& part : fs::relative(folder, site_))
+            if (part != ".")
+                segments.push_back(part.string());
+        for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+            end = path.find('/', start);
+            const std::string segment = path.substr(start, end == std::string::npos ? end : end - start);
+            const std::string lower = Lower(segment);
+            const bool last = end == std::string::npos;
+            if (lower == ".." || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e") {
+                if (!segments.empty())
+                    segments.pop_back();
+                if (last)
+                    segments.emplace_back();
+            } else if (lower == "." || lower == "%2e") {
+                if (last)
+                    segments.emplace_back();
+            } else {
+                segments.push_back(segment);
+            }
+        }
+        std::string joined;
+        for (const std::string& segment : segments)
+            joined += (joined.empty() ? "" : "/") + segment;
+        return TargetText(site_ / PathOfHref(joined));
+    }
+
+    // The file as the format is written: a title line only at the head of the output folder's own
+    // file, "(" and ")" always a block's bounds, labels in the site's character set.
+    ContentsReading StrictReading(const std::string& where, const fs::path& folder, const std::string& text,
+                                  bool top) const {
+        ContentsReading reading;
+        const Lines lines = ScriptLines(text);
+        std::size_t at = 0;
+        if (top && !lines.empty() && lines[0] == "View documentation") {
+            reading.title = true;
+            ++at;
+        }
+        int depth = 0;
+        while (at < lines.size()) {
+            if (lines[at] == "(" || lines[at] == ")") {
+                depth = std::max(0, depth + (lines[at] == "(" ? 1 : -1));
+                ++at;
+                continue;
+            }
+            if (at + 6 > lines.size())
+                break;
+            ReadRecord record{at + 1, depth, Decoded(ContentsField(lines[at])), {}};
+            for (std::size_t i = 0; i < 4; ++i)
+                record.targets[i] = StrictTarget(where, folder, ContentsField(lines[at + 1 + i]));
+            reading.records.push_back(std::move(record));
+            at += 6;
+        }
+        return reading;
+    }
+
+    // The file as viewer/contents.html reads it: its text decoded by the viewer's rule, a first line
+    // "View documentation" taken as the title in any file, "(" opening a block only after a record
+    // and ")" closing one only when one is open (else each is a record's label), a later block after
+    // a closed one holding more children of that block's record, a cut-off record ending the file.
+    ContentsReading ViewerReading(const std::string& where, const fs::path& folder,
+                                  const std::string& text) const {
+        struct Node {
+            ReadRecord record;
+            std::vector<std::size_t> children;
+        };
+        std::vector<Node> nodes;
+        std::vector<std::size_t> topLevel;
+        ContentsReading reading;
+        const Lines lines = ScriptLines(ViewerDecoded(text));
+        std::size_t at = 0;
+        if (!lines.empty() && lines[0] == "View documentation") {
+            reading.title = true;
+            ++at;
+        }
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> open{kNone}; // the owner of each open block; kNone: the file itself
+        std::size_t last = kNone;
+        while (at < lines.size()) {
+            if (lines[at] == "(" && last != kNone) {
+                open.push_back(last);
+                ++at;
+            } else if (lines[at] == ")" && open.size() > 1) {
+                last = open.back();
+                open.pop_back();
+                ++at;
+            } else if (at + 6 <= lines.size()) {
+                ReadRecord record{at + 1, 0, ContentsField(lines[at]), {}};
+                for (std::size_t i = 0; i < 4; ++i)
+                    record.targets[i] = ViewerTarget(where, folder, ContentsField(lines[at + 1 + i]));
+                last = nodes.size();
+                nodes.push_back({std::move(record), {}});
+                (open.back() == kNone ? topLevel : nodes[open.back()].children).push_back(last);
+                at += 6;
+            } else {
+                break;
+            }
+        }
+        // The tree in its order, each record with its depth in it.
+        std::vector<std::pair<std::size_t, int>> stack;
+        for (auto it = topLevel.rbegin(); it != topLevel.rend(); ++it)
+            stack.emplace_back(*it, 0);
+        while (!stack.empty()) {
+            const auto [node, depth] = stack.back();
+            stack.pop_back();
+            reading.records.push_back(nodes[node].record);
+            reading.records.back().depth = depth;
+            for (auto it = nodes[node].children.rbegin(); it != nodes[node].children.rend(); ++it)
+                stack.emplace_back(*it, depth + 1);
+        }
+        return reading;
+    }
+
+    // A label in the site's character set, as UTF-8.
+    std::string Decoded(const std::string& bytes) const {
+        bool known = false;
+        const std::string text = CharsetDecoded(bytes, charset_, known);
+        return known ? text : ViewerDecoded(bytes);
+    }
+
+    // The tree as the viewer reads the file against the tree as the file is written: the first
+    // place they part is a fault.
+    void CompareWithViewer(const std::string& where, const fs::path& folder, const std::string& text,
+                           bool top) {
+        if (const std::string folded = Lower(charset_);
+            (folded == "utf-8" || folded == "utf8") && !IsUtf8(text)) {
+            const Lines lines = ScriptLines(text);
+            const auto bad = std::find_if(lines.begin(), lines.end(),
+                                          [](const std::string& line) { return !IsUtf8(line); });
+            Fault(where + ":" + std::to_string(bad - lines.begin() + 1),
+                  "the line is not UTF-8, and the viewer reads the whole file as windows-1252");
+            return;
+        }
+        const ContentsReading written = StrictReading(where, folder, text, top);
+        const ContentsReading viewer = ViewerReading(where, folder, text);
+        if (written.title != viewer.title) {
+            Fault(where + ":1", viewer.title ? "the viewer reads the line \"View documentation\" as the title"
+                                             : "the viewer reads no title");
+            return;
+        }
+        const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+        for (std::size_t i = 0; i < std::max(written.records.size(), viewer.records.size()); ++i) {
+            if (i >= viewer.records.size()) {
+                Fault(where + ":" + std::to_string(written.records[i].line),
+                      "the viewer does not read the record " + quoted(written.records[i].label));
+                return;
+            }
+            const ReadRecord& read = viewer.records[i];
+            if (i >= written.records.size()) {
+                Fault(where + ":" + std::to_string(read.line),
+                      "the viewer reads a record " + quoted(read.label) + " the file does not hold");
+                return;
+            }
+            const ReadRecord& record = written.records[i];
+            const std::string lineWhere = where + ":" + std::to_string(record.line);
+            if ((charsetKnown_ && read.label != record.label) || read.line != record.line) {
+                Fault(lineWhere, "the viewer reads the record " + quoted(record.label) + " as " +
+                                     quoted(read.label) + " (line " + std::to_string(read.line) + ")");
+                return;
+            }
+            if (read.depth != record.depth) {
+                Fault(lineWhere, "the viewer reads the record " + quoted(record.label) + " at depth " +
+                                     std::to_string(read.depth) + ", written at depth " +
+                                     std::to_string(record.depth));
+                return;
+            }
+            for (std::size_t t = 0; t < 4; ++t) {
+                if (read.targets[t] != record.targets[t]) {
+                    Fault(lineWhere, std::string("the viewer reads the ") + kTargetNames[t] +
+                                         " of the record " + quoted(record.label) + " as " +
+                                         quoted(read.targets[t]) + ", written as " +
+                                         quoted(record.targets[t]));
+                    return;
+                }
+            }
+        }
     }
 
     // A record of six lines: label, icon, page, documentation, child contents file, child folder.
@@ -401,8 +787,15 @@ private:
                              "\" and the folder \"" + childFolder + "\"");
             return;
         }
-        if (const fs::path target = Resolve(where, folder, childFile); !target.empty())
+        if (const fs::path target = Resolve(where, folder, childFile); !target.empty()) {
+            // Two records that lead to one contents file show one folder's entries twice.
             namedContents_.insert(InSite(target));
+            const auto [first, fresh] =
+                recordOfContents_.try_emplace(InSite(target), where + " \"" + label + "\"");
+            if (!fresh)
+                Fault(where, "the record \"" + label + "\" leads to the contents file " + InSite(target) +
+                                 ", that of the record " + first->second);
+        }
     }
 
     fs::path site_;
@@ -411,6 +804,10 @@ private:
     SiteCheck result_;
     std::map<std::string, std::pair<int, int>> pictures_; // read once: width and height, 0 when unreadable
     std::set<std::string> namedContents_;
+    // A child contents file by its path: where the first record that names it stands, and its label.
+    std::map<std::string, std::string> recordOfContents_;
+    std::string charset_ = "UTF-8";
+    bool charsetKnown_ = true;
     // A page by its path: where the first record that names it stands, and that record.
     std::map<std::string, std::pair<std::string, std::string>> recordOfPage_;
 };

@@ -30,7 +30,11 @@ using WrittenElsewhere = std::function<bool(const std::string& pathInSite)>;
 // as a browser and a web server read them ('?' and '#' end the path, "%XX" is its byte, a ':'
 // before any '/' makes a URL), contents files as the viewer reads them (a field of backslashes and
 // "(" or ")" loses one backslash), and no two records may lead to one page (a swim lane's same
-// record, which stands again wherever the lane is reached, excepted). A missing file that
+// record, which stands again wherever the lane is reached, excepted) nor to one child contents
+// file. Each contents file is also read the way viewer/contents.html's script reads it (its title
+// line in any file, "(" and ")" as labels where no block can open or close, the text as UTF-8 or
+// else windows-1252, each link as a browser resolves a URL) and that tree must be the one the file
+// holds as written (labels in the character set the site's pages declare). A missing file that
 // `elsewhere` names is no fault.
 SiteCheck CheckSite(const std::filesystem::path& site, const WrittenElsewhere& elsewhere = {});
 

@@ -254,7 +254,9 @@ TEST_F(SiteChecker, ContentsFilesAreReadAsTheViewerReadsThem) {
           "pkg/contents.cnt:9: the record \"../webviewer/class.gif\" has no icon",
           "pkg/contents.cnt:9: the record \"../webviewer/class.gif\" names the contents file \"\" and the "
           "folder \")\"",
-          "pkg/contents.cnt:7: \"(\" is never closed", "pkg/contents.cnt:8: \"(\" is never closed"}},
+          "pkg/contents.cnt:7: \"(\" is never closed", "pkg/contents.cnt:8: \"(\" is never closed",
+          "pkg/contents.cnt:9: the viewer reads the record \"../webviewer/class.gif\" at depth 1, written at "
+          "depth 2"}},
         {"two records lead to one page",
          "Motor\n../webviewer/class.gif\nmotor.htm\n\n\n\nLamp\n../webviewer/class.gif\n./motor.htm\n\n\n\n",
          {"pkg/contents.cnt:7: the record \"Lamp\" leads to pkg/motor.htm, the page of the record "
@@ -264,6 +266,83 @@ TEST_F(SiteChecker, ContentsFilesAreReadAsTheViewerReadsThem) {
     for (const Case& c : cases) {
         Files files = SoundSite();
         files["pkg/contents.cnt"] = c.contents;
+        EXPECT_EQ(Check(files).faults, c.faults) << c.name;
+    }
+}
+
+// Each contents file is read twice, as the format is written and as the viewer's script reads it;
+// where the two trees part, the viewer shows something else than the file holds.
+TEST_F(SiteChecker, TheViewersTreeIsTheTreeAsWritten) {
+    struct Case {
+        const char* name;
+        Files changes; // over the sound site
+        std::vector<std::string> faults;
+    };
+    const std::string icon = "../webviewer/class.gif\n";
+    const std::string isoRoot =
+        "<META http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\">\n"
+        "<SCRIPT LANGUAGE=\"JavaScript\">\nwindow.location = \"root.html\"\n</SCRIPT>\n</HTML>\n";
+    const Case cases[] = {
+        {"a folder's first entry named \"View documentation\"",
+         {{"pkg/contents.cnt", "View documentation\n" + icon + "motor.htm\n\n\n\n"}},
+         {"pkg/contents.cnt:1: the viewer reads the line \"View documentation\" as the title"}},
+        {"a bare \")\" where no block is open",
+         {{"pkg/contents.cnt", "Motor\n" + icon + "motor.htm\n\n\n\n)\n" + icon + "\n\n\n\n"}},
+         {"pkg/contents.cnt:7: \")\" closes no block", "pkg/contents.cnt:8: a record cut off after 5 lines",
+          "pkg/contents.cnt:7: the viewer reads a record \")\" the file does not hold"}},
+        {"two records lead to one child contents file",
+         {{"pkg/sub/contents.cnt", "Start\n../" + icon + "\n\n\n\n"},
+          {"pkg/contents.cnt", "Motor\n" + icon + "motor.htm\n\nsub/contents.cnt\nsub/\nLamp\n" + icon +
+                                   "\n\n./sub/contents.cnt\n./sub/\n"}},
+         {"pkg/contents.cnt:7: the record \"Lamp\" leads to the contents file pkg/sub/contents.cnt, that of "
+          "the "
+          "record pkg/contents.cnt:1 \"Motor\""}},
+        {"a backslash in a page's name",
+         {{"pkg/a\\b.htm", kPageEnd}, {"pkg/contents.cnt", "Motor\n" + icon + "a\\b.htm\n\n\n\n"}},
+         {"pkg/contents.cnt:1: the viewer reads the page of the record \"Motor\" as \"pkg/a/b.htm\", written "
+          "as "
+          "\"pkg/a\\b.htm\""}},
+        {"a blank at a page name's end",
+         {{"pkg/motor.htm ", kPageEnd}, {"pkg/contents.cnt", "Motor\n" + icon + "motor.htm \n\n\n\n"}},
+         {"pkg/contents.cnt:1: the viewer reads the page of the record \"Motor\" as \"pkg/motor.htm\", "
+          "written as "
+          "\"pkg/motor.htm \""}},
+        {"a link of the scheme of the viewer's own page",
+         {{"pkg/contents.cnt", "Motor\n" + icon + "http:motor.htm\n\n\n\n"}},
+         {"pkg/contents.cnt:1: the viewer reads the page of the record \"Motor\" as \"pkg/motor.htm\", "
+          "written as "
+          "\"the URL http:motor.htm\""}},
+        {"\"..\" encoded above the site's folder",
+         {{"contents.cnt", "View documentation\nModel\nwebviewer/class.gif\n%2e%2e/proj.htm\n\n\n\n"}},
+         {"contents.cnt:2: links %2e%2e/proj.htm, outside the site",
+          "contents.cnt:2: the viewer reads the page of the record \"Model\" as \"proj.htm\", written as \"a "
+          "path "
+          "outside the site (../proj.htm)\"",
+          "pkg/contents.cnt: no record names this contents file"}},
+        {"a label that is not UTF-8 in a UTF-8 site",
+         {{"pkg/contents.cnt", "Motor\n" + icon + "motor.htm\n\n\n\nGr\xFC\xDF\n" + icon + "\n\n\n\n"}},
+         {"pkg/contents.cnt:7: the line is not UTF-8, and the viewer reads the whole file as windows-1252"}},
+        {"a site in ISO-8859-15: a label the viewer reads as windows-1252",
+         {{"index.html", isoRoot},
+          {"pkg/contents.cnt", "Motor\n" + icon + "motor.htm\n\n\n\n\xA4uro\n" + icon + "\n\n\n\n"}},
+         {"pkg/contents.cnt:7: the viewer reads the record \"\u20ACuro\" as \"\u00A4uro\" (line 7)"}},
+        {"a site in ISO-8859-15: a page name of its bytes, which the viewer asks for in UTF-8",
+         {{"index.html", isoRoot},
+          {"pkg/caf\xE9.htm", kPageEnd},
+          {"pkg/contents.cnt", "Caf\xE9\n" + icon + "caf\xE9.htm\n\n\n\n"}},
+         {"pkg/contents.cnt:1: the viewer reads the page of the record \"Caf\u00E9\" as "
+          "\"pkg/caf\u00E9.htm\", written as "
+          "\"pkg/caf\xE9.htm\""}},
+        {"a site in ISO-8859-15 whose labels the viewer reads alike",
+         {{"index.html", isoRoot},
+          {"pkg/contents.cnt", "Caf\xE9\n" + icon + "caf%E9.htm\n\n\n\n"},
+          {"pkg/caf\xE9.htm", kPageEnd}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        Files files = SoundSite();
+        for (const auto& [path, text] : c.changes)
+            files[path] = text;
         EXPECT_EQ(Check(files).faults, c.faults) << c.name;
     }
 }
