@@ -29,11 +29,6 @@ std::unique_ptr<ElementPublisher> PublisherOfElement(LPDISPATCH element) {
                    : nullptr;
 }
 
-// The parent package of a classifier, with a reference of its own; null for none.
-LPDISPATCH ParentPackageOf(LPDISPATCH classifier) {
-    return classifier ? Ask<ClassifierProxy>(classifier, &ClassifierProxy::GetParentPackage) : nullptr;
-}
-
 // The publisher whose folder holds a collaboration's diagram and interactions: of its owner package,
 // else of its owner classifier.
 std::unique_ptr<ElementPublisher> CollaborationWriter(LPDISPATCH collaboration) {

@@ -95,8 +95,9 @@ TEST(ExitStatus, TellsHowTheRunEnded) {
         EXPECT_EQ(run.status, row.exitCode) << row.name << "\n" << run.output;
         EXPECT_THAT(run.output, HasSubstr(row.told)) << row.name;
         // A run published with errors counts them in its summary as well.
-        if (row.exitCode == 3)
+        if (row.exitCode == 3) {
             EXPECT_THAT(run.output, HasSubstr("\nPublished with errors: ")) << row.name;
+        }
         // A run that stopped says so in its summary, and does not call its site published.
         const bool stopped =
             row.exitCode == 1 && std::string(row.told).find("not published") == std::string::npos;
