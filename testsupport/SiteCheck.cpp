@@ -317,7 +317,11 @@ struct ContentsReading {
 class Checker {
 public:
     Checker(const fs::path& site, const WrittenElsewhere& elsewhere)
-        : site_(fs::weakly_canonical(site)), elsewhere_(elsewhere) {}
+        : site_(fs::weakly_canonical(site)), elsewhere_(elsewhere) {
+        for (const auto& entry : fs::recursive_directory_iterator(site_))
+            if (entry.is_symlink())
+                symbolicLinks_ = true;
+    }
 
     // The links of the pages alone.
     SiteCheck RunPages() {
@@ -353,7 +357,7 @@ public:
     }
 
 private:
-    std::string InSite(const fs::path& path) const { return fs::relative(path, site_).generic_string(); }
+    std::string InSite(const fs::path& path) const { return path.lexically_relative(site_).generic_string(); }
 
     void Fault(const std::string& where, const std::string& what) {
         result_.faults.push_back(where + ": " + what);
@@ -392,6 +396,15 @@ private:
             if (!elsewhere_ || !elsewhere_(relative))
                 Fault(where, "links " + link + ", which is not there");
             return {};
+        }
+        // A symbolic link on the way may lead out of the site's folder again.
+        if (symbolicLinks_) {
+            std::error_code error;
+            const std::string real = fs::canonical(target, error).lexically_relative(site_).generic_string();
+            if (error || real.empty() || real.rfind("..", 0) == 0) {
+                Fault(where, "links " + link + ", which a symbolic link leads out of the site");
+                return {};
+            }
         }
         return target;
     }
@@ -569,7 +582,7 @@ private:
         if (path.front() == '/')
             return "the path " + path;
         std::vector<std::string> segments;
-        for (const auto& part : fs::relative(folder, site_))
+        for (const auto& part : folder.lexically_relative(site_))
             if (part != ".")
                 segments.push_back(part.string());
         for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
@@ -800,6 +813,7 @@ private:
 
     fs::path site_;
     WrittenElsewhere elsewhere_;
+    bool symbolicLinks_ = false; // whether the site's folder holds any
     bool linksOnly_ = false;
     SiteCheck result_;
     std::map<std::string, std::pair<int, int>> pictures_; // read once: width and height, 0 when unreadable

@@ -369,6 +369,16 @@ TEST_F(SiteChecker, APartOfASiteHasItsPageLinksChecked) {
     EXPECT_THAT(check.faults, ElementsAre("proj.htm: links pkg/lamp.htm, which is not there"));
 }
 
+TEST_F(SiteChecker, ALinkThroughASymbolicLinkOutOfTheSiteIsAFault) {
+    Files files = SoundSite();
+    files["proj.htm"] = "<a href=\"pkg/motor.htm\">Motor</a> <a href=\"pkg/copy.txt\">copy</a>" + kPageEnd;
+    Check(files);
+    WriteFile(scratch_ / "outside.txt", "outside");
+    fs::create_symlink(scratch_ / "outside.txt", site_ / "pkg/copy.txt");
+    EXPECT_THAT(testsupport::CheckSite(site_).faults,
+                ElementsAre("proj.htm: links pkg/copy.txt, which a symbolic link leads out of the site"));
+}
+
 TEST(SiteWrites, FilesWrittenBesideTheSiteAreNamed) {
     testsupport::ScratchFolder scratch;
     WriteFile(scratch / "kept.txt", "kept");
