@@ -582,9 +582,19 @@ private:
         if (path.front() == '/')
             return "the path " + path;
         std::vector<std::string> segments;
-        for (const auto& part : folder.lexically_relative(site_))
-            if (part != ".")
-                segments.push_back(part.string());
+        // The file's own URL, by which the viewer reached it, holds its folders' names encoded.
+        for (const auto& part : folder.lexically_relative(site_)) {
+            if (part == ".")
+                continue;
+            std::string segment;
+            for (const char c : part.string())
+                segment += c == '%'    ? "%25"
+                           : c == '\\' ? "%5C"
+                           : c == '?'  ? "%3F"
+                           : c == '#'  ? "%23"
+                                       : std::string(1, c);
+            segments.push_back(segment);
+        }
         for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
             end = path.find('/', start);
             const std::string segment = path.substr(start, end == std::string::npos ? end : end - start);
