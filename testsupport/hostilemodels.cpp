@@ -126,9 +126,13 @@ int main(int argc, char** argv) {
             keep = true;
             continue;
         }
+        static const std::set<std::string> kValued = {"--seeds",  "--jobs", "--timeout",        "--bin",
+                                                      "--source", "--work", "--known-failures", "--print"};
+        if (!kValued.count(option))
+            UsageError(std::string(option.starts_with("-") ? "unknown option" : "unknown argument") + " \"" +
+                       option + "\"");
         if (i + 1 >= arguments.size())
-            UsageError(option.starts_with("--") ? option + " needs a value"
-                                                : "unknown argument \"" + option + "\"");
+            UsageError(option + " needs a value");
         const std::string& value = arguments[++i];
         try {
             if (option == "--seeds")
@@ -147,8 +151,6 @@ int main(int argc, char** argv) {
                 known = KnownFailures(knownFile = value);
             else if (option == "--print")
                 print = std::stoull(value);
-            else
-                UsageError("unknown option \"" + option + "\"");
         } catch (const std::logic_error&) {
             UsageError("\"" + value + "\" does not fit " + option);
         }
