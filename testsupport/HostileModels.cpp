@@ -6,7 +6,6 @@
 #include "testsupport/TextAids.h"
 
 #include "HostTypeTable.h"
-#include "ModelLoader.h"
 #include "SimHost.h"
 
 #include <nlohmann/json.hpp>
@@ -351,10 +350,6 @@ const std::set<std::string> kKeepName = {"AddIn", "AddInManager", "Application"}
 // What a change did, one line each; none when it found nothing to change.
 using Change = std::function<std::vector<std::string>(Model&, Draw&, HostileModel&)>;
 
-void SetText(Model& model, std::size_t element, const std::string& key, const std::string& text) {
-    model.Set(element, key, text);
-}
-
 std::vector<std::size_t> Named(Model& model) {
     return model.Answering("GetName", kKeepName);
 }
@@ -370,7 +365,7 @@ std::vector<std::string> RenameSome(Model& model, Draw& draw, HostileModel&) {
         const std::size_t element = draw.Pick(named);
         const std::string text = HostileText(model.NameOf(element), draw);
         done.push_back(model.Named(element) + " named " + Shown(text));
-        SetText(model, element, "GetName", text);
+        model.Set(element, "GetName", text);
     }
     return done;
 }
@@ -383,7 +378,7 @@ std::vector<std::string> HostIdSome(Model& model, Draw& draw, HostileModel&) {
         const std::size_t element = draw.Pick(elements);
         const std::string text = HostileText(model.HostIdOf(element), draw);
         done.push_back(model.Named(element) + " given the host id " + Shown(text));
-        SetText(model, element, "GetUniqueId", text);
+        model.Set(element, "GetUniqueId", text);
     }
     return done;
 }
@@ -406,7 +401,7 @@ std::vector<std::string> PathHostIds(Model& model, Draw& draw, HostileModel&) {
         const std::size_t element = draw.Pick(elements);
         const std::string text = draw.Pick(kClimbing);
         done.push_back(model.Named(element) + " given the host id " + Shown(text));
-        SetText(model, element, "GetUniqueId", text);
+        model.Set(element, "GetUniqueId", text);
     }
     return done;
 }
@@ -429,13 +424,13 @@ std::vector<std::string> Twins(Model& model, Draw& draw, const std::string& what
         const std::string text = make(model.NameOf(first));
         done.push_back(model.Named(second) + " named " + Shown(text) + ", " + what + " of " +
                        model.Named(first));
-        SetText(model, second, "GetName", text);
+        model.Set(second, "GetName", text);
     }
     if (which != 0 && Answers(*model.Elements()[second].type, "GetUniqueId")) {
         const std::string text = make(model.HostIdOf(first));
         done.push_back(model.Named(second) + " given the host id " + Shown(text) + ", " + what + " of " +
                        Shown(model.HostIdOf(first)));
-        SetText(model, second, "GetUniqueId", text);
+        model.Set(second, "GetUniqueId", text);
     }
     return done;
 }
@@ -475,8 +470,8 @@ std::vector<std::string> ForgedSuffixes(Model& model, Draw& draw, HostileModel&)
     std::vector<std::string> done = {model.Named(second) + given + Shown(twin) + ", a case twin of " +
                                          Shown(base),
                                      model.Named(third) + given + Shown(forged)};
-    SetText(model, second, key, twin);
-    SetText(model, third, key, forged);
+    model.Set(second, key, twin);
+    model.Set(third, key, forged);
     return done;
 }
 
@@ -497,8 +492,8 @@ std::vector<std::string> LongCut(Model& model, Draw& draw, HostileModel&) {
     const std::string given = hostIds ? " given the host id " : " named ";
     std::vector<std::string> done = {model.Named(first) + given + Shown(common + "a"),
                                      model.Named(second) + given + Shown(common + "b")};
-    SetText(model, first, key, common + "a");
-    SetText(model, second, key, common + "b");
+    model.Set(first, key, common + "a");
+    model.Set(second, key, common + "b");
     return done;
 }
 
@@ -538,8 +533,8 @@ std::vector<std::string> RootTwins(Model& model, Draw& draw, HostileModel&) {
     }
     std::vector<std::string> done = {model.Named(first) + " named " + Shown(a),
                                      model.Named(second) + " named " + Shown(b)};
-    SetText(model, first, "GetName", a);
-    SetText(model, second, "GetName", b);
+    model.Set(first, "GetName", a);
+    model.Set(second, "GetName", b);
     return done;
 }
 
@@ -582,8 +577,8 @@ std::vector<std::string> PrefixMoved(Model& model, Draw& draw, HostileModel&) {
     const std::string shorterId = std::string(pair.moved) + longerId;
     std::vector<std::string> done = {model.Named(elements.first) + " given the host id " + Shown(shorterId),
                                      model.Named(elements.second) + " given the host id " + Shown(longerId)};
-    SetText(model, elements.first, "GetUniqueId", shorterId);
-    SetText(model, elements.second, "GetUniqueId", longerId);
+    model.Set(elements.first, "GetUniqueId", shorterId);
+    model.Set(elements.second, "GetUniqueId", longerId);
     return done;
 }
 
@@ -608,7 +603,7 @@ std::vector<std::string> JoinedNames(Model& model, Draw& draw, HostileModel&) {
     const std::string text = model.NameOf(nested) + model.NameOf(elements[nested].owner);
     std::vector<std::string> done = {model.Named(renamed) + " named " + Shown(text) + ", the names of " +
                                      model.Named(nested) + " and its parent joined"};
-    SetText(model, renamed, "GetName", text);
+    model.Set(renamed, "GetName", text);
     return done;
 }
 
@@ -622,7 +617,7 @@ std::vector<std::string> SiteNames(Model& model, Draw& draw, HostileModel&) {
         const std::string text = draw.Pick(kSiteNames);
         const bool hostId = draw.Chance(30) && Answers(*model.Elements()[element].type, "GetUniqueId");
         done.push_back(model.Named(element) + (hostId ? " given the host id " : " named ") + Shown(text));
-        SetText(model, element, hostId ? "GetUniqueId" : "GetName", text);
+        model.Set(element, hostId ? "GetUniqueId" : "GetName", text);
     }
     return done;
 }
@@ -644,11 +639,11 @@ std::vector<std::string> TitleNames(Model& model, Draw& draw, HostileModel&) {
     std::vector<std::string> done;
     for (const std::size_t element : firsts) {
         done.push_back(model.Named(element) + " named \"View documentation\"");
-        SetText(model, element, "GetName", "View documentation");
+        model.Set(element, "GetName", "View documentation");
     }
     if (done.empty()) {
         done.push_back(model.Named(package) + " named \"View documentation\"");
-        SetText(model, package, "GetName", "View documentation");
+        model.Set(package, "GetName", "View documentation");
     }
     return done;
 }
@@ -667,8 +662,8 @@ std::vector<std::string> SameHostIds(Model& model, Draw& draw, HostileModel&) {
     const std::string id = draw.Chance(40) ? std::string() : model.HostIdOf(a);
     std::vector<std::string> done = {model.Named(a) + " and " + model.Named(b) + " given the host id " +
                                      Shown(id)};
-    SetText(model, a, "GetUniqueId", id);
-    SetText(model, b, "GetUniqueId", id);
+    model.Set(a, "GetUniqueId", id);
+    model.Set(b, "GetUniqueId", id);
     return done;
 }
 
@@ -844,7 +839,7 @@ std::vector<std::string> SingleByte(Model& model, Draw& draw, HostileModel& host
         const std::size_t element = draw.Pick(named);
         const std::string text = draw.Pick(kLabels);
         done.push_back(model.Named(element) + " named " + Shown(text));
-        SetText(model, element, "GetName", text);
+        model.Set(element, "GetName", text);
     }
     return done;
 }
