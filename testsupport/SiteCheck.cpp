@@ -317,7 +317,11 @@ struct ContentsReading {
 class Checker {
 public:
     Checker(const fs::path& site, const WrittenElsewhere& elsewhere)
-        : site_(fs::weakly_canonical(site)), elsewhere_(elsewhere) {}
+        : site_(fs::weakly_canonical(site)), elsewhere_(elsewhere) {
+        for (const auto& entry : fs::recursive_directory_iterator(site_))
+            if (entry.is_symlink())
+                symbolicLinks_ = true;
+    }
 
     // The links of the pages alone.
     SiteCheck RunPages() {
@@ -353,7 +357,7 @@ public:
     }
 
 private:
-    std::string InSite(const fs::path& path) const { return fs::relative(path, site_).generic_string(); }
+    std::string InSite(const fs::path& path) const { return path.lexically_relative(site_).generic_string(); }
 
     void Fault(const std::string& where, const std::string& what) {
         result_.faults.push_back(where + ": " + what);
@@ -392,6 +396,15 @@ private:
             if (!elsewhere_ || !elsewhere_(relative))
                 Fault(where, "links " + link + ", which is not there");
             return {};
+        }
+        // A symbolic link on the way may lead out of the site's folder again.
+        if (symbolicLinks_) {
+            std::error_code error;
+            const std::string real = fs::canonical(target, error).lexically_relative(site_).generic_string();
+            if (error || real.empty() || real.rfind("..", 0) == 0) {
+                Fault(where, "links " + link + ", which a symbolic link leads out of the site");
+                return {};
+            }
         }
         return target;
     }
@@ -569,9 +582,19 @@ private:
         if (path.front() == '/')
             return "the path " + path;
         std::vector<std::string> segments;
-        for (const auto& part : fs::relative(folder, site_))
-            if (part != ".")
-                segments.push_back(part.string());
+        // The file's own URL, by which the viewer reached it, holds its folders' names encoded.
+        for (const auto& part : folder.lexically_relative(site_)) {
+            if (part == ".")
+                continue;
+            std::string segment;
+            for (const char c : part.string())
+                segment += c == '%'    ? "%25"
+                           : c == '\\' ? "%5C"
+                           : c == '?'  ? "%3F"
+                           : c == '#'  ? "%23"
+                                       : std::string(1, c);
+            segments.push_back(segment);
+        }
         for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
             end = path.find('/', start);
             const std::string segment = path.substr(start, end == std::string::npos ? end : end - start);
@@ -800,6 +823,7 @@ private:
 
     fs::path site_;
     WrittenElsewhere elsewhere_;
+    bool symbolicLinks_ = false; // whether the site's folder holds any
     bool linksOnly_ = false;
     SiteCheck result_;
     std::map<std::string, std::pair<int, int>> pictures_; // read once: width and height, 0 when unreadable

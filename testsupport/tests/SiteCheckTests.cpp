@@ -275,7 +275,7 @@ TEST_F(SiteChecker, ContentsFilesAreReadAsTheViewerReadsThem) {
 TEST_F(SiteChecker, TheViewersTreeIsTheTreeAsWritten) {
     struct Case {
         const char* name;
-        Files changes; // over the sound site
+        Files changes; // over the sound site; an empty text removes the file
         std::vector<std::string> faults;
     };
     const std::string icon = "../webviewer/class.gif\n";
@@ -333,6 +333,13 @@ TEST_F(SiteChecker, TheViewersTreeIsTheTreeAsWritten) {
          {"pkg/contents.cnt:1: the viewer reads the page of the record \"Caf\u00E9\" as "
           "\"pkg/caf\u00E9.htm\", written as "
           "\"pkg/caf\xE9.htm\""}},
+        {"a folder whose name holds '%'",
+         {{"contents.cnt", "View documentation\nModel\nwebviewer/class.gif\nproj.htm\nproj.txt\n\n\n"
+                           "Package\nwebviewer/class.gif\n\n\npkg%252fx/contents.cnt\npkg%252fx/\n"},
+          {"pkg%2fx/contents.cnt", "Start\n../webviewer/class.gif\nstart.htm\n\n\n\n"},
+          {"pkg%2fx/start.htm", kPageEnd},
+          {"pkg/contents.cnt", ""}},
+         {}},
         {"a site in ISO-8859-15 whose labels the viewer reads alike",
          {{"index.html", isoRoot},
           {"pkg/contents.cnt", "Caf\xE9\n" + icon + "caf%E9.htm\n\n\n\n"},
@@ -342,7 +349,10 @@ TEST_F(SiteChecker, TheViewersTreeIsTheTreeAsWritten) {
     for (const Case& c : cases) {
         Files files = SoundSite();
         for (const auto& [path, text] : c.changes)
-            files[path] = text;
+            if (text.empty())
+                files.erase(path);
+            else
+                files[path] = text;
         EXPECT_EQ(Check(files).faults, c.faults) << c.name;
     }
 }
@@ -367,6 +377,16 @@ TEST_F(SiteChecker, APartOfASiteHasItsPageLinksChecked) {
     const testsupport::SiteCheck check =
         Check(files, [](const std::string& path) { return path.rfind("later/", 0) == 0; });
     EXPECT_THAT(check.faults, ElementsAre("proj.htm: links pkg/lamp.htm, which is not there"));
+}
+
+TEST_F(SiteChecker, ALinkThroughASymbolicLinkOutOfTheSiteIsAFault) {
+    Files files = SoundSite();
+    files["proj.htm"] = "<a href=\"pkg/motor.htm\">Motor</a> <a href=\"pkg/copy.txt\">copy</a>" + kPageEnd;
+    Check(files);
+    WriteFile(scratch_ / "outside.txt", "outside");
+    fs::create_symlink(scratch_ / "outside.txt", site_ / "pkg/copy.txt");
+    EXPECT_THAT(testsupport::CheckSite(site_).faults,
+                ElementsAre("proj.htm: links pkg/copy.txt, which a symbolic link leads out of the site"));
 }
 
 TEST(SiteWrites, FilesWrittenBesideTheSiteAreNamed) {

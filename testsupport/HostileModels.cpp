@@ -1,0 +1,1266 @@
+#include "testsupport/HostileModels.h"
+
+#include "testsupport/Programs.h"
+#include "testsupport/ScratchFolder.h"
+#include "testsupport/SiteCheck.h"
+#include "testsupport/TextAids.h"
+
+#include "HostTypeTable.h"
+#include "SimHost.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// ---- Drawing ----
+
+// Numbers from the seed by a mapping of our own over the 64-bit Mersenne twister, whose output the
+// standard fixes (its distributions it does not).
+class Draw {
+public:
+    explicit Draw(std::uint64_t seed) : engine_(seed) {}
+    std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(engine_() % n); }
+    bool Chance(unsigned percent) { return Below(100) < percent; }
+    template <class T>
+    const T& Pick(const std::vector<T>& items) {
+        return items[Below(items.size())];
+    }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+// The site's own files and folders, and the viewer's.
+const std::vector<std::string> kSiteNames = {
+    "index.html", "frames.html",  "contents.html", "root.html", "proj.htm",
+    "proj.txt",   "contents.cnt", "documents",     "webviewer", "unsupport.html",
+    "intro.html", "browser.jar",  "win3bmp.jar",   "looseends", "Documents",
+    "INDEX.HTML", "contents",     "proj",          "class.gif", "folder_closed.gif"};
+const std::vector<std::string> kSchemes = {
+    "http:", "javascript:x",  "C:",     "c:\\x",   "mailto:a",
+    "file:", "Logical::View", "http:x", "data:,x", "javascript:(top.x=1)"};
+const std::vector<std::string> kPercent = {"%2e%2e", "a%20b", "%2F", "%5C",  "%",
+                                           "%zz",    "100%",  "%2e", "a%2fb"};
+const std::vector<std::string> kPaths = {"/",
+                                         "\\",
+                                         "..",
+                                         ".",
+                                         "a/b",
+                                         "a\\b",
+                                         "::",
+                                         "(",
+                                         ")",
+                                         "\\(",
+                                         "a(b)",
+                                         "../x",
+                                         "..\\..\\x",
+                                         "a/../b",
+                                         "/../../../../canary/pwned",
+                                         "../../../../canary/pwned"};
+const std::vector<std::string> kBlanks = {"", " ", "_", "  ", "\t"};
+const std::vector<std::string> kSuffixes = {"~0123abcd", "-2", "~1", "_2", "-1", "~abcdef01"};
+
+std::string CaseFlipped(const std::string& text, Draw& draw) {
+    std::string flipped = text;
+    const bool upper = draw.Chance(50);
+    for (char& c : flipped)
+        c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
+                                    : std::tolower(static_cast<unsigned char>(c)));
+    if (flipped == text) // all of one case already: the other way, or the first letter alone
+        for (char& c : flipped)
+            c = static_cast<char>(upper ? std::tolower(static_cast<unsigned char>(c))
+                                        : std::toupper(static_cast<unsigned char>(c)));
+    return flipped;
+}
+
+// The text with its blanks moved: doubled, dropped, or one put at an end.
+std::string BlankMoved(const std::string& text, Draw& draw) {
+    const std::size_t blank = text.find(' ');
+    switch (draw.Below(3)) {
+    case 0:
+        return blank == std::string::npos ? text + " "
+                                          : text.substr(0, blank) + "  " + text.substr(blank + 1);
+    case 1:
+        if (blank != std::string::npos) {
+            std::string joined = text;
+            std::erase(joined, ' ');
+            return joined;
+        }
+        return " " + text;
+    default:
+        return " " + text + " ";
+    }
+}
+
+// A long text: ASCII, or characters of two to four bytes, some 200 to 320 bytes in all.
+std::string LongText(const std::string& like, Draw& draw) {
+    static const std::vector<std::string> kPieces = {"x", "\xE4\xBF\xA1" /* a CJK character */,
+                                                     "\xC3\xA9" /* e acute */,
+                                                     "\xF0\x9F\x9A\xA6" /* an emoji */};
+    const std::string piece = draw.Pick(kPieces);
+    std::string text = like.empty() ? "n" : like;
+    const std::size_t length = 200 + draw.Below(121);
+    // An odd start, so that a cut at a round number of bytes may fall inside a character.
+    text += std::string(draw.Below(3), 'y');
+    while (text.size() < length)
+        text += piece;
+    return text;
+}
+
+// A hostile text, some shapes of it made from the text it replaces.
+std::string HostileText(const std::string& like, Draw& draw) {
+    switch (draw.Below(12)) {
+    case 0:
+        return draw.Pick(kSiteNames);
+    case 1:
+        return draw.Pick(kSchemes);
+    case 2:
+        return draw.Pick(kPercent);
+    case 3:
+        return draw.Pick(kPaths);
+    case 4:
+        return "View documentation";
+    case 5:
+        return draw.Pick(kBlanks);
+    case 6:
+        return LongText(like, draw);
+    case 7:
+        return CaseFlipped(like, draw);
+    case 8:
+        return BlankMoved(like, draw);
+    case 9:
+        return like + draw.Pick(kSuffixes);
+    case 10:
+        return like + draw.Pick(std::vector<std::string>{"\xE2\x82\xAC" /* the euro sign */,
+                                                         "\xC5\x92" /* OE */, "\xC5\xBE" /* z caron */,
+                                                         "\xE4\xBF\xA1" /* a CJK character */});
+    default:
+        return like + draw.Pick(kPaths) + like;
+    }
+}
+
+// A text as a change's line shows it: quoted, control characters escaped, a long one cut.
+std::string Shown(const std::string& text) {
+    const std::string quoted = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (quoted.size() <= 64)
+        return quoted;
+    return quoted.substr(0, 32) + "..." + quoted.substr(quoted.size() - 12) + " (" +
+           std::to_string(text.size()) + " bytes)";
+}
+
+// ---- The model and its elements ----
+
+const simhost::HostTypeTable& Types() {
+    static const std::shared_ptr<const simhost::HostTypeTable> table = simhost::HostTypeTable::Standard();
+    return *table;
+}
+
+bool Answers(const simhost::HostType& type, const std::string& key) {
+    try {
+        type.KeyDispid(key);
+        return true;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// An element of the model file: an object with a type of the host's elements.
+struct Element {
+    Json* object = nullptr;
+    const simhost::HostType* type = nullptr;
+    Json* array = nullptr;     // the collection that holds it inline, or null
+    std::size_t owner = kNone; // the element it is nested in
+    std::string key;           // the owner's key that holds it
+    int depth = 0;             // objects deep in the file
+};
+
+// A collection of the model file: an array of elements or their ids that an element holds.
+struct Collection {
+    Json* array = nullptr;
+    std::size_t owner = kNone;
+    std::string key;
+};
+
+class Model {
+public:
+    Model(Json root, std::string base) : root_(std::move(root)), base_(std::move(base)) { Index(); }
+
+    Json& Root() { return root_; }
+    const std::string& Base() const { return base_; }
+    std::vector<Element>& Elements() { return elements_; }
+    std::vector<Collection>& Collections() { return collections_; }
+
+    void Index() {
+        elements_.clear();
+        collections_.clear();
+        byId_.clear();
+        Visit(root_["application"], kNone, "application", nullptr, 1);
+    }
+
+    std::size_t ById(const std::string& id) const {
+        const auto it = byId_.find(id);
+        return it == byId_.end() ? kNone : it->second;
+    }
+
+    // The elements of the host types that answer the key (GetName, GetUniqueId).
+    std::vector<std::size_t> Answering(const std::string& key,
+                                       const std::set<std::string>& exceptTypes = {}) {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < elements_.size(); ++i)
+            if (!exceptTypes.count(elements_[i].type->name) && Answers(*elements_[i].type, key))
+                found.push_back(i);
+        return found;
+    }
+
+    std::vector<std::size_t> OfType(const std::string& typeName) {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < elements_.size(); ++i)
+            if (elements_[i].type->IsA(typeName))
+                found.push_back(i);
+        return found;
+    }
+
+    // The elements held inline in the same collection as the element, itself left out.
+    std::vector<std::size_t> Siblings(std::size_t element) {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < elements_.size(); ++i)
+            if (i != element && elements_[i].array && elements_[i].array == elements_[element].array)
+                found.push_back(i);
+        return found;
+    }
+
+    // The nearest package the element is nested in (itself not counted); kNone at the top.
+    std::size_t PackageOf(std::size_t element) {
+        for (std::size_t at = elements_[element].owner; at != kNone; at = elements_[at].owner)
+            if (elements_[at].type->IsA("Package"))
+                return at;
+        return kNone;
+    }
+
+    std::string NameOf(std::size_t element) {
+        const Json& object = *elements_[element].object;
+        const auto name = object.find("GetName");
+        return name != object.end() && name->is_string() ? name->get<std::string>() : std::string();
+    }
+    // Gives the element's key the text. A new key moves the values of the object in memory, as a
+    // new id does (see IdOf).
+    void Set(std::size_t element, const std::string& key, const std::string& text) {
+        Json& object = *elements_[element].object;
+        const bool fresh = !object.contains(key);
+        object[key] = text;
+        if (fresh)
+            Index();
+    }
+    // The host id the element answers: the one the file gives, else its id.
+    std::string HostIdOf(std::size_t element) {
+        const Json& object = *elements_[element].object;
+        if (object.contains("GetUniqueId") && object["GetUniqueId"].is_string())
+            return object["GetUniqueId"];
+        return object.contains("id") && object["id"].is_string() ? object["id"].get<std::string>() : "";
+    }
+    // The element's id in the file, given it one where it has none. A new id moves the values of
+    // the object in memory: the index is made again (its elements and collections stay in order),
+    // and pointers taken before are void.
+    std::string IdOf(std::size_t element) {
+        Json& object = *elements_[element].object;
+        if (object.contains("id"))
+            return object["id"];
+        const std::string id = "hostile-" + std::to_string(++madeIds_);
+        object["id"] = id;
+        Index();
+        return id;
+    }
+
+    // The element as a change's line names it.
+    std::string Named(std::size_t element) {
+        const Json& object = *elements_[element].object;
+        std::string named = "the " + elements_[element].type->name;
+        if (object.contains("GetName") && object["GetName"].is_string())
+            named += " " + Shown(object["GetName"]);
+        if (object.contains("id"))
+            named += " (" + object["id"].get<std::string>() + ")";
+        return named;
+    }
+
+private:
+    void Visit(Json& value, std::size_t owner, const std::string& key, Json* array, int depth) {
+        if (value.is_array()) {
+            collections_.push_back({&value, owner, key});
+            for (Json& item : value)
+                Visit(item, owner, key, &value, depth);
+            return;
+        }
+        if (!value.is_object() || !value.contains("type") || !value["type"].is_string())
+            return;
+        const simhost::HostType* type = Types().Find(value["type"].get<std::string>());
+        if (!type)
+            return;
+        if (type->kind != simhost::ObjectKind::kElement) {
+            if (value.contains("items"))
+                Visit(value["items"], owner, key, nullptr, depth + 1);
+            return;
+        }
+        const std::size_t self = elements_.size();
+        elements_.push_back({&value, type, array, owner, key, depth});
+        if (value.contains("id") && value["id"].is_string())
+            byId_[value["id"].get<std::string>()] = self;
+        for (auto& [member, inner] : value.items())
+            if (member != "id" && member != "type" && member != "fail")
+                Visit(inner, self, member, nullptr, depth + 1);
+    }
+
+    Json root_;
+    std::string base_;
+    std::vector<Element> elements_;
+    std::vector<Collection> collections_;
+    std::map<std::string, std::size_t> byId_;
+    int madeIds_ = 0;
+};
+
+// ---- The changes ----
+
+// The types whose names and ids a change leaves alone: the host finds the add-in by its name.
+const std::set<std::string> kKeepName = {"AddIn", "AddInManager", "Application"};
+
+// What a change did, one line each; none when it found nothing to change.
+using Change = std::function<std::vector<std::string>(Model&, Draw&, HostileModel&)>;
+
+std::vector<std::size_t> Named(Model& model) {
+    return model.Answering("GetName", kKeepName);
+}
+std::vector<std::size_t> WithHostIds(Model& model) {
+    return model.Answering("GetUniqueId", kKeepName);
+}
+
+// A few elements renamed.
+std::vector<std::string> RenameSome(Model& model, Draw& draw, HostileModel&) {
+    const std::vector<std::size_t> named = Named(model);
+    std::vector<std::string> done;
+    for (std::size_t n = 1 + draw.Below(3); n > 0 && !named.empty(); --n) {
+        const std::size_t element = draw.Pick(named);
+        const std::string text = HostileText(model.NameOf(element), draw);
+        done.push_back(model.Named(element) + " named " + Shown(text));
+        model.Set(element, "GetName", text);
+    }
+    return done;
+}
+
+// A few elements given host ids.
+std::vector<std::string> HostIdSome(Model& model, Draw& draw, HostileModel&) {
+    const std::vector<std::size_t> elements = WithHostIds(model);
+    std::vector<std::string> done;
+    for (std::size_t n = 1 + draw.Below(3); n > 0 && !elements.empty(); --n) {
+        const std::size_t element = draw.Pick(elements);
+        const std::string text = HostileText(model.HostIdOf(element), draw);
+        done.push_back(model.Named(element) + " given the host id " + Shown(text));
+        model.Set(element, "GetUniqueId", text);
+    }
+    return done;
+}
+
+// Host ids that climb out of a folder or make one, mostly of diagrams.
+std::vector<std::string> PathHostIds(Model& model, Draw& draw, HostileModel&) {
+    static const std::vector<std::string> kClimbing = {"/../../../../canary/pwned",
+                                                       "../../../../canary/pwned",
+                                                       "..\\..\\..\\..\\canary\\pwned",
+                                                       "a/b",
+                                                       "/",
+                                                       "..",
+                                                       "a\\b",
+                                                       "%2e%2e/%2e%2e/x"};
+    std::vector<std::size_t> elements = model.OfType("Diagram");
+    if (elements.empty() || draw.Chance(30))
+        elements = WithHostIds(model);
+    std::vector<std::string> done;
+    for (std::size_t n = 1 + draw.Below(3); n > 0 && !elements.empty(); --n) {
+        const std::size_t element = draw.Pick(elements);
+        const std::string text = draw.Pick(kClimbing);
+        done.push_back(model.Named(element) + " given the host id " + Shown(text));
+        model.Set(element, "GetUniqueId", text);
+    }
+    return done;
+}
+
+// Two elements of one collection, the second made from the first by `make` in name, host id or both.
+std::vector<std::string> Twins(Model& model, Draw& draw, const std::string& what,
+                               const std::function<std::string(const std::string&)>& make) {
+    std::vector<std::size_t> candidates;
+    for (const std::size_t element : Named(model))
+        if (!model.Siblings(element).empty())
+            candidates.push_back(element);
+    if (candidates.empty())
+        return {};
+    const std::size_t first = draw.Pick(candidates);
+    const std::vector<std::size_t> siblings = model.Siblings(first);
+    const std::size_t second = draw.Pick(siblings);
+    std::vector<std::string> done;
+    const unsigned which = static_cast<unsigned>(draw.Below(3)); // name, host id, both
+    if (which != 1) {
+        const std::string text = make(model.NameOf(first));
+        done.push_back(model.Named(second) + " named " + Shown(text) + ", " + what + " of " +
+                       model.Named(first));
+        model.Set(second, "GetName", text);
+    }
+    if (which != 0 && Answers(*model.Elements()[second].type, "GetUniqueId")) {
+        const std::string text = make(model.HostIdOf(first));
+        done.push_back(model.Named(second) + " given the host id " + Shown(text) + ", " + what + " of " +
+                       Shown(model.HostIdOf(first)));
+        model.Set(second, "GetUniqueId", text);
+    }
+    return done;
+}
+
+std::vector<std::string> CaseTwins(Model& model, Draw& draw, HostileModel&) {
+    return Twins(model, draw, "a case twin",
+                 [&](const std::string& text) { return CaseFlipped(text, draw); });
+}
+
+std::vector<std::string> BlankTwins(Model& model, Draw& draw, HostileModel&) {
+    return Twins(model, draw, "a blank twin",
+                 [&](const std::string& text) { return BlankMoved(text, draw); });
+}
+
+// Three siblings: a name or host id, its case twin, and the same with a forged suffix, so that a
+// suffix a site gives one of the twins is taken already.
+std::vector<std::string> ForgedSuffixes(Model& model, Draw& draw, HostileModel&) {
+    std::vector<std::size_t> candidates;
+    for (const std::size_t element : Named(model))
+        if (model.Siblings(element).size() >= 2)
+            candidates.push_back(element);
+    if (candidates.empty())
+        return {};
+    const std::size_t first = draw.Pick(candidates);
+    const std::vector<std::size_t> siblings = model.Siblings(first);
+    const std::size_t at = draw.Below(siblings.size());
+    const std::size_t second = siblings[at];
+    const std::size_t third = siblings[(at + 1 + draw.Below(siblings.size() - 1)) % siblings.size()];
+    bool hostIds = draw.Chance(50);
+    for (const std::size_t element : {first, second, third})
+        hostIds = hostIds && Answers(*model.Elements()[element].type, "GetUniqueId");
+    const std::string key = hostIds ? "GetUniqueId" : "GetName";
+    const std::string given = hostIds ? " given the host id " : " named ";
+    const std::string base = hostIds ? model.HostIdOf(first) : model.NameOf(first);
+    const std::string twin = CaseFlipped(base, draw);
+    const std::string forged = (draw.Chance(50) ? base : twin) + draw.Pick(kSuffixes);
+    std::vector<std::string> done = {model.Named(second) + given + Shown(twin) + ", a case twin of " +
+                                         Shown(base),
+                                     model.Named(third) + given + Shown(forged)};
+    model.Set(second, key, twin);
+    model.Set(third, key, forged);
+    return done;
+}
+
+// Two siblings whose names or host ids share their first 200 bytes or more.
+std::vector<std::string> LongCut(Model& model, Draw& draw, HostileModel&) {
+    std::vector<std::size_t> candidates;
+    for (const std::size_t element : Named(model))
+        if (!model.Siblings(element).empty())
+            candidates.push_back(element);
+    if (candidates.empty())
+        return {};
+    const std::size_t first = draw.Pick(candidates);
+    const std::size_t second = draw.Pick(model.Siblings(first));
+    const std::string common = LongText(draw.Chance(50) ? "" : model.NameOf(first), draw);
+    const bool hostIds = draw.Chance(50) && Answers(*model.Elements()[first].type, "GetUniqueId") &&
+                         Answers(*model.Elements()[second].type, "GetUniqueId");
+    const std::string key = hostIds ? "GetUniqueId" : "GetName";
+    const std::string given = hostIds ? " given the host id " : " named ";
+    std::vector<std::string> done = {model.Named(first) + given + Shown(common + "a"),
+                                     model.Named(second) + given + Shown(common + "b")};
+    model.Set(first, key, common + "a");
+    model.Set(second, key, common + "b");
+    return done;
+}
+
+// Root packages named alike: twins by case or by blanks, "" and "_", or the site's own names.
+std::vector<std::string> RootTwins(Model& model, Draw& draw, HostileModel&) {
+    std::vector<std::size_t> roots;
+    for (const std::string key : {"GetFirstRootLogicalPackage", "GetSecondRootLogicalPackage",
+                                  "GetRootComponentPackage", "GetRootDeploymentPackage"})
+        for (std::size_t i = 0; i < model.Elements().size(); ++i)
+            if (model.Elements()[i].key == key && model.Elements()[i].type->IsA("Package"))
+                roots.push_back(i);
+    if (roots.size() < 2)
+        return {};
+    const std::size_t at = draw.Below(roots.size());
+    const std::size_t first = roots[at];
+    const std::size_t second = roots[(at + 1 + draw.Below(roots.size() - 1)) % roots.size()];
+    std::string a = model.NameOf(first), b;
+    switch (draw.Below(5)) {
+    case 0:
+        b = CaseFlipped(a, draw);
+        break;
+    case 1:
+        b = BlankMoved(a, draw);
+        break;
+    case 2:
+        a = "";
+        b = "_";
+        break;
+    case 3:
+        a = draw.Pick(kSiteNames);
+        b = draw.Pick(kSiteNames);
+        break;
+    default:
+        a = draw.Pick(kSchemes);
+        b = draw.Pick(kPercent);
+        break;
+    }
+    std::vector<std::string> done = {model.Named(first) + " named " + Shown(a),
+                                     model.Named(second) + " named " + Shown(b)};
+    model.Set(first, "GetName", a);
+    model.Set(second, "GetName", b);
+    return done;
+}
+
+// Two elements of one package whose pages meet once the prefix of the one's kind is joined to its
+// host id: ("uc", "d" + "x") and ("ucd", "x"); of kinds with one prefix, one host id.
+std::vector<std::string> PrefixMoved(Model& model, Draw& draw, HostileModel&) {
+    struct Pair {
+        const char* shorter;
+        const char* longer;
+        const char* moved;
+    };
+    static const std::vector<Pair> kPairs = {
+        {"UseCase", "ClassDiagram", "d"},
+        {"Association", "AssociationEnd", "ocend"},
+        {"Component", "ComponentInstance", "i"},
+        {"ComponentDependency", "DeploymentDiagram", "l"},
+        {"ComponentDependency", "DeploymentPackage", "pkg"},
+        {"ComponentDependency", "LogicalPackageDependency", ""},
+        {"InteractionInstance", "Environment", ""},
+        {"AnalysisState", "AnalysisActivityState", ""},
+        {"AnalysisState", "AnalysisDecision", ""},
+        {"AnalysisDiagram", "AnalysisDiagram", ".txt"},
+        {"AnalysisActivityState", "AnalysisActivityState", ".htm"},
+        {"Class", "Class", ""},
+        {"Capsule", "Capsule", ""},
+    };
+    std::vector<std::pair<Pair, std::pair<std::size_t, std::size_t>>> found;
+    for (const Pair& pair : kPairs) {
+        for (const std::size_t a : model.OfType(pair.shorter))
+            for (const std::size_t b : model.OfType(pair.longer))
+                if (a != b && model.Elements()[a].type->name == pair.shorter &&
+                    model.Elements()[b].type->name == pair.longer && model.PackageOf(a) == model.PackageOf(b))
+                    found.push_back({pair, {a, b}});
+    }
+    if (found.empty())
+        return {};
+    const auto& [pair, elements] = draw.Pick(found);
+    const std::string shared = Lower(model.HostIdOf(elements.second));
+    const std::string longerId = shared.empty() ? "x" : shared;
+    const std::string shorterId = std::string(pair.moved) + longerId;
+    std::vector<std::string> done = {model.Named(elements.first) + " given the host id " + Shown(shorterId),
+                                     model.Named(elements.second) + " given the host id " + Shown(longerId)};
+    model.Set(elements.first, "GetUniqueId", shorterId);
+    model.Set(elements.second, "GetUniqueId", longerId);
+    return done;
+}
+
+// A state named as another state's name and its parent's joined: the names a page's name is made of.
+std::vector<std::string> JoinedNames(Model& model, Draw& draw, HostileModel&) {
+    std::vector<std::pair<std::size_t, std::size_t>> found; // (the nested state, the state renamed)
+    auto& elements = model.Elements();
+    for (std::size_t x = 0; x < elements.size(); ++x) {
+        const std::size_t parent = elements[x].owner;
+        const auto stateLike = [&](std::size_t e) {
+            return elements[e].type->IsA("StateVertex") || elements[e].type->IsA("AnalysisStateVertex");
+        };
+        if (!stateLike(x) || parent == kNone || !stateLike(parent))
+            continue;
+        for (const std::size_t t : model.Siblings(parent))
+            if (stateLike(t))
+                found.push_back({x, t});
+    }
+    if (found.empty())
+        return {};
+    const auto [nested, renamed] = draw.Pick(found);
+    const std::string text = model.NameOf(nested) + model.NameOf(elements[nested].owner);
+    std::vector<std::string> done = {model.Named(renamed) + " named " + Shown(text) + ", the names of " +
+                                     model.Named(nested) + " and its parent joined"};
+    model.Set(renamed, "GetName", text);
+    return done;
+}
+
+// The site's own names for a package or for any element's name or host id.
+std::vector<std::string> SiteNames(Model& model, Draw& draw, HostileModel&) {
+    std::vector<std::size_t> packages = model.OfType("Package");
+    const std::vector<std::size_t> elements = draw.Chance(60) && !packages.empty() ? packages : Named(model);
+    std::vector<std::string> done;
+    for (std::size_t n = 1 + draw.Below(2); n > 0 && !elements.empty(); --n) {
+        const std::size_t element = draw.Pick(elements);
+        const std::string text = draw.Pick(kSiteNames);
+        const bool hostId = draw.Chance(30) && Answers(*model.Elements()[element].type, "GetUniqueId");
+        done.push_back(model.Named(element) + (hostId ? " given the host id " : " named ") + Shown(text));
+        model.Set(element, hostId ? "GetUniqueId" : "GetName", text);
+    }
+    return done;
+}
+
+// "View documentation", the title line of the site's contents, as the name of the first element of
+// each collection of a package.
+std::vector<std::string> TitleNames(Model& model, Draw& draw, HostileModel&) {
+    const std::vector<std::size_t> packages = model.OfType("Package");
+    if (packages.empty())
+        return {};
+    const std::size_t package = draw.Pick(packages);
+    std::vector<std::size_t> firsts;
+    for (std::size_t i = 0; i < model.Elements().size(); ++i) {
+        const Element& element = model.Elements()[i];
+        if (element.owner == package && element.array && &(*element.array)[0] == element.object &&
+            Answers(*element.type, "GetName") && !element.type->IsA("Package"))
+            firsts.push_back(i);
+    }
+    std::vector<std::string> done;
+    for (const std::size_t element : firsts) {
+        done.push_back(model.Named(element) + " named \"View documentation\"");
+        model.Set(element, "GetName", "View documentation");
+    }
+    if (done.empty()) {
+        done.push_back(model.Named(package) + " named \"View documentation\"");
+        model.Set(package, "GetName", "View documentation");
+    }
+    return done;
+}
+
+// Two elements of one kind with one host id, or both with none.
+std::vector<std::string> SameHostIds(Model& model, Draw& draw, HostileModel&) {
+    const std::vector<std::size_t> elements = WithHostIds(model);
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (const std::size_t a : elements)
+        for (const std::size_t b : elements)
+            if (a < b && model.Elements()[a].type == model.Elements()[b].type)
+                pairs.push_back({a, b});
+    if (pairs.empty())
+        return {};
+    const auto [a, b] = draw.Pick(pairs);
+    const std::string id = draw.Chance(40) ? std::string() : model.HostIdOf(a);
+    std::vector<std::string> done = {model.Named(a) + " and " + model.Named(b) + " given the host id " +
+                                     Shown(id)};
+    model.Set(a, "GetUniqueId", id);
+    model.Set(b, "GetUniqueId", id);
+    return done;
+}
+
+// An element put into a collection of elements of another kind: an attribute among operations, a
+// state among transitions, a class among components, a protocol among use cases, or any other. Put
+// there by its id (then it stands in both places) or moved there.
+std::vector<std::string> WrongKinds(Model& model, Draw& draw, HostileModel&) {
+    static const std::vector<std::pair<std::string, std::string>> kNamed = {
+        {"Attribute", "GetOperations"}, {"State", "Transitions"},    {"Class", "GetComponents"},
+        {"Protocol", "GetUseCases"},    {"Transition", "Substates"}, {"Operation", "GetAttributes"}};
+    auto& collections = model.Collections();
+    std::vector<std::pair<std::size_t, std::size_t>> found; // (element, collection)
+    if (draw.Chance(60)) {
+        for (const auto& [type, key] : kNamed)
+            for (const std::size_t element : model.OfType(type))
+                for (std::size_t c = 0; c < collections.size(); ++c)
+                    if (collections[c].owner != kNone && collections[c].key.find(key) != std::string::npos &&
+                        collections[c].owner != element)
+                        found.push_back({element, c});
+    }
+    if (found.empty()) {
+        // Any element into any collection of elements of another kind.
+        std::vector<std::size_t> targets;
+        for (std::size_t c = 0; c < collections.size(); ++c)
+            if (collections[c].owner != kNone && !collections[c].array->empty() &&
+                (*collections[c].array)[0].is_object() &&
+                model.Elements()[collections[c].owner].type->name != "AddInManager")
+                targets.push_back(c);
+        const std::vector<std::size_t> movable = Named(model);
+        if (targets.empty() || movable.empty())
+            return {};
+        for (int tries = 0; tries < 20 && found.empty(); ++tries) {
+            const std::size_t c = draw.Pick(targets);
+            const std::size_t element = draw.Pick(movable);
+            const Json& first = (*collections[c].array)[0];
+            if (first.value("type", "") != model.Elements()[element].type->name &&
+                collections[c].owner != element)
+                found.push_back({element, c});
+        }
+        if (found.empty())
+            return {};
+    }
+    const auto [element, c] = draw.Pick(found);
+    const std::string id = model.IdOf(element);
+    const std::size_t owner = collections[c].owner;
+    const std::string ownerId = model.IdOf(owner);
+    const std::string key = collections[c].key;
+    const std::string line = model.Named(element);
+    const bool move = draw.Chance(50) && model.Elements()[element].array;
+    if (!move) {
+        collections[c].array->push_back(id);
+        return {line + " listed by its id in " + key + " of " + model.Named(owner)};
+    }
+    // Moved: taken out of its collection, then put into the other found again by its owner's id.
+    Element& moved = model.Elements()[element];
+    Json copy = *moved.object;
+    Json& from = *moved.array;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (&from[i] == moved.object) {
+            from.erase(from.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+    model.Index();
+    const std::size_t newOwner = model.ById(ownerId);
+    if (newOwner == kNone)
+        return {};
+    Json& target = (*model.Elements()[newOwner].object)[key];
+    if (!target.is_array())
+        return {};
+    target.push_back(std::move(copy));
+    return {line + " moved into " + key + " of " + model.Named(newOwner)};
+}
+
+// A chain of packages 100 levels deep or more, each with a class.
+std::vector<std::string> DeepPackages(Model& model, Draw& draw, HostileModel&) {
+    std::vector<std::size_t> packages;
+    for (const std::size_t p : model.OfType("Package"))
+        if (model.Elements()[p].type->name == "LogicalPackage" ||
+            model.Elements()[p].type->name == "ComponentPackage")
+            packages.push_back(p);
+    if (packages.empty())
+        return {};
+    const std::size_t top = draw.Pick(packages);
+    const std::string type = model.Elements()[top].type->name;
+    const int depth = std::min(100 + static_cast<int>(draw.Below(131)), 250 - model.Elements()[top].depth);
+    Json chain;
+    for (int level = depth - 1; level >= 0; --level) {
+        Json package = {{"id", "deep-" + std::to_string(level)},
+                        {"type", type},
+                        {"GetName", "Level" + std::to_string(level)},
+                        {"IsLoaded", true}};
+        if (type == "LogicalPackage")
+            package["GetClasses"] = Json::array({Json{{"id", "deep-class-" + std::to_string(level)},
+                                                      {"type", "Class"},
+                                                      {"GetName", "Deep" + std::to_string(level)}}});
+        if (!chain.is_null())
+            package["GetSubPackages"] = Json::array({std::move(chain)});
+        chain = std::move(package);
+    }
+    Json& object = *model.Elements()[top].object;
+    if (!object["GetSubPackages"].is_array())
+        object["GetSubPackages"] = Json::array();
+    object["GetSubPackages"].push_back(std::move(chain));
+    return {model.Named(top) + " holds a chain of " + std::to_string(depth) + " nested packages"};
+}
+
+// A package that lists itself, or its parent, among its packages; a state among its own substates.
+std::vector<std::string> SelfListing(Model& model, Draw& draw, HostileModel&) {
+    std::vector<std::size_t> candidates;
+    for (const std::size_t p : model.OfType("Package"))
+        candidates.push_back(p);
+    for (const std::size_t s : model.OfType("CompositeState"))
+        candidates.push_back(s);
+    if (candidates.empty())
+        return {};
+    const std::size_t element = draw.Pick(candidates);
+    const bool package = model.Elements()[element].type->IsA("Package");
+    const std::string key = package ? "GetSubPackages" : "StateProxy::GetSubstates";
+    std::size_t listed = element;
+    if (draw.Chance(40) && model.Elements()[element].owner != kNone &&
+        model.Elements()[model.Elements()[element].owner].type == model.Elements()[element].type)
+        listed = model.Elements()[element].owner;
+    const std::string id = model.IdOf(listed);
+    Json& object = *model.Elements()[element].object;
+    if (!object[key].is_array())
+        object[key] = Json::array();
+    object[key].push_back(id);
+    return {model.Named(element) + " lists " + (listed == element ? "itself" : model.Named(listed)) + " in " +
+            key};
+}
+
+// Notes that link diagrams of other kinds: state, analysis and interaction diagrams too.
+std::vector<std::string> NoteLinks(Model& model, Draw& draw, HostileModel&) {
+    const std::vector<std::size_t> diagrams = model.OfType("Diagram");
+    for (const std::size_t diagram : diagrams)
+        model.IdOf(diagram);
+    std::vector<Json*> notes;
+    for (Collection& collection : model.Collections())
+        for (Json& item : *collection.array)
+            if (item.is_object() && item.value("type", "") == "NoteView")
+                notes.push_back(&item);
+    if (notes.empty() || diagrams.empty())
+        return {};
+    std::vector<std::string> done;
+    for (std::size_t n = 1 + draw.Below(notes.size()); n > 0; --n) {
+        Json* note = notes[draw.Below(notes.size())];
+        const std::size_t diagram = draw.Pick(diagrams);
+        (*note)["GetLinkedDiagram"] = model.IdOf(diagram);
+        done.push_back("a note links " + model.Named(diagram));
+    }
+    return done;
+}
+
+// A single-byte locale, with host ids that differ only in characters it lacks and names of
+// characters windows-1252 reads otherwise.
+std::vector<std::string> SingleByte(Model& model, Draw& draw, HostileModel& hostile) {
+    hostile.settings.locale = "de_DE.ISO-8859-15";
+    std::vector<std::string> done = {"published in the locale de_DE.ISO-8859-15"};
+    std::vector<std::string> more =
+        Twins(model, draw, "in ISO-8859-15 the same as the host id or name",
+              [&](const std::string& text) { return text + "\xE5\x8F\xB7" /* a CJK character */; });
+    done.insert(done.end(), more.begin(), more.end());
+    const std::vector<std::size_t> named = Named(model);
+    static const std::vector<std::string> kLabels = {"\xE2\x82\xAC"
+                                                     "uro", // "Euro" with the euro sign
+                                                     "\xC5\x92uvre \xC5\xA0"
+                                                     "ar", // OE and S caron
+                                                     "\xC5\xBD"
+                                                     "aba \xC5\xB8", // Z caron and Y diaeresis
+                                                     "Caf\xC3\xA9"};
+    for (std::size_t n = 1 + draw.Below(3); n > 0 && !named.empty(); --n) {
+        const std::size_t element = draw.Pick(named);
+        const std::string text = draw.Pick(kLabels);
+        done.push_back(model.Named(element) + " named " + Shown(text));
+        model.Set(element, "GetName", text);
+    }
+    return done;
+}
+
+// External documents whose paths differ only in case, with a symbolic link planted in the site where
+// a copy goes, and one named as the contents' title line.
+std::vector<std::string> Documents(Model& model, Draw& draw, HostileModel& hostile) {
+    std::vector<std::size_t> owners;
+    static const std::set<std::string> kOwners = {"LogicalPackage", "Class", "Capsule", "Protocol",
+                                                  "UseCase"};
+    for (const std::size_t element : Named(model))
+        if (kOwners.count(model.Elements()[element].type->name))
+            owners.push_back(element);
+    if (owners.empty())
+        return {};
+    const std::size_t owner = draw.Pick(owners);
+    Json& object = *model.Elements()[owner].object;
+    if (!object["GetExternalDocuments"].is_array())
+        object["GetExternalDocuments"] = Json::array();
+    std::vector<std::string> paths = {"docs/Guide.txt", "docs/guide.txt"};
+    if (draw.Chance(50))
+        paths.push_back("docs/View documentation");
+    if (draw.Chance(50))
+        paths.push_back("docs/GUIDE.TXT");
+    std::vector<std::string> done;
+    int n = 0;
+    for (const std::string& path : paths) {
+        object["GetExternalDocuments"].push_back(Json{{"id", "hostile-doc-" + std::to_string(++n)},
+                                                      {"type", "ExternalDocument"},
+                                                      {"GetPath", path},
+                                                      {"IsUrl", false}});
+        hostile.files.push_back({path, "The document " + path + ".\n"});
+        hostile.documents.push_back("The document " + path + ".\n");
+        done.push_back(model.Named(owner) + " has the document " + Shown(path));
+    }
+    const std::string planted = Lower("documents/" + draw.Pick(paths));
+    hostile.plantedLinks.push_back(planted);
+    done.push_back("a symbolic link planted in the site at " + Shown(planted));
+    return done;
+}
+
+const std::vector<std::pair<const char*, Change>>& Changes() {
+    static const std::vector<std::pair<const char*, Change>> kChanges = {
+        {"rename", RenameSome},         {"host ids", HostIdSome},    {"path host ids", PathHostIds},
+        {"case twins", CaseTwins},      {"blank twins", BlankTwins}, {"forged suffixes", ForgedSuffixes},
+        {"long cut", LongCut},          {"root twins", RootTwins},   {"prefix moved", PrefixMoved},
+        {"joined names", JoinedNames},  {"site names", SiteNames},   {"title names", TitleNames},
+        {"same host ids", SameHostIds}, {"wrong kinds", WrongKinds}, {"deep packages", DeepPackages},
+        {"self listing", SelfListing},  {"note links", NoteLinks},   {"single byte", SingleByte},
+        {"documents", Documents},
+    };
+    return kChanges;
+}
+
+// The simulated host's loader is used by one thread at a time.
+std::mutex loaderMutex;
+
+// Why the host refuses the model; empty when it loads.
+std::string LoadProblem(const std::string& text) {
+    std::lock_guard<std::mutex> lock(loaderMutex);
+    try {
+        simhost::Host::FromText(text, "model.json");
+        return {};
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// The source models, read once.
+const Json& SourceModel(const fs::path& file) {
+    static std::mutex mutex;
+    static std::map<fs::path, Json> read;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = read.find(file);
+    if (it == read.end()) {
+        const std::string text = ReadFile(file);
+        if (text.empty())
+            throw std::runtime_error("cannot read the model " + file.string());
+        it = read.emplace(file, Json::parse(text)).first;
+    }
+    return it->second;
+}
+
+} // namespace
+
+HostileModel DrawHostileModel(std::uint64_t seed, const fs::path& sourceTree) {
+    Draw draw(seed);
+    HostileModel hostile;
+    hostile.seed = seed;
+    const bool kinds = draw.Chance(20);
+    hostile.base = kinds ? "kinds" : "junction";
+    const fs::path file = kinds ? sourceTree / "host/hostsim/tests/models/kinds.json"
+                                : sourceTree / "host/models/junction.json";
+    hostile.settings.detail = draw.Pick(std::vector<std::string>{"basic", "intermediate", "full"});
+    hostile.settings.diagrams = draw.Pick(std::vector<std::string>{"none", "bmp", "png", "jpeg"});
+    hostile.settings.inherited = draw.Chance(50);
+    hostile.settings.locale = "C.UTF-8";
+    if (!kinds)
+        hostile.files.push_back(
+            {"docs/signal-timing.txt", ReadFile(sourceTree / "host/models/docs/signal-timing.txt")});
+
+    Model model(SourceModel(file), hostile.base);
+    // A handful of changes in an order of the seed's; one that the loader would refuse is taken back.
+    std::vector<std::size_t> order(Changes().size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    for (std::size_t i = order.size() - 1; i > 0; --i)
+        std::swap(order[i], order[draw.Below(i + 1)]);
+    std::size_t wanted = 1 + draw.Below(3) + (draw.Chance(30) ? 1 : 0);
+    for (const std::size_t index : order) {
+        if (wanted == 0)
+            break;
+        const Json before = model.Root();
+        const HostileModel kept = hostile;
+        const std::vector<std::string> done = Changes()[index].second(model, draw, hostile);
+        if (!done.empty() && LoadProblem(model.Root().dump()).empty()) {
+            hostile.changes.insert(hostile.changes.end(), done.begin(), done.end());
+            --wanted;
+        } else {
+            model.Root() = before;
+            hostile = kept;
+        }
+        model.Index();
+    }
+    hostile.text = model.Root().dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+    return hostile;
+}
+
+// ---- Publishing and checking ----
+
+namespace {
+
+// Every file, folder and link below the folder, but those below `skip`: its kind and, for a file,
+// its bytes; for a link, where it leads.
+std::map<std::string, std::string> Inventory(const fs::path& folder, const fs::path& skip) {
+    std::map<std::string, std::string> found;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (error)
+            break;
+        const fs::path path = it->path();
+        if (path == skip) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string name = path.lexically_relative(folder).generic_string();
+        if (it->is_symlink())
+            found[name] = "link to " + fs::read_symlink(path).string();
+        else if (it->is_directory())
+            found[name] = "folder";
+        else
+            found[name] = "file " + ReadFile(path);
+    }
+    return found;
+}
+
+struct Spawned {
+    int status = -1;
+    bool timedOut = false;
+    int signal = 0;
+};
+
+// Runs the program (no shell) with the words, its standard input empty and its output in the files.
+Spawned Spawn(const std::string& program, const std::vector<std::string>& words,
+              const std::vector<std::pair<std::string, std::string>>& environment, const fs::path& out,
+              const fs::path& err, int timeoutSeconds) {
+    std::vector<std::string> variables;
+    for (char** at = environ; *at; ++at) {
+        const std::string variable = *at;
+        const std::string name = variable.substr(0, variable.find('='));
+        const bool replaced = name == "LANG" || name.rfind("LC_", 0) == 0 ||
+                              std::any_of(environment.begin(), environment.end(),
+                                          [&](const auto& set) { return set.first == name; });
+        if (!replaced)
+            variables.push_back(variable);
+    }
+    for (const auto& [name, value] : environment)
+        variables.push_back(name + "=" + value);
+    std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    Spawned spawned;
+    const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return spawned;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            spawned.timedOut = true;
+            return spawned;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status))
+        spawned.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        spawned.signal = WTERMSIG(status);
+    return spawned;
+}
+
+// A word of a shell command, quoted where it needs to be.
+std::string ShellWord(const std::string& word) {
+    if (!word.empty() &&
+        word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:,+") ==
+            std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The links a page may have out of the site: the model's documents given by URL or absolute path.
+std::set<std::string> OwnOutsideLinks(const Json& value) {
+    std::set<std::string> links;
+    std::function<void(const Json&)> visit = [&](const Json& node) {
+        if (node.is_object()) {
+            for (const auto& [key, inner] : node.items()) {
+                if ((key == "GetUrl" || key == "GetPath") && inner.is_string())
+                    links.insert(inner.get<std::string>());
+                visit(inner);
+            }
+        } else if (node.is_array()) {
+            for (const Json& inner : node)
+                visit(inner);
+        }
+    };
+    visit(value);
+    return links;
+}
+
+} // namespace
+
+HostilePlace PrepareHostilePlace(const fs::path& bin, const fs::path& work) {
+    HostilePlace place;
+    place.bin = fs::absolute(bin);
+    fs::create_directories(work);
+    place.work = fs::canonical(work);
+    place.registry = place.work / "classes.json";
+    const Spawned registered =
+        Spawn((place.bin / "hostsim").string(), {"register"},
+              {{"VHY_CLASS_REGISTRY", place.registry.string()},
+               {"VHY_HOST_SETTINGS", (place.work / "register-settings.json").string()}},
+              place.work / "register.txt", place.work / "register-errors.txt", 60);
+    if (registered.status != 0)
+        throw std::runtime_error("hostsim register failed: " + ReadFile(place.work / "register-errors.txt"));
+    fs::remove(place.work / "register.txt");
+    fs::remove(place.work / "register-errors.txt");
+    return place;
+}
+
+HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace& place) {
+    HostileOutcome outcome;
+    const fs::path folder = place.work / ("seed-" + std::to_string(model.seed));
+    outcome.folder = folder;
+    fs::remove_all(folder);
+    // The site lies eight folders deep in the run's folder, and a canary file beside them: a path
+    // that climbs out of the site lands in the run's folder, where the inventory sees it.
+    const fs::path modelFolder = folder / "model";
+    const fs::path site = folder / "d1/d2/d3/d4/d5/d6/d7/d8/site";
+    const fs::path canary = folder / "canary" / "keep.txt";
+    fs::create_directories(modelFolder);
+    fs::create_directories(site.parent_path());
+    fs::create_directories(canary.parent_path());
+    fs::create_directories(folder / "tmp");
+    WriteFile(canary, "The run leaves this file as it is.\n");
+    const fs::path modelFile = modelFolder / "model.json";
+    WriteFile(modelFile, model.text);
+    for (const auto& [path, text] : model.files) {
+        fs::create_directories((modelFolder / path).parent_path());
+        WriteFile(modelFolder / path, text);
+    }
+    for (const std::string& planted : model.plantedLinks) {
+        std::error_code error;
+        fs::create_directories((site / planted).parent_path(), error);
+        fs::create_symlink(canary, site / planted, error);
+    }
+
+    const std::vector<std::pair<std::string, std::string>> environment = {
+        {"VHY_CLASS_REGISTRY", place.registry.string()},
+        {"VHY_HOST_SETTINGS", (folder / "settings.json").string()},
+        {"TMPDIR", (folder / "tmp").string()},
+        {"LC_ALL", model.settings.locale}};
+    const std::vector<std::string> words = {"publish",
+                                            modelFile.string(),
+                                            "--root",
+                                            (site / "index.html").string(),
+                                            "--detail",
+                                            model.settings.detail,
+                                            "--diagrams",
+                                            model.settings.diagrams,
+                                            model.settings.inherited ? "--inherited" : "--no-inherited",
+                                            "--yes"};
+    const std::string hostsim = (place.bin / "hostsim").string();
+    for (const auto& [name, value] : environment)
+        outcome.command += name + "=" + ShellWord(value) + " ";
+    outcome.command += ShellWord(hostsim);
+    for (const std::string& word : words)
+        outcome.command += " " + ShellWord(word);
+
+    const std::map<std::string, std::string> before = Inventory(folder, site);
+    const Spawned run = Spawn(hostsim, words, environment, folder / "stdout.txt", folder / "stderr.txt",
+                              place.timeoutSeconds);
+    outcome.status = run.status;
+    std::vector<std::string>& faults = outcome.faults;
+    const std::string errors = ReadFile(folder / "stderr.txt");
+    const Lines errorLines = SplitLines(errors);
+
+    // The run ends by itself, without a sanitizer's report.
+    if (run.timedOut)
+        faults.push_back("did not end within " + std::to_string(place.timeoutSeconds) + " s");
+    else if (run.signal)
+        faults.push_back("ended by the signal " + std::to_string(run.signal) + " (" + strsignal(run.signal) +
+                         ")");
+    else if (run.status == 2)
+        faults.push_back("hostsim took the command line as one that does not fit");
+    for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                               "runtime error:", "ERROR: UndefinedBehaviorSanitizer"})
+        if (const std::size_t at = errors.find(marker); at != std::string::npos)
+            faults.push_back("a sanitizer report: " + errors.substr(at, errors.find('\n', at) - at));
+    if (errors.find("hostsim: " + modelFile.string() + ":") != std::string::npos)
+        faults.push_back("the host refused the model (a fault of the generator)");
+
+    // Nothing changes outside the site's folder: the model, its documents and the canary as they
+    // were, nothing new but the run's settings and what hostsim printed.
+    const std::map<std::string, std::string> after = Inventory(folder, site);
+    for (const auto& [path, state] : after) {
+        if (path == "settings.json" || path == "stdout.txt" || path == "stderr.txt")
+            continue;
+        const auto was = before.find(path);
+        if (was == before.end())
+            faults.push_back("wrote outside the site: " + path);
+        else if (was->second != state)
+            faults.push_back("changed outside the site: " + path);
+    }
+    for (const auto& [path, state] : before)
+        if (!after.count(path))
+            faults.push_back("removed outside the site: " + path);
+
+    // The exit status says what became of the run.
+    if (run.status == 0) {
+        for (const std::string& line : errorLines)
+            if (!line.empty() && !line.ends_with("? Yes"))
+                faults.push_back("exits 0, but says: " + line);
+    } else if (run.status > 0) {
+        const auto last = std::find_if(errorLines.rbegin(), errorLines.rend(),
+                                       [](const std::string& line) { return !line.empty(); });
+        if (last == errorLines.rend() || last->rfind("hostsim: ", 0) != 0)
+            faults.push_back("exits " + std::to_string(run.status) + " without a line that says why");
+    }
+    for (const std::string& line : errorLines)
+        if (line.find("sharing violation") != std::string::npos)
+            faults.push_back("a file of the site could not be written: " + line);
+
+    // The site as a reader meets it, when the run came to an end of its own.
+    if (run.timedOut || run.signal)
+        return outcome;
+    const bool reported = run.status != 0;
+    if (!fs::is_directory(site)) {
+        if (run.status == 0 || run.status == 3)
+            faults.push_back("no site was written");
+        return outcome;
+    }
+    try {
+        const SiteCheck check = CheckSite(site);
+        for (const std::string& fault : check.faults)
+            if (!reported || !(fault.ends_with(", which is not there") ||
+                               fault.ends_with(": no record names this contents file")))
+                faults.push_back(fault);
+        const Json source = Json::parse(model.text);
+        const std::set<std::string> own = OwnOutsideLinks(source);
+        for (const std::string& link : check.outside)
+            if (std::none_of(own.begin(), own.end(), [&](const std::string& allowed) {
+                    return link.ends_with(": " + allowed) || link.ends_with(": file://" + allowed);
+                }))
+                faults.push_back(link.substr(0, link.rfind(": ")) + ": links " +
+                                 link.substr(link.rfind(": ") + 2) +
+                                 ", out of the site, which no document of the model names");
+    } catch (const std::exception& e) {
+        faults.push_back("the site checker stopped: " + std::string(e.what()));
+    }
+    std::map<std::string, std::string> byLowerCase;
+    std::set<std::string> copies;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(site, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (error)
+            break;
+        const std::string path = it->path().lexically_relative(site).generic_string();
+        const auto [first, fresh] = byLowerCase.try_emplace(Lower(path), path);
+        if (!fresh)
+            faults.push_back(path + ": differs from " + first->second + " only in case");
+        if (path.rfind("documents/", 0) == 0 && it->is_regular_file())
+            copies.insert(ReadFile(it->path()));
+    }
+    if (run.status == 0 && model.settings.detail != "basic")
+        for (const std::string& document : model.documents)
+            if (!copies.count(document))
+                faults.push_back("documents: no copy holds " + Shown(document));
+    return outcome;
+}
+
+} // namespace testsupport
