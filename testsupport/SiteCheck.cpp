@@ -647,12 +647,13 @@ private:
         return reading;
     }
 
-    // The file as viewer/contents.html reads it: its text decoded by the viewer's rule, a first line
-    // "View documentation" taken as the title in any file, "(" opening a block only after a record
+    // The file as viewer/contents.html reads it: its text decoded in the charset the site's pages
+    // declare (by the viewer's own rule where they declare none it knows), a first line "View
+    // documentation" taken as the title in the output folder's own file, "(" opening a block only after a record
     // and ")" closing one only when one is open (else each is a record's label), a later block after
     // a closed one holding more children of that block's record, a cut-off record ending the file.
-    ContentsReading ViewerReading(const std::string& where, const fs::path& folder,
-                                  const std::string& text) const {
+    ContentsReading ViewerReading(const std::string& where, const fs::path& folder, const std::string& text,
+                                  bool top) const {
         struct Node {
             ReadRecord record;
             std::vector<std::size_t> children;
@@ -660,9 +661,9 @@ private:
         std::vector<Node> nodes;
         std::vector<std::size_t> topLevel;
         ContentsReading reading;
-        const Lines lines = ScriptLines(ViewerDecoded(text));
+        const Lines lines = ScriptLines(Decoded(text));
         std::size_t at = 0;
-        if (!lines.empty() && lines[0] == "View documentation") {
+        if (top && !lines.empty() && lines[0] == "View documentation") {
             reading.title = true;
             ++at;
         }
@@ -721,11 +722,11 @@ private:
             const auto bad = std::find_if(lines.begin(), lines.end(),
                                           [](const std::string& line) { return !IsUtf8(line); });
             Fault(where + ":" + std::to_string(bad - lines.begin() + 1),
-                  "the line is not UTF-8, and the viewer reads the whole file as windows-1252");
+                  "the line is not UTF-8, in a site whose pages declare UTF-8");
             return;
         }
         const ContentsReading written = StrictReading(where, folder, text, top);
-        const ContentsReading viewer = ViewerReading(where, folder, text);
+        const ContentsReading viewer = ViewerReading(where, folder, text, top);
         if (written.title != viewer.title) {
             Fault(where + ":1", viewer.title ? "the viewer reads the line \"View documentation\" as the title"
                                              : "the viewer reads no title");

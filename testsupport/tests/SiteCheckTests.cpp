@@ -283,9 +283,10 @@ TEST_F(SiteChecker, TheViewersTreeIsTheTreeAsWritten) {
         "<META http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\">\n"
         "<SCRIPT LANGUAGE=\"JavaScript\">\nwindow.location = \"root.html\"\n</SCRIPT>\n</HTML>\n";
     const Case cases[] = {
+        // The viewer takes a title only from the output folder's own contents file.
         {"a folder's first entry named \"View documentation\"",
          {{"pkg/contents.cnt", "View documentation\n" + icon + "motor.htm\n\n\n\n"}},
-         {"pkg/contents.cnt:1: the viewer reads the line \"View documentation\" as the title"}},
+         {}},
         {"a bare \")\" where no block is open",
          {{"pkg/contents.cnt", "Motor\n" + icon + "motor.htm\n\n\n\n)\n" + icon + "\n\n\n\n"}},
          {"pkg/contents.cnt:7: \")\" closes no block", "pkg/contents.cnt:8: a record cut off after 5 lines",
@@ -321,11 +322,12 @@ TEST_F(SiteChecker, TheViewersTreeIsTheTreeAsWritten) {
           "pkg/contents.cnt: no record names this contents file"}},
         {"a label that is not UTF-8 in a UTF-8 site",
          {{"pkg/contents.cnt", "Motor\n" + icon + "motor.htm\n\n\n\nGr\xFC\xDF\n" + icon + "\n\n\n\n"}},
-         {"pkg/contents.cnt:7: the line is not UTF-8, and the viewer reads the whole file as windows-1252"}},
-        {"a site in ISO-8859-15: a label the viewer reads as windows-1252",
+         {"pkg/contents.cnt:7: the line is not UTF-8, in a site whose pages declare UTF-8"}},
+        // The viewer reads the labels in the charset the pages declare.
+        {"a site in ISO-8859-15: a label of its bytes",
          {{"index.html", isoRoot},
           {"pkg/contents.cnt", "Motor\n" + icon + "motor.htm\n\n\n\n\xA4uro\n" + icon + "\n\n\n\n"}},
-         {"pkg/contents.cnt:7: the viewer reads the record \"\u20ACuro\" as \"\u00A4uro\" (line 7)"}},
+         {}},
         {"a site in ISO-8859-15: a page name of its bytes, which the viewer asks for in UTF-8",
          {{"index.html", isoRoot},
           {"pkg/caf\xE9.htm", kPageEnd},
