@@ -12,9 +12,11 @@ that one failing, and checks every run: no crash and no sanitizer report, the ho
 nothing written outside the output folder, every "contents.cnt" well-formed and balanced, every
 record's page and every page's link leading to a file of the site, every page written whole, no
 ".writing" file left, and the run telling its failure (a run that exits 0 says no more than a clean
-run and writes the clean run's pages; one that fails says why). The file sweep publishes over a site
-a clean run wrote first (a mkdir fault: into an empty folder), and then also checks that no file of
-that site was cut or changed into something a clean run would not write.
+run and writes the clean run's pages; one that fails says why, and its summary says what its exit
+status says: published, published with errors and how many, or stopped before its end). The file
+sweep publishes over a site a clean run wrote first (a mkdir fault: into an empty folder), and then
+also checks that no file of that site was cut or changed into something a clean run would not
+write.
 
 A hostile model is the sample with every name made hostile (slashes, "..", quotes, markup, line
 ends, NUL and control characters, 10,000 characters, CJK, emoji and right-to-left text, empty), or
