@@ -12,9 +12,11 @@ that one failing, and checks every run: no crash and no sanitizer report, the ho
 nothing written outside the output folder, every "contents.cnt" well-formed and balanced, every
 record's page and every page's link leading to a file of the site, every page written whole, no
 ".writing" file left, and the run telling its failure (a run that exits 0 says no more than a clean
-run and writes the clean run's pages; one that fails says why). The file sweep publishes over a site
-a clean run wrote first (a mkdir fault: into an empty folder), and then also checks that no file of
-that site was cut or changed into something a clean run would not write.
+run and writes the clean run's pages; one that fails says why, and its summary says what its exit
+status says: published, published with errors and how many, or stopped before its end). The file
+sweep publishes over a site a clean run wrote first (a mkdir fault: into an empty folder), and then
+also checks that no file of that site was cut or changed into something a clean run would not
+write.
 
 A hostile model is the sample with every name made hostile (slashes, "..", quotes, markup, line
 ends, NUL and control characters, 10,000 characters, CJK, emoji and right-to-left text, empty), or
@@ -311,16 +313,18 @@ def site_checks(status, site, baseline):
 
 
 def summary_agrees(status, output):
-    """The summary says what the exit status says: 0 a clean run, 3 one published with errors (and
-    how many), 1 one stopped before its end or one that did not start (no summary)."""
+    """The summary says what the exit status says: 0 a site published, 3 one published with errors
+    (and how many), 1 none published (a run stopped before its end or without its root page, or one
+    that did not start, which has no summary)."""
     lines = output.splitlines()
-    start = next((i for i, line in enumerate(lines) if line.startswith(("Published ", "Stopped before "))), None)
+    start = next((i for i, line in enumerate(lines) if line.startswith(("Published ", "Stopped before ", "Wrote "))),
+                 None)
     summary = lines[start:start + 2] if start is not None else []
-    stopped = bool(summary) and summary[0].startswith("Stopped before ")
-    errors_told = len(summary) > 1 and "reported during the run" in summary[1]
-    with_errors = errors_told and re.match(r"Published with errors: [1-9]\d* errors? reported", summary[1])
-    agrees = {0: summary and not stopped and not errors_told, 3: summary and not stopped and with_errors,
-              1: not summary or stopped}.get(status, True)
+    published = bool(summary) and summary[0].startswith("Published ")
+    errors = summary[1] if len(summary) > 1 and "reported during the run" in summary[1] else ""
+    agrees = {0: published and not errors,
+              3: published and re.match(r"Published with errors: [1-9]\d* errors? reported", errors),
+              1: not published and not errors.startswith("Published")}.get(status, True)
     return [] if agrees else [f"exits {status} but the summary says: " + (" | ".join(summary) or "nothing")]
 
 

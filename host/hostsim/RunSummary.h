@@ -29,8 +29,9 @@ struct RunResult {
 // folder that cannot be read counts nothing.
 WrittenFiles CountWrittenFiles(const std::filesystem::path& folder, const std::timespec& since);
 
-// The summary's lines: what was written, how long it took, whether the run stopped before its end,
-// how many errors it met, and where the root page is (when this run wrote it).
+// The summary's lines: what was written, how long it took, whether the run stopped before its end
+// or ended without its root page, how many errors it met, and where the root page is (when this run
+// wrote it). Only a run that gives 0 or kPublishedWithErrors calls its site published.
 std::string Summary(const RunResult& result);
 
 // Why the run failed, the first cause first: its own problem (what kept it from starting, or what

@@ -276,8 +276,10 @@ TEST_F(PublishCommand, RunsThatCannotWriteTheSiteFail) {
         {folder_ / "blocked/site/index.html",
          "Yes\nhostsim: The following HTML Root File Name directory could not be created:\n\n" +
              (folder_ / "blocked/site").string() + "\n\nNot a directory\n"},
-        // The root page's name is taken by a folder.
-        {Root(), "hostsim: the run wrote no root page \"" + Root().string() + "\"\n"},
+        // The root page's name is taken by a folder: the run goes to its end, and its summary does
+        // not call the site published.
+        {Root(), "\n1 error reported during the run\nhostsim: the run wrote no root page \"" + Root().string() +
+                     "\"\n"},
     };
     for (const Case& c : cases) {
         const Outcome run =
@@ -286,6 +288,7 @@ TEST_F(PublishCommand, RunsThatCannotWriteTheSiteFail) {
         EXPECT_THAT(run.output, HasSubstr(c.message));
         EXPECT_THAT(run.output, Not(HasSubstr("sharing violation")));
         EXPECT_THAT(run.output, Not(HasSubstr("Root page:")));
+        EXPECT_THAT(run.output, Not(HasSubstr("Published")));
     }
 }
 
