@@ -363,8 +363,9 @@ TEST(DiagramNames, TheSampleShowsEveryNameWholeInsideItsShapeAndThePicture) {
                 EXPECT_GE(text.t, y - hh);
                 // Above the centre, which shows the shape (the frame of a swim lane has its name at
                 // the top, an actor below its figure).
-                if (shape != ViewShape::kActor)
+                if (shape != ViewShape::kActor) {
                     EXPECT_LE(text.b, y);
+                }
                 EXPECT_LE(text.b, y + hh);
             }
             EXPECT_EQ(WithoutSpaces(joined), WithoutSpaces(*name));
