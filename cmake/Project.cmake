@@ -19,6 +19,19 @@ function(vhy_add_gtest name)
   cmake_parse_arguments(T "WHOLE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  # A test program's own code is compiled without optimisation: it compiles in about half the time
+  # (under the sanitizers too, which still check it), and the code it tests keeps the build's level.
+  target_compile_options(${name} PRIVATE -O0)
+  # GoogleTest and the standard library's common headers, precompiled once by the first test program
+  # of the build for every test program.
+  get_property(pch_owner GLOBAL PROPERTY VHY_TEST_PCH_OWNER)
+  if(pch_owner)
+    target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(${name} PRIVATE <gmock/gmock.h> <gtest/gtest.h> <algorithm> <filesystem>
+                              <functional> <map> <memory> <set> <sstream> <string> <vector>)
+    set_property(GLOBAL PROPERTY VHY_TEST_PCH_OWNER ${name})
+  endif()
   vhy_link_if_targets(${name} PRIVATE ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(T_WHOLE AND VHY_SANITIZE)

@@ -12,8 +12,9 @@
 #
 # Without an option it runs the four in turn (as CI does) and stops at the first that fails; an
 # option runs that stage alone (--sweeps builds build/ first when it is missing, --hostile
-# build-san/). Quiet when all pass: each stage's totals and times. A failed build prints its whole
-# output, failed tests, sweep runs and hostile models print theirs. Exits non-zero on any failure.
+# build-san/). Both builds make every compiler warning an error. Quiet when all pass: each stage's
+# totals and times. A failed build prints its whole output, failed tests, sweep runs and hostile
+# models print theirs. Exits non-zero on any failure.
 # CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL set the jobs (default: the cores); the sweeps
 # and hostile models take CTEST_PARALLEL_LEVEL.
 set -euo pipefail
@@ -30,7 +31,7 @@ run_suite() {
 }
 
 regular() {
-  bash scripts/build.sh --full-log || return
+  bash scripts/build.sh --werror --full-log || return
   run_suite build
 }
 
@@ -41,7 +42,7 @@ sanitizer_environment() {
 }
 
 sanitize() {
-  bash scripts/build.sh --sanitize --full-log || return
+  bash scripts/build.sh --sanitize --werror --full-log || return
   sanitizer_environment
   run_suite build-san
 }
@@ -58,14 +59,14 @@ faultsweep() {
 # The quick sweeps; the whole ones (every call, every file operation) are the same commands without
 # --runs (see the README).
 sweeps() {
-  [ -x build/bin/hostsim ] || bash scripts/build.sh --full-log || return
+  [ -x build/bin/hostsim ] || bash scripts/build.sh --werror --full-log || return
   faultsweep build/sweep-calls.log calls --runs 100 --kind both --bin build/bin &&
     faultsweep build/sweep-files.log files --runs 200 --bin build/bin
 }
 
 # The hostile models over the sanitizer build's programs.
 hostile() {
-  [ -x build-san/bin/hostsim ] || bash scripts/build.sh --sanitize --full-log || return
+  [ -x build-san/bin/hostsim ] || bash scripts/build.sh --sanitize --werror --full-log || return
   sanitizer_environment
   faultsweep build-san/hostile.log hostile --bin build-san/bin
 }

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 
 namespace viewtests {
@@ -212,7 +211,6 @@ TEST_F(AnalysisSite, AtBasicTheMapsAndJunctionListsLeadToTheTransitionAndFlowPag
     auto isRelationPage = [](const std::string& name) {
         return name.rfind("trn", 0) == 0 || name.rfind("messages", 0) == 0;
     };
-    const std::regex link("href=\"([^\"]+)\"");
     std::set<std::string> linked, written;
     for (const auto& entry : std::filesystem::directory_iterator(site / kFlows)) {
         const std::string name = entry.path().filename().string();
@@ -225,9 +223,13 @@ TEST_F(AnalysisSite, AtBasicTheMapsAndJunctionListsLeadToTheTransitionAndFlowPag
         }
         if (name.rfind("decisions", 0) == 0 || name.rfind("synchronizations", 0) == 0) {
             const std::string text = InFlows(name);
-            for (std::sregex_iterator at(text.begin(), text.end(), link), end; at != end; ++at)
-                if (isRelationPage((*at)[1].str()))
-                    linked.insert((*at)[1].str());
+            const std::string href = "href=\"";
+            for (std::size_t at = text.find(href); at != std::string::npos; at = text.find(href, at + 1)) {
+                const std::size_t value = at + href.size();
+                const std::string target = text.substr(value, text.find('"', value) - value);
+                if (!target.empty() && isRelationPage(target))
+                    linked.insert(target);
+            }
         }
     }
     EXPECT_THAT(written, testing::Contains("trnat-begin.htm"));

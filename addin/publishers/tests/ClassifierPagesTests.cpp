@@ -13,7 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
 
 namespace viewtests {
 namespace {
@@ -151,9 +151,15 @@ TEST_F(SampleClassifiers, PortStructureDiagramAndSignalPagesWhole) {
     ExpectSiteFile(std::string(kSignalling) + "siginsetcolourprot-light.htm", "signal-setcolour-full.htm");
     const std::string structure = std::string(kControl) + "capcolldcd-junction-structure.htm";
     ASSERT_TRUE(Exists(structure));
-    testsupport::ExpectSameAsFile(
-        std::regex_replace(Read(structure), std::regex("coords = \"[0-9,]*\""), "coords = \"...\""),
-        "capsule-structure-full.htm");
+    std::string page = Read(structure);
+    const std::string coords = "coords = \"";
+    for (std::size_t at = page.find(coords); at != std::string::npos; at = page.find(coords, at + 1)) {
+        const std::size_t value = at + coords.size();
+        const std::size_t end = page.find_first_not_of("0123456789,", value);
+        if (end != std::string::npos && page[end] == '"')
+            page.replace(value, end - value, "...");
+    }
+    testsupport::ExpectSameAsFile(page, "capsule-structure-full.htm");
 }
 
 // The property settings of a realize page and of a signal page show the tools of a language only

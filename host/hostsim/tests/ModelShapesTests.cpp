@@ -9,6 +9,7 @@
 #include "testsupport/Programs.h"
 #include "testsupport/SiteCheck.h"
 #include "testsupport/SourceTree.h"
+#include "testsupport/TextAids.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,11 +78,19 @@ protected:
     std::set<std::string> LinksStartingWith(const fs::path& page, const std::string& start) const {
         std::set<std::string> links;
         const std::string text = ReadFile(page);
-        static const std::regex href("href\\s*=\\s*\"([^\"]*)\"", std::regex::icase);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), href); it != std::sregex_iterator();
-             ++it)
-            if ((*it)[1].str().rfind(start, 0) == 0)
-                links.insert((*it)[1].str());
+        // Each href="...", the name in any case and blanks around the '='.
+        const std::string lower = testsupport::Lower(text);
+        for (std::size_t at = lower.find("href"); at != std::string::npos; at = lower.find("href", at + 4)) {
+            std::size_t value = lower.find_first_not_of(" \t\r\n", at + 4);
+            if (value == std::string::npos || text[value] != '=')
+                continue;
+            value = lower.find_first_not_of(" \t\r\n", value + 1);
+            if (value == std::string::npos || text[value] != '"')
+                continue;
+            const std::string link = text.substr(value + 1, text.find('"', value + 1) - value - 1);
+            if (link.rfind(start, 0) == 0)
+                links.insert(link);
+        }
         return links;
     }
 };
