@@ -6,6 +6,8 @@
 #include "resources/ResourceIds.h"
 #include "win/files.h"
 
+#include <algorithm>
+
 namespace {
 RunContext* g_run = nullptr;
 }
@@ -88,14 +90,16 @@ void RunContext::TakeSitePaths(const CString& name) {
 }
 
 CString RunContext::MakeTwinName(const CString& base, const CString& description) {
+    CString stem;
+    stem.Format("%s~%08x", static_cast<LPCTSTR>(base), static_cast<unsigned>(TextHash(description)));
+    // Stems whose site paths read alike try the same names: they share one series.
+    int& count = m_taken.LastCount(SitePathForms(stem).second);
     CString name;
-    for (int count = 1;; ++count) {
-        name.Format("%s~%08x", static_cast<LPCTSTR>(base), static_cast<unsigned>(TextHash(description)));
-        if (count > 1)
+    do {
+        name = stem;
+        if (++count > 1)
             name.AppendFormat("-%d", count);
-        if (SitePathsFree(name))
-            break;
-    }
+    } while (!SitePathsFree(name));
     TakeSitePaths(name);
     return name;
 }
@@ -135,14 +139,15 @@ CString RunContext::DistinctPathName(const CString& text, const CString& name) {
         return name;
     if (const auto found = m_pathTwins.find(text); found != m_pathTwins.end())
         return found->second;
+    // Names that differ in case only try the same names: they share one series, from 2.
+    int& count = m_pathNames.LastCount(lower);
+    count = std::max(count, 1);
     CString twin;
-    for (int count = 2;; ++count) {
-        twin.Format("%s-%d", static_cast<LPCTSTR>(name), count);
+    do {
+        twin.Format("%s-%d", static_cast<LPCTSTR>(name), ++count);
         lower = twin;
         lower.MakeLower();
-        if (m_pathNames.Find(TakenNames::Hash(lower)) == nullptr)
-            break;
-    }
+    } while (m_pathNames.Find(TakenNames::Hash(lower)) != nullptr);
     m_pathNames.Take(TakenNames::Hash(lower), TakenNames::Generated);
     m_pathTwins.emplace(text, twin);
     return twin;
