@@ -19,10 +19,10 @@
 // tree and close, against a bound of one second (met by 20,000; the exit status is 1 when over it).
 // With --wide it publishes models that are wide in one part at each of the sizes given: a state
 // machine of that many sibling states all named "Same", one of as many states of distinct names, and
-// that many notes linking state diagrams (ModelShape::WideStateMachine, NotesToStateDiagrams); it
-// prints the publishing's user CPU and wall time per 1,000 of them, and how the figures per 1,000 of
-// the largest size compare with those of the smallest, against a bound of 1.5 (the exit status is 1
-// when a shape is over it).
+// that many notes linking state diagrams (ModelShape::WideStateMachine, NotesToStateDiagrams), each
+// three times; it prints the median of the publishing's user CPU and wall time per 1,000 of them, and
+// how the figures per 1,000 of the largest size compare with those of the smallest, against a bound
+// of 1.5 (the exit status is 1 when a shape is over it).
 // With --load-only it loads the model file into the host and tells how fast and in how much memory,
 // nothing more: a form for profiling the host's loading.
 #include "AddInSession.h"
@@ -497,16 +497,32 @@ const WideShape kWideShapes[] = {
      [](int size) { return simhost::ModelShape::NotesToStateDiagrams(size); }},
 };
 
-// Publishes each wide shape at each size, each in a process of its own, and prints the figures per
-// 1,000 and how those of the largest size compare with those of the smallest.
+// The median publishing time of the runs of one wide model: user CPU and wall, the loading left out.
+struct WideFigures {
+    int size = 0;
+    long pages = 0;
+    double user = 0, wall = 0;
+};
+
+// The median of a few figures.
+double Median(std::vector<double> figures) {
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
+}
+
+// Publishes each wide shape at each size, each run in a process of its own and each size kWideRuns
+// times, and prints the median figures per 1,000 and how those of the largest size compare with
+// those of the smallest: the median of a few runs leaves out a run that other work slowed.
 int RunWide(const Options& options, const fs::path& work) {
     const double bound = 1.5;
+    const int kWideRuns = 3;
     std::cout << "Publishing models wide in one part at " << options.detail << " detail, " << options.diagrams
-              << " diagrams; the publishing's user CPU and wall time (the model's loading left out):\n"
+              << " diagrams; the publishing's user CPU and wall time (the model's loading left out), "
+              << "the median of " << kWideRuns << " runs:\n"
               << std::flush;
     int status = 0;
     for (const WideShape& wide : kWideShapes) {
-        std::vector<std::pair<int, Figures>> runs;
+        std::vector<WideFigures> sizes;
         for (int size : options.wide) {
             const fs::path folder = work / (std::string(wide.folder) + std::to_string(size));
             fs::create_directories(folder);
@@ -517,28 +533,36 @@ int RunWide(const Options& options, const fs::path& work) {
                 if (!out)
                     throw AddInFailure("cannot write " + model.string());
             }
-            const Figures f = PublishInChild(options, model.string(), folder);
+            WideFigures median{size};
+            std::vector<double> users, walls;
+            for (int run = 0; run < kWideRuns; ++run) {
+                const Figures f = PublishInChild(options, model.string(), folder);
+                median.pages = f.pages;
+                users.push_back(f.publishUser);
+                walls.push_back(f.wall - f.load);
+            }
+            median.user = Median(users);
+            median.wall = Median(walls);
             const double thousands = size / 1000.0;
-            std::cout << wide.name << ", " << size << ": " << f.pages << " pages; user cpu "
-                      << Fixed(f.publishUser, 2) << " s, wall " << Fixed(f.wall - f.load, 2)
-                      << " s; per 1,000: cpu " << Fixed(f.publishUser / thousands, 3) << " s, wall "
-                      << Fixed((f.wall - f.load) / thousands, 3) << " s\n"
+            std::cout << wide.name << ", " << size << ": " << median.pages << " pages; user cpu "
+                      << Fixed(median.user, 2) << " s, wall " << Fixed(median.wall, 2)
+                      << " s; per 1,000: cpu " << Fixed(median.user / thousands, 3) << " s, wall "
+                      << Fixed(median.wall / thousands, 3) << " s\n"
                       << std::flush;
-            runs.emplace_back(size, f);
+            sizes.push_back(median);
             if (options.keep.empty())
                 fs::remove_all(folder);
         }
-        if (runs.size() < 2)
+        if (sizes.size() < 2)
             continue;
-        const auto& [small, first] = runs.front();
-        const auto& [large, last] = runs.back();
-        const double perSmall = first.publishUser / small, perLarge = last.publishUser / large;
+        const WideFigures &small = sizes.front(), &large = sizes.back();
+        const double perSmall = small.user / small.size, perLarge = large.user / large.size;
         const double ratio = perSmall > 0 ? perLarge / perSmall : 0;
         const bool within = ratio <= bound;
-        std::cout << wide.name << ", " << large << " against " << small << ", per 1,000: cpu x"
-                  << Fixed(ratio, 2) << ", wall "
-                  << Ratio((last.wall - last.load) / large, (first.wall - first.load) / small) << " ("
-                  << (within ? "within" : "over") << " the bound of x" << Fixed(bound, 1) << " for cpu)\n"
+        std::cout << wide.name << ", " << large.size << " against " << small.size << ", per 1,000: cpu x"
+                  << Fixed(ratio, 2) << ", wall " << Ratio(large.wall / large.size, small.wall / small.size)
+                  << " (" << (within ? "within" : "over") << " the bound of x" << Fixed(bound, 1)
+                  << " for cpu)\n"
                   << std::flush;
         if (!within)
             status = 1;
