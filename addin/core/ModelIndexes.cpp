@@ -21,10 +21,12 @@ struct Indexes {
     std::unordered_map<LPDISPATCH, LPDISPATCH> classifierOf; // by machine
 };
 
+Indexes g_indexes;
+
 // The indexes of the scope open now: emptied when they were built in another scope, and on every
 // question while none is open.
 Indexes& Current() {
-    static Indexes indexes;
+    Indexes& indexes = g_indexes;
     const unsigned long scope = hostcall::KeptScopeNumber();
     if (scope == 0 || indexes.scope != scope) {
         indexes = Indexes();
@@ -99,4 +101,8 @@ LPDISPATCH ClassifierOfMachine(LPDISPATCH model, LPDISPATCH machine) {
         return nullptr;
     found->second->AddRef();
     return found->second;
+}
+
+void ClearModelIndexes() {
+    g_indexes = Indexes();
 }

@@ -14,3 +14,6 @@ bool IsListedState(LPDISPATCH machine, LPDISPATCH vertex);
 // capsules and protocols, then of the use cases of its logical packages (a bounded number of them),
 // that holds it. A counted reference, or null.
 LPDISPATCH ClassifierOfMachine(LPDISPATCH model, LPDISPATCH machine);
+
+// Lets go of the indexes (ClearModelCaches does, when the main dialog closes).
+void ClearModelIndexes();
