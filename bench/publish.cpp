@@ -4,6 +4,7 @@
 //                 [--no-inherited] [--seed N] [--keep DIR]
 //   bench_publish --model FILE [--detail ...] [--diagrams ...] [--no-inherited] [--keep DIR]
 //   bench_publish --siblings N [--keep DIR]
+//   bench_publish --wide 2000,16000 [--keep DIR]
 //   bench_publish --model FILE --load-only
 //
 // For each scale it generates the reference model (host/ModelGenerator.h) scaled so, then publishes
@@ -16,6 +17,12 @@
 // members, PNG diagrams. With --siblings it opens the main dialog, with nobody at it, on a model of N
 // packages side by side in the logical view, and tells how long the dialog took to fill its package
 // tree and close, against a bound of one second (met by 20,000; the exit status is 1 when over it).
+// With --wide it publishes models that are wide in one part at each of the sizes given: a state
+// machine of that many sibling states all named "Same", one of as many states of distinct names, and
+// that many notes linking state diagrams (ModelShape::WideStateMachine, NotesToStateDiagrams), each
+// three times; it prints the median of the publishing's user CPU and wall time per 1,000 of them, and
+// how the figures per 1,000 of the largest size compare with those of the smallest, against a bound
+// of 1.5 (the exit status is 1 when a shape is over it).
 // With --load-only it loads the model file into the host and tells how fast and in how much memory,
 // nothing more: a form for profiling the host's loading.
 #include "AddInSession.h"
@@ -55,6 +62,7 @@ const char kUsage[] =
     "       bench_publish --model FILE [--detail ...] [--diagrams ...] [--no-inherited] [--keep DIR]\n"
     "                     [--calls]\n"
     "       bench_publish --siblings N [--keep DIR]\n"
+    "       bench_publish --wide 2000,16000 [--keep DIR]\n"
     "       bench_publish --model FILE --load-only\n";
 
 struct Options {
@@ -68,6 +76,7 @@ struct Options {
     bool fields = false;           // print the figures as key=value (for the process that ran it)
     bool calls = false;            // with --model: the operations the host answered most, and repeats
     long siblings = 0;             // open the dialog on a model of this many sibling packages
+    std::vector<int> wide;         // publish the wide models at these sizes
     bool loadOnly = false;         // with --model: load it into the host, no more
 };
 
@@ -78,6 +87,7 @@ struct Figures {
     long pages = 0, pictures = 0, files = 0;
     double bytes = 0;
     double wall = 0, cpu = 0, load = 0;
+    double publishUser = 0; // user CPU from the model's loading to the run's end
     double hostSeconds = 0, pictureSeconds = 0, diskSeconds = 0, pageSeconds = 0;
     double peakMb = 0, loadedMb = 0, loadPeakMb = 0, startMb = 0, runPeakMb = 0;
     double calls = 0;
@@ -92,8 +102,8 @@ std::string FieldLine(const Figures& f) {
         << " files=" << f.files << " bytes=" << f.bytes << " wall=" << f.wall << " cpu=" << f.cpu
         << " load=" << f.load << " host=" << f.hostSeconds << " picturetime=" << f.pictureSeconds
         << " disk=" << f.diskSeconds << " text=" << f.pageSeconds << " peak=" << f.peakMb
-        << " loaded=" << f.loadedMb << " runpeak=" << f.runPeakMb << " loadpeak=" << f.loadPeakMb << " start=" << f.startMb
-        << " calls=" << f.calls << '\n';
+        << " loaded=" << f.loadedMb << " runpeak=" << f.runPeakMb << " loadpeak=" << f.loadPeakMb
+        << " start=" << f.startMb << " calls=" << f.calls << " publishuser=" << f.publishUser << '\n';
     return out.str();
 }
 
@@ -131,6 +141,7 @@ std::optional<Figures> ParseFieldLine(const std::string& line) {
     f.runPeakMb = get("runpeak");
     f.startMb = get("start");
     f.calls = get("calls");
+    f.publishUser = get("publishuser");
     return f;
 }
 
@@ -181,6 +192,12 @@ double CpuSeconds() {
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double UserSeconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -299,11 +316,13 @@ Figures PublishOnce(const Options& options, const fs::path& folder) {
     Figures f;
     f.startMb = StatusMb("VmRSS");
     const double cpuBefore = CpuSeconds();
+    double userLoaded = 0;
     const auto start = std::chrono::steady_clock::now();
     SessionHooks hooks;
     hooks.loaded = [&](simhost::Host& host) {
         host.KeepAllCalls(options.calls);
         f.load = Since(start);
+        userLoaded = UserSeconds();
         f.loadPeakMb = StatusMb("VmHWM");
         f.loadedMb = StatusMb("VmRSS");
         // The run's own peak from here: the kernel starts the high-water mark anew.
@@ -313,6 +332,7 @@ Figures PublishOnce(const Options& options, const fs::path& folder) {
     hooks.shown = [&](simhost::Host& host) {
         f.wall = Since(start);
         f.cpu = CpuSeconds() - cpuBefore;
+        f.publishUser = UserSeconds() - userLoaded;
         f.peakMb = std::max(f.loadPeakMb, StatusMb("VmHWM"));
         f.runPeakMb = StatusMb("VmHWM");
         f.hostSeconds = measure::Seconds(measure::Account::kHost);
@@ -463,6 +483,93 @@ int RunSiblings(const Options& options, const fs::path& work) {
     return tree <= bound ? 0 : 1;
 }
 
+// The wide shapes at one size, with the model each publishes.
+struct WideShape {
+    const char* name;
+    const char* folder;
+    simhost::ModelShape (*shape)(int size);
+};
+const WideShape kWideShapes[] = {
+    {"same-named states", "same",
+     [](int size) { return simhost::ModelShape::WideStateMachine(size, "Same"); }},
+    {"distinct states", "distinct", [](int size) { return simhost::ModelShape::WideStateMachine(size, ""); }},
+    {"notes to state diagrams", "notes",
+     [](int size) { return simhost::ModelShape::NotesToStateDiagrams(size); }},
+};
+
+// The median publishing time of the runs of one wide model: user CPU and wall, the loading left out.
+struct WideFigures {
+    int size = 0;
+    long pages = 0;
+    double user = 0, wall = 0;
+};
+
+// The median of a few figures.
+double Median(std::vector<double> figures) {
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
+}
+
+// Publishes each wide shape at each size, each run in a process of its own and each size kWideRuns
+// times, and prints the median figures per 1,000 and how those of the largest size compare with
+// those of the smallest: the median of a few runs leaves out a run that other work slowed.
+int RunWide(const Options& options, const fs::path& work) {
+    const double bound = 1.5;
+    const int kWideRuns = 3;
+    std::cout << "Publishing models wide in one part at " << options.detail << " detail, " << options.diagrams
+              << " diagrams; the publishing's user CPU and wall time (the model's loading left out), "
+              << "the median of " << kWideRuns << " runs:\n"
+              << std::flush;
+    int status = 0;
+    for (const WideShape& wide : kWideShapes) {
+        std::vector<WideFigures> sizes;
+        for (int size : options.wide) {
+            const fs::path folder = work / (std::string(wide.folder) + std::to_string(size));
+            fs::create_directories(folder);
+            const fs::path model = folder / "model.json";
+            {
+                std::ofstream out(model, std::ios::binary);
+                simhost::WriteGeneratedModel(wide.shape(size), out);
+                if (!out)
+                    throw AddInFailure("cannot write " + model.string());
+            }
+            WideFigures median{size};
+            std::vector<double> users, walls;
+            for (int run = 0; run < kWideRuns; ++run) {
+                const Figures f = PublishInChild(options, model.string(), folder);
+                median.pages = f.pages;
+                users.push_back(f.publishUser);
+                walls.push_back(f.wall - f.load);
+            }
+            median.user = Median(users);
+            median.wall = Median(walls);
+            const double thousands = size / 1000.0;
+            std::cout << wide.name << ", " << size << ": " << median.pages << " pages; user cpu "
+                      << Fixed(median.user, 2) << " s, wall " << Fixed(median.wall, 2)
+                      << " s; per 1,000: cpu " << Fixed(median.user / thousands, 3) << " s, wall "
+                      << Fixed(median.wall / thousands, 3) << " s\n"
+                      << std::flush;
+            sizes.push_back(median);
+            if (options.keep.empty())
+                fs::remove_all(folder);
+        }
+        if (sizes.size() < 2)
+            continue;
+        const WideFigures &small = sizes.front(), &large = sizes.back();
+        const double perSmall = small.user / small.size, perLarge = large.user / large.size;
+        const double ratio = perSmall > 0 ? perLarge / perSmall : 0;
+        const bool within = ratio <= bound;
+        std::cout << wide.name << ", " << large.size << " against " << small.size << ", per 1,000: cpu x"
+                  << Fixed(ratio, 2) << ", wall " << Ratio(large.wall / large.size, small.wall / small.size)
+                  << " (" << (within ? "within" : "over") << " the bound of x" << Fixed(bound, 1)
+                  << " for cpu)\n"
+                  << std::flush;
+        if (!within)
+            status = 1;
+    }
+    return status;
+}
+
 int UsageError(const std::string& reason) {
     std::cerr << "bench_publish: " << reason << '\n' << kUsage;
     return 2;
@@ -490,7 +597,7 @@ int Run(int argc, char** argv) {
             options.loadOnly = true;
         } else if (argument == "--scales" || argument == "--model" || argument == "--detail" ||
                    argument == "--diagrams" || argument == "--seed" || argument == "--keep" ||
-                   argument == "--siblings") {
+                   argument == "--siblings" || argument == "--wide") {
             const auto given = value();
             if (!given)
                 return UsageError(argument + " needs a value");
@@ -512,6 +619,16 @@ int Run(int argc, char** argv) {
                 options.diagrams = *given;
             } else if (argument == "--seed") {
                 options.seed = std::strtoull(given->c_str(), nullptr, 10);
+            } else if (argument == "--wide") {
+                options.wide.clear();
+                std::istringstream list(*given);
+                for (std::string item; std::getline(list, item, ',');) {
+                    char* end = nullptr;
+                    const long size = std::strtol(item.c_str(), &end, 10);
+                    if (end == item.c_str() || *end || size <= 0 || size > 30000)
+                        return UsageError("--wide takes sizes from 1 to 30000, not \"" + item + "\"");
+                    options.wide.push_back(static_cast<int>(size));
+                }
             } else if (argument == "--siblings") {
                 char* end = nullptr;
                 options.siblings = std::strtol(given->c_str(), &end, 10);
@@ -541,6 +658,8 @@ int Run(int argc, char** argv) {
     int status = 0;
     if (options.siblings > 0) {
         status = RunSiblings(options, work);
+    } else if (!options.wide.empty()) {
+        status = RunWide(options, work);
     } else if (!options.model.empty()) {
         const Figures figures = PublishOnce(options, work);
         std::cout << (options.fields ? FieldLine(figures) : FigureLine(figures) + "\n");

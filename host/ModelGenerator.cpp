@@ -19,6 +19,43 @@ ModelShape ModelShape::Scaled(double factor) const {
 }
 
 namespace {
+// A model of bare classes in `packages` packages of `classes`: no members, relations, capsules,
+// protocols or use cases.
+ModelShape BareClasses(int packages, int classes) {
+    ModelShape shape;
+    shape.packages = packages;
+    shape.classes = classes;
+    shape.attributes = 0;
+    shape.operations = 0;
+    shape.associations = 0;
+    shape.dependencies = 0;
+    shape.capsules = 0;
+    shape.protocols = 0;
+    shape.useCases = 0;
+    return shape;
+}
+} // namespace
+
+ModelShape ModelShape::WideStateMachine(int states, const std::string& stateName) {
+    ModelShape shape = BareClasses(1, 1);
+    shape.stateMachineEvery = 1;
+    shape.states = states;
+    shape.stateName = stateName;
+    shape.statesDrawn = 10;
+    shape.classDiagrams = false;
+    return shape;
+}
+
+ModelShape ModelShape::NotesToStateDiagrams(int notes) {
+    const int classes = std::clamp(notes, 1, 40);
+    ModelShape shape = BareClasses((notes + classes - 1) / classes, classes);
+    shape.stateMachineEvery = classes;
+    shape.states = 3;
+    shape.linkedNotes = classes;
+    return shape;
+}
+
+namespace {
 
 // A model file written as it goes: keys and values with their commas, nothing held in memory.
 class JsonWriter {
@@ -220,7 +257,7 @@ private:
 
     // A box for an element in a diagram.
     void BoxView(std::string_view element, Place at, int width, int height, int kind,
-                 std::string_view type = "ItemView") {
+                 std::string_view type = "ItemView", std::string_view linkedDiagram = {}) {
         Begin({}, {}, type, false);
         if (!element.empty())
             json_.Text("GetModelElement", element);
@@ -229,6 +266,8 @@ private:
         json_.Number("GetWidth", width);
         json_.Number("GetHeight", height);
         json_.Number("GetKindCode", kind);
+        if (!linkedDiagram.empty())
+            json_.Text("GetLinkedDiagram", linkedDiagram);
         End();
     }
     // A line for a relation in a diagram, from one point to another.
@@ -606,7 +645,8 @@ private:
         json_.Ids("GetTransitions", touching(initial));
         End();
         for (int k = 0; k < states; ++k) {
-            BeginNamed({}, state(k), "CompositeState", Id("State", k));
+            BeginNamed({}, state(k), "CompositeState",
+                       shape_.stateName.empty() ? Id("State", k) : shape_.stateName);
             if (k == 0) {
                 Documentation("state");
                 Begin("GetEntryAction", state(k) + "-entry", "Action");
@@ -629,32 +669,35 @@ private:
         json_.EndArray();
         End();
 
-        // The diagram: the states in rows of five, the points beside them.
+        // The diagram: the states it shows in rows of five, the points beside them, and the
+        // transitions between what it shows.
         BeginDiagram("GetDiagram", sm + "-diagram", "StateDiagram", "State Machine");
         json_.BeginArray("GetItemViews");
+        const int drawn = shape_.statesDrawn < 0 ? states : std::min(states, shape_.statesDrawn);
         std::vector<std::pair<std::string, Place>> places;
         places.emplace_back(initial, Place{40, 60});
         BoxView(initial, places.back().second, 20, 20, 10);
-        for (int k = 0; k < states; ++k) {
+        for (int k = 0; k < drawn; ++k) {
             places.emplace_back(state(k), GridPlace(k, 5, 180, 120));
             places.back().second.x += 60;
             BoxView(state(k), places.back().second, 120, 60, 200, "CompositeStateView");
         }
-        const Place below = GridPlace(states + 5 - states % 5, 5, 180, 120);
+        const Place below = GridPlace(drawn + 5 - drawn % 5, 5, 180, 120);
         places.emplace_back(choice, Place{below.x + 60, below.y});
         BoxView(choice, places.back().second, 30, 30, 12, "ChoicePointView");
         places.emplace_back(junction, Place{below.x - 60, below.y});
         BoxView(junction, places.back().second, 16, 16, 14);
         places.emplace_back(final, Place{below.x + 240, below.y});
         BoxView(final, places.back().second, 24, 24, 11);
-        auto at = [&](const std::string& vertex) {
+        auto at = [&](const std::string& vertex) -> const Place* {
             for (const auto& [id, place] : places)
                 if (id == vertex)
-                    return place;
-            return Place{0, 0};
+                    return &place;
+            return nullptr;
         };
         for (int t = 0; t < transitions; ++t)
-            LineView(transition(t), at(source(t)), at(target(t)));
+            if (at(source(t)) && at(target(t)))
+                LineView(transition(t), *at(source(t)), *at(target(t)));
         json_.EndArray();
         End();
         End();
@@ -680,6 +723,12 @@ private:
         for (int k = 0; k < shape_.protocols; ++k)
             BoxView(ProtocolId(p, k), GridPlace(next++, columns, 180, 140), 140, 80, 200);
         BoxView({}, GridPlace(next, columns, 180, 140), 140, 50, 5, "NoteView");
+        const int every = shape_.stateMachineEvery;
+        if (every > 0 && every <= shape_.classes) {
+            const std::string linked = ClassId(p * shape_.classes + every - 1) + "-sm-diagram";
+            for (int n = 0; n < shape_.linkedNotes; ++n)
+                BoxView({}, GridPlace(next + 1, columns, 180, 140), 140, 50, 5, "NoteView", linked);
+        }
         json_.EndArray();
         End();
     }

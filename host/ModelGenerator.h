@@ -15,10 +15,14 @@
 // dependencies join classes chosen at random across the model. The component view has a component
 // per package, grouped into component packages with their diagrams; the deployment view a processor
 // per `packagesPerNode` packages running their components, with devices and a deployment diagram.
+//
+// Two shapes stress what grows with the width of one part of a model: WideStateMachine, one machine
+// of many sibling states, and NotesToStateDiagrams, many notes that link state diagrams.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #pragma GCC visibility push(default)
 
@@ -35,10 +39,14 @@ struct ModelShape {
     int dependencies = 50;      // class dependencies
     int stateMachineEvery = 10; // every n-th class of a package has a state machine (0: none)
     int states = 10;            // per state machine
+    std::string stateName;      // when not empty, the name of every state (siblings of one name)
+    int statesDrawn = -1;       // the states a state diagram shows at most; all when negative
     bool classDiagrams = true;  // one per package, showing its classes
     int capsules = 1;           // per package
     int protocols = 1;          // per package
     int useCases = 1;           // per package
+    int linkedNotes = 0;        // per class diagram: notes, one on another, that link the state
+                                // diagram of the package's first state machine
     int packagesPerComponentPackage = 10;
     int packagesPerNode = 10; // logical packages whose components one processor runs
     int devicesPerNode = 2;
@@ -49,6 +57,14 @@ struct ModelShape {
     // The same model with `factor` times as many packages, associations and dependencies (at least
     // one package).
     ModelShape Scaled(double factor) const;
+    // One class, without members, whose state machine has `states` sibling states (each named
+    // `stateName` when it is not empty); its diagram shows ten of them. No other classifiers, no
+    // relations, no class diagram.
+    static ModelShape WideStateMachine(int states, const std::string& stateName);
+    // `notes` classes without members, in packages of 40, the last of each package with a state
+    // machine of three states; each package's class diagram holds a note for each of its classes,
+    // linked to that machine's diagram. No other classifiers and no relations.
+    static ModelShape NotesToStateDiagrams(int notes);
 };
 
 // What a generated file holds.

@@ -5,8 +5,8 @@
 #include "core/ElementPublisher.h"
 
 #include "core/Helpers.h"
-#include "core/HostCollections.h"
 #include "core/HostObjects.h"
+#include "core/ModelIndexes.h"
 #include "core/PublisherFactory.h"
 #include "core/RunningHost.h"
 #include "core/UniqueNames.h"
@@ -14,14 +14,11 @@
 #include "resources/ResourceIds.h"
 
 #include <memory>
-#include <vector>
 
 namespace {
 
 // Levels followed upwards at most; a model nests less deeply.
 constexpr int kMaxLevels = 256;
-// Packages looked into at most for the use case that holds a state machine.
-constexpr int kMaxPackages = 100000;
 
 // The publisher of an element by its host type; null for none or a type without pages.
 std::unique_ptr<ElementPublisher> PublisherOfElement(LPDISPATCH element) {
@@ -58,48 +55,7 @@ LPDISPATCH ClassifierOfStateMachine(LPDISPATCH machine) {
     LPDISPATCH model = RunningModel();
     if (!machine || !model)
         return nullptr;
-    ModelProxy proxy;
-    proxy.AttachDispatch(model, FALSE);
-    LPDISPATCH found = nullptr;
-    const auto check = [&](LPDISPATCH classifier) {
-        if (found || !classifier)
-            return;
-        const HostRef owned(Ask<ClassifierProxy>(classifier, &ClassifierProxy::GetStateMachine));
-        if (owned.get() == machine) {
-            classifier->AddRef();
-            found = classifier;
-        }
-    };
-    for (LPDISPATCH (ModelProxy::*all)() :
-         {&ModelProxy::GetAllClasses, &ModelProxy::GetAllCapsules, &ModelProxy::GetAllProtocols}) {
-        if (found)
-            break;
-        const HostRef classifiers((proxy.*all)());
-        ForEachElement<ClassifierCollectionProxy>(classifiers.get(), check);
-    }
-    // The model lists no use cases: the packages are walked for them (a bounded number of them, so
-    // that a package listed below itself ends the walk too).
-    std::vector<LPDISPATCH> pending; // counted references
-    for (LPDISPATCH root : {proxy.GetFirstRootLogicalPackage(), proxy.GetSecondRootLogicalPackage()})
-        if (root)
-            pending.push_back(root);
-    for (int visited = 0; !pending.empty();) {
-        const HostRef package(pending.back());
-        pending.pop_back();
-        if (found || ++visited > kMaxPackages)
-            continue;
-        const HostRef useCases(Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetUseCases));
-        ForEachElement<UseCaseCollectionProxy>(useCases.get(), check);
-        const HostRef subPackages(
-            Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetSubPackages));
-        ForEachElement<LogicalPackageCollectionProxy>(subPackages.get(), [&](LPDISPATCH sub) {
-            if (sub) {
-                sub->AddRef();
-                pending.push_back(sub);
-            }
-        });
-    }
-    return found;
+    return ClassifierOfMachine(model, machine);
 }
 
 // The state machine a state diagram belongs to: its owner, or the machine of the state whose

@@ -3,6 +3,7 @@
 #include "core/ElementPublisher.h"
 #include "core/Helpers.h"
 #include "core/HostCollections.h"
+#include "core/ModelIndexes.h"
 #include "core/PublisherFactory.h"
 #include "core/RunContext.h"
 #include "core/RunningHost.h"
@@ -165,6 +166,7 @@ CString FilterLanguageTool(const CString& addInName, const CString& tool) {
 void ClearModelCaches() {
     FreeComponentMap();
     FreeToolLists();
+    ClearModelIndexes();
 }
 
 std::unique_ptr<ElementPublisher> GetLinkedDiagram(LPDISPATCH noteView, DiagramProxy& diagram) {

@@ -31,7 +31,7 @@ void BuildToolNameLists();
 // The same from the add-ins of the given application.
 void BuildToolNameListsOf(LPDISPATCH application);
 
-// Releases and empties both caches.
+// Releases and empties both caches, and lets go of the run's indexes of the model (ModelIndexes.h).
 void ClearModelCaches();
 
 // A model publisher on the owner of the diagram that the note view refers to when that diagram's

@@ -88,14 +88,16 @@ void RunContext::TakeSitePaths(const CString& name) {
 }
 
 CString RunContext::MakeTwinName(const CString& base, const CString& description) {
+    CString stem;
+    stem.Format("%s~%08x", static_cast<LPCTSTR>(base), static_cast<unsigned>(TextHash(description)));
+    // Stems whose site paths read alike try the same names: they share one series.
+    int& count = m_taken.LastCount(SitePathForms(stem).second);
     CString name;
-    for (int count = 1;; ++count) {
-        name.Format("%s~%08x", static_cast<LPCTSTR>(base), static_cast<unsigned>(TextHash(description)));
-        if (count > 1)
+    do {
+        name = stem;
+        if (++count > 1)
             name.AppendFormat("-%d", count);
-        if (SitePathsFree(name))
-            break;
-    }
+    } while (!SitePathsFree(name));
     TakeSitePaths(name);
     return name;
 }

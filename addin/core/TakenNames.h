@@ -6,6 +6,7 @@
 #include "afx/afx.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class TakenNames {
@@ -24,6 +25,12 @@ public:
 
     std::size_t Size() const { return m_count; }
 
+    // The last count that a series of names took, by the series' stem (0 before its first): a
+    // series tries its stem with counts 1, 2, ... in turn and takes the first name that is free. A
+    // name taken stays taken, so the series goes on past its last count instead of trying every
+    // count again.
+    int& LastCount(const CString& stem) { return m_lastCounts[stem]; }
+
 private:
     struct Slot {
         std::uint64_t lower = 0; // 0: free
@@ -34,4 +41,5 @@ private:
 
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
+    std::unordered_map<CString, int> m_lastCounts;
 };

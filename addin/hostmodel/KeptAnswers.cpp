@@ -42,6 +42,7 @@ struct Kept {
     std::vector<Slot> slots; // made when the first scope opens, given back when the last closes
     std::size_t held = 0;
     int scopes = 0;
+    unsigned long opened = 0; // outermost scopes opened so far
 
     static std::size_t Index(LPDISPATCH object, DISPID dispid, VARTYPE type, std::string_view argument) {
         std::uint64_t key = reinterpret_cast<std::uintptr_t>(object) ^
@@ -93,6 +94,11 @@ namespace hostcall {
 
 bool KeepingAnswers() {
     return TheKept().scopes > 0;
+}
+
+unsigned long KeptScopeNumber() {
+    const Kept& kept = TheKept();
+    return kept.scopes > 0 ? kept.opened : 0;
 }
 
 bool FindKeptAnswer(LPDISPATCH object, DISPID dispid, VARTYPE type, std::string_view argument, void* result) {
@@ -181,8 +187,10 @@ void KeepText(LPDISPATCH element, DISPID kind, std::string_view key, const CStri
 
 KeptAnswersScope::KeptAnswersScope() {
     Kept& kept = TheKept();
-    if (kept.scopes++ == 0)
+    if (kept.scopes++ == 0) {
         kept.slots.resize(2 * kLimit);
+        ++kept.opened;
+    }
 }
 
 KeptAnswersScope::~KeptAnswersScope() {

@@ -37,6 +37,9 @@ constexpr bool IsKeptOperation(std::string_view operation) {
 
 // Whether a scope is open.
 bool KeepingAnswers();
+// The number of the outermost scope open now, one more for each that opens; 0 while none is open.
+// What a writer builds from the model holds as long as the number stays the same.
+unsigned long KeptScopeNumber();
 // The answer kept for the object's operation with the argument (empty for none), into result (a
 // CString, LPDISPATCH with a reference for the caller, BOOL or short by type); false when none is
 // kept.

@@ -5,6 +5,7 @@
 
 #include "core/Helpers.h"
 #include "core/HostObjects.h"
+#include "core/ModelIndexes.h"
 #include "core/PageFile.h"
 #include "core/PublisherFactory.h"
 #include "core/RunContext.h"
@@ -85,13 +86,7 @@ BOOL ElementPublisher::IsStatePageWritten(LPDISPATCH vertex) {
     const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
     if (!AreStatePagesReached(machine.get()))
         return FALSE;
-    const HostRef states(Ask<StateMachineProxy>(machine.get(), &StateMachineProxy::GetStates));
-    BOOL listed = FALSE;
-    ForEachWhile<StateCollectionProxy>(states.get(), [&](LPDISPATCH state) {
-        listed = state == vertex;
-        return !listed;
-    });
-    return listed;
+    return IsListedState(machine.get(), vertex);
 }
 
 BOOL ElementPublisher::IsStatePageHere(LPDISPATCH vertex) const {

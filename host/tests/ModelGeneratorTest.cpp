@@ -108,4 +108,58 @@ TEST(ModelGenerator, ScalesPackagesAndRelations) {
     EXPECT_EQ(reference.Scaled(0.001).packages, 1);
 }
 
+// The items of a collection the object answers for the key.
+const std::vector<HostObject*>& ItemsOf(const HostObject* object, std::string_view key) {
+    return std::get<HostObject*>(*object->Find(key))->Items();
+}
+
+TEST(ModelGenerator, WritesAWideStateMachineOfSiblingsOfOneNameOrOfDistinctNames) {
+    for (const std::string name : {"Same", ""}) {
+        const std::unique_ptr<Host> host =
+            Host::FromText(Generate(ModelShape::WideStateMachine(40, name)), "wide");
+        EXPECT_THAT(host->Problems(), IsEmpty());
+        const std::map<std::string, int> types = TypesOf(*host);
+        EXPECT_EQ(types.at("Class"), 1 + 1); // and one actor
+        EXPECT_EQ(types.at("StateMachine"), 1);
+        EXPECT_FALSE(types.contains("Capsule"));
+        const HostObject* machine = host->Find("p0-c0-sm");
+        const std::vector<HostObject*>& states = ItemsOf(machine, "GetStates");
+        ASSERT_EQ(states.size(), 40u);
+        EXPECT_EQ(std::get<std::string>(*states[0]->Find("GetName")), name.empty() ? "State0" : name);
+        EXPECT_EQ(std::get<std::string>(*states[39]->Find("GetName")), name.empty() ? "State39" : name);
+        // The diagram shows ten states, the four points and the transitions between them.
+        int boxes = 0, lines = 0;
+        for (const HostObject* view : ItemsOf(host->Find("p0-c0-sm-diagram"), "GetItemViews")) {
+            if (view->Find("GetPoints"))
+                ++lines;
+            else
+                ++boxes;
+        }
+        EXPECT_EQ(boxes, 10 + 4);
+        // From the initial point, the nine among the ten states, and the three of the other points.
+        EXPECT_EQ(lines, 1 + 9 + 3);
+    }
+}
+
+TEST(ModelGenerator, WritesNotesLinkedToTheStateDiagramOfTheirPackage) {
+    const std::unique_ptr<Host> host =
+        Host::FromText(Generate(ModelShape::NotesToStateDiagrams(80)), "notes");
+    EXPECT_THAT(host->Problems(), IsEmpty());
+    const std::map<std::string, int> types = TypesOf(*host);
+    EXPECT_EQ(types.at("Class"), 80 + 1); // and one actor
+    EXPECT_EQ(types.at("StateMachine"), 2);
+    for (const char* package : {"p0", "p1"}) {
+        int linked = 0;
+        const HostObject* diagram = host->Find(std::string(package) + "-cd");
+        for (const HostObject* view : ItemsOf(diagram, "GetItemViews")) {
+            const HostValue* target = view->Find("GetLinkedDiagram");
+            if (target == nullptr)
+                continue;
+            EXPECT_EQ(std::get<HostObject*>(*target), host->Find(std::string(package) + "-c39-sm-diagram"));
+            ++linked;
+        }
+        EXPECT_EQ(linked, 40) << package;
+    }
+}
+
 } // namespace

@@ -362,6 +362,26 @@ TEST_F(RunNamesTest, ContainersLendTheirNamesAsTheyTookThem) {
     EXPECT_EQ(MakeUniqueName(Element("go1"), FALSE), "go" + ab);
 }
 
+// Elements that compose one name and are told apart by one description (sibling states of one
+// name) take the name, "~" and the description's hash, then that and a count: each the first name
+// the run has not taken, the counts in turn. A name of another case goes on with the same counts.
+TEST_F(RunNamesTest, TwinsOfOneDescriptionTakeCountsInTurn) {
+    FakeRunContext run;
+    const auto same = [] { return CString("CompositeState\x1fSame\x1fSM\x1f"); };
+    EXPECT_EQ(run.ElementDistinctName(Element("ab"), "Same", same), "Same");
+    CString hash;
+    hash.Format("~%08x", static_cast<unsigned>(TextHash(same())));
+    EXPECT_EQ(run.ElementDistinctName(Element("a"), "Same", same), "Same" + hash);
+    // A name taken meanwhile is passed over.
+    EXPECT_EQ(run.ElementDistinctName(Element("go1"), "same" + hash + "-3", same), "same" + hash + "-3");
+    EXPECT_EQ(run.ElementDistinctName(Element("b"), "Same", same), "Same" + hash + "-2");
+    EXPECT_EQ(run.ElementDistinctName(Element("end"), "SAME", same), "SAME" + hash + "-4");
+    EXPECT_EQ(run.ElementDistinctName(Element("top"), "Same", same), "Same" + hash + "-5");
+    // Each keeps the name it took.
+    EXPECT_EQ(run.ElementDistinctName(Element("b"), "Same", same), "Same" + hash + "-2");
+    EXPECT_EQ(run.ElementDistinctName(Element("ab"), "Same", same), "Same");
+}
+
 // A path name cut to its 200 bytes ends in 16 hexadecimal digits of a hash of the whole text: two
 // texts whose 32-bit hashes are one stay apart. A text that is another's cut name takes a name of its
 // own in the site map; the same text keeps its name.
