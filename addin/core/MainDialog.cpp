@@ -162,6 +162,8 @@ void CMainDialog::FillPackageTree() {
         {&ModelProxy::GetRootComponentPackage, &CMainDialog::AddComponentPackageItem},
         {&ModelProxy::GetRootDeploymentPackage, &CMainDialog::AddDeploymentPackageItem},
     };
+    m_packagesInTree.clear();
+    m_packagesListedAgain.clear();
     for (const auto& root : kRoots) {
         HostRef package;
         if (ReportExceptions([&] { package.Reset((model->*root.root)()); }))
@@ -192,6 +194,18 @@ void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const Pac
     CString name;
     if (!ReportExceptions([&] { name = Ask<ModelElementProxy>(package, &ModelElementProxy::GetName); }))
         return;
+    // A package listed below itself, or in two places, stands in the tree where it was met first:
+    // a second item would publish its pages and records again.
+    if (!m_packagesInTree.insert(package).second) {
+        CString parentName;
+        if (parent != TVI_ROOT)
+            parentName = m_packageTree.GetItemText(parent);
+        CString text;
+        text.Format(LoadResString(IDS_PACKAGE_LISTED_AGAIN), static_cast<LPCTSTR>(name),
+                    static_cast<LPCTSTR>(parentName));
+        m_packagesListedAgain.push_back(text);
+        return;
+    }
     std::unique_ptr<ElementPublisher> publisher;
     if (IsPackageLoaded(package)) {
         // A package whose unique name the host could not give would publish under a name of this

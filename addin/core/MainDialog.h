@@ -15,6 +15,8 @@
 #include "ui/ui.h"
 
 #include <functional>
+#include <unordered_set>
+#include <vector>
 
 class ElementPublisher;
 class CProgressDialog;
@@ -131,4 +133,6 @@ private:
     // the tree; the package that holds them is kept to tell each run.
     void AddPackageItem(HTREEITEM parent, LPDISPATCH package, const PackageKind& kind, int depth = 0);
     CString m_packagesTooDeep; // the name of a package whose sub-packages are left out, or empty
+    std::unordered_set<LPDISPATCH> m_packagesInTree; // each package stands once in the tree
+    std::vector<CString> m_packagesListedAgain;      // what the run tells of those left out again
 };

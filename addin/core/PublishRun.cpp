@@ -134,6 +134,8 @@ void CMainDialog::OnOK() {
                 PublishGuarded(*MakePublisher(PublisherKind::Model, model));
             if (!m_packagesTooDeep.IsEmpty())
                 PassOverTooDeep(m_packagesTooDeep, IDS_PACKAGES);
+            for (const CString& text : m_packagesListedAgain)
+                PassOverModelError(text);
             PublishTree(m_packageTree.GetRootItem());
             WriteFrameFiles();
         }

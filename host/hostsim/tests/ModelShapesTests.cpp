@@ -185,6 +185,23 @@ TEST_F(ModelShapes, NestedMachinesAndStatesOfNoKnownKind) {
     }
 }
 
+// A package that lists itself, or the root above it, among its sub-packages stands once in the
+// package tree: the run tells each listing left out, and no two records lead to one page or one
+// contents file (CheckSite, with every site).
+TEST_F(ModelShapes, PackagesListedBelowThemselvesStandOnce) {
+    for (const char* settings : kSettings) {
+        SCOPED_TRACE(settings);
+        const Outcome run = Publish(Model("loops"), settings);
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        for (const char* told :
+             {"\"Loop\" is listed among the sub-packages of \"Loop\" but stands in the package tree already",
+              "\"Logical View\" is listed among the sub-packages of \"Loop\" but stands in the package tree"})
+            EXPECT_THAT(run.output, HasSubstr(told));
+        EXPECT_TRUE(fs::exists(Site() / "logicalview/logpkgpkg-loop/logpkgpkg-loop.htm"));
+        EXPECT_FALSE(fs::exists(Site() / "logicalview/logpkgpkg-loop/logpkgpkg-loop"));
+    }
+}
+
 // A capsule listed among a package's classes and a transition among a machine's states are told
 // by name and kind, left out, and the rest of the package is published; the run ends with errors.
 TEST_F(ModelShapes, ElementsListedWhereTheirKindDoesNotBelongAreLeftOut) {
