@@ -60,6 +60,7 @@ CMainDialog::~CMainDialog() {
         delete static_cast<ElementPublisher*>(m_packagePublishers.GetNext(pos));
     }
     m_packagePublishers.RemoveAll();
+    m_unloadedPackages.clear();
     ClearModelCaches();
 }
 
@@ -206,17 +207,19 @@ void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const Pac
         m_packagesListedAgain.push_back(text);
         return;
     }
-    std::unique_ptr<ElementPublisher> publisher;
-    if (IsPackageLoaded(package)) {
-        // A package whose unique name the host could not give would publish under a name of this
-        // run alone, which its elements and its parent's contents do not know.
+    // A package whose unique name the host could not give would publish under a name of this run
+    // alone, which its elements and its parent's contents do not know.
+    const auto makePublisher = [&] {
+        std::unique_ptr<ElementPublisher> publisher;
         const int passedOver = HostErrorsPassedOver();
         m_passedOverTold = FALSE;
         ReportExceptions([&] { publisher = MakePublisher(kind.publisher, package); });
         if (HostErrorsPassedOver() != passedOver)
             publisher.reset();
-    }
-    HTREEITEM item = InsertPackageItem(parent, publisher.release(), name);
+        return publisher;
+    };
+    const BOOL loaded = IsPackageLoaded(package);
+    HTREEITEM item = InsertPackageItem(parent, loaded ? makePublisher().release() : nullptr, name);
     ReportExceptions([&] {
         const HostRef subPackages(kind.subPackages(package));
         kind.forEachSubPackage(subPackages.get(), [&](LPDISPATCH sub) {
@@ -226,6 +229,10 @@ void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const Pac
                 m_packagesTooDeep = name;
         });
     });
+    if (!loaded && m_packageTree.ItemHasChildren(item)) {
+        if (std::unique_ptr<ElementPublisher> publisher = makePublisher())
+            m_unloadedPackages[item] = std::move(publisher);
+    }
 }
 
 HTREEITEM CMainDialog::InsertPackageItem(HTREEITEM parent, ElementPublisher* publisher, const CString& name) {

@@ -15,6 +15,8 @@
 #include "ui/ui.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -97,6 +99,10 @@ protected:
     CString m_elapsedText;
     int m_diagramType = -1;
     CPtrList m_packagePublishers; // ElementPublisher*, owned
+    // The publishers of unloaded packages that hold sub-packages, by tree item. Such a package is
+    // never chosen itself; while some of its sub-packages are, it writes only its own record, through
+    // which the viewer reaches theirs.
+    std::map<HTREEITEM, std::unique_ptr<ElementPublisher>> m_unloadedPackages;
     CString m_outputFolder;
     // The run's dialogs: created and destroyed by the run, null between runs.
     CProgressDialog* m_progressDialog = nullptr;

@@ -281,6 +281,12 @@ void CMainDialog::PublishTree(HTREEITEM item) {
         if (m_packageTree.ItemHasChildren(item))
             PublishTree(m_packageTree.GetChildItem(item));
         ElementPublisher* publisher = PublisherOf(m_packageTree, item);
+        const auto unloaded = m_unloadedPackages.find(item);
+        if (publisher == nullptr && unloaded != m_unloadedPackages.end()) {
+            // An unloaded package is at most partly chosen: it writes its record alone.
+            publisher = unloaded->second.get();
+            publisher->SetPublishState(UnselectedPartly);
+        }
         if (publisher == nullptr || !ContinuePublishing())
             continue;
         PublishGuarded(*publisher);

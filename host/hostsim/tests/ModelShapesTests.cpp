@@ -366,4 +366,42 @@ TEST_F(ModelShapes, ClassesNestedDeeperThanTheRunFollowsAreToldOnce) {
     EXPECT_FALSE(fs::exists(Site() / "logicalview/logpkgpkg-deep/classc257.htm"));
 }
 
+// A package the host has not loaded, holding a chain of `depth` loaded packages, each with a class.
+std::string ChainUnderUnloadedPackageModel(int depth) {
+    std::string chain;
+    for (int i = depth - 1; i >= 0; --i) {
+        const std::string n = std::to_string(i);
+        chain = R"({"id": "lvl-)" + n + R"(", "type": "LogicalPackage", "GetName": "Level)" + n +
+                R"(", "IsLoaded": true, "GetClasses": [{"id": "cls-)" + n + R"(", "type": "Class", "GetName": "C)" +
+                n + "\"}]" + (chain.empty() ? "" : R"(, "GetSubPackages": [)" + chain + "]") + "}";
+    }
+    return DeepModel(R"({"id": "pkg-vault", "type": "LogicalPackage", "GetName": "Vault", "IsLoaded": false,
+                          "GetClasses": [{"id": "cls-sealed", "type": "Class", "GetName": "Sealed"}],
+                          "GetSubPackages": [)" + chain + "]}",
+                     "");
+}
+
+// An unloaded package whose sub-packages, 230 levels of them, are published: it writes only its
+// record, which names the contents file its sub-packages' records go to, and neither page nor the
+// pages of its own elements; the run ends without errors and the site holds.
+TEST_F(ModelShapes, AnUnloadedPackageLeadsToItsPublishedSubPackages) {
+    const fs::path model = folder_ / "unloaded-chain.json";
+    std::ofstream(model) << ChainUnderUnloadedPackageModel(230);
+    for (const char* settings : kSettings) {
+        SCOPED_TRACE(settings);
+        const Outcome run = Publish(model, settings);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_THAT(ReadFile(Site() / "logicalview/contents.cnt"), HasSubstr("logpkgpkg-vault/contents.cnt"));
+        const fs::path vault = Site() / "logicalview/logpkgpkg-vault";
+        EXPECT_FALSE(fs::exists(vault / "logpkgpkg-vault.htm"));
+        EXPECT_THAT(FilesStartingWith("logicalview/logpkgpkg-vault", "class"), ::testing::IsEmpty());
+        fs::path deepest = vault;
+        for (int i = 0; i < 230; ++i)
+            deepest /= "logpkglvl-" + std::to_string(i);
+        EXPECT_TRUE(fs::exists(deepest / "logpkglvl-229.htm"));
+        EXPECT_TRUE(fs::exists(deepest / "classcls-229.htm"));
+    }
+}
+
 } // namespace
+
