@@ -185,13 +185,18 @@ void AnalysisStateMachinePublisher::AddStateViewRegionsIn(CPtrList& regions, LPD
         });
         enclosing.pop_back();
     }
+    // A vertex without a state page of this machine has no areas of its own; its transitions'
+    // pages are written with its page.
+    if (!HasStatePage(element.get()))
+        return;
     AnalysisDiagramProxy shown;
     shown.AttachDispatch(diagram, FALSE);
     const HostRef transitions(
         Ask<AnalysisStateVertexProxy>(element.get(), &AnalysisStateVertexProxy::GetTransitions));
     sections::ForEachWhile<AnalysisStateTransitionCollectionProxy>(
         transitions.get(), [&](LPDISPATCH transition) {
-            if (!HasPage(transition))
+            if (!HasPage(transition) ||
+                !sections::ListedKindFits(nullptr, transition, {"AnalysisStateTransition"}, 0, CString()))
                 return true;
             const HostRef transitionView(shown.GetViewOf(transition));
             if (transitionView) {

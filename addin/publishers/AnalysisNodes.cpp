@@ -27,7 +27,8 @@ void WriteNodeHeading(CPageFile& page, LPDISPATCH node, UINT kindWordId) {
 
 void AnalysisStateMachinePublisher::PublishDecisionPages(LPDISPATCH decisions) const {
     sections::ForEachWhile<AnalysisDecisionCollectionProxy>(decisions, [this](LPDISPATCH decision) {
-        if (decision != nullptr)
+        if (decision != nullptr &&
+            sections::ListedKindFits(m_run, decision, {"AnalysisDecision"}, IDS_DECISIONS, m_name))
             PublishDecisionPage(decision);
         return true;
     });
@@ -45,7 +46,9 @@ void AnalysisStateMachinePublisher::WriteDecisionHeading(CPageFile& page, LPDISP
 void AnalysisStateMachinePublisher::PublishSynchronizationPages(LPDISPATCH synchronizations) const {
     sections::ForEachWhile<AnalysisSynchronizationCollectionProxy>(
         synchronizations, [this](LPDISPATCH synchronization) {
-            if (synchronization != nullptr)
+            if (synchronization != nullptr &&
+                sections::ListedKindFits(m_run, synchronization, {"AnalysisSynchronization"},
+                                         IDS_SYNCHRONIZATIONS, m_name))
                 PublishSynchronizationPage(synchronization);
             return true;
         });
@@ -64,17 +67,23 @@ void AnalysisStateMachinePublisher::WriteSynchronizationHeading(CPageFile& page,
 void AnalysisStateMachinePublisher::PublishJunctionPage(
     LPDISPATCH node, const CString& prefix,
     void (AnalysisStateMachinePublisher::*heading)(CPageFile&, LPDISPATCH) const) const {
+    const CString owner = Ask<AnalysisStateVertexProxy>(node, &AnalysisStateVertexProxy::GetName);
     sections::WritePage(*this, PagePath(prefix, node), [&](CPageFile& page) {
         (this->*heading)(page, node);
         const HostRef transitions(
             Ask<AnalysisStateVertexProxy>(node, &AnalysisStateVertexProxy::GetTransitions));
         sections::PublishEachWithStatus<AnalysisStateTransitionCollectionProxy>(
-            m_run, transitions.get(), IDS_ANALYSIS_TRANSITIONS,
-            [this](LPDISPATCH transition) { WriteTransitionPageFile(transition); });
+            m_run, transitions.get(), IDS_ANALYSIS_TRANSITIONS, [&](LPDISPATCH transition) {
+                if (sections::ListedKindFits(m_run, transition, {"AnalysisStateTransition"},
+                                             IDS_ANALYSIS_TRANSITIONS, owner))
+                    WriteTransitionPageFile(transition);
+            });
         const HostRef swimLanes(Ask<AnalysisStateVertexProxy>(node, &AnalysisStateVertexProxy::GetSwimLanes));
         sections::PublishEachWithStatus<AnalysisSwimLaneCollectionProxy>(
-            m_run, swimLanes.get(), IDS_ANALYSIS_PARTITIONS,
-            [this](LPDISPATCH swimLane) { PublishSwimLanePage(swimLane); });
+            m_run, swimLanes.get(), IDS_ANALYSIS_PARTITIONS, [&](LPDISPATCH swimLane) {
+                if (sections::ListedKindFits(m_run, swimLane, {"AnalysisSwimLane"}, IDS_ANALYSIS_PARTITIONS, owner))
+                    PublishSwimLanePage(swimLane);
+            });
         WriteTransitionList(page, node, LoadResString(IDS_ANALYSIS_TRANSITIONS));
     });
 }
@@ -87,6 +96,8 @@ void AnalysisStateMachinePublisher::PublishSwimLanePages(LPDISPATCH machine) con
         Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetSwimLanes));
     sections::ForEachWhile<AnalysisSwimLaneCollectionProxy>(swimLanes.get(), [this](LPDISPATCH swimLane) {
         if (swimLane == nullptr)
+            return true;
+        if (!sections::ListedKindFits(m_run, swimLane, {"AnalysisSwimLane"}, IDS_ANALYSIS_PARTITIONS, m_name))
             return true;
         PublishSwimLanePage(swimLane);
         return sections::PostElementStatus(
@@ -119,7 +130,10 @@ void AnalysisStateMachinePublisher::WriteSwimLanePageBody(CPageFile& page, LPDIS
 
 void AnalysisStateMachinePublisher::PublishObjectPages(LPDISPATCH objects) const {
     sections::PublishEachWithStatus<AnalysisObjectCollectionProxy>(
-        m_run, objects, IDS_OBJECTS, [this](LPDISPATCH object) { PublishObjectPage(object); });
+        m_run, objects, IDS_OBJECTS, [this](LPDISPATCH object) {
+            if (sections::ListedKindFits(m_run, object, {"AnalysisObject"}, IDS_OBJECTS, m_name))
+                PublishObjectPage(object);
+        });
 }
 
 void AnalysisStateMachinePublisher::PublishObjectPage(LPDISPATCH object) const {
@@ -168,18 +182,22 @@ void AnalysisStateMachinePublisher::WriteObjectPageBody(CPageFile& page, LPDISPA
 
 void AnalysisStateMachinePublisher::PublishObjectFlowPages(LPDISPATCH object) const {
     const HostRef flows(Ask<AnalysisObjectProxy>(object, &AnalysisObjectProxy::GetObjectFlows));
+    const CString owner = Ask<AnalysisObjectProxy>(object, &AnalysisObjectProxy::GetName);
     sections::PublishEachWithStatus<AnalysisObjectFlowCollectionProxy>(
-        m_run, flows.get(), IDS_MESSAGES, [this](LPDISPATCH flow) { PublishObjectFlowPage(flow); });
+        m_run, flows.get(), IDS_MESSAGES, [&](LPDISPATCH flow) { PublishObjectFlowPage(flow, owner); });
 }
 
 void AnalysisStateMachinePublisher::PublishActivityObjectFlowPages(LPDISPATCH activity) const {
     const HostRef flows(
         Ask<AnalysisActivityStateProxy>(activity, &AnalysisActivityStateProxy::GetObjectFlows));
+    const CString owner = Ask<AnalysisStateVertexProxy>(activity, &AnalysisStateVertexProxy::GetName);
     sections::PublishEachWithStatus<AnalysisObjectFlowCollectionProxy>(
-        m_run, flows.get(), IDS_MESSAGES, [this](LPDISPATCH flow) { PublishObjectFlowPage(flow); });
+        m_run, flows.get(), IDS_MESSAGES, [&](LPDISPATCH flow) { PublishObjectFlowPage(flow, owner); });
 }
 
-void AnalysisStateMachinePublisher::PublishObjectFlowPage(LPDISPATCH flow) const {
+void AnalysisStateMachinePublisher::PublishObjectFlowPage(LPDISPATCH flow, const CString& owner) const {
+    if (!sections::ListedKindFits(m_run, flow, {"AnalysisObjectFlow"}, IDS_MESSAGES, owner))
+        return;
     const CString path = PagePath(LoadResString(IDS_MESSAGES), flow);
     if (sections::DetailLevel(m_run) == 0 && !IsOnAMap(path))
         return;

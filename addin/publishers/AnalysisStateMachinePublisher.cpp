@@ -167,10 +167,11 @@ CString AnalysisStateMachinePublisher::PagePath(const CString& prefix, LPDISPATC
 }
 
 void AnalysisStateMachinePublisher::WritePageLinkList(CPageFile& page, LPDISPATCH collection,
-                                                      const CString& prefix, const CString& title) const {
+                                                      const CString& prefix, const CString& title,
+                                                      std::initializer_list<const char*> kinds) const {
     CStringList items;
     sections::ForEachWhile<ModelElementCollectionProxy>(collection, [&](LPDISPATCH item) {
-        if (item != nullptr)
+        if (item != nullptr && sections::ListedKindFits(nullptr, item, kinds, 0, CString()))
             items.AddTail(ElementPageLink(item, PagePath(prefix, item), m_folder));
         return true;
     });
@@ -179,7 +180,31 @@ void AnalysisStateMachinePublisher::WritePageLinkList(CPageFile& page, LPDISPATC
 
 void AnalysisStateMachinePublisher::WriteStateList(CPageFile& page, LPDISPATCH states,
                                                    const CString& title) const {
-    WritePageLinkList(page, states, "stv", title);
+    CStringList items;
+    sections::ForEachWhile<ModelElementCollectionProxy>(states, [&](LPDISPATCH state) {
+        if (HasStatePage(state))
+            items.AddTail(ElementPageLink(state, PagePath("stv", state), m_folder));
+        return true;
+    });
+    WriteListTable(page, items, title);
+}
+
+BOOL AnalysisStateMachinePublisher::HasStatePage(LPDISPATCH vertex) const {
+    if (vertex == nullptr)
+        return FALSE;
+    if (!m_statePagesRead) {
+        m_statePagesRead = true;
+        const HostRef vertices(
+            Ask<AnalysisStateMachineProxy>(m_element, &AnalysisStateMachineProxy::GetAllStates));
+        sections::ForEachWhile<AnalysisStateVertexCollectionProxy>(vertices.get(), [this](LPDISPATCH each) {
+            ModelElementProxy element;
+            element.AttachDispatch(each, FALSE);
+            if (each != nullptr && element.IsClass("AnalysisStateVertex"))
+                m_statePages.insert(std::string(PagePath("stv", each)));
+            return true;
+        });
+    }
+    return m_statePages.count(std::string(PagePath("stv", vertex))) > 0;
 }
 
 void AnalysisStateMachinePublisher::WriteSubstateList(CPageFile& page, LPDISPATCH vertex,
@@ -190,7 +215,7 @@ void AnalysisStateMachinePublisher::WriteSubstateList(CPageFile& page, LPDISPATC
 
 void AnalysisStateMachinePublisher::WriteActionList(CPageFile& page, LPDISPATCH actions,
                                                     const CString& title) const {
-    WritePageLinkList(page, actions, "act", title);
+    WritePageLinkList(page, actions, "act", title, {"AnalysisAction"});
 }
 
 void AnalysisStateMachinePublisher::WriteEntryActionList(CPageFile& page, LPDISPATCH vertex,
@@ -218,7 +243,8 @@ void AnalysisStateMachinePublisher::WriteTransitionList(CPageFile& page, LPDISPA
     CStringList items;
     sections::ForEachWhile<AnalysisStateTransitionCollectionProxy>(
         transitions.get(), [&](LPDISPATCH transition) {
-            if (transition == nullptr)
+            if (transition == nullptr ||
+                !sections::ListedKindFits(nullptr, transition, {"AnalysisStateTransition"}, 0, CString()))
                 return true;
             AnalysisStateTransitionProxy proxy;
             proxy.AttachDispatch(transition, FALSE);
@@ -237,26 +263,27 @@ void AnalysisStateMachinePublisher::WriteTransitionList(CPageFile& page, LPDISPA
 
 void AnalysisStateMachinePublisher::WriteDecisionList(CPageFile& page, LPDISPATCH decisions,
                                                       const CString& title) const {
-    WritePageLinkList(page, decisions, LoadResString(IDS_DECISIONS), title);
+    WritePageLinkList(page, decisions, LoadResString(IDS_DECISIONS), title, {"AnalysisDecision"});
 }
 
 void AnalysisStateMachinePublisher::WriteSynchronizationList(CPageFile& page, LPDISPATCH synchronizations,
                                                              const CString& title) const {
-    WritePageLinkList(page, synchronizations, LoadResString(IDS_SYNCHRONIZATIONS), title);
+    WritePageLinkList(page, synchronizations, LoadResString(IDS_SYNCHRONIZATIONS), title,
+                      {"AnalysisSynchronization"});
 }
 
 void AnalysisStateMachinePublisher::WriteObjectList(CPageFile& page, LPDISPATCH objects,
                                                     const CString& title) const {
-    WritePageLinkList(page, objects, LoadResString(IDS_OBJECTS), title);
+    WritePageLinkList(page, objects, LoadResString(IDS_OBJECTS), title, {"AnalysisObject"});
 }
 
 void AnalysisStateMachinePublisher::WriteObjectFlowList(CPageFile& page, LPDISPATCH flows,
                                                         const CString& title) const {
-    WritePageLinkList(page, flows, LoadResString(IDS_MESSAGES), title);
+    WritePageLinkList(page, flows, LoadResString(IDS_MESSAGES), title, {"AnalysisObjectFlow"});
 }
 
 void AnalysisStateMachinePublisher::WriteSwimLaneList(CPageFile& page, LPDISPATCH swimLanes) const {
-    WritePageLinkList(page, swimLanes, "prt", LoadResString(IDS_ANALYSIS_PARTITIONS));
+    WritePageLinkList(page, swimLanes, "prt", LoadResString(IDS_ANALYSIS_PARTITIONS), {"AnalysisSwimLane"});
 }
 
 // ---- What the pages share ----

@@ -29,6 +29,7 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,8 +129,9 @@ public:
     void PublishObjectFlowPages(LPDISPATCH object) const;
     void PublishActivityObjectFlowPages(LPDISPATCH activity) const;
     // An object flow's page: from Intermediate on, where the flow lists of its activity and
-    // object lead to it; at Basic only when an image map has an area for it.
-    void PublishObjectFlowPage(LPDISPATCH flow) const;
+    // object lead to it; at Basic only when an image map has an area for it. A flow of another kind
+    // is told (owner names its activity or object) and left out.
+    void PublishObjectFlowPage(LPDISPATCH flow, const CString& owner) const;
     void WriteObjectFlowPageBody(CPageFile& page, LPDISPATCH flow) const;
     // The Persistence cell's text: "Persistent", "Static", "Transient", or the code itself.
     static CString PersistenceText(short code);
@@ -154,9 +156,10 @@ public:
 private:
     // A page of this folder: prefix + the element's unique name + extension, as a site path.
     CString PagePath(const CString& prefix, LPDISPATCH element, LPCTSTR extension = ".htm") const;
-    // A list table of links to the pages prefix + U of the items of a collection.
+    // A list table of links to the pages prefix + U of the items of a collection that are of one of
+    // the kinds; an item of another kind has no page and is left out of the list.
     void WritePageLinkList(CPageFile& page, LPDISPATCH collection, const CString& prefix,
-                           const CString& title) const;
+                           const CString& title, std::initializer_list<const char*> kinds) const;
     // The record of a vertex, object or swim lane in this folder's contents file: "(", the record,
     // ")", the documentation file written again, and from Intermediate on "(", the records of its
     // external documents, ")".
@@ -195,4 +198,11 @@ private:
     mutable std::set<std::string> m_pagesOnMaps;
     // Whether such an area leads to the page.
     BOOL IsOnAMap(const CString& pagePath) const;
+    // The state pages of the machine, by site path: those of the vertices among its states. Read
+    // once, when first asked.
+    mutable std::set<std::string> m_statePages;
+    mutable bool m_statePagesRead = false;
+    // Whether the vertex has a state page of this machine. A state listed elsewhere than among the
+    // machine's states, or an element of another kind, has none, and nothing links to it.
+    BOOL HasStatePage(LPDISPATCH vertex) const;
 };

@@ -190,8 +190,10 @@ void AnalysisStateMachinePublisher::WriteStatePageBody(CPageFile& page, LPDISPAT
 
 CString AnalysisStateMachinePublisher::ParentStateLink(LPDISPATCH vertex) const {
     const HostRef parent(Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetParentState));
-    return parent ? ElementPageLink(parent.get(), PagePath("stv", parent.get()), m_folder)
-                  : LoadEscapedString(IDS_NONE);
+    if (!parent)
+        return LoadEscapedString(IDS_NONE);
+    return HasStatePage(parent.get()) ? ElementPageLink(parent.get(), PagePath("stv", parent.get()), m_folder)
+                                      : NameOrNotNamed(VertexText(parent.get(), &AnalysisStateVertexProxy::GetName));
 }
 
 void AnalysisStateMachinePublisher::WriteStateModelList(CPageFile& page, LPDISPATCH vertex) const {
@@ -230,13 +232,18 @@ void AnalysisStateMachinePublisher::WriteStateModelList(CPageFile& page, LPDISPA
 void AnalysisStateMachinePublisher::PublishTransitionPages(LPDISPATCH vertex) const {
     const HostRef transitions(
         Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetTransitions));
+    const CString owner = VertexText(vertex, &AnalysisStateVertexProxy::GetName);
     sections::PublishEachWithStatus<AnalysisStateTransitionCollectionProxy>(
-        m_run, transitions.get(), IDS_ANALYSIS_TRANSITIONS,
-        [this](LPDISPATCH transition) { PublishTransitionPage(transition); });
+        m_run, transitions.get(), IDS_ANALYSIS_TRANSITIONS, [&](LPDISPATCH transition) {
+            if (sections::ListedKindFits(m_run, transition, {"AnalysisStateTransition"}, IDS_ANALYSIS_TRANSITIONS,
+                                         owner))
+                PublishTransitionPage(transition);
+        });
 }
 
 BOOL AnalysisStateMachinePublisher::IsAnalysisTransitionPageWritten(LPDISPATCH transition) const {
-    if (transition == nullptr)
+    if (transition == nullptr ||
+        !sections::ListedKindFits(nullptr, transition, {"AnalysisStateTransition"}, 0, CString()))
         return FALSE;
     AnalysisStateTransitionProxy proxy;
     proxy.AttachDispatch(transition, FALSE);
@@ -310,6 +317,8 @@ void AnalysisStateMachinePublisher::WriteTransitionPage(CPageFile& page, LPDISPA
                 prefix = "decisions";
             else if (node.IsClass("AnalysisSynchronization"))
                 prefix = "synchronizations";
+            else if (!HasStatePage(end))
+                return NameOrNotNamed(Ask<ModelElementProxy>(end, &ModelElementProxy::GetName));
             return ElementPageLink(end, PagePath(prefix, end), m_folder);
         };
         const HostRef client(Ask<RelationProxy>(transition, &RelationProxy::GetClient));
@@ -333,10 +342,14 @@ void AnalysisStateMachinePublisher::PublishActionPages(LPDISPATCH vertex) const 
     } walks[] = {{&AnalysisStateVertexProxy::GetEntryActions, IDS_ANALYSIS_ENTRY_ACTIONS},
                  {&AnalysisStateVertexProxy::GetDoActions, IDS_ANALYSIS_DO_ACTIONS},
                  {&AnalysisStateVertexProxy::GetExitActions, IDS_ANALYSIS_EXIT_ACTIONS}};
+    const CString owner = VertexText(vertex, &AnalysisStateVertexProxy::GetName);
     for (const auto& walk : walks) {
         const HostRef actions(Ask<AnalysisStateVertexProxy>(vertex, walk.get));
         sections::PublishEachWithStatus<AnalysisActionCollectionProxy>(
-            m_run, actions.get(), walk.kindWordId, [this](LPDISPATCH action) { PublishActionPage(action); });
+            m_run, actions.get(), walk.kindWordId, [&](LPDISPATCH action) {
+                if (sections::ListedKindFits(m_run, action, {"AnalysisAction"}, walk.kindWordId, owner))
+                    PublishActionPage(action);
+            });
     }
 }
 

@@ -261,6 +261,44 @@ TEST_F(ModelShapes, WrongKindsInMembersTransitionsUseCasesAndComponentsAreLeftOu
     }
 }
 
+// An element of the wrong kind in each collection of an analysis machine the run walks: an
+// activity among a state's transitions, a swim lane among an activity's entry actions, a decision
+// among its object flows and an object among the machine's decisions. Each is told by name and kind
+// and left out, no page or image map links it (the activity, listed among the machine's activities
+// and drawn on its diagram, is none of its states), the rest of its list is published, and the run
+// ends with errors.
+TEST_F(ModelShapes, WrongKindsInAnalysisMachinesAreLeftOut) {
+    struct Case {
+        const char* told;
+        const char* sibling; // a page of the same list, still published
+        bool atBasic;        // whether the list is walked at Basic without pictures
+    };
+    const Case cases[] = {
+        {"\"Stray\", a AnalysisActivityState, is listed among the transitions of \"Begin\"", "trnat-go.htm", true},
+        {"\"Lane X\", a AnalysisSwimLane, is listed among the entry actions of \"Work\"", "actac-log.htm", false},
+        {"\"Which\", a AnalysisDecision, is listed among the messages of \"Work\"", "messagesof-out.htm", true},
+        {"\"Box\", a AnalysisObject, is listed among the decisions of \"Steps\"", "decisionsad-ok.htm", true},
+    };
+    for (const char* settings : kSettings) {
+        SCOPED_TRACE(settings);
+        const bool basic = std::string(settings).find("basic") != std::string::npos;
+        const Outcome run = Publish(Model("analysiskinds"), settings);
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        int told = 0;
+        for (const Case& each : cases) {
+            if (basic && !each.atBasic)
+                continue;
+            ++told;
+            EXPECT_THAT(run.output, HasSubstr(std::string(each.told) + "; it is left out.")) << run.output;
+            // Transition and flow pages stand at Basic only where a map leads to them.
+            if (!basic)
+                EXPECT_TRUE(fs::exists(Site() / "logicalview/logpkgpkg-flow" / each.sibling)) << each.sibling;
+        }
+        EXPECT_THAT(run.output, HasSubstr("Published with errors: " + std::to_string(told) + " errors"));
+        EXPECT_THAT(run.output, Not(HasSubstr("Member not found")));
+    }
+}
+
 // A model "Deep" whose logical view holds the packages given (JSON objects, comma-separated) and
 // whose model object takes the further members given (each with a leading comma).
 std::string DeepModel(const std::string& packages, const std::string& modelMembers) {
