@@ -291,8 +291,9 @@ TEST_F(ModelShapes, WrongKindsInAnalysisMachinesAreLeftOut) {
             ++told;
             EXPECT_THAT(run.output, HasSubstr(std::string(each.told) + "; it is left out.")) << run.output;
             // Transition and flow pages stand at Basic only where a map leads to them.
-            if (!basic)
+            if (!basic) {
                 EXPECT_TRUE(fs::exists(Site() / "logicalview/logpkgpkg-flow" / each.sibling)) << each.sibling;
+            }
         }
         EXPECT_THAT(run.output, HasSubstr("Published with errors: " + std::to_string(told) + " errors"));
         EXPECT_THAT(run.output, Not(HasSubstr("Member not found")));
