@@ -357,30 +357,29 @@ std::vector<std::size_t> WithHostIds(Model& model) {
     return model.Answering("GetUniqueId", kKeepName);
 }
 
-// A few elements renamed.
-std::vector<std::string> RenameSome(Model& model, Draw& draw, HostileModel&) {
-    const std::vector<std::size_t> named = Named(model);
+// A few of the elements given hostile texts for the key, each drawn from what the element has.
+std::vector<std::string> HostileTextsForSome(Model& model, Draw& draw, const std::vector<std::size_t>& elements,
+                                             const char* key, std::string (Model::*textOf)(std::size_t),
+                                             const char* told) {
     std::vector<std::string> done;
-    for (std::size_t n = 1 + draw.Below(3); n > 0 && !named.empty(); --n) {
-        const std::size_t element = draw.Pick(named);
-        const std::string text = HostileText(model.NameOf(element), draw);
-        done.push_back(model.Named(element) + " named " + Shown(text));
-        model.Set(element, "GetName", text);
+    for (std::size_t n = 1 + draw.Below(3); n > 0 && !elements.empty(); --n) {
+        const std::size_t element = draw.Pick(elements);
+        const std::string text = HostileText((model.*textOf)(element), draw);
+        done.push_back(model.Named(element) + told + Shown(text));
+        model.Set(element, key, text);
     }
     return done;
 }
 
+// A few elements renamed.
+std::vector<std::string> RenameSome(Model& model, Draw& draw, HostileModel&) {
+    return HostileTextsForSome(model, draw, Named(model), "GetName", &Model::NameOf, " named ");
+}
+
 // A few elements given host ids.
 std::vector<std::string> HostIdSome(Model& model, Draw& draw, HostileModel&) {
-    const std::vector<std::size_t> elements = WithHostIds(model);
-    std::vector<std::string> done;
-    for (std::size_t n = 1 + draw.Below(3); n > 0 && !elements.empty(); --n) {
-        const std::size_t element = draw.Pick(elements);
-        const std::string text = HostileText(model.HostIdOf(element), draw);
-        done.push_back(model.Named(element) + " given the host id " + Shown(text));
-        model.Set(element, "GetUniqueId", text);
-    }
-    return done;
+    return HostileTextsForSome(model, draw, WithHostIds(model), "GetUniqueId", &Model::HostIdOf,
+                               " given the host id ");
 }
 
 // Host ids that climb out of a folder or make one, mostly of diagrams.
@@ -1256,7 +1255,11 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
         if (path.rfind("documents/", 0) == 0 && it->is_regular_file())
             copies.insert(ReadFile(it->path()));
     }
-    if (run.status == 0 && model.settings.detail != "basic")
+    // Where the run copied one of the documents, their owner's pages are written and each has a
+    // copy of its own (an owner in a package the run does not publish has none copied).
+    const bool anyCopied = std::any_of(model.documents.begin(), model.documents.end(),
+                                       [&](const std::string& document) { return copies.count(document) != 0; });
+    if (run.status == 0 && model.settings.detail != "basic" && anyCopied)
         for (const std::string& document : model.documents)
             if (!copies.count(document))
                 faults.push_back("documents: no copy holds " + Shown(document));

@@ -171,6 +171,12 @@ std::string Windows1252(const std::string& bytes) {
     return text;
 }
 
+// Whether a path relative to the site's folder leads out of it: its first level is "..", not a name
+// that begins with two dots.
+bool LeadsUp(const std::string& relative) {
+    return relative == ".." || relative.starts_with("../");
+}
+
 // The text of a contents file as the viewer's script decodes it: UTF-8 where the bytes are, else
 // windows-1252.
 std::string ViewerDecoded(const std::string& bytes) {
@@ -388,7 +394,7 @@ private:
         }
         const fs::path target = (folder / PathOfHref(path)).lexically_normal();
         const std::string relative = target.lexically_relative(site_).generic_string();
-        if (relative.empty() || relative.rfind("..", 0) == 0) {
+        if (relative.empty() || LeadsUp(relative)) {
             Fault(where, "links " + link + ", outside the site");
             return {};
         }
@@ -401,7 +407,7 @@ private:
         if (symbolicLinks_) {
             std::error_code error;
             const std::string real = fs::canonical(target, error).lexically_relative(site_).generic_string();
-            if (error || real.empty() || real.rfind("..", 0) == 0) {
+            if (error || real.empty() || LeadsUp(real)) {
                 Fault(where, "links " + link + ", which a symbolic link leads out of the site");
                 return {};
             }
@@ -533,7 +539,7 @@ private:
         std::string relative = target.lexically_normal().lexically_relative(site_).generic_string();
         while (relative.size() > 1 && (relative.ends_with("/") || relative.ends_with("/.")))
             relative.erase(relative.rfind('/'));
-        if (relative.empty() || relative.rfind("..", 0) == 0)
+        if (relative.empty() || LeadsUp(relative))
             return "a path outside the site (" + relative + ")";
         return relative;
     }

@@ -137,9 +137,10 @@ CString ElementPublisher::PathNameOf(const CString& text) {
     return SiteMap::SafeLevel(text);
 }
 
-CString ElementPublisher::SiteFolder(const CString& parent, const CString& prefix, const CString& name) {
+CString ElementPublisher::SiteFolder(const CString& parent, const CString& prefix, const CString& name,
+                                     const CString& identity) {
     RunContext* run = GetMainDialog();
-    return run ? run->Site().Folder(parent, prefix, name) : SiteMap::NaturalFolder(parent, prefix, name);
+    return run ? run->Site().Folder(parent, prefix, name, identity) : SiteMap::NaturalFolder(parent, prefix, name);
 }
 
 CString ElementPublisher::SiteStem(const CString& folder, const CString& prefix, const CString& name,

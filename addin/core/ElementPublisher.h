@@ -68,8 +68,10 @@ public:
     // The site's names, from the run's site map (core/SiteMap.h), or in their natural form outside
     // a run. Every site path of a folder or an element's file is made by these two; nothing else
     // joins model texts into a path.
-    // The folder of a package below the parent folder ("" for the top): prefix and name as one level.
-    static CString SiteFolder(const CString& parent, const CString& prefix, const CString& name);
+    // The folder of a package below the parent folder ("" for the top): prefix and name as one level
+    // (a root's: its name, told apart from another root's of that name by its identity).
+    static CString SiteFolder(const CString& parent, const CString& prefix, const CString& name,
+                              const CString& identity = CString());
     // The stem of an element's files in the folder (the files are the stem and an extension):
     // prefix, name and more as one level, lower case, kept apart from every other stem and folder.
     static CString SiteStem(const CString& folder, const CString& prefix, const CString& name,

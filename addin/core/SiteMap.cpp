@@ -106,9 +106,9 @@ CString SiteMap::NaturalStem(const CString& folder, const CString& prefix, const
     return folder + StemLevel(prefix, name, more);
 }
 
-CString SiteMap::Folder(const CString& parent, const CString& prefix, const CString& name) {
-    return Place(KeyOf('D', parent, prefix, name, CString()), parent, FolderLevel(prefix, name), "/",
-                 kFolderForms);
+CString SiteMap::Folder(const CString& parent, const CString& prefix, const CString& name,
+                        const CString& identity) {
+    return Place(KeyOf('D', parent, prefix, name, identity), parent, FolderLevel(prefix, name), "/", kFolderForms);
 }
 
 CString SiteMap::Stem(const CString& folder, const CString& prefix, const CString& name, const CString& more) {

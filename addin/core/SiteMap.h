@@ -30,8 +30,10 @@ public:
     bool IsTopNameTaken(const CString& name) const;
 
     // The folder of a package below `parent` (a site folder, "" for the top): parent, the level
-    // made of prefix + name and "/". A root's folder has no prefix.
-    CString Folder(const CString& parent, const CString& prefix, const CString& name);
+    // made of prefix + name and "/". A root's folder has no prefix; its name is the root's name, and
+    // `identity` (its unique name) tells two roots of one name apart.
+    CString Folder(const CString& parent, const CString& prefix, const CString& name,
+                   const CString& identity = CString());
     // The stem of an element's files in `folder`: folder and the name made of prefix + name +
     // more, lower case; the files are the stem and an extension. The parts are kept apart in
     // what the name stands for, so "uc" + "dmain" and "ucd" + "main" are two stems.

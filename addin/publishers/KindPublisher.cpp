@@ -25,7 +25,8 @@ void KindPublisherBase::InitPackage(const PackageWalk& walk) {
         }
         CString folder;
         if (current != nullptr && static_cast<int>(levels.size()) <= RunContext::kMaxModelNesting)
-            folder = SiteFolder(CString(), CString(), Ask<ModelElementProxy>(current, &ModelElementProxy::GetName));
+            folder = SiteFolder(CString(), CString(), Ask<ModelElementProxy>(current, &ModelElementProxy::GetName),
+                                CString(walk.prefix) + UniqueNameOf(current));
         for (auto level = levels.rbegin(); level != levels.rend(); ++level)
             folder = SiteFolder(folder, walk.prefix, *level);
         m_folder = folder + m_folder;

@@ -71,6 +71,17 @@ TEST(SiteMap, NamesThatWouldMeetStayApartInEitherOrder) {
     }
 }
 
+// Two roots of one name (of two kinds, or listed twice) have folders of their own; each root keeps
+// its folder.
+TEST(SiteMap, RootsOfOneNameHaveFoldersOfTheirOwn) {
+    SiteMap map;
+    const CString component = map.Folder("", "", "index.html", "cpkgA");
+    const CString deployment = map.Folder("", "", "index.html", "deppkgB");
+    EXPECT_NE(component, deployment);
+    EXPECT_EQ(map.Folder("", "", "index.html", "cpkgA"), component);
+    EXPECT_EQ(map.Folder("", "", "index.html", "deppkgB"), deployment);
+}
+
 // Names the map hands out are taken too: a model name forged to be one takes one of its own.
 TEST(SiteMap, ANameForgedAsATwinsNameTakesOneOfItsOwn) {
     SiteMap map;

@@ -39,6 +39,37 @@ protected:
         return testsupport::SourceTreeRoot() / "host" / "hostsim" / "tests" / "models" / (name + ".json");
     }
     fs::path Site() const { return folder_ / "site"; }
+    // An element of the wrong kind in a list, as the run tells it, and a page of the same list that
+    // is still published.
+    struct WrongKind {
+        const char* told;
+        const char* sibling;
+        bool atBasic; // whether the list is walked at Basic without pictures
+    };
+    // Publishes the model at every setting: the run ends with errors, tells each element of the
+    // wrong kind whose list it walks and no more, and publishes the rest of each list (at Basic too
+    // with siblingsAtBasic).
+    template <std::size_t N>
+    void ExpectWrongKindsLeftOut(const std::string& model, const WrongKind (&cases)[N], bool siblingsAtBasic) {
+        for (const char* settings : kSettings) {
+            SCOPED_TRACE(settings);
+            const bool basic = std::string(settings).find("basic") != std::string::npos;
+            const Outcome run = Publish(Model(model), settings);
+            EXPECT_EQ(run.exitCode, 3) << run.output;
+            int told = 0;
+            for (const WrongKind& each : cases) {
+                if (basic && !each.atBasic)
+                    continue;
+                ++told;
+                EXPECT_THAT(run.output, HasSubstr(std::string(each.told) + "; it is left out.")) << run.output;
+                if (siblingsAtBasic || !basic) {
+                    EXPECT_TRUE(fs::exists(Site() / each.sibling)) << each.sibling;
+                }
+            }
+            EXPECT_THAT(run.output, HasSubstr("Published with errors: " + std::to_string(told) + " errors"));
+            EXPECT_THAT(run.output, Not(HasSubstr("Member not found")));
+        }
+    }
 
     struct Outcome {
         int exitCode;
@@ -228,12 +259,7 @@ TEST_F(ModelShapes, ElementsListedWhereTheirKindDoesNotBelongAreLeftOut) {
 // class among a component package's components. Each is told by name and kind and left out, no
 // page links it, the rest of its list is published, and the run ends with errors.
 TEST_F(ModelShapes, WrongKindsInMembersTransitionsUseCasesAndComponentsAreLeftOut) {
-    struct Case {
-        const char* told;
-        const char* sibling; // a page of the same list, still published
-        bool atBasic;        // whether the list is walked at Basic without pictures
-    };
-    const Case cases[] = {
+    const WrongKind cases[] = {
         {"\"total\", a Attribute, is listed among the operations of \"Cart\"",
          "logicalview/logpkgpkg-shop/opop-clear.htm", false},
         {"\"Busy\", a CompositeState, is listed among the transitions of \"Idle\"",
@@ -243,22 +269,7 @@ TEST_F(ModelShapes, WrongKindsInMembersTransitionsUseCasesAndComponentsAreLeftOu
         {"\"Cart\", a Class, is listed among the contained components of \"Bins\"",
          "componentview/cpkgcpkg-bins/compcomp-core.htm", true},
     };
-    for (const char* settings : kSettings) {
-        SCOPED_TRACE(settings);
-        const bool basic = std::string(settings).find("basic") != std::string::npos;
-        const Outcome run = Publish(Model("listed"), settings);
-        EXPECT_EQ(run.exitCode, 3) << run.output;
-        int told = 0;
-        for (const Case& each : cases) {
-            if (basic && !each.atBasic)
-                continue;
-            ++told;
-            EXPECT_THAT(run.output, HasSubstr(std::string(each.told) + "; it is left out.")) << run.output;
-            EXPECT_TRUE(fs::exists(Site() / each.sibling)) << each.sibling;
-        }
-        EXPECT_THAT(run.output, HasSubstr("Published with errors: " + std::to_string(told) + " errors"));
-        EXPECT_THAT(run.output, Not(HasSubstr("Member not found")));
-    }
+    ExpectWrongKindsLeftOut("listed", cases, true);
 }
 
 // An element of the wrong kind in each collection of an analysis machine the run walks: an
@@ -268,36 +279,14 @@ TEST_F(ModelShapes, WrongKindsInMembersTransitionsUseCasesAndComponentsAreLeftOu
 // and drawn on its diagram, is none of its states), the rest of its list is published, and the run
 // ends with errors.
 TEST_F(ModelShapes, WrongKindsInAnalysisMachinesAreLeftOut) {
-    struct Case {
-        const char* told;
-        const char* sibling; // a page of the same list, still published
-        bool atBasic;        // whether the list is walked at Basic without pictures
+    const WrongKind cases[] = {
+        {"\"Stray\", a AnalysisActivityState, is listed among the transitions of \"Begin\"", "logicalview/logpkgpkg-flow/trnat-go.htm", true},
+        {"\"Lane X\", a AnalysisSwimLane, is listed among the entry actions of \"Work\"", "logicalview/logpkgpkg-flow/actac-log.htm", false},
+        {"\"Which\", a AnalysisDecision, is listed among the messages of \"Work\"", "logicalview/logpkgpkg-flow/messagesof-out.htm", true},
+        {"\"Box\", a AnalysisObject, is listed among the decisions of \"Steps\"", "logicalview/logpkgpkg-flow/decisionsad-ok.htm", true},
     };
-    const Case cases[] = {
-        {"\"Stray\", a AnalysisActivityState, is listed among the transitions of \"Begin\"", "trnat-go.htm", true},
-        {"\"Lane X\", a AnalysisSwimLane, is listed among the entry actions of \"Work\"", "actac-log.htm", false},
-        {"\"Which\", a AnalysisDecision, is listed among the messages of \"Work\"", "messagesof-out.htm", true},
-        {"\"Box\", a AnalysisObject, is listed among the decisions of \"Steps\"", "decisionsad-ok.htm", true},
-    };
-    for (const char* settings : kSettings) {
-        SCOPED_TRACE(settings);
-        const bool basic = std::string(settings).find("basic") != std::string::npos;
-        const Outcome run = Publish(Model("analysiskinds"), settings);
-        EXPECT_EQ(run.exitCode, 3) << run.output;
-        int told = 0;
-        for (const Case& each : cases) {
-            if (basic && !each.atBasic)
-                continue;
-            ++told;
-            EXPECT_THAT(run.output, HasSubstr(std::string(each.told) + "; it is left out.")) << run.output;
-            // Transition and flow pages stand at Basic only where a map leads to them.
-            if (!basic) {
-                EXPECT_TRUE(fs::exists(Site() / "logicalview/logpkgpkg-flow" / each.sibling)) << each.sibling;
-            }
-        }
-        EXPECT_THAT(run.output, HasSubstr("Published with errors: " + std::to_string(told) + " errors"));
-        EXPECT_THAT(run.output, Not(HasSubstr("Member not found")));
-    }
+    // Transition and flow pages stand at Basic only where a map leads to them.
+    ExpectWrongKindsLeftOut("analysiskinds", cases, false);
 }
 
 // A model "Deep" whose logical view holds the packages given (JSON objects, comma-separated) and
