@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -523,12 +522,22 @@ private:
     // The character set the site's pages declare (the root page's, else the model page's); UTF-8
     // when none does.
     std::string DeclaredCharset() const {
-        static const std::regex kCharset("charset=[\"']?([A-Za-z0-9_.:-]+)", std::regex::icase);
+        const auto isNameChar = [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == ':' || c == '-';
+        };
         for (const char* page : {"index.html", "proj.htm"}) {
             const std::string text = ReadFile(site_ / page);
-            std::smatch match;
-            if (std::regex_search(text, match, kCharset))
-                return match[1];
+            std::size_t at = Lower(text).find("charset=");
+            if (at == std::string::npos)
+                continue;
+            at += 8;
+            if (at < text.size() && (text[at] == '"' || text[at] == '\''))
+                ++at;
+            std::size_t end = at;
+            while (end < text.size() && isNameChar(text[end]))
+                ++end;
+            if (end > at)
+                return text.substr(at, end - at);
         }
         return "UTF-8";
     }
