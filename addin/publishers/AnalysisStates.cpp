@@ -197,18 +197,17 @@ CString AnalysisStateMachinePublisher::ParentStateLink(LPDISPATCH vertex) const 
 }
 
 void AnalysisStateMachinePublisher::WriteStateModelList(CPageFile& page, LPDISPATCH vertex) const {
-    // A vertex is asked as a classifier; one that has no such member has no such list. An error the
-    // host reports leaves the list out too, and is told.
+    // A state or an activity is asked as a classifier; decisions and synchronizations have no
+    // models. Where the host lacks the member (an older host) or reports an error, the list is left
+    // out and the run tells the error.
+    ModelElementProxy element;
+    element.AttachDispatch(vertex, FALSE);
+    if (!element.IsClass("AnalysisState"))
+        return;
     LPDISPATCH answer = nullptr;
-    try {
-        answer = Ask<ClassifierProxy>(vertex, &ClassifierProxy::GetAnalysisModel);
-    } catch (COleDispatchException* error) {
-        PassOverHostError(error);
+    if (!sections::EndsAtHostError(
+            [&] { answer = Ask<ClassifierProxy>(vertex, &ClassifierProxy::GetAnalysisModel); }))
         return;
-    } catch (COleException* error) {
-        error->Delete();
-        return;
-    }
     const HostRef model(answer);
     if (!model)
         return;

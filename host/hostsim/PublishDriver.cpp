@@ -374,9 +374,9 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
     if (!question) {
         // An error the class library reports in a package, during the run or while the package
         // tree is filled, names the package when the host's failure shows which one it was.
-        std::optional<std::string> package =
-            (started || phase_ == Phase::Setup) && host_ ? PackageOfLastFailure(*host_, callsSeen_)
-                                                         : std::nullopt;
+        std::optional<std::string> package = (started || phase_ == Phase::Setup) && host_
+                                                 ? PackageOfLastFailure(*host_, callsSeen_)
+                                                 : std::nullopt;
         if (box.caption == kProgressCaption)
             package.reset(); // the run's own warnings say what they are about
         if (!started && phase_ == Phase::Publishing) {

@@ -80,14 +80,16 @@ std::string Summary(const RunResult& result) {
     const bool stopped = Stopped(result);
     // A run that went to its end without its root page published nothing a reader can open.
     const bool published = !stopped && RootPageWritten(result);
-    return std::string(stopped ? "Stopped before its end after writing " : published ? "Published " : "Wrote ") +
+    return std::string(stopped     ? "Stopped before its end after writing "
+                       : published ? "Published "
+                                   : "Wrote ") +
            Counted(written.pages, "page", "pages") + ", " + Counted(written.pictures, "picture", "pictures") +
            " and " + Counted(written.files, "file", "files") + " in all (" + std::to_string(written.bytes) +
            " bytes) in " + seconds + (published || stopped ? "" : ", but no root page") + "\n" +
            (result.errors == 0 ? ""
             : published        ? "Published with errors: " + Counted(result.errors, "error", "errors") +
-                            " reported during the run\n"
-                               : Counted(result.errors, "error", "errors") + " reported during the run\n") +
+                              " reported during the run\n"
+                        : Counted(result.errors, "error", "errors") + " reported during the run\n") +
            (RootPageWritten(result) ? "Root page: " + result.rootPage + "\n" : "");
 }
 

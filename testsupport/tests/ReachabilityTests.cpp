@@ -40,7 +40,8 @@ TEST(Reachability, PagesReachedThroughTheTreeAndLinks) {
          {"pkg/a b.htm", "<area href=\"http://example.org/x.htm\">"},
          {"pkg/lonely.htm", "<a href=\"next.htm\">next</a>"},
          {"pkg/next.htm", ""}});
-    EXPECT_THAT(testsupport::UnreachedPages(site.Path() / "index.html"), ElementsAre("pkg/lonely.htm", "pkg/next.htm"));
+    EXPECT_THAT(testsupport::UnreachedPages(site.Path() / "index.html"),
+                ElementsAre("pkg/lonely.htm", "pkg/next.htm"));
     testsupport::WriteFile(site.Path() / "pkg/contents.cnt",
                            "(\nClass\nc.gif\nclass.htm\n\n\n\n)\nLonely\nc.gif\n\nlonely.htm\n\n\n");
     EXPECT_THAT(testsupport::UnreachedPages(site.Path() / "index.html"), IsEmpty());

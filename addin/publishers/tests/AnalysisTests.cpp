@@ -6,8 +6,10 @@
 #include "publishers/AnalysisStateMachinePublisher.h"
 
 #include "ModelBehaviour.h"
+#include "core/Helpers.h"
 #include "core/PageFile.h"
 #include "core/tests/ImageMapAreas.h"
+#include "hostmodel/HostOperationTable.h"
 #include "publishers/tests/ViewsSite.h"
 #include "resources/ResourceIds.h"
 #include "testsupport/PictureFiles.h"
@@ -258,6 +260,25 @@ TEST_F(AnalysisSite, OwnedModel) {
     // Without documentation: no documentation files.
     EXPECT_FALSE(ExistsInFlows("analysisstatemachineasm-till.txt"));
     EXPECT_FALSE(ExistsInFlows("analysisstatemachineasm-till.htm.txt"));
+}
+
+// A state's activity models that the host cannot give, as a member it lacks or as an error it
+// reports: the state's page goes on without their list, and the run counts the error it passed over.
+TEST_F(AnalysisSite, StateModelsTheHostCannotGiveAreLeftOutAndTold) {
+    const HostOperation* op = FindHostOperation("ClassifierProxy", "GetAnalysisModel");
+    ASSERT_NE(op, nullptr);
+    for (const auto kind : {simhost::Failure::Kind::kMissing, simhost::Failure::Kind::kReported}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        simhost::Failure failure;
+        failure.kind = kind;
+        failure.description = "Model locked";
+        host->Find("aa-take")->SetFailure(op->dispid, failure);
+        StartRun(1);
+        EXPECT_TRUE(PublishListed("asm-order"));
+        EXPECT_GT(run->HostErrorsPassedOver(), 0);
+        EXPECT_THAT(InFlows("stvaa-take.htm"), Not(HasSubstr(LoadResString(IDS_ANALYSIS_STATE_MODELS))));
+        sectiontests::ExpectBalancedContentsFiles(site.Path());
+    }
 }
 
 // A package publishes the machines it owns; one listed in it but owned by another package is

@@ -60,8 +60,9 @@ TEST(ExitStatus, TellsHowTheRunEnded) {
          "\nhostsim: published with errors (1 error)\n"},
         // A host error while the run counts its steps, before its progress shows, and again when
         // the class is published: both are counted.
-        {"host error while counting", timing, R"( "fail": {"GetNestedClasses": {"description": "Class locked"}},)",
-         "", "", 3, "\nhostsim: published with errors (2 errors)\n"},
+        {"host error while counting", timing,
+         R"( "fail": {"GetNestedClasses": {"description": "Class locked"}},)", "", "", 3,
+         "\nhostsim: published with errors (2 errors)\n"},
         // A diagram without its picture: the question is a reported error, whatever the answer.
         {"failed picture, Yes", diagram, R"( "clipboard": "empty",)", "", "y\ny\n", 3,
          "\nhostsim: published with errors (1 error)\n"},

@@ -278,8 +278,8 @@ TEST_F(PublishCommand, RunsThatCannotWriteTheSiteFail) {
              (folder_ / "blocked/site").string() + "\n\nNot a directory\n"},
         // The root page's name is taken by a folder: the run goes to its end, and its summary does
         // not call the site published.
-        {Root(), "\n1 error reported during the run\nhostsim: the run wrote no root page \"" + Root().string() +
-                     "\"\n"},
+        {Root(), "\n1 error reported during the run\nhostsim: the run wrote no root page \"" +
+                     Root().string() + "\"\n"},
     };
     for (const Case& c : cases) {
         const Outcome run =
