@@ -256,4 +256,18 @@ CString SiteHref(const CString& relativePath) {
     return CString(std::string_view(href));
 }
 
+std::string HrefPath(std::string_view href) {
+    std::string path;
+    for (std::size_t i = 0; i < href.size() && href[i] != '?' && href[i] != '#'; ++i) {
+        if (href[i] == '%' && i + 2 < href.size() && std::isxdigit(static_cast<unsigned char>(href[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(href[i + 2]))) {
+            path += static_cast<char>(std::stoi(std::string(href.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            path += href[i];
+        }
+    }
+    return path;
+}
+
 } // namespace html

@@ -5,6 +5,9 @@
 
 #include "afx/afx.h"
 
+#include <string>
+#include <string_view>
+
 namespace html {
 
 // The one font face of the site's text.
@@ -75,5 +78,8 @@ CString SiteCase(const CString& href);
 // them), and a first segment that holds a ':' gets "./" in front, so that it never reads as a URL
 // scheme ("javascript:", "c:").
 CString SiteHref(const CString& relativePath);
+// The path a site href names, as a web server reads it: without its query and fragment, each
+// "%XX" escape decoded.
+std::string HrefPath(std::string_view href);
 
 } // namespace html

@@ -36,6 +36,13 @@ BOOL IsKindOf(LPDISPATCH object, LPCTSTR typeName) {
 } // namespace
 
 CString ElementPublisher::SiteLink(const CString& target, const CString& base) {
+    // The run's site map hears of every page linked, as the link reads it.
+    RunContext* run = GetMainDialog();
+    if (run != nullptr && target.GetLength() > 4 && LowerCase(target.Right(4)) == ".htm") {
+        CString page = LowerCase(target);
+        NormalizePath(page, FALSE);
+        run->Site().NoteLinked(page);
+    }
     return html::SiteHref(RelativePath(target, base));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Helpers.h"
+#include "core/HtmlFragments.h"
 #include "core/RunContext.h"
 #include "resources/ResourceIds.h"
 #include "win/files.h"
@@ -66,28 +67,12 @@ bool HasUrlScheme(const std::string& href) {
     return false;
 }
 
-// The path a site href names, as a web server reads it: without its query and fragment, each
-// "%XX" escape decoded.
-std::string HrefPath(const std::string& href) {
-    std::string path;
-    for (std::size_t i = 0; i < href.size() && href[i] != '?' && href[i] != '#'; ++i) {
-        if (href[i] == '%' && i + 2 < href.size() && std::isxdigit(static_cast<unsigned char>(href[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(href[i + 2]))) {
-            path += static_cast<char>(std::stoi(href.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            path += href[i];
-        }
-    }
-    return path;
-}
-
 // Whether a field of a record in the contents file names a file of the site that is not there: an
 // href relative to the contents file's folder (not a URL, not an absolute path).
 bool NamesMissingFile(const std::string& contentsFolder, const std::string& field) {
     if (field.empty() || field[0] == '/' || field[0] == '\\' || HasUrlScheme(field))
         return false;
-    return !PathExists((contentsFolder + HrefPath(field)).c_str());
+    return !PathExists((contentsFolder + html::HrefPath(field)).c_str());
 }
 
 // The whole file; false when it cannot be read.
@@ -153,6 +138,18 @@ void DropLinksToMissingFiles(const std::string& path, ULONGLONG offset) {
     ReplaceFileWhole(path.c_str(), text.data(), static_cast<UINT>(text.size()));
 }
 
+// Tells the run's site map of a file written into the site.
+void NoteWritten(const CString& path) {
+    RunContext* run = GetMainDialog();
+    if (run == nullptr)
+        return;
+    CString written = path;
+    NormalizePath(written, FALSE);
+    const CString folder = run->GetOutputFolder();
+    if (!folder.IsEmpty() && written.GetLength() > folder.GetLength() && written.Left(folder.GetLength()) == folder)
+        run->Site().NoteWritten(written.Mid(folder.GetLength()));
+}
+
 // The system's reason of a failed file operation, never 0.
 int ReasonOf(const CFileException* error, int fallback) {
     if (error != nullptr && error->m_lOsError != 0)
@@ -208,6 +205,8 @@ void CPageFile::Close() {
     const CString path = m_path;
     if (!dropped && failure == 0 && m_blockDepth != 0)
         OpenBlocks()[std::string(path)] += m_blockDepth;
+    if (!dropped && failure == 0)
+        NoteWritten(path);
     const BOOL extending = IsWrittenInPlace();
     m_pendingFoot.Empty();
     m_blockDepth = 0;
@@ -261,6 +260,10 @@ void CPageFile::DropLinksToUnwrittenFiles() {
     AddedRecords().clear();
     for (const auto& [path, offset] : added)
         DropLinksToMissingFiles(path, offset);
+}
+
+void CPageFile::DropLinksToMissingFilesIn(const CString& contentsFile) {
+    DropLinksToMissingFiles(std::string(contentsFile), 0);
 }
 
 void CPageFile::ForgetAddedRecords() {

@@ -47,6 +47,8 @@ public:
     // or contents file that is not there, since the publisher stopped between writing a record and
     // writing what it names. The fields become blank; the record stays. Forgets what was added.
     static void DropLinksToUnwrittenFiles();
+    // Blanks the fields of every record of the contents file that name a file not there.
+    static void DropLinksToMissingFilesIn(const CString& contentsFile);
     // Forgets what the last publisher added to contents files (it ended as it should).
     static void ForgetAddedRecords();
 

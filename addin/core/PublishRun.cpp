@@ -8,6 +8,7 @@
 #include "core/ImageConverterDialog.h"
 #include "core/PageFile.h"
 #include "core/ProgressDialog.h"
+#include "core/UnwrittenPages.h"
 #include "core/VHYXOInterface.h"
 #include "hostmodel/KeptAnswers.h"
 #include "resources/ResourceIds.h"
@@ -138,6 +139,8 @@ void CMainDialog::OnOK() {
                 PassOverModelError(text);
             PublishTree(m_packageTree.GetRootItem());
             WriteFrameFiles();
+            if (ContinuePublishing())
+                TakeOutLinksToUnwrittenPages(m_outputFolder, Site());
         }
     } catch (CException* e) {
         // A host error outside the guarded calls: reported, and the run ends here.

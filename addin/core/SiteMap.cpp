@@ -2,6 +2,7 @@
 
 #include "core/Helpers.h"
 #include "resources/ResourceIds.h"
+#include "win/files.h"
 
 namespace {
 // The longest name of one level (file systems take 255 bytes; the extension, and a twin's mark, are
@@ -149,4 +150,28 @@ CString SiteMap::Place(const CString& key, const CString& folder, const CString&
     path += tail;
     m_placed.emplace(key, path);
     return path;
+}
+
+void SiteMap::NoteLinked(const CString& sitePath) {
+    const std::uint64_t hash = TakenNames::Hash(sitePath);
+    if (m_written.Find(hash) == nullptr)
+        m_linkedUnwritten.emplace(hash, sitePath);
+}
+
+void SiteMap::NoteWritten(const CString& sitePath) {
+    const std::uint64_t hash = TakenNames::Hash(sitePath);
+    m_written.Take(hash, hash);
+    m_linkedUnwritten.erase(hash);
+}
+
+bool SiteMap::WasWritten(const CString& sitePath) const {
+    return m_written.Find(TakenNames::Hash(sitePath)) != nullptr;
+}
+
+std::set<std::string> SiteMap::UnwrittenPages(const CString& outputFolder) const {
+    std::set<std::string> pages;
+    for (const auto& [hash, path] : m_linkedUnwritten)
+        if (!FileExists(outputFolder + path))
+            pages.insert(std::string(path));
+    return pages;
 }

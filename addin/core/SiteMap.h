@@ -15,6 +15,8 @@
 #include "afx/afx.h"
 #include "core/TakenNames.h"
 
+#include <set>
+#include <string>
 #include <unordered_map>
 
 class SiteMap {
@@ -55,6 +57,17 @@ public:
     // The text with separators and control characters below 0x20 made '_'.
     static CString PathCharsOf(const CString& text);
 
+    // Pages linked and files written. Every link made to a page of the site (a site path ending in
+    // ".htm", as the link reads it) is noted, and so is every file the run writes; a page linked and
+    // never written is one whose element no list of the model the run walks holds where its page is
+    // written (a model that lists it elsewhere), and the run takes such links out at its end.
+    void NoteLinked(const CString& sitePath);
+    void NoteWritten(const CString& sitePath);
+    bool WasWritten(const CString& sitePath) const;
+    // The pages linked, not written by the run and not in the site's folder either (a copy of a
+    // document, say), as site paths.
+    std::set<std::string> UnwrittenPages(const CString& outputFolder) const;
+
 private:
     // Whether every name the disk would see for the path (each with the extensions) is free or
     // this owner's already.
@@ -67,4 +80,6 @@ private:
 
     TakenNames m_taken;                            // disk forms of the names taken, and by whom
     std::unordered_map<CString, CString> m_placed; // what a name stands for -> its path
+    TakenNames m_written;                          // the site paths of the files written
+    std::unordered_map<std::uint64_t, CString> m_linkedUnwritten; // pages linked, not written yet
 };

@@ -196,7 +196,9 @@ void ElementPublisher::WriteSubstateList(CPageFile& file, LPDISPATCH state, cons
     CStringList items;
     const HostRef substates(Ask<StateProxy>(state, &StateProxy::GetSubstates));
     ForEachWhile<StateCollectionProxy>(substates.get(), [&](LPDISPATCH substate) {
-        if (substate != nullptr)
+        if (substate != nullptr &&
+            sections::ListedKindFits(m_run, substate, kStateVertexKinds, IDS_SUBSTATES,
+                                     Ask<StateVertexProxy>(state, &StateVertexProxy::GetName)))
             items.AddTail(StateLink(substate));
         return true;
     });

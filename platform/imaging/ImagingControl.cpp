@@ -5,6 +5,7 @@
 #include "measure/measure.h"
 #include "win/gdi.h"
 #include "win/globalmem.h"
+#include "win/locale.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -85,7 +86,10 @@ public:
             VARIANT path, format, bits, quality;
             if (HRESULT hr = Argument(params, 0, VT_BSTR, path, argErr); FAILED(hr))
                 return hr;
-            const std::string pathText(path.bstrVal, SysStringLen(path.bstrVal));
+            // The path comes wide, as an automation string does; the file system names files in the
+            // system's code page, as the callers' own files are named.
+            const std::string pathText =
+                WideToCodePage(std::string_view(path.bstrVal, SysStringLen(path.bstrVal)));
             VariantClear(&path);
             if (HRESULT hr = Argument(params, 1, VT_I2, format, argErr); FAILED(hr))
                 return hr;

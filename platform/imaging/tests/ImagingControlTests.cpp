@@ -5,6 +5,7 @@
 
 #include "afx/afxdisp.h"
 #include "testsupport/PictureFiles.h"
+#include "testsupport/ScopedLocale.h"
 #include "testsupport/ScratchFolder.h"
 #include "win/gdi.h"
 #include "win/globalmem.h"
@@ -131,6 +132,16 @@ TEST_F(ImagingControlTest, SavesEachFormatWithItsSizeAndColours) {
             EXPECT_EQ(picture.bitsPerPixel, c.bits);
         }
     }
+}
+
+TEST_F(ImagingControlTest, SavesUnderTheNameTheCallerGaveInItsCodePage) {
+    // "\xB8" is one character of ISO-8859-15; the wide path carries it as two UTF-8 bytes, and the
+    // file takes the code page's one byte, as every other file of the caller's is named.
+    const testsupport::ScopedLocale locale("de_DE.ISO-8859-15");
+    ASSERT_EQ(Load(Drawing()), 0);
+    ASSERT_EQ(Save(m_folder / "caf\xB8.png", imaging::kFormatPng, 4, 0), 0);
+    EXPECT_TRUE(fs::exists(m_folder / "caf\xB8.png"));
+    EXPECT_FALSE(fs::exists(m_folder / "caf\xC5\xBE.png"));
 }
 
 TEST_F(ImagingControlTest, TextIsDrawnInItsColour) {

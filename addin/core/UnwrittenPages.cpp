@@ -1,0 +1,251 @@
+#include "core/UnwrittenPages.h"
+
+#include "core/Helpers.h"
+#include "core/HtmlFragments.h"
+#include "core/PageFile.h"
+#include "core/SiteMap.h"
+#include "resources/ResourceIds.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the text at `at` begins with the word, in any case of its ASCII letters.
+bool BeginsWith(std::string_view text, std::size_t at, std::string_view word) {
+    if (at + word.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (LowerAscii(text[at + i]) != LowerAscii(word[i]))
+            return false;
+    return true;
+}
+
+// Where the case-insensitive word is first found in [from, to), or npos.
+std::size_t FindWord(std::string_view text, std::size_t from, std::size_t to, std::string_view word) {
+    for (std::size_t at = from; at + word.size() <= to; ++at)
+        if (BeginsWith(text, at, word))
+            return at;
+    return std::string_view::npos;
+}
+
+// An attribute's value as the page wrote it, markup entities read back.
+std::string AttributeText(std::string_view value) {
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        bool entity = false;
+        for (const auto& [name, c] : {std::pair{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}}) {
+            if (value.substr(i, std::char_traits<char>::length(name)) == name) {
+                text += c;
+                i += std::char_traits<char>::length(name) - 1;
+                entity = true;
+                break;
+            }
+        }
+        if (!entity)
+            text += value[i];
+    }
+    return text;
+}
+
+// The site path, lower case, that an href written in a page of the folder leads to; empty for a URL,
+// an absolute path or a path that leaves the site.
+std::string SitePathOf(std::string_view attribute, const std::string& folder) {
+    const std::string href = AttributeText(attribute);
+    if (href.empty() || href[0] == '/' || href[0] == '\\' || !html::UrlScheme(CString(href)).IsEmpty())
+        return std::string();
+    std::vector<std::string> levels;
+    const auto addLevels = [&](const std::string& path) {
+        std::size_t begin = 0;
+        while (begin <= path.size()) {
+            std::size_t end = path.find('/', begin);
+            if (end == std::string::npos)
+                end = path.size();
+            const std::string level = path.substr(begin, end - begin);
+            if (level == "..") {
+                if (levels.empty())
+                    return false;
+                levels.pop_back();
+            } else if (!level.empty() && level != ".") {
+                levels.push_back(level);
+            }
+            begin = end + 1;
+        }
+        return true;
+    };
+    if (!addLevels(folder) || !addLevels(html::HrefPath(href)))
+        return std::string();
+    std::string path;
+    for (const std::string& level : levels)
+        path += (path.empty() ? "" : "/") + level;
+    for (char& c : path)
+        c = LowerAscii(c);
+    return path;
+}
+
+// The value of the tag's attribute (`name=`, then a quoted value) between begin and end: where its
+// text begins and ends, or npos.
+std::pair<std::size_t, std::size_t> AttributeValue(std::string_view text, std::size_t begin, std::size_t end,
+                                                   std::string_view name) {
+    for (std::size_t at = FindWord(text, begin, end, name); at != std::string_view::npos;
+         at = FindWord(text, at + 1, end, name)) {
+        const bool alone = at > begin && (text[at - 1] == ' ' || text[at - 1] == '\n' || text[at - 1] == '\t');
+        const std::size_t quote = at + name.size();
+        if (!alone || quote >= end || text[quote] != '"')
+            continue;
+        const std::size_t close = text.find('"', quote + 1);
+        if (close == std::string_view::npos || close >= end)
+            return {std::string_view::npos, std::string_view::npos};
+        return {quote + 1, close};
+    }
+    return {std::string_view::npos, std::string_view::npos};
+}
+
+// An applet's region list without the regions that lead to the pages: each region is "count," its
+// 2 * count coordinates each with a ',', the href and ';'.
+std::string RegionsWithout(std::string_view regions, const std::string& folder,
+                           const std::set<std::string>& pages) {
+    std::string kept;
+    for (std::size_t begin = 0; begin < regions.size();) {
+        std::size_t end = regions.find(';', begin);
+        end = end == std::string_view::npos ? regions.size() : end + 1;
+        const std::string_view region = regions.substr(begin, end - begin);
+        begin = end;
+        const long count = std::strtol(std::string(region).c_str(), nullptr, 10);
+        std::size_t href = 0;
+        for (long comma = 0; comma <= 2 * count && href != std::string_view::npos; ++comma) {
+            href = region.find(',', href);
+            if (href != std::string_view::npos)
+                ++href;
+        }
+        if (href != std::string_view::npos) {
+            std::string_view link = region.substr(href);
+            if (!link.empty() && link.back() == ';')
+                link.remove_suffix(1);
+            if (pages.count(SitePathOf(link, folder)) != 0)
+                continue;
+        }
+        kept += region;
+    }
+    return kept;
+}
+
+} // namespace
+
+std::string WithoutLinksTo(const std::string& page, const std::string& folder,
+                           const std::set<std::string>& pages, bool& changed) {
+    std::string text;
+    text.reserve(page.size());
+    std::size_t closesToDrop = 0; // the "</a>" of links taken out, still to come
+    for (std::size_t at = 0; at < page.size();) {
+        const std::size_t open = page.find('<', at);
+        if (open == std::string::npos) {
+            text.append(page, at, std::string::npos);
+            break;
+        }
+        text.append(page, at, open - at);
+        const std::size_t close = page.find('>', open);
+        if (close == std::string::npos) {
+            text.append(page, open, std::string::npos);
+            break;
+        }
+        const std::size_t next = close + 1;
+        const std::string_view tag(page.data() + open, next - open);
+        at = next;
+        const auto leadsToUnwritten = [&](std::pair<std::size_t, std::size_t> value) {
+            return value.first != std::string::npos &&
+                   pages.count(SitePathOf(std::string_view(page).substr(value.first, value.second - value.first),
+                                          folder)) != 0;
+        };
+        if (closesToDrop > 0 && BeginsWith(tag, 0, "</a>")) {
+            --closesToDrop;
+            changed = true;
+            continue;
+        }
+        if (BeginsWith(tag, 0, "<a ") && leadsToUnwritten(AttributeValue(page, open, close, "href="))) {
+            ++closesToDrop;
+            changed = true;
+            continue;
+        }
+        if (BeginsWith(tag, 0, "<area ") && leadsToUnwritten(AttributeValue(page, open, close, "href="))) {
+            // The area's line goes with it.
+            if ((text.empty() || text.back() == '\n') && at < page.size() && page[at] == '\n')
+                ++at;
+            changed = true;
+            continue;
+        }
+        if (BeginsWith(tag, 0, "<param ")) {
+            const std::size_t nodes = FindWord(page, open, close, "name=nodes value=\"");
+            if (nodes != std::string::npos) {
+                const std::size_t begin = nodes + std::char_traits<char>::length("name=nodes value=\"");
+                const std::size_t end = page.find('"', begin);
+                if (end != std::string::npos && end < close) {
+                    const std::string_view regions = std::string_view(page).substr(begin, end - begin);
+                    const std::string kept = RegionsWithout(regions, folder, pages);
+                    if (kept.size() != regions.size()) {
+                        changed = true;
+                        text.append(page, open, begin - open);
+                        text += kept;
+                        text.append(page, end, next - end);
+                        continue;
+                    }
+                }
+            }
+        }
+        text.append(tag);
+    }
+    return text;
+}
+
+void TakeOutLinksToUnwrittenPages(const CString& outputFolder, const SiteMap& site) {
+    const std::set<std::string> pages = site.UnwrittenPages(outputFolder);
+    if (pages.empty() || outputFolder.IsEmpty())
+        return;
+    namespace fs = std::filesystem;
+    const std::string root(outputFolder);
+    const std::string contentsName(LoadResString(IDS_CONTENTS_FILE));
+    std::error_code error;
+    // Symbolic links are not followed: the run writes only real folders and files.
+    for (fs::recursive_directory_iterator entry(root, fs::directory_options::skip_permission_denied, error), end;
+         !error && entry != end; entry.increment(error)) {
+        if (!entry->is_regular_file(error) || entry->is_symlink(error))
+            continue;
+        const std::string path = entry->path().string();
+        if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
+            continue;
+        const std::string sitePath = path.substr(root.size());
+        if (!site.WasWritten(CString(sitePath)))
+            continue; // not of this run
+        const std::size_t slash = sitePath.rfind('/');
+        const std::string name = slash == std::string::npos ? sitePath : sitePath.substr(slash + 1);
+        if (name == contentsName) {
+            CPageFile::DropLinksToMissingFilesIn(CString(path));
+            continue;
+        }
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".htm") != 0)
+            continue;
+        std::string text;
+        try {
+            CFile file(path.c_str(), CFile::modeRead);
+            text.resize(static_cast<std::size_t>(file.GetLength()));
+            if (!text.empty() && file.Read(text.data(), static_cast<UINT>(text.size())) != text.size())
+                continue;
+        } catch (CFileException* e) {
+            e->Delete();
+            continue;
+        }
+        bool changed = false;
+        const std::string folder = slash == std::string::npos ? std::string() : sitePath.substr(0, slash + 1);
+        const std::string mended = WithoutLinksTo(text, folder, pages, changed);
+        if (changed) {
+            if (const int reason = ReplaceFileWhole(CString(path), mended.data(), static_cast<UINT>(mended.size())))
+                ReportFileNotWritten(CString(path), reason);
+        }
+    }
+}
