@@ -357,18 +357,28 @@ std::vector<std::size_t> WithHostIds(Model& model) {
     return model.Answering("GetUniqueId", kKeepName);
 }
 
-// A few of the elements given hostile texts for the key, each drawn from what the element has.
-std::vector<std::string> HostileTextsForSome(Model& model, Draw& draw, const std::vector<std::size_t>& elements,
-                                             const char* key, std::string (Model::*textOf)(std::size_t),
-                                             const char* told) {
+// A few of the elements given texts for the key, each drawn by textOf(element) once the element is
+// drawn, and told as the element, `told` and the text.
+std::vector<std::string> TextsForSome(Model& model, Draw& draw, const std::vector<std::size_t>& elements,
+                                      const char* key, const std::function<std::string(std::size_t)>& textOf,
+                                      const char* told) {
     std::vector<std::string> done;
     for (std::size_t n = 1 + draw.Below(3); n > 0 && !elements.empty(); --n) {
         const std::size_t element = draw.Pick(elements);
-        const std::string text = HostileText((model.*textOf)(element), draw);
+        const std::string text = textOf(element);
         done.push_back(model.Named(element) + told + Shown(text));
         model.Set(element, key, text);
     }
     return done;
+}
+
+// A few of the elements given hostile texts for the key, each drawn from what the element has.
+std::vector<std::string> HostileTextsForSome(Model& model, Draw& draw, const std::vector<std::size_t>& elements,
+                                             const char* key, std::string (Model::*textOf)(std::size_t),
+                                             const char* told) {
+    return TextsForSome(
+        model, draw, elements, key,
+        [&](std::size_t element) { return HostileText((model.*textOf)(element), draw); }, told);
 }
 
 // A few elements renamed.
@@ -395,14 +405,9 @@ std::vector<std::string> PathHostIds(Model& model, Draw& draw, HostileModel&) {
     std::vector<std::size_t> elements = model.OfType("Diagram");
     if (elements.empty() || draw.Chance(30))
         elements = WithHostIds(model);
-    std::vector<std::string> done;
-    for (std::size_t n = 1 + draw.Below(3); n > 0 && !elements.empty(); --n) {
-        const std::size_t element = draw.Pick(elements);
-        const std::string text = draw.Pick(kClimbing);
-        done.push_back(model.Named(element) + " given the host id " + Shown(text));
-        model.Set(element, "GetUniqueId", text);
-    }
-    return done;
+    return TextsForSome(
+        model, draw, elements, "GetUniqueId", [&](std::size_t) { return draw.Pick(kClimbing); },
+        " given the host id ");
 }
 
 // Two elements of one collection, the second made from the first by `make` in name, host id or both.
@@ -737,7 +742,8 @@ std::vector<std::string> WrongKinds(Model& model, Draw& draw, HostileModel&) {
     return {line + " moved into " + key + " of " + model.Named(newOwner)};
 }
 
-// A chain of packages 100 levels deep or more, each with a class.
+// A chain of packages 100 levels deep or more, each with a class; a chain of an odd depth has ids as
+// long as a host's GUIDs, whose folders nested that deep pass the longest path a file system takes.
 std::vector<std::string> DeepPackages(Model& model, Draw& draw, HostileModel&) {
     std::vector<std::size_t> packages;
     for (const std::size_t p : model.OfType("Package"))
@@ -751,7 +757,9 @@ std::vector<std::string> DeepPackages(Model& model, Draw& draw, HostileModel&) {
     const int depth = std::min(100 + static_cast<int>(draw.Below(131)), 250 - model.Elements()[top].depth);
     Json chain;
     for (int level = depth - 1; level >= 0; --level) {
-        Json package = {{"id", "deep-" + std::to_string(level)},
+        const std::string id = depth % 2 == 0 ? "deep-" + std::to_string(level)
+                                              : "{" + std::string(30, '0') + std::to_string(1000 + level) + "-d}";
+        Json package = {{"id", id},
                         {"type", type},
                         {"GetName", "Level" + std::to_string(level)},
                         {"IsLoaded", true}};
@@ -767,7 +775,8 @@ std::vector<std::string> DeepPackages(Model& model, Draw& draw, HostileModel&) {
     if (!object["GetSubPackages"].is_array())
         object["GetSubPackages"] = Json::array();
     object["GetSubPackages"].push_back(std::move(chain));
-    return {model.Named(top) + " holds a chain of " + std::to_string(depth) + " nested packages"};
+    return {model.Named(top) + " holds a chain of " + std::to_string(depth) + " nested packages" +
+            (depth % 2 == 0 ? "" : " with ids of 38 bytes")};
 }
 
 // A package that lists itself, or its parent, among its packages; a state among its own substates.
@@ -834,12 +843,9 @@ std::vector<std::string> SingleByte(Model& model, Draw& draw, HostileModel& host
                                                      "\xC5\xBD"
                                                      "aba \xC5\xB8", // Z caron and Y diaeresis
                                                      "Caf\xC3\xA9"};
-    for (std::size_t n = 1 + draw.Below(3); n > 0 && !named.empty(); --n) {
-        const std::size_t element = draw.Pick(named);
-        const std::string text = draw.Pick(kLabels);
-        done.push_back(model.Named(element) + " named " + Shown(text));
-        model.Set(element, "GetName", text);
-    }
+    more = TextsForSome(
+        model, draw, named, "GetName", [&](std::size_t) { return draw.Pick(kLabels); }, " named ");
+    done.insert(done.end(), more.begin(), more.end());
     return done;
 }
 

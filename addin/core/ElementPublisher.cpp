@@ -103,9 +103,9 @@ void ElementPublisher::PrependFolder(const CString& text) {
 }
 
 CString ElementPublisher::GetParentFolder() const {
-    const CString withoutLast = m_folder.Left(m_folder.GetLength() > 0 ? m_folder.GetLength() - 1 : 0);
-    const int slash = withoutLast.ReverseFind('/');
-    return slash >= 0 ? withoutLast.Left(slash + 1) : CString();
+    if (m_run)
+        return m_run->Site().ParentFolderOf(m_folder);
+    return SiteMap::NaturalParentFolder(m_folder);
 }
 
 CString ElementPublisher::RelativePath(const CString& target, const CString& base) {

@@ -109,7 +109,29 @@ CString SiteMap::NaturalStem(const CString& folder, const CString& prefix, const
 
 CString SiteMap::Folder(const CString& parent, const CString& prefix, const CString& name,
                         const CString& identity) {
-    return Place(KeyOf('D', parent, prefix, name, identity), parent, FolderLevel(prefix, name), "/", kFolderForms);
+    const CString key = KeyOf('D', parent, prefix, name, identity);
+    const CString level = FolderLevel(prefix, name);
+    if (parent.GetLength() + level.GetLength() + 1 <= kMaxFolderPath)
+        return Place(key, parent, level, "/", kFolderForms);
+    const int slash = parent.Find('/');
+    const CString top = slash >= 0 ? parent.Left(slash + 1) : CString();
+    CString moved = FolderLevel(prefix, CString());
+    moved.AppendFormat("~%016llx", static_cast<unsigned long long>(WideTextHash(key)));
+    const CString path = Place(key, top, moved, "/", kFolderForms);
+    m_movedUp.emplace(path, parent);
+    return path;
+}
+
+CString SiteMap::ParentFolderOf(const CString& folder) const {
+    if (const auto moved = m_movedUp.find(folder); moved != m_movedUp.end())
+        return moved->second;
+    return NaturalParentFolder(folder);
+}
+
+CString SiteMap::NaturalParentFolder(const CString& folder) {
+    const CString withoutLast = folder.Left(folder.GetLength() > 0 ? folder.GetLength() - 1 : 0);
+    const int slash = withoutLast.ReverseFind('/');
+    return slash >= 0 ? withoutLast.Left(slash + 1) : CString();
 }
 
 CString SiteMap::Stem(const CString& folder, const CString& prefix, const CString& name, const CString& more) {

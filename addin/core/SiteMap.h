@@ -21,6 +21,8 @@
 
 class SiteMap {
 public:
+    static constexpr int kMaxFolderPath = 1024;
+
     // The site's own files and folders at the top of the site are reserved.
     SiteMap();
 
@@ -33,9 +35,16 @@ public:
 
     // The folder of a package below `parent` (a site folder, "" for the top): parent, the level
     // made of prefix + name and "/". A root's folder has no prefix; its name is the root's name, and
-    // `identity` (its unique name) tells two roots of one name apart.
+    // `identity` (its unique name) tells two roots of one name apart. A folder whose path would pass
+    // kMaxFolderPath bytes lies at the top of its root's folder instead, named by its prefix, "~"
+    // and a hash of what it stands for, so that no nesting of packages makes a path longer than the
+    // file system takes.
     CString Folder(const CString& parent, const CString& prefix, const CString& name,
                    const CString& identity = CString());
+    // The folder whose contents file holds the record of `folder`: the folder of the package
+    // above it. A folder lies in it, but for one whose path grew too long for the file system at
+    // its place: that one lies at the top of its root's folder, and the map remembers its parent.
+    CString ParentFolderOf(const CString& folder) const;
     // The stem of an element's files in `folder`: folder and the name made of prefix + name +
     // more, lower case; the files are the stem and an extension. The parts are kept apart in
     // what the name stands for, so "uc" + "dmain" and "ucd" + "main" are two stems.
@@ -47,6 +56,8 @@ public:
     static CString NaturalFolder(const CString& parent, const CString& prefix, const CString& name);
     static CString NaturalStem(const CString& folder, const CString& prefix, const CString& name,
                                const CString& more = CString());
+    // The folder's path without its last level.
+    static CString NaturalParentFolder(const CString& folder);
 
     // A text made a safe name of one level: separators, NUL and the other control characters
     // become '_'; a level that is "." or ".." once its blanks are gone has its dots as '_'; a level
@@ -80,6 +91,7 @@ private:
 
     TakenNames m_taken;                            // disk forms of the names taken, and by whom
     std::unordered_map<CString, CString> m_placed; // what a name stands for -> its path
+    std::unordered_map<CString, CString> m_movedUp; // folders too deep where they were -> parent
     TakenNames m_written;                          // the site paths of the files written
     std::unordered_map<std::uint64_t, CString> m_linkedUnwritten; // pages linked, not written yet
 };

@@ -139,4 +139,23 @@ TEST(SiteMap, EveryLevelIsOneSafeName) {
     EXPECT_EQ((mark - 121) % 3, 0);
 }
 
+// Packages nested deeper than a path the file system takes: every folder stays within the bound,
+// lies apart from every other, and its records still go into its parent package's folder.
+TEST(SiteMap, FoldersTooDeepForTheFileSystemMoveUpAndKeepTheirParent) {
+    SiteMap map;
+    const CString root = map.Folder("", "", "Logical View", "pkg-logical");
+    std::set<std::string> folders;
+    CString parent = root;
+    for (int depth = 0; depth < 60; ++depth) {
+        const CString folder = map.Folder(parent, "logpkg", CString(std::string(150, 'a' + depth % 26).c_str()));
+        EXPECT_LE(folder.GetLength(), SiteMap::kMaxFolderPath);
+        EXPECT_EQ(folder.Left(root.GetLength()), root);
+        EXPECT_EQ(map.ParentFolderOf(folder), parent);
+        EXPECT_TRUE(folders.insert(std::string(folder)).second) << folder;
+        EXPECT_EQ(map.Folder(parent, "logpkg", CString(std::string(150, 'a' + depth % 26).c_str())), folder);
+        parent = folder;
+    }
+    EXPECT_EQ(map.ParentFolderOf("logicalview/logpkga/"), "logicalview/");
+}
+
 } // namespace

@@ -411,7 +411,8 @@ std::string ChainUnderUnloadedPackageModel(int depth) {
 
 // An unloaded package whose sub-packages, 230 levels of them, are published: it writes only its
 // record, which names the contents file its sub-packages' records go to, and neither page nor the
-// pages of its own elements; the run ends without errors and the site holds.
+// pages of its own elements; the run ends without errors and the site holds, however deep its
+// folders would nest.
 TEST_F(ModelShapes, AnUnloadedPackageLeadsToItsPublishedSubPackages) {
     const fs::path model = folder_ / "unloaded-chain.json";
     std::ofstream(model) << ChainUnderUnloadedPackageModel(230);
@@ -423,11 +424,15 @@ TEST_F(ModelShapes, AnUnloadedPackageLeadsToItsPublishedSubPackages) {
         const fs::path vault = Site() / "logicalview/logpkgpkg-vault";
         EXPECT_FALSE(fs::exists(vault / "logpkgpkg-vault.htm"));
         EXPECT_THAT(FilesStartingWith("logicalview/logpkgpkg-vault", "class"), ::testing::IsEmpty());
-        fs::path deepest = vault;
-        for (int i = 0; i < 230; ++i)
-            deepest /= "logpkglvl-" + std::to_string(i);
-        EXPECT_TRUE(fs::exists(deepest / "logpkglvl-229.htm"));
+        // The chain's folders nest until their path would grow too long; the deeper ones stand at
+        // the top of the root's folder. The deepest package's folder holds its pages.
+        fs::path deepest;
+        for (const auto& entry : fs::recursive_directory_iterator(Site() / "logicalview"))
+            if (entry.path().filename() == "logpkglvl-229.htm")
+                deepest = entry.path().parent_path();
+        ASSERT_FALSE(deepest.empty());
         EXPECT_TRUE(fs::exists(deepest / "classcls-229.htm"));
+        EXPECT_LE(fs::relative(deepest, Site()).string().size(), 1024u);
     }
 }
 
