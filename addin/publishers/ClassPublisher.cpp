@@ -24,19 +24,21 @@ BOOL HasStateMachine(LPDISPATCH element) {
     return machine.get() != nullptr;
 }
 
-// The state machines of the nested classes at any depth; a class the host cannot answer for is
-// left out, with its nested classes, and so are classes nested deeper than a run follows.
-int NestedStateMachines(LPDISPATCH element, int depth = 0) {
+// The state machines of the nested classes at any depth, each class counted once; a class the host
+// cannot answer for is left out, with its nested classes, and so are classes nested deeper than a
+// run follows.
+int NestedStateMachines(LPDISPATCH element, std::unordered_set<LPDISPATCH>& counted, int depth = 0) {
     int count = 0;
+    counted.insert(element);
     if (depth >= RunContext::kMaxModelNesting)
         return count;
     const HostRef nested(Ask<ClassProxy>(element, &ClassProxy::GetNestedClasses));
     ForEachElement<ClassifierCollectionProxy>(nested.get(), [&](LPDISPATCH inner) {
-        if (inner == nullptr)
+        if (inner == nullptr || counted.count(inner) != 0)
             return;
         sections::EndsAtHostError([&] {
             const int own = HasStateMachine(inner) ? 1 : 0;
-            count += own + NestedStateMachines(inner, depth + 1);
+            count += own + NestedStateMachines(inner, counted, depth + 1);
         });
     });
     return count;
@@ -57,8 +59,10 @@ CString ClassPublisher::IconOf(LPDISPATCH element) {
 
 int ClassPublisher::GetStepCount() {
     int count = 1 + (HasStateMachine(m_element) ? 1 : 0);
-    if (DetailLevel() > 0)
-        count += NestedStateMachines(m_element);
+    if (DetailLevel() > 0) {
+        std::unordered_set<LPDISPATCH> counted;
+        count += NestedStateMachines(m_element, counted);
+    }
     return count;
 }
 
@@ -105,9 +109,20 @@ BOOL ClassPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
         const FolderContentsBlock block(*this, CString());
         const HostRef nested(proxy.GetNestedClasses());
         BOOL result = TRUE;
+        m_written.insert(element);
         sections::ForEachWhile<ClassifierCollectionProxy>(nested.get(), [&](LPDISPATCH inner) {
             if (inner == nullptr)
                 return true;
+            if (m_written.count(inner) != 0) {
+                if (m_run) {
+                    CString text;
+                    text.Format(LoadResString(IDS_CLASS_LISTED_AGAIN),
+                                static_cast<LPCTSTR>(Ask<ModelElementProxy>(inner, &ModelElementProxy::GetName)),
+                                static_cast<LPCTSTR>(Ask<ModelElementProxy>(element, &ModelElementProxy::GetName)));
+                    m_run->PassOverModelError(text);
+                }
+                return true;
+            }
             if (m_nestedDepth >= RunContext::kMaxModelNesting) {
                 if (m_run)
                     m_run->PassOverTooDeep(m_name, IDS_NESTED_CLASSES);

@@ -394,6 +394,37 @@ TEST_F(ModelShapes, ClassesNestedDeeperThanTheRunFollowsAreToldOnce) {
     EXPECT_FALSE(fs::exists(Site() / "logicalview/logpkgpkg-deep/classc257.htm"));
 }
 
+// Classes that hold themselves or stand twice: "A" nests "B" and "C"; "B" nests "A", itself and
+// "C" twice. Each stands once in the tree, each listing of a class that stands already is told and
+// left out, and the run ends with errors (before, the nesting went down to the deepest level a run
+// follows, the same pages written over and over with a record each, and listings that branched
+// made the run take time without end).
+TEST_F(ModelShapes, AClassNestedBelowItselfStandsOnce) {
+    const fs::path model = folder_ / "self-nested.json";
+    std::ofstream(model) << DeepModel(R"({"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep",
+                                          "IsLoaded": true, "GetClasses": ["a"]})",
+                                      R"(, "GetAllClasses": [
+        {"id": "a", "type": "Class", "GetName": "A", "GetParentPackage": "pkg-deep", "GetNestedClasses": ["b", "c"]},
+        {"id": "b", "type": "Class", "GetName": "B", "GetParentPackage": "pkg-deep",
+         "GetNestedClasses": ["a", "b", "c", "c"]},
+        {"id": "c", "type": "Class", "GetName": "C", "GetParentPackage": "pkg-deep"}])");
+    const Outcome run = Publish(model, "--detail intermediate --diagrams none");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    for (const char* again : {"\"A\" is listed among the nested classes of \"B\"",
+                              "\"B\" is listed among the nested classes of \"B\"",
+                              "\"C\" is listed among the nested classes of \"A\""}) {
+        EXPECT_THAT(run.output, HasSubstr(std::string(again) + " but stands in the tree already")) << again;
+    }
+    EXPECT_THAT(run.output, HasSubstr("Published with errors: 4 errors"));
+    const std::string records = ReadFile(Site() / "logicalview/logpkgpkg-deep/contents.cnt");
+    for (const char* page : {"classa.htm\n", "classb.htm\n", "classc.htm\n"}) {
+        std::size_t count = 0;
+        for (std::size_t at = records.find(page); at != std::string::npos; at = records.find(page, at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << page;
+    }
+}
+
 // A package the host has not loaded, holding a chain of `depth` loaded packages, each with a class.
 std::string ChainUnderUnloadedPackageModel(int depth) {
     std::string chain;
