@@ -214,7 +214,8 @@ void TakeOutLinksToUnwrittenPages(const CString& outputFolder, const SiteMap& si
     // Symbolic links are not followed: the run writes only real folders and files.
     for (fs::recursive_directory_iterator entry(root, fs::directory_options::skip_permission_denied, error), end;
          !error && entry != end; entry.increment(error)) {
-        if (!entry->is_regular_file(error) || entry->is_symlink(error))
+        std::error_code entryError;
+        if (entry->is_symlink(entryError) || !entry->is_regular_file(entryError))
             continue;
         const std::string path = entry->path().string();
         if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
