@@ -357,6 +357,15 @@ std::vector<std::size_t> WithHostIds(Model& model) {
     return model.Answering("GetUniqueId", kKeepName);
 }
 
+// The named elements with at least `count` siblings in their collection.
+std::vector<std::size_t> WithSiblings(Model& model, std::size_t count) {
+    std::vector<std::size_t> found;
+    for (const std::size_t element : Named(model))
+        if (model.Siblings(element).size() >= count)
+            found.push_back(element);
+    return found;
+}
+
 // A few of the elements given texts for the key, each drawn by textOf(element) once the element is
 // drawn, and told as the element, `told` and the text.
 std::vector<std::string> TextsForSome(Model& model, Draw& draw, const std::vector<std::size_t>& elements,
@@ -413,10 +422,7 @@ std::vector<std::string> PathHostIds(Model& model, Draw& draw, HostileModel&) {
 // Two elements of one collection, the second made from the first by `make` in name, host id or both.
 std::vector<std::string> Twins(Model& model, Draw& draw, const std::string& what,
                                const std::function<std::string(const std::string&)>& make) {
-    std::vector<std::size_t> candidates;
-    for (const std::size_t element : Named(model))
-        if (!model.Siblings(element).empty())
-            candidates.push_back(element);
+    const std::vector<std::size_t> candidates = WithSiblings(model, 1);
     if (candidates.empty())
         return {};
     const std::size_t first = draw.Pick(candidates);
@@ -452,10 +458,7 @@ std::vector<std::string> BlankTwins(Model& model, Draw& draw, HostileModel&) {
 // Three siblings: a name or host id, its case twin, and the same with a forged suffix, so that a
 // suffix a site gives one of the twins is taken already.
 std::vector<std::string> ForgedSuffixes(Model& model, Draw& draw, HostileModel&) {
-    std::vector<std::size_t> candidates;
-    for (const std::size_t element : Named(model))
-        if (model.Siblings(element).size() >= 2)
-            candidates.push_back(element);
+    const std::vector<std::size_t> candidates = WithSiblings(model, 2);
     if (candidates.empty())
         return {};
     const std::size_t first = draw.Pick(candidates);
@@ -481,10 +484,7 @@ std::vector<std::string> ForgedSuffixes(Model& model, Draw& draw, HostileModel&)
 
 // Two siblings whose names or host ids share their first 200 bytes or more.
 std::vector<std::string> LongCut(Model& model, Draw& draw, HostileModel&) {
-    std::vector<std::size_t> candidates;
-    for (const std::size_t element : Named(model))
-        if (!model.Siblings(element).empty())
-            candidates.push_back(element);
+    const std::vector<std::size_t> candidates = WithSiblings(model, 1);
     if (candidates.empty())
         return {};
     const std::size_t first = draw.Pick(candidates);
