@@ -32,11 +32,11 @@ private:
 CString ElementPublisher::DiagramImageSuffix() const {
     switch (m_run ? m_run->GetDiagramType() : kNoPictures) {
     case kBitmap:
-        return ".bmp";
+        return sitefile::kBitmap;
     case kPng:
-        return ".png";
+        return sitefile::kPng;
     case kJpeg:
-        return ".jpg";
+        return sitefile::kJpeg;
     default:
         return CString();
     }
@@ -74,7 +74,7 @@ void ElementPublisher::WriteDiagramPage(const DiagramPage& page) const {
     const int type = m_run ? m_run->GetDiagramType() : kNoPictures;
     CPageFile file;
     WritePageHead(file);
-    OpenPageFile(file, page.stem + ".htm", FALSE);
+    OpenPageFile(file, page.stem + sitefile::kPage, FALSE);
     WriteLine(file, HeadingParagraph(
                         EscapeAndNbsp(HeadingLabelText(page.kindLabel, page.ownerName, page.diagramName))));
     if (type != kNoPictures) {

@@ -12,6 +12,7 @@
 #include "afx/afx.h"
 #include "core/HtmlFragments.h"
 #include "core/SelectionState.h"
+#include "core/SiteFiles.h"
 
 class CPageFile;
 class RunContext;
@@ -79,7 +80,7 @@ public:
     // The site path of a member's or relation's file in the folder: the stem of the prefix and the
     // element's unique name, and the extension ("clsdep" + "A1" + ".htm" gives "clsdepa1.htm").
     static CString PagePathOf(const CString& folder, LPCTSTR prefix, LPDISPATCH element,
-                              LPCTSTR extension = ".htm");
+                              LPCTSTR extension = sitefile::kPage);
     // A model text made fit to stand as one folder or file name (SiteMap::SafeLevel).
     static CString PathNameOf(const CString& text);
     // The text with separators and control characters below 0x20 made '_'.

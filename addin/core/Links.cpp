@@ -38,7 +38,7 @@ BOOL IsKindOf(LPDISPATCH object, LPCTSTR typeName) {
 CString ElementPublisher::SiteLink(const CString& target, const CString& base) {
     // The run's site map hears of every page linked, as the link reads it.
     RunContext* run = GetMainDialog();
-    if (run != nullptr && target.GetLength() > 4 && LowerCase(target.Right(4)) == ".htm") {
+    if (run != nullptr && target.GetLength() > 4 && LowerCase(target.Right(4)) == sitefile::kPage) {
         CString page = LowerCase(target);
         NormalizePath(page, FALSE);
         run->Site().NoteLinked(page);
@@ -115,7 +115,7 @@ CString ElementPublisher::ClassifierLink(LPDISPATCH element, LPCTSTR baseFolder)
             const std::unique_ptr<ElementPublisher> publisher = MakePublisherOfType(typeName, element);
             // The publisher has read the name already.
             return publisher->IsPublished()
-                       ? NamedPageLink(publisher->GetName(), publisher->GetPageStem() + ".htm", baseFolder)
+                       ? NamedPageLink(publisher->GetName(), publisher->GetPageStem() + sitefile::kPage, baseFolder)
                        : EscapeHtml(publisher->GetName());
         }
     }
@@ -129,7 +129,7 @@ void ElementPublisher::WritePackageLinkTable(CPageFile& file, LPDISPATCH package
         const std::unique_ptr<ElementPublisher> publisher =
             MakePublisher(PublisherKind::LogicalPackage, package);
         items.AddTail(publisher->IsPublished()
-                          ? ElementPageLink(package, publisher->GetPageStem() + ".htm", nullptr)
+                          ? ElementPageLink(package, publisher->GetPageStem() + sitefile::kPage, nullptr)
                           : EscapeHtml(Ask<LogicalPackageProxy>(package, &LogicalPackageProxy::GetName)));
     });
     WriteListTable(file, items, title);

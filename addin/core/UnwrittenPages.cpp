@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "core/HtmlFragments.h"
 #include "core/PageFile.h"
+#include "core/SiteFiles.h"
 #include "core/SiteMap.h"
 #include "resources/ResourceIds.h"
 
@@ -229,7 +230,7 @@ void TakeOutLinksToUnwrittenPages(const CString& outputFolder, const SiteMap& si
             CPageFile::DropLinksToMissingFilesIn(CString(path));
             continue;
         }
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".htm") != 0)
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, sitefile::kPage) != 0)
             continue;
         std::string text;
         try {

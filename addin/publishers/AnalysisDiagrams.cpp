@@ -42,7 +42,7 @@ void AnalysisStateMachinePublisher::WriteDiagramLists(CPageFile& page, LPDISPATC
             if (diagram != nullptr &&
                 !Ask<AnalysisDiagramProxy>(diagram, &AnalysisDiagramProxy::IsActivityDiagram) == !activity) {
                 items.AddTail(TargetedLink(NameOrNotNamed(DiagramName(diagram)),
-                                           SiteLink(DiagramPageStem(diagram) + ".htm", m_folder),
+                                           SiteLink(DiagramPageStem(diagram) + sitefile::kPage, m_folder),
                                            sections::kContentsFrame));
             }
             return true;
@@ -58,9 +58,9 @@ void AnalysisStateMachinePublisher::PublishDiagramPages(LPDISPATCH machine) cons
         if (diagram == nullptr)
             return true;
         const CString stem = DiagramPageStem(diagram);
-        WriteTextFile(DiagramDocumentation(diagram), stem + ".txt");
+        WriteTextFile(DiagramDocumentation(diagram), stem + sitefile::kText);
         if (sections::DetailLevel(m_run) > 0) {
-            sections::WritePage(*this, stem + ".htm", [&](CPageFile& page) {
+            sections::WritePage(*this, stem + sitefile::kPage, [&](CPageFile& page) {
                 WriteDiagramPageBody(page, DiagramName(diagram), diagram);
             });
         } else {
@@ -86,7 +86,7 @@ void AnalysisStateMachinePublisher::WriteDiagramPageBody(CPageFile& page, const 
 void AnalysisStateMachinePublisher::WriteDiagramRecord(LPDISPATCH diagram) const {
     const int detail = sections::DetailLevel(m_run);
     const CString stem = DiagramPageStem(diagram);
-    const CString imageBase = stem + ".txt"; // the image page's files are named after it
+    const CString imageBase = stem + sitefile::kText; // the image page's files are named after it
     const CString documentation = DiagramDocumentation(diagram);
 
     CPageFile contents;
@@ -95,7 +95,7 @@ void AnalysisStateMachinePublisher::WriteDiagramRecord(LPDISPATCH diagram) const
     WriteLine(contents, sections::DiagramContentsRecord(*this, DiagramName(diagram), "activitydiagram.gif",
                                                         imageBase, diagram, m_recordFolder));
     WriteChildrenClose(contents);
-    WriteTextFile(documentation, stem + ".txt");
+    WriteTextFile(documentation, stem + sitefile::kText);
     if (detail > 0) {
         WriteChildrenOpen(contents);
         WriteExternalDocumentEntries(contents, diagram, m_recordFolder);
@@ -106,8 +106,8 @@ void AnalysisStateMachinePublisher::WriteDiagramRecord(LPDISPATCH diagram) const
 
 void AnalysisStateMachinePublisher::PublishDiagramImagePage(const CString& packageName,
                                                             LPDISPATCH diagram) const {
-    const CString imageBase = DiagramPageStem(diagram) + ".txt";
-    WriteTextFile(DiagramDocumentation(diagram), imageBase + ".txt");
+    const CString imageBase = DiagramPageStem(diagram) + sitefile::kText;
+    WriteTextFile(DiagramDocumentation(diagram), imageBase + sitefile::kText);
     const struct {
         const char* typeName;
         CString prefix;

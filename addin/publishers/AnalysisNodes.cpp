@@ -108,7 +108,7 @@ void AnalysisStateMachinePublisher::PublishSwimLanePages(LPDISPATCH machine) con
 
 void AnalysisStateMachinePublisher::PublishSwimLanePage(LPDISPATCH swimLane) const {
     WriteTextFile(Ask<AnalysisSwimLaneProxy>(swimLane, &AnalysisSwimLaneProxy::GetDocumentation),
-                  PagePath("prt", swimLane, ".txt"));
+                  PagePath("prt", swimLane, sitefile::kText));
     sections::WritePage(*this, PagePath("prt", swimLane),
                         [&](CPageFile& page) { WriteSwimLanePageBody(page, swimLane); });
 }
@@ -139,7 +139,7 @@ void AnalysisStateMachinePublisher::PublishObjectPages(LPDISPATCH objects) const
 void AnalysisStateMachinePublisher::PublishObjectPage(LPDISPATCH object) const {
     const CString prefix = LoadResString(IDS_OBJECTS);
     WriteTextFile(Ask<AnalysisObjectProxy>(object, &AnalysisObjectProxy::GetDocumentation),
-                  PagePath(prefix, object, ".txt"));
+                  PagePath(prefix, object, sitefile::kText));
     sections::WritePage(*this, PagePath(prefix, object),
                         [&](CPageFile& page) { WriteObjectPageBody(page, object); });
 }

@@ -28,8 +28,8 @@ BOOL AnalysisStateMachinePublisher::PublishAsContentsChild(CPageFile& contents) 
     m_recordFolder = CurrentPageFolder(contents);
     WriteModelRecord(contents, m_name, m_recordFolder);
     ReopenOnOwnContents(contents);
-    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
-    sections::WritePage(*this, GetPageStem() + ".htm", [this](CPageFile& page) {
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + sitefile::kText);
+    sections::WritePage(*this, GetPageStem() + sitefile::kPage, [this](CPageFile& page) {
         WriteModelTitle(page);
         WriteModelPage(page);
     });
@@ -38,10 +38,10 @@ BOOL AnalysisStateMachinePublisher::PublishAsContentsChild(CPageFile& contents) 
 
 BOOL AnalysisStateMachinePublisher::PublishAsOwnedModel(CPageFile& contents) {
     CPageFile page;
-    OpenPageFile(page, GetPageStem() + ".htm", FALSE);
+    OpenPageFile(page, GetPageStem() + sitefile::kPage, FALSE);
     WritePageHead(page);
     WriteModelRecord(contents, m_name + " ", CurrentPageFolder(page));
-    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + sitefile::kText);
     ReopenOnOwnContents(contents);
     WriteModelTitle(page);
     WriteModelPage(page);
@@ -53,8 +53,8 @@ BOOL AnalysisStateMachinePublisher::PublishAsOwnedModel(CPageFile& contents) {
 BOOL AnalysisStateMachinePublisher::Publish() {
     if (m_run && !m_run->SetStatusForElement(IDS_ANALYSIS, m_name, TRUE))
         return FALSE;
-    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
-    sections::WritePage(*this, GetPageStem() + ".htm", [this](CPageFile& page) {
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + sitefile::kText);
+    sections::WritePage(*this, GetPageStem() + sitefile::kPage, [this](CPageFile& page) {
         WriteModelTitle(page);
         WriteModelPage(page);
     });
@@ -66,8 +66,8 @@ void AnalysisStateMachinePublisher::WriteModelRecord(CPageFile& contents, const 
     const CString stem = GetPageStem();
     WriteLine(contents, FormatContentsEntry(
                             label, SiteLink(sections::kIconFolder + CString("analysismodel.gif"), base),
-                            SiteLink(stem + ".htm", base),
-                            DocumentationLink(m_element, SiteLink(stem + ".txt", base)), FALSE, CString()));
+                            SiteLink(stem + sitefile::kPage, base),
+                            DocumentationLink(m_element, SiteLink(stem + sitefile::kText, base)), FALSE, CString()));
 }
 
 void AnalysisStateMachinePublisher::ReopenOnOwnContents(CPageFile& contents) const {
@@ -99,7 +99,7 @@ BOOL AnalysisStateMachinePublisher::WriteModelPage(CPageFile& page) {
                                                                  OwnerPackageName(), m_name))));
     const CString documentation = m_proxy.GetDocumentation();
     WriteLine(page, DocumentationBlock(documentation));
-    WriteTextFile(documentation, GetPageStem() + ".htm.txt");
+    WriteTextFile(documentation, GetPageStem() + sitefile::kPageText);
 
     const HostRef objects(m_proxy.GetObjects());
     if (detail > 0) {
@@ -298,10 +298,10 @@ void AnalysisStateMachinePublisher::AppendNodeRecord(LPDISPATCH element, const C
               FormatContentsEntry(
                   label, SiteLink(sections::kIconFolder + icon, m_recordFolder),
                   SiteLink(PagePath(prefix, element), m_recordFolder),
-                  DocumentationLink(element, SiteLink(PagePath(prefix, element, ".txt"), m_recordFolder)),
+                  DocumentationLink(element, SiteLink(PagePath(prefix, element, sitefile::kText), m_recordFolder)),
                   FALSE, CString()));
     WriteChildrenClose(contents);
-    WriteTextFile(documentation, PagePath(prefix, element, ".txt"));
+    WriteTextFile(documentation, PagePath(prefix, element, sitefile::kText));
     if (sections::DetailLevel(m_run) > 0) {
         WriteChildrenOpen(contents);
         WriteExternalDocumentEntries(contents, element, m_recordFolder);

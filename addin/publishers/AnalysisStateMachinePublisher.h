@@ -155,7 +155,7 @@ public:
 
 private:
     // A page of this folder: prefix + the element's unique name + extension, as a site path.
-    CString PagePath(const CString& prefix, LPDISPATCH element, LPCTSTR extension = ".htm") const;
+    CString PagePath(const CString& prefix, LPDISPATCH element, LPCTSTR extension = sitefile::kPage) const;
     // A list table of links to the pages prefix + U of the items of a collection that are of one of
     // the kinds; an item of another kind has no page and is left out of the list.
     void WritePageLinkList(CPageFile& page, LPDISPATCH collection, const CString& prefix,

@@ -84,7 +84,7 @@ void AnalysisStateMachinePublisher::PublishStatePage(LPDISPATCH vertex) {
         return;
     }
     WriteTextFile(VertexText(vertex, &AnalysisStateVertexProxy::GetDocumentation),
-                  PagePath("doc", vertex, ".txt"));
+                  PagePath("doc", vertex, sitefile::kText));
     WritePageHead(page);
     WriteStatePageBody(page, vertex, IconOf(kind));
     WritePageFoot(page);
@@ -160,7 +160,7 @@ void AnalysisStateMachinePublisher::WriteStatePageBody(CPageFile& page, LPDISPAT
         WriteLine(page, WrapTable(rows) + "<BR>");
     }
     WriteLine(page, DocumentationBlock(documentation));
-    WriteTextFile(documentation, PagePath("stv", vertex, ".htm.txt"));
+    WriteTextFile(documentation, PagePath("stv", vertex, sitefile::kPageText));
 
     if (detail > 0) {
         WriteExternalDocumentsSection(page, vertex);

@@ -134,7 +134,7 @@ void CapsulePublisher::WriteStructureDiagramPage(const CString& packageName, LPD
     CollaborationDiagramProxy proxy;
     proxy.AttachDispatch(diagram, FALSE);
     const CString stem = DiagramStem(kStructureDiagramPrefix, diagram);
-    WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
+    WriteTextFile(proxy.GetDocumentation(), stem + sitefile::kText);
     WriteDiagramPage({.stem = stem,
                       .kindLabel = LoadResString(IDS_STRUCTURE_DIAGRAM),
                       .ownerName = packageName,

@@ -129,7 +129,7 @@ BOOL ClassPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
                 return false;
             }
             ++m_nestedDepth;
-            sections::WritePage(*this, StemOf(inner) + ".htm",
+            sections::WritePage(*this, StemOf(inner) + sitefile::kPage,
                                 [&](CPageFile& innerPage) { result = WritePageBody(innerPage, inner); });
             --m_nestedDepth;
             return result != FALSE;

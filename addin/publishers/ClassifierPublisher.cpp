@@ -167,7 +167,7 @@ BOOL ClassifierPublisher::Publish() {
     if (!pageparts::PostStep(m_run, m_kind.kindWordId, m_proxy.GetName()))
         return FALSE;
     CPageFile page;
-    OpenPageFile(page, GetPageStem() + ".htm", FALSE);
+    OpenPageFile(page, GetPageStem() + sitefile::kPage, FALSE);
     WritePageHead(page);
     const BOOL result = WritePageBody(page, m_element);
     WritePageFoot(page);
@@ -185,7 +185,7 @@ void ClassifierPublisher::WriteBodyHead(CPageFile& page, LPDISPATCH element) con
 
     sections::AppendElementRecord(*this, detail, base, element, m_kind.prefix, name, m_kind.iconOf(element),
                                   FALSE);
-    WriteTextFile(documentation, StemOf(element) + ".txt");
+    WriteTextFile(documentation, StemOf(element) + sitefile::kText);
 
     WriteLine(page, HeadingParagraph(TitleLine(element)));
     WriteLine(page, DocumentationBlock(documentation));
@@ -216,7 +216,7 @@ CString ClassifierPublisher::TitleLine(LPDISPATCH element) const {
             first = false;
             const std::unique_ptr<ElementPublisher> publisher = MakePublisher(m_kind.kind, superclass);
             title += publisher->IsPublished()
-                         ? NamedPageLink(publisher->GetName(), publisher->GetPageStem() + ".htm", nullptr)
+                         ? NamedPageLink(publisher->GetName(), publisher->GetPageStem() + sitefile::kPage, nullptr)
                          : EscapeHtml(publisher->GetName());
         });
     }
@@ -229,7 +229,7 @@ CString ClassifierPublisher::ParentPackageLink(LPDISPATCH element) const {
         return ElementPageLink(nullptr, CString(), nullptr);
     const std::unique_ptr<ElementPublisher> publisher =
         MakePublisher(PublisherKind::LogicalPackage, package.get());
-    return ElementPageLink(package.get(), publisher->GetPageStem() + ".htm", nullptr);
+    return ElementPageLink(package.get(), publisher->GetPageStem() + sitefile::kPage, nullptr);
 }
 
 CString ClassifierPublisher::AbstractText(LPDISPATCH element) {
@@ -546,7 +546,7 @@ void ClassifierPublisher::PublishOperationPages(LPDISPATCH element) const {
             if (parent && UniqueNameOf(parent.get()) == elementName &&
                 MakePublisher(PublisherKind::Class, parent.get())->IsPublished()) {
                 WriteTextFile(Ask<OperationProxy>(operation, &OperationProxy::GetDocumentation),
-                              PagePathOf(m_folder, "doc", operation, ".txt"));
+                              PagePathOf(m_folder, "doc", operation, sitefile::kText));
                 sections::WritePage(*this, PagePathOf(m_folder, "op", operation),
                                     [&](CPageFile& page) { WriteOperation(page, operation, TRUE); });
             }

@@ -24,13 +24,13 @@ ComponentInstancePublisher::ComponentInstancePublisher(LPDISPATCH element) : Kin
 }
 
 BOOL ComponentInstancePublisher::Publish() {
-    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + sitefile::kText);
     WriteInstancePage();
     return TRUE;
 }
 
 void ComponentInstancePublisher::WriteInstancePage() {
-    sections::WritePage(*this, GetPageStem() + ".htm", [this](CPageFile& file) { WriteInstanceBody(file); });
+    sections::WritePage(*this, GetPageStem() + sitefile::kPage, [this](CPageFile& file) { WriteInstanceBody(file); });
 }
 
 void ComponentInstancePublisher::WriteInstanceBody(CPageFile& file) {

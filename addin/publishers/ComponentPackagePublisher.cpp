@@ -62,7 +62,7 @@ BOOL ComponentPackagePublisher::Publish() {
     const CString stem = GetPageStem();
     const CString contentsFile = m_folder + LoadResString(IDS_CONTENTS_FILE);
 
-    WriteTextFile(m_proxy.GetDocumentation(), stem + ".txt");
+    WriteTextFile(m_proxy.GetDocumentation(), stem + sitefile::kText);
     {
         const HostRef subPackages(m_proxy.GetSubPackages());
         const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
@@ -112,7 +112,7 @@ void ComponentPackagePublisher::WritePackagePage() {
     const int detail = DetailLevel(m_run);
     const CString documentation = m_proxy.GetDocumentation();
     CPageFile file;
-    OpenPageFile(file, GetPageStem() + ".htm", FALSE);
+    OpenPageFile(file, GetPageStem() + sitefile::kPage, FALSE);
     WritePageHead(file);
     WriteLine(file, HeadingParagraph(
                         TitleText(NameOrNotNamed(m_name), m_proxy.GetStereotypeName(), " ", IDS_PACKAGE)));
@@ -189,7 +189,7 @@ void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
     const CString stem = DiagramStem("cd", diagram);
     const CString diagramName = proxy.GetName();
     pageparts::AppendDiagramRecord(*this, diagram, stem, diagramName, kDiagramIcon, FALSE);
-    WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
+    WriteTextFile(proxy.GetDocumentation(), stem + sitefile::kText);
 
     // Each view of an element with a page: the pages of the relations drawn, and the regions.
     auto walkViews = [&](CPtrList* regions) {
@@ -202,7 +202,7 @@ void ComponentPackagePublisher::PublishComponentDiagram(LPDISPATCH diagram) {
                      Ask<ModelElementProxy>(element, &ModelElementProxy::GetStereotypeName) == "Interface")) {
                     const std::unique_ptr<ElementPublisher> target = MakePublisherOfType(typeName, element);
                     if (target->IsPublished())
-                        href = target->GetPageStem() + ".htm";
+                        href = target->GetPageStem() + sitefile::kPage;
                 } else if (typeName == "ComponentDependency") {
                     // The page lies in its client's folder: written only where the run publishes.
                     href = LinkedComponentDependencyPagePath(element);

@@ -28,14 +28,14 @@ BOOL ComponentPublisher::Publish() {
     // The record also after a stop: the package's entries stay whole.
     sections::AppendElementRecord(*this, sections::DetailLevel(m_run), m_folder, m_element, kPagePrefix,
                                   m_name, kIcon, FALSE);
-    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + sitefile::kText);
     return result;
 }
 
 void ComponentPublisher::WriteComponentPage() {
     const int detail = sections::DetailLevel(m_run);
     CPageFile file;
-    OpenPageFile(file, GetPageStem() + ".htm", FALSE);
+    OpenPageFile(file, GetPageStem() + sitefile::kPage, FALSE);
     WritePageHead(file);
     WriteLine(file, HeadingParagraph(
                         TitleText(EscapeAndNbsp(m_name), m_proxy.GetStereotype(), " ", IDS_COMPONENT)));

@@ -67,7 +67,7 @@ BOOL DeploymentPackagePublisher::Publish() {
         return TRUE;
     if (!pageparts::PostStep(m_run, IDS_PACKAGE, m_name))
         return FALSE;
-    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + sitefile::kText);
     WritePackagePage();
     PublishDeploymentDiagrams();
     // Every processor and device, whatever the one before gave: each stops at its own status.
@@ -85,7 +85,7 @@ BOOL DeploymentPackagePublisher::Publish() {
 void DeploymentPackagePublisher::WritePackagePage() {
     const int detail = DetailLevel(m_run);
     CPageFile file;
-    OpenPageFile(file, GetPageStem() + ".htm", FALSE);
+    OpenPageFile(file, GetPageStem() + sitefile::kPage, FALSE);
     WritePageHead(file);
     WriteLine(file,
               HeadingParagraph(TitleText(NameOrNotNamed(m_name), m_proxy.GetStereotype(), " ", IDS_PACKAGE)));
@@ -138,7 +138,7 @@ void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
         // leaves the remaining diagrams to be written, as the processors and devices after them are.
         pageparts::PostStep(m_run, IDS_DEPLOYMENT_DIAGRAM, diagramName);
         const CString stem = DiagramStem("depl", diagram);
-        WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
+        WriteTextFile(proxy.GetDocumentation(), stem + sitefile::kText);
         WriteDiagramPage({.stem = stem,
                           .kindLabel = LoadResString(IDS_DEPLOYMENT_DIAGRAM),
                           .ownerName = m_name,
@@ -152,7 +152,7 @@ void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
                                   const std::unique_ptr<ElementPublisher> node =
                                       MakePublisherOfType(typeName, element);
                                   if (node->IsPublished())
-                                      AddHotRegion(regions, view, node->GetPageStem() + ".htm", FALSE, FALSE);
+                                      AddHotRegion(regions, view, node->GetPageStem() + sitefile::kPage, FALSE, FALSE);
                               });
                           }});
         // The record once its page and text are written: a host error on the way leaves no record

@@ -17,7 +17,7 @@ DevicePublisher::DevicePublisher(LPDISPATCH element) : KindPublisher(element) {
 }
 
 BOOL DevicePublisher::Publish() {
-    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + sitefile::kText);
     return WriteDevicePage();
 }
 

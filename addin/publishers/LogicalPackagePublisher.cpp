@@ -128,7 +128,7 @@ BOOL LogicalPackagePublisher::Publish() {
         return TRUE;
     if (!pageparts::PostStep(m_run, IDS_PACKAGE, m_name))
         return FALSE;
-    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + sitefile::kText);
     WritePackagePage();
 
     BOOL result = PublishClassDiagrams(diagrams.get());
@@ -160,7 +160,7 @@ BOOL LogicalPackagePublisher::Publish() {
 void LogicalPackagePublisher::WritePackagePage() {
     const int detail = DetailLevel(m_run);
     CPageFile file;
-    OpenPageFile(file, GetPageStem() + ".htm", FALSE);
+    OpenPageFile(file, GetPageStem() + sitefile::kPage, FALSE);
     WritePageHead(file);
     WriteLine(file,
               HeadingParagraph(TitleText(NameOrNotNamed(m_name), m_proxy.GetStereotype(), " ", IDS_PACKAGE)));

@@ -34,8 +34,8 @@ ModelPublisher::~ModelPublisher() = default;
 BOOL ModelPublisher::Publish() {
     const BOOL beyondBasic = m_run && m_run->GetLevelOfDetail() > 0;
     const CString stem = GetPageStem();
-    const CString page = stem + ".htm";
-    const CString textFile = stem + ".txt";
+    const CString page = stem + sitefile::kPage;
+    const CString textFile = stem + sitefile::kText;
 
     // The top of the contents tree.
     {
@@ -78,7 +78,7 @@ BOOL ModelPublisher::Publish() {
                 continue;
             const std::unique_ptr<ElementPublisher> publisher = MakePublisher(root.kind, package.get());
             packages.AddTail(publisher->IsPublished()
-                                 ? ElementPageLink(package.get(), publisher->GetPageStem() + ".htm", m_folder)
+                                 ? ElementPageLink(package.get(), publisher->GetPageStem() + sitefile::kPage, m_folder)
                                  : NameOrNotNamed(publisher->GetName()));
         }
         WriteListTable(file, packages, LoadResString(IDS_CONTAINED_PACKAGES));

@@ -27,7 +27,7 @@ int CountOf(LPDISPATCH collection) {
 
 CString PageLinkOrName(const ElementPublisher& writer, const ElementPublisher& target) {
     return target.IsPublished()
-               ? writer.ElementPageLink(target.GetElement(), target.GetPageStem() + ".htm", nullptr)
+               ? writer.ElementPageLink(target.GetElement(), target.GetPageStem() + sitefile::kPage, nullptr)
                : ElementPublisher::NameOrNotNamed(target.GetName());
 }
 
@@ -52,8 +52,8 @@ void AppendDiagramRecord(const ElementPublisher& owner, LPDISPATCH diagram, cons
         contents,
         ElementPublisher::FormatContentsEntry(
             name, ElementPublisher::SiteLink(sections::kIconFolder + CString(iconFile), folder),
-            ElementPublisher::SiteLink(stem + ".htm", folder),
-            ElementPublisher::DocumentationLink(diagram, ElementPublisher::SiteLink(stem + ".txt", folder)),
+            ElementPublisher::SiteLink(stem + sitefile::kPage, folder),
+            ElementPublisher::DocumentationLink(diagram, ElementPublisher::SiteLink(stem + sitefile::kText, folder)),
             FALSE, CString()));
     if (withDocuments)
         owner.WriteExternalDocumentEntries(contents, diagram, folder);
@@ -72,10 +72,10 @@ void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, BOOL hasE
             package.GetName(),
             ElementPublisher::SiteLink(
                 sections::kIconFolder + CString(isRoot ? kRootPackageIcon : kPackageIcon), parentFolder),
-            pageWritten ? ElementPublisher::SiteLink(stem + ".htm", parentFolder) : CString(),
+            pageWritten ? ElementPublisher::SiteLink(stem + sitefile::kPage, parentFolder) : CString(),
             documentationWritten
                 ? ElementPublisher::DocumentationLink(package.GetElement(),
-                                                      ElementPublisher::SiteLink(stem + ".txt", parentFolder))
+                                                      ElementPublisher::SiteLink(stem + sitefile::kText, parentFolder))
                 : CString(),
             hasEntries, ElementPublisher::SiteLink(package.GetFolder(), parentFolder)));
     contents.Close();

@@ -102,7 +102,7 @@ template <class Body>
 BOOL WriteNodePage(const ElementPublisher& node, RunContext* run, const NodeKind& kind, Body body) {
     const BOOL result = PostStep(run, kind.kindWordId, node.GetName());
     if (result)
-        sections::WritePage(node, node.GetPageStem() + ".htm", body);
+        sections::WritePage(node, node.GetPageStem() + sitefile::kPage, body);
     return result;
 }
 

@@ -20,7 +20,7 @@ ProcessorPublisher::ProcessorPublisher(LPDISPATCH element) : KindPublisher(eleme
 }
 
 BOOL ProcessorPublisher::Publish() {
-    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + ".txt");
+    WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + sitefile::kText);
     return WriteProcessorPage();
 }
 

@@ -133,7 +133,7 @@ void ProtocolPublisher::WriteSignalPage(CPageFile& page, LPDISPATCH signal, BOOL
                 name,
                 SiteLink(CString(sections::kIconFolder) + (out ? "signal_out.gif" : "signal_in.gif"), base),
                 SiteLink(SignalPagePath(base, signal, out), base),
-                DocumentationLink(signal, SiteLink(SignalPagePath(base, signal, out, ".txt"), base)), FALSE,
+                DocumentationLink(signal, SiteLink(SignalPagePath(base, signal, out, sitefile::kText), base)), FALSE,
                 CString()));
         if (detail > 0) {
             WriteChildrenOpen(contents);
@@ -143,7 +143,7 @@ void ProtocolPublisher::WriteSignalPage(CPageFile& page, LPDISPATCH signal, BOOL
         WriteChildrenClose(contents);
         contents.Close();
     }
-    WriteTextFile(documentation, SignalPagePath(base, signal, out, ".txt"));
+    WriteTextFile(documentation, SignalPagePath(base, signal, out, sitefile::kText));
     const HostRef protocol(proxy.GetProtocol());
     const HostRef dataClass(proxy.GetDataClass());
     WriteLine(page, HeadingParagraph(TitleText(NameOrNotNamed(name), proxy.GetStereotype(), " ",

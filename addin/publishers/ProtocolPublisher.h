@@ -19,7 +19,7 @@ public:
     void PublishSignalPages(LPDISPATCH signals, BOOL out) const;
     void WriteSignalPage(CPageFile& page, LPDISPATCH signal, BOOL out) const;
     // The site path of a signal's file in the folder: "sig" and its unique name for the direction.
-    static CString SignalPagePath(const CString& folder, LPDISPATCH signal, BOOL out, LPCTSTR extension = ".htm");
+    static CString SignalPagePath(const CString& folder, LPDISPATCH signal, BOOL out, LPCTSTR extension = sitefile::kPage);
 
 private:
     void WriteSignalsSection(CPageFile& page, LPDISPATCH signals, UINT titleId, BOOL out) const;

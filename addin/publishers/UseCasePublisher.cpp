@@ -62,7 +62,7 @@ int UseCasePublisher::GetStepCount() {
 BOOL UseCasePublisher::Publish() {
     sections::AppendElementRecord(*this, DetailLevel(), m_folder, m_element, kPagePrefix, m_name, kIcon,
                                   FALSE);
-    WriteTextFile(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetDocumentation), GetPageStem() + ".txt");
+    WriteTextFile(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetDocumentation), GetPageStem() + sitefile::kText);
     if (pageparts::WithPictures(m_run)) {
         // The diagrams' records follow the use case's as its children.
         const FolderContentsBlock block(*this, CString());
@@ -90,7 +90,7 @@ BOOL UseCasePublisher::Publish() {
 BOOL UseCasePublisher::WriteUseCasePage() {
     const BOOL result = pageparts::PostStep(m_run, IDS_USE_CASE, m_name);
     if (result) {
-        sections::WritePage(*this, GetPageStem() + ".htm",
+        sections::WritePage(*this, GetPageStem() + sitefile::kPage,
                             [&](CPageFile& file) { WritePageBody(file, m_element); });
     }
     return result;

@@ -48,7 +48,7 @@ void ElementPublisher::PublishAttributePages(LPDISPATCH attributes, const CStrin
             return false;
         if (!HasPublishedOwner(attribute))
             return true;
-        WriteTextFile(proxy.GetDocumentation(), PagePathOf(folder, "att", attribute, ".txt"));
+        WriteTextFile(proxy.GetDocumentation(), PagePathOf(folder, "att", attribute, sitefile::kText));
         WriteAttributePage(attribute, folder, withContents);
         return true;
     });

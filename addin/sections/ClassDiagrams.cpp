@@ -56,7 +56,7 @@ ViewTarget TargetOf(LPDISPATCH element, const CString& type) {
     for (const char* kind : kBoxKinds) {
         if (type == kind) {
             const std::unique_ptr<ElementPublisher> publisher = MakePublisherOfType(type, element);
-            return publisher->IsPublished() ? ViewTarget{publisher->GetPageStem() + ".htm", FALSE}
+            return publisher->IsPublished() ? ViewTarget{publisher->GetPageStem() + sitefile::kPage, FALSE}
                                             : ViewTarget{};
         }
     }
@@ -137,7 +137,7 @@ void ElementPublisher::PublishClassDiagram(LPDISPATCH diagram) const {
 
     sections::AppendDiagramRecord(*this, sections::DetailLevel(m_run), name,
                                   useCases ? "ucdiag.gif" : "clsdiag.gif", stem, diagram, FALSE);
-    WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
+    WriteTextFile(proxy.GetDocumentation(), stem + sitefile::kText);
     const HostRef package(proxy.GetParentPackage());
     WriteDiagramPage(
         {.stem = stem,

@@ -261,7 +261,7 @@ void ElementPublisher::PublishCollaborationDiagram(const CString& ownerName, LPD
     CollaborationDiagramProxy proxy;
     proxy.AttachDispatch(diagram, FALSE);
     const CString stem = DiagramStem("colld", diagram);
-    WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
+    WriteTextFile(proxy.GetDocumentation(), stem + sitefile::kText);
     WriteDiagramPage(
         {.stem = stem,
          .kindLabel = LoadResString(IDS_COLLABORATION_DIAGRAM),

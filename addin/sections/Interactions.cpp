@@ -339,7 +339,7 @@ void ElementPublisher::PublishSequenceDiagram(const CString& ownerName, LPDISPAT
 
     sections::AppendDiagramRecord(*this, DetailLevel(m_run), name, "seqdiag.gif", stem, diagram, TRUE);
 
-    WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
+    WriteTextFile(proxy.GetDocumentation(), stem + sitefile::kText);
     WriteDiagramPage({.stem = stem,
                       .kindLabel = LoadResString(IDS_SEQUENCE_DIAGRAM),
                       .ownerName = ownerName,

@@ -123,7 +123,7 @@ void ElementPublisher::WriteOperation(CPageFile& file, LPDISPATCH operation, BOO
     if (withContents) {
         sections::AppendMemberRecord(*this, detail, m_folder, operation, "op", proxy.GetName(),
                                      OperationVisibilityIcon(operation));
-        WriteTextFile(proxy.GetDocumentation(), PagePathOf(m_folder, "op", operation, ".txt"));
+        WriteTextFile(proxy.GetDocumentation(), PagePathOf(m_folder, "op", operation, sitefile::kText));
     }
 
     WriteLine(file, HeadingParagraph(OperationSignature(operation, m_folder)));

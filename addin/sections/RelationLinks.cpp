@@ -104,7 +104,7 @@ CString ElementLink(const ElementPublisher& self, PublisherKind kind, LPDISPATCH
         return NoneText();
     const std::unique_ptr<ElementPublisher> target = MakePublisher(kind, element);
     if (target->IsPublished())
-        return self.ElementPageLink(element, target->GetPageStem() + ".htm", BaseOrOwn(baseFolder));
+        return self.ElementPageLink(element, target->GetPageStem() + sitefile::kPage, BaseOrOwn(baseFolder));
     return ElementPublisher::NameOrNotNamed(target->GetName());
 }
 

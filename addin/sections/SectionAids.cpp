@@ -71,7 +71,7 @@ void AppendElementRecord(const ElementPublisher& publisher, int detailLevel, con
             ElementPublisher::SiteLink(ElementPublisher::PagePathOf(folder, prefix, element), folder),
             ElementPublisher::DocumentationLink(
                 element, ElementPublisher::SiteLink(
-                             ElementPublisher::PagePathOf(folder, prefix, element, ".txt"), folder)),
+                             ElementPublisher::PagePathOf(folder, prefix, element, sitefile::kText), folder)),
             FALSE, CString()));
     if (detailLevel > 0) {
         ElementPublisher::WriteChildrenOpen(contents);
@@ -141,8 +141,8 @@ CString DiagramContentsRecord(const ElementPublisher& publisher, const CString& 
     const CString folder = base.IsEmpty() ? publisher.GetFolder() : base;
     return ElementPublisher::FormatContentsEntry(
         label, ElementPublisher::SiteLink(CString(kIconFolder) + iconFile, folder),
-        ElementPublisher::SiteLink(stem + ".htm", folder),
-        ElementPublisher::DocumentationLink(diagram, ElementPublisher::SiteLink(stem + ".txt", folder)),
+        ElementPublisher::SiteLink(stem + sitefile::kPage, folder),
+        ElementPublisher::DocumentationLink(diagram, ElementPublisher::SiteLink(stem + sitefile::kText, folder)),
         FALSE, CString());
 }
 

@@ -80,7 +80,7 @@ void ElementPublisher::PublishStateDiagram(const CString& ownerName, LPDISPATCH 
         const CString name = proxy.GetName();
         sections::AppendDiagramRecord(*this, detail, name.IsEmpty() ? owner : name, "stddiag.gif", stem,
                                       shown, TRUE);
-        WriteTextFile(proxy.GetDocumentation(), stem + ".txt");
+        WriteTextFile(proxy.GetDocumentation(), stem + sitefile::kText);
         WriteDiagramPage(
             {.stem = stem,
              .kindLabel = LoadResString(IDS_STATE_DIAGRAM),

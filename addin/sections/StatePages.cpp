@@ -66,7 +66,7 @@ BOOL AreStatePagesReached(LPDISPATCH stateMachine) {
 // ---- Page paths and links ----
 
 CString ElementPublisher::StatePagePath(LPDISPATCH vertex, BOOL withOwnName) const {
-    return SiteStem(m_folder, "sta", UniqueNameOf(vertex), withOwnName ? m_uniqueName : CString()) + ".htm";
+    return SiteStem(m_folder, "sta", UniqueNameOf(vertex), withOwnName ? m_uniqueName : CString()) + sitefile::kPage;
 }
 
 CString ElementPublisher::StatePagePath(LPDISPATCH vertex) const {
@@ -77,7 +77,7 @@ CString ElementPublisher::StatePagePath(LPDISPATCH vertex) const {
 CString ElementPublisher::TransitionPagePath(LPDISPATCH transition) const {
     const HostRef action(Ask<TransitionProxy>(transition, &TransitionProxy::GetAction));
     return SiteStem(m_folder, "trn", action ? UniqueNameOf(action.get()) : CString(), UniqueNameOf(transition)) +
-           ".htm";
+           sitefile::kPage;
 }
 
 BOOL ElementPublisher::IsStatePageWritten(LPDISPATCH vertex) {
@@ -297,7 +297,7 @@ void ElementPublisher::WriteTransitionBody(CPageFile& file, LPDISPATCH transitio
                     return !out;
                 });
                 items.AddTail(ElementPageLink(
-                    signal, SiteStem(owner->GetFolder(), "sig", MakeUniqueName(signal, out)) + ".htm", nullptr));
+                    signal, SiteStem(owner->GetFolder(), "sig", MakeUniqueName(signal, out)) + sitefile::kPage, nullptr));
             } else {
                 items.AddTail(NameOrNotNamed(Ask<SignalProxy>(signal, &SignalProxy::GetName)));
             }
