@@ -1,12 +1,12 @@
 // Feeds arbitrary gdb/MI server output to the debugger-framework client, which then runs one command
 // exchange over it. The client's socket is swapped for one end of a socket pair whose other end has
-// sent the input and closed for writing: no network, and no wait. The reply helpers also read the
-// input directly, and the registry key helpers read it as a key text.
+// sent the input and closed for writing: no network, and no wait. The reply records and helpers also
+// read the input directly, and the registry key helpers read it as a key text.
 //
-// Input: one byte choosing the exchange (its top bit: the server writes in pieces), then what the
-// server sends. In pieces, each 0xff byte ends a piece and the client receives piece by piece; the
-// replies must then be those of the same bytes sent at once, but for the blank that a piece
-// beginning with a line end adds.
+// Input: one byte choosing the exchange (its low seven bits modulo 6; its top bit: the server writes
+// in pieces), then what the server sends. In pieces, each 0xff byte ends a piece and the client
+// receives piece by piece; the replies must then be those of the same bytes sent at once, but for
+// the blank that a piece beginning with a line end adds.
 #include "Check.h"
 #include "common/DfwClient.h"
 
@@ -22,12 +22,23 @@ namespace {
 
 using Replies = std::vector<std::string>;
 
+// Checks what every reply holds, however it came.
+void CheckReply(const DfwReply& reply) {
+    for (std::string_view line : reply.Lines()) {
+        FUZZ_CHECK(!line.empty() && line.find('\n') == std::string_view::npos);
+        FUZZ_CHECK(line.find_first_of("*+=") != 0); // asynchronous records are left out
+    }
+    FUZZ_CHECK(reply.Outcome() == DfwReply::Class::kNone || reply.Complete());
+    const std::string_view record = reply.ResultRecord();
+    FUZZ_CHECK(record.empty() || (record.front() == '^' && record.ends_with(reply.Results())));
+    ExtractThreadId(reply.Results());
+    ExtractNumber(reply.Results());
+    if (std::optional<std::string> id = ExtractSecondAttribute(reply.Results()))
+        IsPlainToken(*id);
+}
+
 void ReadDirectly(std::string_view text) {
-    if (std::optional<std::string_view> rest = FindDone(text))
-        FUZZ_CHECK(rest->size() + 5 <= text.size());
-    ExtractThreadId(text);
-    ExtractNumber(text);
-    ExtractSecondAttribute(text);
+    CheckReply(DfwReply::FromText(text));
     // The text up to its first zero as the pattern, the rest as the reply.
     std::size_t zero = text.find('\0');
     if (zero != std::string_view::npos)
@@ -54,6 +65,19 @@ void GiveSocket(DfwClient& client, int fd) {
     FUZZ_CHECK(getsockopt(probe, SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0 && domain == AF_INET);
     FUZZ_CHECK(dup3(fd, probe, O_CLOEXEC) == probe);
     close(fd);
+}
+
+// A reply as the comparison of pieces and whole bytes sees it: its outcome, then its lines without
+// blanks, those that held only blanks left out.
+std::string Shown(const DfwReply& reply) {
+    std::string shown = std::to_string(static_cast<int>(reply.Outcome()));
+    for (std::string_view line : reply.Lines()) {
+        std::string kept(line);
+        std::erase(kept, ' ');
+        if (!kept.empty())
+            shown += "\n" + kept;
+    }
+    return shown;
 }
 
 // Runs one exchange with a server that sends the pieces and closes; a packet socket keeps the
@@ -89,9 +113,9 @@ std::optional<Replies> Serve(const std::vector<std::string_view>& pieces, bool p
     switch (which) {
     case 0:
         while (replies.size() < 64 && client.IsConnected()) {
-            replies.push_back(client.ReadReply());
-            // Lines are run together: a reply holds no line end.
-            FUZZ_CHECK(replies.back().find('\n') == std::string::npos);
+            DfwReply reply = client.ReadReply();
+            CheckReply(reply);
+            replies.push_back(Shown(reply));
         }
         break;
     case 1:
@@ -103,8 +127,13 @@ std::optional<Replies> Serve(const std::vector<std::string_view>& pieces, bool p
     case 3:
         client.GetRtpId("5");
         break;
-    default:
+    case 4:
         client.WaitForRtp("5");
+        break;
+    default:
+        // Commands in turn: each drops what came after the last reply's prompt before it goes.
+        for (int sent = 0; sent < 64 && client.Send("-probe \n") == 0; ++sent)
+            CheckReply(client.ReadReply());
         break;
     }
     client.Close();
@@ -112,19 +141,12 @@ std::optional<Replies> Serve(const std::vector<std::string_view>& pieces, bool p
     return whole ? std::optional(replies) : std::nullopt;
 }
 
-std::optional<Replies> WithoutBlanks(std::optional<Replies> replies) {
-    if (replies)
-        for (std::string& reply : *replies)
-            std::erase(reply, ' ');
-    return replies;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return 0;
-    const int which = data[0] % 5;
+    const int which = (data[0] & 0x7f) % 6;
     const bool inPieces = data[0] & 0x80;
     std::string_view sent(reinterpret_cast<const char*>(data + 1), size - 1);
     ReadDirectly(sent);
@@ -144,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<Replies> split = Serve(pieces, true, which);
     if (which == 0 && split) {
         std::optional<Replies> atOnce = Serve({whole}, false, 0);
-        FUZZ_CHECK(!atOnce || WithoutBlanks(split) == WithoutBlanks(atOnce));
+        FUZZ_CHECK(!atOnce || split == atOnce);
     }
     return 0;
 }

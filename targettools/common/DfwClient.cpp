@@ -1,5 +1,6 @@
 #include "common/DfwClient.h"
 
+#include "common/TargetServer.h"
 #include "common/ToolOptions.h"
 
 #include <arpa/inet.h>
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr std::string_view kDone = "^done";
 const std::string kNoServer = "Error: can not connect to a DFW server for target server ";
 const std::string kTimedOut = "Error: timed out waiting for the DFW server";
 
@@ -48,42 +48,116 @@ bool IsPrompt(std::string_view line) {
     return line.find_first_not_of(' ', prompt.size()) == std::string_view::npos;
 }
 
-// The tokens of a text split at any of the separators; empty tokens are left out. Each token is
-// given with its position in the text.
+// One token of a text split at any of the separators, with its position in the text.
 struct Token {
     std::size_t pos;
     std::string_view text;
+    std::size_t End() const { return pos + text.size(); }
 };
 
-std::vector<Token> Tokenize(std::string_view text, std::string_view separators) {
-    std::vector<Token> tokens;
-    std::size_t pos = 0;
-    while ((pos = text.find_first_not_of(separators, pos)) != std::string_view::npos) {
-        std::size_t end = text.find_first_of(separators, pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        tokens.push_back({pos, text.substr(pos, end - pos)});
-        pos = end;
-    }
-    return tokens;
+// The first token from pos on; empty tokens are passed over. Tokens are taken one at a time, so
+// that a long text costs nothing beyond the ones looked at.
+std::optional<Token> NextToken(std::string_view text, std::string_view separators, std::size_t pos) {
+    pos = text.find_first_not_of(separators, pos);
+    if (pos == std::string_view::npos)
+        return std::nullopt;
+    std::size_t end = text.find_first_of(separators, pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    return Token{pos, text.substr(pos, end - pos)};
 }
 
 // The key token that follows the first token equal to the name.
 std::optional<Token> FindKeyValue(std::string_view keyText, std::string_view name) {
-    std::vector<Token> tokens = Tokenize(keyText, ";");
-    for (std::size_t i = 0; i < tokens.size(); ++i)
-        if (tokens[i].text == name)
-            return i + 1 < tokens.size() ? std::optional<Token>(tokens[i + 1]) : std::nullopt;
+    for (std::optional<Token> token = NextToken(keyText, ";", 0); token;
+         token = NextToken(keyText, ";", token->End()))
+        if (token->text == name)
+            return NextToken(keyText, ";", token->End());
     return std::nullopt;
 }
 
+constexpr struct {
+    std::string_view word;
+    DfwReply::Class resultClass;
+} kResultClasses[] = {{"done", DfwReply::Class::kDone},
+                      {"running", DfwReply::Class::kRunning},
+                      {"connected", DfwReply::Class::kConnected},
+                      {"error", DfwReply::Class::kError},
+                      {"exit", DfwReply::Class::kExit}};
+
 } // namespace
 
-std::optional<std::string_view> FindDone(std::string_view reply) {
-    std::size_t pos = reply.find(kDone);
-    if (pos == std::string_view::npos)
-        return std::nullopt;
-    return reply.substr(pos + kDone.size());
+DfwReply DfwReply::FromText(std::string_view text) {
+    DfwReply reply;
+    for (std::size_t pos = 0; pos < text.size() && !reply.Complete();) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        std::string_view line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        reply.AddLine(line);
+        pos = end + 1;
+    }
+    return reply;
+}
+
+bool DfwReply::AddLine(std::string_view line) {
+    if (line.empty() || complete_)
+        return complete_;
+    if (IsPrompt(line)) {
+        complete_ = end_ == End::kAtFirstPrompt || results_ > 0;
+        return complete_;
+    }
+    if (line.front() == '*' || line.front() == '+' || line.front() == '=')
+        return false; // asynchronous records tell of the target, not of the command
+    if (line.front() == '^' && results_++ == 0) {
+        // The class is the word up to the first comma; blanks after it (one that a piece beginning
+        // with a line end adds) are not part of it.
+        std::string_view word = line.substr(1, line.find(',') - 1);
+        classSize_ = word.size();
+        word = word.substr(0, word.find_last_not_of(' ') + 1);
+        class_ = Class::kUnknown;
+        for (const auto& known : kResultClasses)
+            if (word == known.word)
+                class_ = known.resultClass;
+        result_ = text_.size();
+        resultSize_ = line.size();
+    }
+    text_.append(line);
+    text_.push_back('\n');
+    return false;
+}
+
+DfwReply::Class DfwReply::Outcome() const {
+    return complete_ && results_ == 1 ? class_ : Class::kNone;
+}
+
+std::string_view DfwReply::ResultRecord() const {
+    return result_ == std::string::npos ? std::string_view()
+                                        : std::string_view(text_).substr(result_, resultSize_);
+}
+
+std::string_view DfwReply::Results() const {
+    std::string_view record = ResultRecord();
+    return record.empty() ? record : record.substr(1 + classSize_);
+}
+
+std::vector<std::string_view> DfwReply::Lines() const {
+    std::vector<std::string_view> lines;
+    std::string_view text(text_);
+    for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string_view::npos; pos = end + 1)
+        lines.push_back(text.substr(pos, end - pos));
+    return lines;
+}
+
+std::vector<std::string_view> DfwReply::StreamRecords() const {
+    std::vector<std::string_view> records = Lines();
+    std::erase_if(records, [](std::string_view line) { return line.find_first_of("~@&") != 0; });
+    return records;
+}
+
+bool IsPlainToken(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
 }
 
 std::optional<std::string> ExtractQuotedValue(std::string_view reply, std::string_view pattern) {
@@ -107,10 +181,12 @@ std::optional<std::string> ExtractSecondAttribute(std::string_view reply) {
     std::size_t pos = reply.find(pattern);
     if (pos == std::string_view::npos || pos + pattern.size() >= reply.size())
         return std::nullopt;
-    std::vector<Token> tokens = Tokenize(reply.substr(pos + pattern.size() + 1), "\",");
-    if (tokens.size() < 2)
+    std::string_view rest = reply.substr(pos + pattern.size() + 1);
+    std::optional<Token> first = NextToken(rest, "\",", 0);
+    std::optional<Token> second = first ? NextToken(rest, "\",", first->End()) : std::nullopt;
+    if (!second)
         return std::nullopt;
-    return std::string(tokens[1].text);
+    return std::string(second->text);
 }
 
 std::string Excerpt(std::string_view text) {
@@ -142,7 +218,7 @@ DfwClient::~DfwClient() {
 }
 
 void DfwClient::Print(const std::string& line) {
-    out_ << line << std::endl;
+    PrintToolLine(line, out_);
 }
 
 void DfwClient::Close() {
@@ -151,7 +227,8 @@ void DfwClient::Close() {
     socket_ = -1;
     fragment_.clear();
     carry_.clear();
-    reply_.clear();
+    droppingLine_ = false;
+    reply_ = DfwReply();
     replyComplete_ = false;
 }
 
@@ -182,7 +259,7 @@ int DfwClient::Connect(DfwOwner& owner) {
     WtxRegistryEntry* entries = wtxInfoQ(handle, ".*", "dfwserver", ".*");
     int result = -1;
     for (WtxRegistryEntry* entry = entries; entry && result != 0; entry = entry->next) {
-        std::string greeting;
+        DfwReply greeting(DfwReply::End::kAtFirstPrompt);
         if (ConnectEntry(handle, *entry) &&
             ReadUntilPrompt(timeouts_.greetingMs, greeting) == ReadEnd::Prompt && SelectTarget(owner) == 0)
             result = 0;
@@ -287,6 +364,7 @@ int DfwClient::Send(const std::string& text) {
     // reply would then be taken for the reply of the next.
     if (socket_ < 0 || text.empty() || text.find_first_of("\r\n") != text.size() - 1)
         return -1;
+    DropUnasked();
     // A server that does not read holds a long command no longer than it would hold a reply.
     const Clock::time_point deadline = Deadline(timeouts_.replyMs);
     for (std::size_t sent = 0; sent < text.size();) {
@@ -305,15 +383,39 @@ int DfwClient::Send(const std::string& text) {
     return 0;
 }
 
-std::string DfwClient::ReadReply() {
-    std::string reply;
+// What the server sent after the prompt that ended the last reply answers no command still to be
+// sent: a second answer to the last command, or a prompt nobody asked for. It goes before the next
+// command does, and so does the rest of a line of it that has not yet come in whole.
+void DfwClient::DropUnasked() {
+    bool withinLine = droppingLine_ || !fragment_.empty();
+    auto drop = [&withinLine](std::string_view data) {
+        if (!data.empty())
+            withinLine = data.back() != '\n';
+    };
+    drop(carry_);
+    carry_.clear();
+    fragment_.clear();
+    char buffer[1024];
+    for (std::size_t dropped = 0; dropped < kMaxReplyBytes;) {
+        const ssize_t n = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0)
+            break; // nothing more has come; a closed connection shows in the next read
+        drop(std::string_view(buffer, static_cast<std::size_t>(n)));
+        dropped += static_cast<std::size_t>(n);
+    }
+    droppingLine_ = withinLine;
+}
+
+DfwReply DfwClient::ReadReply() {
+    DfwReply reply;
     ReadUntilPrompt(timeouts_.replyMs, reply);
     return reply;
 }
 
-DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, std::string& reply) {
+// Reads into the reply (whose kind says which prompt ends it) until it is complete.
+DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, DfwReply& reply) {
     const Clock::time_point deadline = Deadline(timeoutMs);
-    reply_.clear();
+    reply_ = std::move(reply);
     replyComplete_ = false;
     ReadEnd end = ReadEnd::Prompt;
     if (!carry_.empty()) {
@@ -326,7 +428,7 @@ DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, std::string& reply)
             end = ReadEnd::Failed;
             break;
         }
-        if (reply_.size() + fragment_.size() > kMaxReplyBytes) {
+        if (reply_.Size() + fragment_.size() > kMaxReplyBytes) {
             end = ReadEnd::TooLong;
             break;
         }
@@ -346,8 +448,8 @@ DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, std::string& reply)
         }
         ProcessPiece(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
-    reply.swap(reply_);
-    reply_.clear();
+    reply = std::move(reply_);
+    reply_ = DfwReply();
     replyComplete_ = false;
     switch (end) {
     case ReadEnd::Prompt:
@@ -374,7 +476,13 @@ DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, std::string& reply)
 // or with none pending is a line of its own. What follows the prompt that ends the reply is kept
 // for the next read.
 void DfwClient::ProcessPiece(std::string_view piece) {
-    if (!piece.empty() && piece.front() == '\n') {
+    if (droppingLine_) {
+        const std::size_t end = piece.find('\n');
+        if (end == std::string_view::npos)
+            return;
+        droppingLine_ = false;
+        piece.remove_prefix(end + 1);
+    } else if (!piece.empty() && piece.front() == '\n') {
         if (!fragment_.empty() && fragment_.back() == '\r')
             fragment_.pop_back(); // the CR of a CR LF split between two pieces
         AddReplyPiece(" ", true);
@@ -410,15 +518,9 @@ void DfwClient::AddReplyPiece(std::string_view piece, bool complete) {
     }
 }
 
-// The prompt ends the reply but is not part of its text: a value at the end of the last line
-// would otherwise run on into it.
 void DfwClient::AppendReplyLine(std::string_view line) {
-    if (line.empty() || line.front() == '=' || line.front() == '*')
-        return;
-    if (IsPrompt(line))
+    if (reply_.AddLine(line))
         replyComplete_ = true;
-    else
-        reply_.append(line);
 }
 
 int DfwClient::SelectTarget(DfwOwner& owner) {
@@ -426,11 +528,14 @@ int DfwClient::SelectTarget(DfwOwner& owner) {
         return 1;
     if (Send("-target-select wrs-remote-dfw " + owner.serverName + " \n") != 0)
         return 1;
-    std::string reply = ReadReply();
-    if (!FindDone(reply))
+    DfwReply reply = ReadReply();
+    if (!reply.Done())
         return 1;
-    if (std::optional<std::string> thread = ExtractThreadId(reply))
+    if (std::optional<std::string> thread = ExtractThreadId(reply.Results())) {
+        if (!IsPlainToken(*thread))
+            return 1; // no command could name it
         owner.mainThreadId = *thread;
+    }
     if (SelectThread(owner.mainThreadId) != 0) {
         Print("Error in thread-select while connecting to server:" + owner.serverName);
         return 1;
@@ -441,20 +546,26 @@ int DfwClient::SelectTarget(DfwOwner& owner) {
 int DfwClient::SelectThread(const std::string& threadId) {
     if (Send("-thread-select " + threadId + " \n") != 0)
         return 1;
-    return FindDone(ReadReply()) ? 0 : 1;
+    return ReadReply().Done() ? 0 : 1;
 }
 
 std::optional<std::string> DfwClient::GetRtpId(const std::string& threadId) {
     std::string command = RtpInfoCommand(threadId);
     if (Send(command) != 0)
         return std::nullopt;
-    std::string reply = ReadReply();
-    std::optional<std::string_view> rest = FindDone(reply);
-    if (!rest) {
-        Print("Error in execution of command: " + Excerpt(command));
+    DfwReply reply = ReadReply();
+    if (!reply.Done()) {
+        // The whole command, its line end included: an empty line follows.
+        command.pop_back();
+        PrintToolLines({"Error in execution of command: " + Excerpt(command), ""}, out_);
         return std::nullopt;
     }
-    return ExtractSecondAttribute(*rest);
+    std::optional<std::string> id = ExtractSecondAttribute(reply.Results());
+    if (id && !IsPlainToken(*id)) {
+        Print("Error: not a valid RTP id: " + Excerpt(*id));
+        return std::nullopt;
+    }
+    return id;
 }
 
 int DfwClient::WaitForRtp(const std::string& threadId) {
@@ -464,10 +575,10 @@ int DfwClient::WaitForRtp(const std::string& threadId) {
     for (;;) {
         if (Send(command) != 0)
             return -1;
-        std::string reply = ReadReply();
-        if (!FindDone(reply))
+        DfwReply reply = ReadReply();
+        if (!reply.Done())
             return -1;
-        if (reply.find(listed) != std::string::npos)
+        if (reply.Results().find(listed) != std::string_view::npos)
             return 0;
         if (Clock::now() >= operationEnd_) {
             Abandon(kTimedOut);

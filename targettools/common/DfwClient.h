@@ -1,13 +1,14 @@
 // Client of the debugger-framework server: finds the server through the target server's registry
 // (entries of type "dfwserver"), connects, attaches it to a target server, and exchanges gdb/MI
-// commands and replies as text.
+// commands and replies.
 //
-// A command is one line ending in " \n". A reply runs until the server's "(gdb)" prompt line; its
-// lines (ended by LF or CR LF) are run together with no separator, asynchronous records (lines that
-// begin with '=' or '*') and the prompt left out. Every wait is bounded (DfwTimeouts), and so is
-// the size of a reply (kMaxReplyBytes); a read that times out, grows too long or finds the
-// connection closed prints an error line and closes the connection, so that a late reply is never
-// taken for the answer to a later command.
+// A command is one line ending in " \n". A reply is read as gdb/MI records (DfwReply), one a line
+// (ended by LF or CR LF), up to the server's "(gdb)" prompt that follows its result record. A reply
+// answers the command it follows and no other: what the server sends after that prompt (a second
+// answer, a prompt it was not asked for) is dropped when the next command goes out. Every wait is
+// bounded (DfwTimeouts), and so is the size of a reply (kMaxReplyBytes); a read that times out,
+// grows too long or finds the connection closed prints an error line and closes the connection, so
+// that a late reply is never taken for the answer to a later command.
 #pragma once
 
 #include <netinet/in.h>
@@ -51,6 +52,58 @@ constexpr std::size_t kMaxReplyBytes = std::size_t{16} << 20;
 // The most of a server's text that an error line shows.
 constexpr std::size_t kExcerptBytes = 200;
 
+// One reply of the server, read as gdb/MI records: the result record ("^" and its class, then its
+// results), stream records (console "~", target "@", log "&"), asynchronous records ("*", "+",
+// "=") and lines of no known kind, then the prompt. The result record's class is the command's
+// outcome; every other record is only the server's remark. Asynchronous records are left out; the
+// other lines are kept in the order they came, in one text.
+class DfwReply {
+public:
+    enum class Class { kNone, kDone, kRunning, kConnected, kError, kExit, kUnknown };
+    // Where the reply ends: at the first prompt that follows a result record (prompts before it,
+    // which the server sent unasked, end nothing), or at the first prompt of all (the greeting).
+    enum class End { kAfterResult, kAtFirstPrompt };
+
+    explicit DfwReply(End end = End::kAfterResult) : end_(end) {}
+    // The reply that the text makes, its lines taken in turn as the client takes received lines.
+    static DfwReply FromText(std::string_view text);
+
+    // Takes one line, without its line end; true when it is the prompt that completes the reply.
+    bool AddLine(std::string_view line);
+
+    // Ended by its prompt.
+    bool Complete() const { return complete_; }
+    // The command's outcome: the class of the reply's result record when the reply is complete and
+    // holds exactly one; else kNone (no answer, an answer cut short, or two answers at once).
+    Class Outcome() const;
+    bool Done() const { return Outcome() == Class::kDone; }
+    bool Running() const { return Outcome() == Class::kRunning; }
+    // The first result record, its "^" and class included; empty without one.
+    std::string_view ResultRecord() const;
+    // The first result record's results: the text after its class (",thread-id=\"2\"").
+    std::string_view Results() const;
+    // The stream records, each with its marker, in the order they came.
+    std::vector<std::string_view> StreamRecords() const;
+    // Every line kept: the stream records, the result records and lines of no known kind, in order.
+    std::vector<std::string_view> Lines() const;
+    // The bytes the kept lines hold.
+    std::size_t Size() const { return text_.size(); }
+
+private:
+    End end_;
+    std::string text_;                       // the kept lines, each followed by '\n'
+    std::size_t result_ = std::string::npos; // where the first result record begins in text_
+    std::size_t resultSize_ = 0;
+    std::size_t classSize_ = 0; // of the first result record's class word
+    Class class_ = Class::kNone;
+    int results_ = 0; // result records taken
+    bool complete_ = false;
+};
+
+// A value the server gives for the client to put into a command (an RTP or a thread id): one
+// token of printable characters, with no blank.
+bool IsPlainToken(std::string_view text);
+
 class DfwClient {
 public:
     explicit DfwClient(DfwTimeouts timeouts = DfwTimeouts::FromEnvironment(), std::ostream& out = std::cout);
@@ -66,15 +119,18 @@ public:
     void Close();
     bool IsConnected() const { return socket_ >= 0; }
 
-    // Sends one command line whole; 0, or -1 when it cannot be sent (no connection, a failed send,
-    // or a text that is not one line ending in a line end).
+    // Sends one command line whole, after dropping what the server sent since the last reply; 0, or
+    // -1 when it cannot be sent (no connection, a failed send, or a text that is not one line ending
+    // in a line end).
     int Send(const std::string& text);
-    // The next reply, up to its prompt line; empty or partial when the wait ended without a prompt.
+    // The reply to the command sent last, up to its prompt; incomplete when the wait ended first.
     // The client keeps nothing of it.
-    std::string ReadReply();
+    DfwReply ReadReply();
 
     int SelectTarget(DfwOwner& owner);             // 0, or 1 on failure
     int SelectThread(const std::string& threadId); // 0, or 1 on failure
+    // The RTP id of the thread's RTP; nothing when the server does not give one, or gives one that
+    // is not a plain token (which is printed).
     std::optional<std::string> GetRtpId(const std::string& threadId);
     int WaitForRtp(const std::string& threadId); // 0 when the thread's RTP is listed, else -1
 
@@ -92,9 +148,11 @@ private:
     enum class ReadEnd { Prompt, TimedOut, Closed, Failed, TooLong };
     // The end of a wait of the given limit, within the operation.
     Clock::time_point Deadline(int limitMs) const;
-    ReadEnd ReadUntilPrompt(int timeoutMs, std::string& reply);
+    ReadEnd ReadUntilPrompt(int timeoutMs, DfwReply& reply);
     // Ends a wait that cannot go on: prints why and closes the connection.
     void Abandon(const std::string& why);
+    // Drops what the server sent that answers no command sent since.
+    void DropUnasked();
     void ProcessPiece(std::string_view piece);
     void AddReplyPiece(std::string_view piece, bool complete);
     void AppendReplyLine(std::string_view line);
@@ -105,21 +163,20 @@ private:
     int socket_ = -1;
     std::string fragment_; // the unfinished last line of the data received so far
     bool replyComplete_ = false;
-    std::string reply_;
-    std::string carry_; // data received after the prompt that ended the last reply
+    DfwReply reply_;
+    std::string carry_;         // data received after the prompt that ended the last reply
+    bool droppingLine_ = false; // the rest of a line that was partly dropped is dropped too
     Clock::time_point operationEnd_ = Clock::time_point::max();
 };
 
-// The text after the first "^done" of a reply, or nothing.
-std::optional<std::string_view> FindDone(std::string_view reply);
-// After the first occurrence of the pattern, one character (the opening quote) is skipped and the
-// value runs to the next double quote or the end of the reply; nothing when the pattern is absent
-// or ends the reply.
+// Values of a reply's results (DfwReply::Results). After the first occurrence of the pattern, one character
+// (the opening quote) is skipped and the value runs to the next double quote or the end of the reply; nothing
+// when the pattern is absent or ends the reply.
 std::optional<std::string> ExtractQuotedValue(std::string_view reply, std::string_view pattern);
 std::optional<std::string> ExtractThreadId(std::string_view reply); // ",thread-id="
 std::optional<std::string> ExtractNumber(std::string_view reply);   // "number="
 // The RTP id: the second of the texts separated by double quotes and commas that follow
-// "Attributes=" and the one character after it.
+// "Attributes=" and the one character after it (the texts after it are not looked at).
 std::optional<std::string> ExtractSecondAttribute(std::string_view reply);
 // The "-wrs-info-retrieve" command that lists the RTP of a thread.
 std::string RtpInfoCommand(const std::string& threadId);

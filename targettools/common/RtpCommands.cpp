@@ -13,16 +13,16 @@ std::optional<std::string> SpawnRtp(DfwClient& client, const std::string& comman
         PrintToolLine("Error in sending RTP creation command");
         return std::nullopt;
     }
-    std::string reply = client.ReadReply();
-    if (!FindDone(reply)) {
+    DfwReply reply = client.ReadReply();
+    if (!reply.Done()) {
         PrintToolLine("Error in creation of RTP");
-        // The reply without its result class ("^error,"); the prompt is not part of it.
-        if (creationDetail && reply.size() >= 7)
-            PrintToolLine("Error: " + Excerpt(std::string_view(reply).substr(7)));
+        // The result record without its class ("^error,"); the prompt is not part of it.
+        if (std::string_view record = reply.ResultRecord(); creationDetail && record.size() >= 7)
+            PrintToolLine("Error: " + Excerpt(record.substr(7)));
         return std::nullopt;
     }
-    std::optional<std::string> thread = ExtractThreadId(reply);
-    if (!thread) {
+    std::optional<std::string> thread = ExtractThreadId(reply.Results());
+    if (!thread || !IsPlainToken(*thread)) {
         PrintToolLine("Error in getting the thread id");
         return std::nullopt;
     }
@@ -38,11 +38,11 @@ bool DeleteRtp(DfwClient& client, const std::string& rtpId) {
         PrintToolLine("Error in sending the RTP delete command");
         return false;
     }
-    std::string reply = client.ReadReply();
-    if (FindDone(reply))
+    DfwReply reply = client.ReadReply();
+    if (reply.Done())
         return true;
     PrintToolLine("Error in RTP deletion");
-    if (std::optional<std::string> message = ExtractQuotedValue(reply, "message="))
+    if (std::optional<std::string> message = ExtractQuotedValue(reply.Results(), "message="))
         PrintToolLine("Error: " + Excerpt(*message));
     return false;
 }

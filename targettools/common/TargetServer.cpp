@@ -2,18 +2,42 @@
 
 #include "common/ToolOptions.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 namespace {
+
 constexpr const char* kToolName = "VeskelHY";
+
+// Appends the text with every control byte (below a blank, and DEL) written as "\x" and two hex
+// digits.
+void AppendShown(std::string& shown, std::string_view text) {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xf];
+        }
+    }
+}
+
 } // namespace
 
-void PrintToolLine(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+void PrintToolLines(const std::vector<std::string>& lines, std::ostream& out) {
+    std::string shown;
+    for (const std::string& line : lines) {
+        AppendShown(shown, line);
+        shown += '\n';
+    }
+    out << shown << std::flush;
+}
+
+void PrintToolLine(std::string_view text, std::ostream& out) {
+    PrintToolLines({std::string(text)}, out);
 }
 
 void DetachTargetServer(HWTX* handle) {

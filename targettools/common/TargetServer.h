@@ -3,12 +3,18 @@
 
 #include "wtx/wtx.h"
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Prints one outcome line on standard output, followed by a line end, and flushes it at once.
-void PrintToolLine(std::string_view text);
+// Prints one outcome line (on standard output unless told), followed by a line end, and flushes it
+// at once. Control bytes in it, which a server or a state file may have sent, show escaped (ESC as
+// "\x1b"): no text can end the line early, add a line of its own or drive the terminal.
+void PrintToolLine(std::string_view text, std::ostream& out = std::cout);
+// Prints one outcome of several lines, each shown as PrintToolLine shows it, joined by line ends.
+void PrintToolLines(const std::vector<std::string>& lines, std::ostream& out = std::cout);
 
 // Detaches from the target server, ends the session and frees the handle cell.
 void DetachTargetServer(HWTX* handle);

@@ -7,31 +7,20 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
-#include <vector>
+#include <string_view>
 
 namespace {
 
-// The server's breakpoint number in front of a location ("number@"): only digits count, so that
-// a file name holding '@' ("a@b.c", "main.c@@/main/3") keeps it.
-std::optional<std::string_view> ServerNumber(std::string_view location) {
-    std::size_t at = location.find('@');
-    if (at == 0 || at == std::string_view::npos ||
-        location.substr(0, at).find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    return location.substr(0, at);
-}
-
-// A location without the server's breakpoint number in front.
-std::string_view PlainLocation(std::string_view location) {
-    std::optional<std::string_view> number = ServerNumber(location);
-    return number ? location.substr(number->size() + 1) : location;
+// A breakpoint number the server's delete command takes: a run of decimal digits.
+bool IsBreakpointNumber(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // A line number of a server's listing: a decimal number of 1 to INT_MAX, else nothing.
-std::optional<int> ListedLine(const std::string& text) {
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+std::optional<int> ListedLine(std::string_view text) {
+    if (text.size() > 10 || !IsBreakpointNumber(text))
         return std::nullopt;
-    long long line = std::stoll(text);
+    long long line = std::stoll(std::string(text));
     return line >= 1 && line <= INT_MAX ? std::optional<int>(static_cast<int>(line)) : std::nullopt;
 }
 
@@ -42,18 +31,15 @@ void ForgetRtp(DebugSession& s) {
     s.owner.mainThreadId.clear();
 }
 
-// Sends the insert command for a location; the location with the server's number in front, the
-// location unchanged when the server gave no number, or nothing when the server refused it.
-std::optional<std::string> InsertBreakpoint(DfwClient& client, std::string_view location) {
-    std::string plain(PlainLocation(location));
-    if (client.Send("-wrs-break-insert -stop-triggered-context " + plain + " \n") != 0)
+// Sends the insert command for a location: the breakpoint as the server holds it, or nothing when
+// the server refused it.
+std::optional<Breakpoint> InsertBreakpoint(DfwClient& client, const std::string& location) {
+    if (client.Send("-wrs-break-insert -stop-triggered-context " + location + " \n") != 0)
         return std::nullopt;
-    std::string reply = client.ReadReply();
-    if (!FindDone(reply))
+    DfwReply reply = client.ReadReply();
+    if (!reply.Done())
         return std::nullopt;
-    if (std::optional<std::string> number = ExtractNumber(reply))
-        return *number + "@" + plain;
-    return plain;
+    return Breakpoint{location, ExtractNumber(reply.Results())};
 }
 
 // Connects, spawns the component stopped, inserts the stored breakpoints and lets it run.
@@ -65,21 +51,25 @@ bool BuildInitFile(DebugSession& s) {
     if (!thread)
         return false;
     s.rtpThreadId = *thread;
-    if (std::optional<std::string> rtp = s.client.GetRtpId(s.rtpThreadId))
-        s.rtpId = *rtp;
-    else
+    // Without its id the RTP could never be deleted: it is not let run.
+    std::optional<std::string> rtp = s.client.GetRtpId(s.rtpThreadId);
+    if (!rtp) {
         PrintToolLine("Error in getting the RTP id");
+        return false;
+    }
+    s.rtpId = *rtp;
     if (s.client.SelectThread(s.rtpThreadId) != 0) {
         PrintToolLine("Error in thread-select during RTP creation");
         return false;
     }
-    for (auto& [id, location] : s.breakpoints)
-        location = InsertBreakpoint(s.client, location).value_or(std::string(PlainLocation(location)));
+    for (auto& [id, breakpoint] : s.breakpoints)
+        breakpoint =
+            InsertBreakpoint(s.client, breakpoint.location).value_or(Breakpoint{breakpoint.location});
     if (s.client.Send("-exec-continue \n") != 0) {
         PrintToolLine("Error in sending command: exec-continue");
         return true;
     }
-    if (s.client.ReadReply().rfind("^running", 0) != 0) {
+    if (!s.client.ReadReply().Running()) {
         PrintToolLine("Error in exec-continue");
         // The RTP was created stopped and is not running: it goes rather than stay behind unreported.
         if (DeleteUnstartedRtp(s.client, s.owner.mainThreadId, s.rtpId))
@@ -101,43 +91,36 @@ bool DeleteRtp(DebugSession& s) {
     return deleted;
 }
 
-// One "bkpt=" record of a breakpoint listing.
+// What a "bkpt=" record of a breakpoint listing tells.
 struct ListedBreakpoint {
     std::optional<std::string> file, line, number, threadId;
 };
 
-std::vector<ListedBreakpoint> ListedBreakpoints(std::string_view reply) {
-    constexpr std::string_view marker = "bkpt=";
-    std::vector<ListedBreakpoint> records;
-    for (std::size_t pos = reply.find(marker); pos != std::string_view::npos;) {
-        std::size_t next = reply.find(marker, pos + marker.size());
-        std::string_view record = reply.substr(pos + marker.size(), next - pos - marker.size());
-        records.push_back({ExtractQuotedValue(record, "file="), ExtractQuotedValue(record, "line="),
-                           ExtractQuotedValue(record, "number="), ExtractQuotedValue(record, "thread-id=")});
-        pos = next;
-    }
-    return records;
-}
-
-// The listed record whose "file:line" (or "file:line-1") is exactly the stored location.
-std::optional<ListedBreakpoint> FindListed(DfwClient& client, std::string_view location) {
+// The first record of the server's listing whose "file:line" (or "file:line-1") is exactly the
+// location. The records are looked at one at a time, however many the listing holds.
+std::optional<ListedBreakpoint> FindListed(DfwClient& client, const std::string& location) {
     if (client.Send("-break-list -v \n") != 0)
         return std::nullopt;
-    std::string reply = client.ReadReply();
-    if (!FindDone(reply))
+    DfwReply reply = client.ReadReply();
+    if (!reply.Done())
         return std::nullopt;
-    std::string_view plain = PlainLocation(location);
-    bool backslashes = location.find('\\') != std::string_view::npos;
-    for (const ListedBreakpoint& b : ListedBreakpoints(reply)) {
+    constexpr std::string_view marker = "bkpt=";
+    const std::string_view listing = reply.Results();
+    const bool backslashes = location.find('\\') != std::string::npos;
+    for (std::size_t pos = listing.find(marker); pos != std::string_view::npos;) {
+        const std::size_t next = listing.find(marker, pos + marker.size());
+        const std::string_view record = listing.substr(pos + marker.size(), next - pos - marker.size());
+        pos = next;
+        ListedBreakpoint b{ExtractQuotedValue(record, "file="), ExtractQuotedValue(record, "line="),
+                           ExtractQuotedValue(record, "number="), ExtractQuotedValue(record, "thread-id=")};
         if (!b.file || !b.line || !b.number)
             continue;
-        std::string file = *b.file;
         if (backslashes)
-            std::replace(file.begin(), file.end(), '/', '\\');
-        if (plain == file + ":" + *b.line)
+            std::replace(b.file->begin(), b.file->end(), '/', '\\');
+        if (location == *b.file + ":" + *b.line)
             return b;
         std::optional<int> line = ListedLine(*b.line);
-        if (line && plain == file + ":" + std::to_string(*line - 1))
+        if (line && location == *b.file + ":" + std::to_string(*line - 1))
             return b;
     }
     return std::nullopt;
@@ -178,47 +161,52 @@ bool End_WorkBench(DebugSession& session) {
 }
 
 unsigned AddBreakpoint(DebugSession& s, const std::string& file, int line) {
-    std::string location;
+    Breakpoint breakpoint;
     if (s.state == DebugSessionState::Started) {
         s.client.BeginOperation();
-        std::optional<std::string> inserted = InsertBreakpoint(s.client, file + ":" + std::to_string(line));
+        std::optional<Breakpoint> inserted = InsertBreakpoint(s.client, file + ":" + std::to_string(line));
         if (!inserted)
             return 0;
-        location = *inserted;
+        breakpoint = *inserted;
     } else {
         std::size_t slash = file.rfind('/');
-        location = (slash == std::string::npos ? file : file.substr(slash + 1)) + ":" + std::to_string(line);
-        RemoveBreakpointByLocation(s, location);
+        breakpoint.location =
+            (slash == std::string::npos ? file : file.substr(slash + 1)) + ":" + std::to_string(line);
+        RemoveBreakpointByLocation(s, breakpoint.location);
     }
-    s.breakpoints[s.nextBreakpointId] = location;
+    s.breakpoints[s.nextBreakpointId] = breakpoint;
     return s.nextBreakpointId++;
 }
 
-int RemoveBreakpoint(DebugSession& s, unsigned id) {
+RemoveResult RemoveBreakpoint(DebugSession& s, unsigned id) {
     auto it = s.breakpoints.find(id);
     if (it == s.breakpoints.end())
-        return 2;
+        return RemoveResult::kUnknownId;
     if (s.state == DebugSessionState::Started) {
         s.client.BeginOperation();
-        const std::string& location = it->second;
-        std::optional<ListedBreakpoint> listed = FindListed(s.client, location);
-        if (listed) {
-            if (listed->threadId)
-                s.client.SelectThread(*listed->threadId);
-            DeleteBreakpoint(s.client, *listed->number);
-            if (listed->threadId)
-                s.client.SelectThread(s.rtpThreadId);
-        } else if (std::optional<std::string_view> number = ServerNumber(location)) {
-            DeleteBreakpoint(s.client, std::string(*number));
+        const Breakpoint& breakpoint = it->second;
+        std::optional<ListedBreakpoint> listed = FindListed(s.client, breakpoint.location);
+        // The number to delete it by: the listing's, else the one the server gave at its insertion.
+        std::optional<std::string> number = listed ? listed->number : breakpoint.number;
+        if (number && !IsBreakpointNumber(*number)) {
+            PrintToolLine("Error in breakpoint deletion: not a breakpoint number: " + Excerpt(*number));
+            return RemoveResult::kNotDeleted;
         }
+        if (listed && listed->threadId)
+            s.client.SelectThread(*listed->threadId);
+        if (number)
+            DeleteBreakpoint(s.client, *number);
+        if (listed && listed->threadId)
+            s.client.SelectThread(s.rtpThreadId);
     }
     s.breakpoints.erase(it);
-    return 0;
+    return RemoveResult::kRemoved;
 }
 
+// Only a breakpoint the server has not numbered is the same as a new one at its location.
 void RemoveBreakpointByLocation(DebugSession& s, const std::string& location) {
     for (auto it = s.breakpoints.begin(); it != s.breakpoints.end(); ++it)
-        if (it->second == location) {
+        if (it->second == Breakpoint{location}) {
             s.breakpoints.erase(it);
             return;
         }

@@ -5,12 +5,21 @@
 #include "common/DfwClient.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 enum class DebugSessionState { Created = 0, Initialized = 1, Started = 2, Stopped = 3, CleanedUp = 4 };
 
-// Breakpoint id to location: "file:line", or once the server has inserted it "number@file:line".
-using BreakpointMap = std::map<unsigned, std::string>;
+// A breakpoint of the session: where it is ("file:line"), and once the server has inserted it, the
+// number the server gave it (as given: it may not be a number at all).
+struct Breakpoint {
+    std::string location;
+    std::optional<std::string> number{};
+    bool operator==(const Breakpoint&) const = default;
+};
+
+// Breakpoint id to breakpoint.
+using BreakpointMap = std::map<unsigned, Breakpoint>;
 
 struct DebugSession {
     explicit DebugSession(std::string server) { owner.serverName = std::move(server); }
@@ -31,8 +40,11 @@ bool Start_WorkBench(DebugSession& session);
 bool End_WorkBench(DebugSession& session);
 // The new breakpoint id, or 0 when the server refused it.
 unsigned AddBreakpoint(DebugSession& session, const std::string& file, int line);
-// 0, or 2 for an unknown id.
-int RemoveBreakpoint(DebugSession& session, unsigned id);
+enum class RemoveResult { kRemoved, kUnknownId, kNotDeleted };
+// Deletes the breakpoint on the server while started, and forgets it. kNotDeleted (after printing
+// why) when the server's number for it is not a number: the breakpoint stays, on the server and
+// in the session.
+RemoveResult RemoveBreakpoint(DebugSession& session, unsigned id);
 void RemoveBreakpointByLocation(DebugSession& session, const std::string& location);
 void ClearBreakpoints(DebugSession& session);
 

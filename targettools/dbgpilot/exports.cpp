@@ -4,10 +4,11 @@
 
 #include "DebugSession.h"
 
+#include "common/TargetServer.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <new>
 
 namespace {
@@ -33,11 +34,20 @@ Result Guarded(Result onNoMemory, const char* message, Body body) {
         if (message)
             DebugPrint(message);
         else
-            std::cout << "malloc error" << std::endl;
+            PrintToolLine("malloc error");
         return onNoMemory;
     } catch (...) {
         return onNoMemory;
     }
+}
+
+// A started session's RTP runs until the session is stopped: a call that would start another, or
+// leave the session in a state whose destruction does not stop it, is refused with the message.
+bool IsStarted(const DebugSession* session, const char* message) {
+    if (session->state != DebugSessionState::Started)
+        return false;
+    DebugPrint(message);
+    return true;
 }
 
 } // namespace
@@ -91,6 +101,8 @@ int tcInitializeDebugger(DebugSession* session, const char* componentPath) {
         DebugPrint("tcInitializeDebugger: missiong component name\n");
         return 2;
     }
+    if (IsStarted(session, "tcInitializeDebugger: the session is started; stop it first\n"))
+        return 2;
     return Guarded(2, nullptr, [&] {
         session->componentPath = componentPath;
         session->state = DebugSessionState::Initialized;
@@ -103,6 +115,8 @@ int tcCleanupDebugger(DebugSession* session) {
         DebugPrint("tcCleanupDebugger: invalid session handle\n");
         return 2;
     }
+    if (IsStarted(session, "tcCleanupDebugger: the session is started; stop it first\n"))
+        return 2;
     ClearBreakpoints(*session);
     session->state = DebugSessionState::CleanedUp;
     return 0;
@@ -113,6 +127,8 @@ int tcStartDebugger(DebugSession* session, const char* arguments) {
         DebugPrint("tcStartDebugger: invalid session handle\n");
         return 2;
     }
+    if (IsStarted(session, "tcStartDebugger: the session is already started\n"))
+        return 2;
     return Guarded(2, nullptr, [&] {
         if (arguments)
             session->arguments = arguments;
@@ -171,9 +187,15 @@ int tcClearBreakpoint(DebugSession* session, unsigned breakpointId) {
         return 2;
     }
     return Guarded(2, nullptr, [&] {
-        if (RemoveBreakpoint(*session, breakpointId) == 0)
+        switch (RemoveBreakpoint(*session, breakpointId)) {
+        case RemoveResult::kRemoved:
             return 0;
-        DebugPrint("workbenchinterface: RemoveBreakpoint: unable to find breakpoint\n");
+        case RemoveResult::kUnknownId:
+            DebugPrint("workbenchinterface: RemoveBreakpoint: unable to find breakpoint\n");
+            return 2;
+        case RemoveResult::kNotDeleted: // said on standard output
+            break;
+        }
         return 2;
     });
 }

@@ -27,10 +27,6 @@ bool ConnectClient(DfwOwner& owner) {
     return false;
 }
 
-bool BeginsWith(const std::string& text, std::string_view prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 // The RTP creation and the steps after it; the client stays connected.
 void CreateAndRunRtp(DfwClient& client, const DfwOwner& owner) {
     std::optional<std::string> thread = SpawnRtp(client, RtpCreateCommand(), true);
@@ -41,7 +37,7 @@ void CreateAndRunRtp(DfwClient& client, const DfwOwner& owner) {
         return;
     }
     const bool sent = client.Send("-exec-continue \n") == 0;
-    if (!sent || !BeginsWith(client.ReadReply(), "^running")) {
+    if (!sent || !client.ReadReply().Running()) {
         PrintToolLine(sent ? "Error in exec-continue" : "Error in sending command: exec-continue");
         // The RTP was created stopped and is not running: it goes rather than stay behind unreported.
         DeleteUnstartedRtp(client, owner.mainThreadId, client.GetRtpId(*thread).value_or(""));

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 int g_loadRetryDelayMs = 1000;
 
@@ -68,18 +69,18 @@ TargetServerHandle Attach() {
     return AttachTargetServer(g_toolOptions.server, TimeoutSetting::FromEnvironment);
 }
 
-std::string LoadedLine(const WtxLoadResult& load) {
-    std::string line = kOk;
+// The outcome of a load, one line, or with undefined symbols a quoted warning of several.
+std::vector<std::string> LoadedLines(const WtxLoadResult& load) {
+    std::vector<std::string> lines{kOk};
     const WtxSymbolName* symbol = load.undefinedSymbols;
     if (symbol == nullptr)
-        return line;
-    line += " -warning 'Load succeeded but the following symbols are undefined:\n";
+        return lines;
+    lines.back() += " -warning 'Load succeeded but the following symbols are undefined:";
     for (std::size_t listed = 0; symbol != nullptr && listed < kListedUndefinedSymbols;
          symbol = symbol->next, ++listed)
-        line += std::string("         ") + symbol->name + "\n";
-    if (symbol != nullptr)
-        line += ".....and more.";
-    return line + "'";
+        lines.push_back(std::string("         ") + symbol->name);
+    lines.push_back(symbol != nullptr ? ".....and more.'" : "'");
+    return lines;
 }
 
 WtxSymbol* FindEntryPoint(HWTX handle, WtxModuleId moduleId) {
@@ -162,7 +163,7 @@ void LoadModule() {
         file.loadFlags = kLoadFlags;
         WtxResult<WtxLoadResult> load(*handle, wtxObjModuleLoad(*handle, 0, &file, 0));
         if (load) {
-            PrintToolLine(LoadedLine(*load));
+            PrintToolLines(LoadedLines(*load));
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(g_loadRetryDelayMs));

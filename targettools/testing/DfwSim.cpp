@@ -34,6 +34,8 @@ Reply ReplyFromJson(const nlohmann::json& json) {
     reply.pauseMs = json.value("pauseMs", 0);
     reply.close = json.value("close", false);
     reply.repeat = json.value("repeat", 1);
+    reply.before = json.value("before", "");
+    reply.after = json.value("after", "");
     return reply;
 }
 
@@ -98,6 +100,19 @@ void SetRule(Script& script, const std::string& prefix, std::vector<Reply> repli
         script.rules.insert(script.rules.begin(), Rule{prefix, std::move(replies)});
 }
 
+void Surround(Script& script, const std::string& prefix, const std::string& before,
+              const std::string& after) {
+    auto it = std::find_if(script.rules.begin(), script.rules.end(),
+                           [&](const Rule& rule) { return rule.prefix == prefix; });
+    std::vector<Reply> fallback{script.fallback};
+    for (Reply& reply : it != script.rules.end() ? it->replies : fallback) {
+        reply.before = before + reply.before;
+        reply.after += after;
+    }
+    if (it == script.rules.end())
+        SetRule(script, prefix, std::move(fallback));
+}
+
 Script ScriptFromJson(const nlohmann::json& json) {
     Script script = WorkingScript();
     if (json.contains("greeting"))
@@ -108,6 +123,11 @@ Script ScriptFromJson(const nlohmann::json& json) {
     if (json.contains("rules")) {
         const auto& rules = json["rules"];
         for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
+            if (!it->contains("replies") && (it->contains("before") || it->contains("after"))) {
+                Surround(script, it->at("prefix").get<std::string>(), it->value("before", ""),
+                         it->value("after", ""));
+                continue;
+            }
             std::vector<Reply> replies;
             for (const auto& reply : it->at("replies"))
                 replies.push_back(ReplyFromJson(reply));
@@ -200,6 +220,11 @@ int Server::Connections() const {
     return connections_;
 }
 
+std::multiset<std::string> Server::HeldRtps() const {
+    std::lock_guard lock(mutex_);
+    return rtps_;
+}
+
 void Server::OnCommand(std::function<void(const std::string&)> observer) {
     std::lock_guard lock(mutex_);
     observer_ = std::move(observer);
@@ -269,17 +294,26 @@ const Reply& Server::Apply(const std::string& command, const Reply& reply) {
         } else {
             const std::string why = id.empty() ? "no RTP id given" : "no RTP " + id + " on the target";
             refusal_ = OnePiece("^error,message=\"" + why + "\"\n" + kPrompt);
+            refusal_.before = reply.before;
+            refusal_.after = reply.after;
             return refusal_;
         }
     }
     return reply;
 }
 
-// Writes the reply's pieces; false when the connection is to end.
+// Writes the reply's pieces, the text before it with the first and the text after it with the
+// last; false when the connection is to end.
 bool Server::Write(int fd, const Reply& reply) {
+    if (reply.pieces.empty() && !(reply.before + reply.after).empty() &&
+        (!Pause(reply.pauseMs) || !SendAll(fd, reply.before + reply.after)))
+        return false;
     for (int round = 0; !reply.pieces.empty() && (reply.repeat == 0 || round < reply.repeat); ++round) {
-        for (const std::string& piece : reply.pieces) {
-            if (!Pause(reply.pauseMs) || !SendAll(fd, piece))
+        for (std::size_t i = 0; i < reply.pieces.size(); ++i) {
+            const bool first = round == 0 && i == 0;
+            const bool last = round + 1 == reply.repeat && i + 1 == reply.pieces.size();
+            if (!Pause(reply.pauseMs) ||
+                !SendAll(fd, (first ? reply.before : "") + reply.pieces[i] + (last ? reply.after : "")))
                 return false;
         }
     }

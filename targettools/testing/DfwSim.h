@@ -3,8 +3,10 @@
 // It listens on a loopback address, greets every connection, answers each command line from a
 // rule table and records every command it receives. The rules decide how a reply travels: in
 // one write or in several pieces with pauses between them, repeated (without end, if asked), not
-// at all (silence), or followed by the end of the connection. A server can also take no
-// connection at all: the handshake of a client's connection then never completes.
+// at all (silence), or followed by the end of the connection; and what comes with it: records
+// before it (stream records ahead of the result) and text after it (a second answer, prompts the
+// client did not ask for). A server can also take no connection at all: the handshake of a
+// client's connection then never completes.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,8 @@ struct Reply {
     int pauseMs = 0;                 // wait before each piece
     bool close = false;              // end the connection after the pieces
     int repeat = 1;                  // how often the pieces are written in turn; 0: until the client goes
+    std::string before{};            // written with the first piece (alone when there is none)
+    std::string after{};             // written with the last piece (alone when there is none)
     // What the reply does to the server's RTPs: the creation of one holds it (by its id) from then
     // on; a deletion ("-n ID") of one the server holds lets it go, of any other is refused.
     enum class Rtp { kNone, kCreate, kDelete };
@@ -62,11 +66,15 @@ Script WorkingScript();
 
 // Replaces (or adds in front) the rule of the prefix.
 void SetRule(Script& script, const std::string& prefix, std::vector<Reply> replies);
+// Gives every reply of the rule of the prefix (or the fallback, when no rule has the prefix) the
+// text before and after it, keeping what the replies do.
+void Surround(Script& script, const std::string& prefix, const std::string& before, const std::string& after);
 
 // Script from JSON: {"greeting": R, "rules": [{"prefix": P, "replies": [R, ...]}], "fallback": R,
 // "handshake": B} where a reply R is either a string (one piece) or {"pieces": [...], "pauseMs": N,
-// "close": B, "repeat": N}. Missing members keep those of the working script; "rules" are put in
-// front of its rules.
+// "close": B, "repeat": N, "before": T, "after": T}. Missing members keep those of the working
+// script; "rules" are put in front of its rules. A rule without "replies" but with "before" or
+// "after" surrounds the replies the script already has for its prefix (Surround).
 Script ScriptFromJson(const nlohmann::json& json);
 
 // The registry entry (type "dfwserver") through which a client finds a server on the loopback port.
@@ -84,6 +92,8 @@ public:
     // Every command line received so far, each with its line end.
     std::vector<std::string> Commands() const;
     int Connections() const;
+    // The ids of the RTPs created and not yet deleted.
+    std::multiset<std::string> HeldRtps() const;
     // Called with each command as it arrives (from the server's thread).
     void OnCommand(std::function<void(const std::string&)> observer);
     void Stop();

@@ -30,6 +30,14 @@ constexpr DfwTimeouts kFast{.connectMs = 300,
                             .rtpPollIntervalMs = 5,
                             .operationMs = 10000};
 
+// The kept lines of a reply run together, as the text of a reply used to be.
+std::string Text(const DfwReply& reply) {
+    std::string text;
+    for (std::string_view line : reply.Lines())
+        text += line;
+    return text;
+}
+
 nlohmann::json Entry(const std::string& name, const std::string& key) {
     return {{"name", name}, {"type", "dfwserver"}, {"key", key}};
 }
@@ -109,6 +117,11 @@ TEST_F(DfwClientTest, ConnectFailures) {
          "-target-select",
          dfwsim::Silence(),
          {"Error: timed out waiting for the DFW server"}},
+        {"main thread id of two words",
+         dfwsim::Greeting(),
+         "-target-select",
+         dfwsim::Done(",thread-id=\"1 2\""),
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,48 +224,86 @@ TEST_F(DfwClientTest, TargetServerLibraryFails) {
     EXPECT_EQ(wtxsim::OpenSessions(), 0u);
 }
 
-// How the pieces of a reply make up the reply text.
+// How the pieces of a reply make up its lines.
 TEST_F(DfwClientTest, ReplyIsReadUpToItsPrompt) {
+    using Class = DfwReply::Class;
     const struct {
         const char* name;
         Reply reply;
         std::string text;
+        Class outcome;
     } cases[] = {
-        {"one piece", dfwsim::Done(",x=\"1\""), "^done,x=\"1\""},
+        {"one piece", dfwsim::Done(",x=\"1\""), "^done,x=\"1\"", Class::kDone},
         {"line split and completed by a line end",
          Reply{{"~\"first\"\n~\"sec", "\n=thread-created,id=\"3\"\n^done\n(gdb)\n"}, 20, false},
-         "~\"first\"~\"sec ^done"},
+         "~\"first\"~\"sec ^done", Class::kDone},
         {"line end first with nothing pending: a blank line", Reply{{"^done\n", "\n(gdb)\n"}, 20, false},
-         "^done "},
+         "^done ", Class::kDone},
         {"equal lines then the same text unfinished",
-         Reply{{"~\"a\"\n~\"a\"\n~\"a\"", "\n(gdb)\n"}, 20, false}, "~\"a\"~\"a\"~\"a\" "},
-        {"prompt split", Reply{{"^done\n(g", "db", ")\n"}, 20, false}, "^done"},
+         Reply{{"~\"a\"\n~\"a\"\n~\"a\"", "\n^done\n(gdb)\n"}, 20, false}, "~\"a\"~\"a\"~\"a\" ^done",
+         Class::kDone},
+        {"result class completed by a piece's line end", Reply{{"^done", "\n(gdb)\n"}, 20, false}, "^done ",
+         Class::kDone},
+        {"prompt split", Reply{{"^done\n(g", "db", ")\n"}, 20, false}, "^done", Class::kDone},
         {"delayed second half", Reply{{"^done,thread-id=\"7\"\n", "(gdb)\n"}, 100, false},
-         "^done,thread-id=\"7\""},
-        {"CR LF line ends", Reply{{"~\"a\"\r\n^done,x=\"1\"\r\n(gdb)\r\n"}, 0, false}, "~\"a\"^done,x=\"1\""},
-        {"CR LF split between pieces", Reply{{"^done\r", "\n(gdb)\r", "\n"}, 20, false}, "^done "},
-        {"CR LF beginning a piece", Reply{{"^do", "\r\n(gdb)\n"}, 20, false}, "^do"},
+         "^done,thread-id=\"7\"", Class::kDone},
+        {"CR LF line ends", Reply{{"~\"a\"\r\n^done,x=\"1\"\r\n(gdb)\r\n"}, 0, false}, "~\"a\"^done,x=\"1\"",
+         Class::kDone},
+        {"CR LF split between pieces", Reply{{"^done\r", "\n(gdb)\r", "\n"}, 20, false}, "^done ",
+         Class::kDone},
+        {"CR LF beginning a piece", Reply{{"^do", "\r\n(gdb)\n"}, 20, false}, "^do", Class::kUnknown},
         {"value at the end of the last line: the prompt is not part of it",
-         Reply{{"^error,message=\n(gdb)\n"}, 0, false}, "^error,message="},
-        {"records dropped, blank lines vanish", Reply{{"*stopped\n\n\n^running\n=x\n(gdb) \n"}, 0, false},
-         "^running"},
+         Reply{{"^error,message=\n(gdb)\n"}, 0, false}, "^error,message=", Class::kError},
+        {"records dropped, blank lines vanish", Reply{{"*stopped\n\n\n^running\n=x\n+y\n(gdb) \n"}, 0, false},
+         "^running", Class::kRunning},
+        {"prompts before the result end nothing",
+         Reply{{"(gdb)\n~\"x\"\n(gdb)\n", "(gdb)\n^done\n(gdb)\n"}, 20, false}, "~\"x\"^done", Class::kDone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Connected("-probe", {c.reply});
         ASSERT_EQ(client_.Send("-probe \n"), 0);
-        EXPECT_EQ(client_.ReadReply(), c.text);
+        DfwReply reply = client_.ReadReply();
+        EXPECT_EQ(Text(reply), c.text);
+        EXPECT_EQ(reply.Outcome(), c.outcome);
+        EXPECT_TRUE(reply.Complete());
         EXPECT_TRUE(client_.IsConnected());
         EXPECT_EQ(out_.str(), "");
         client_.Close();
     }
 }
 
-TEST_F(DfwClientTest, DataAfterThePromptBelongsToTheNextReply) {
-    Connected("-two", {Reply{{"^done,a=\"1\"\n(gdb)\n\n^error,msg=\"late\"\n(gd", "b)\n"}, 20, false}});
-    ASSERT_EQ(client_.Send("-two \n"), 0);
-    EXPECT_EQ(client_.ReadReply(), "^done,a=\"1\"");
-    EXPECT_EQ(client_.ReadReply(), "^error,msg=\"late\"");
+// What the server sends after the prompt that ends a reply answers no later command: a second
+// answer, whole or cut in the middle of a line, and prompts sent unasked go before the next command.
+TEST_F(DfwClientTest, DataAfterThePromptAnswersNoLaterCommand) {
+    const struct {
+        const char* name;
+        Reply greeting, reply;
+    } cases[] = {
+        {"a second answer cut in its last line", dfwsim::Greeting(),
+         Reply{{"^done,a=\"1\"\n(gdb)\n\n^error,msg=\"late\"\n(gd", "b)\n"}, 20, false}},
+        {"a second answer cut in its first line", dfwsim::Greeting(),
+         Reply{{"^done,a=\"1\"\n(gdb)\n^don", "e\n(gdb)\n"}, 20, false}},
+        {"prompts after the greeting", Reply{{"(gdb)\n(gdb)\n", "(gdb)\n"}, 20, false},
+         dfwsim::Done(",a=\"1\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dfwsim::Script script = dfwsim::WorkingScript();
+        script.greeting = c.greeting;
+        dfwsim::SetRule(script, "-two", {c.reply});
+        dfwsim::SetRule(script, "-probe", {dfwsim::Error("probed")});
+        Start(script);
+        ASSERT_EQ(client_.Connect(owner_), 0) << out_.str();
+        ASSERT_EQ(client_.Send("-two \n"), 0);
+        EXPECT_EQ(Text(client_.ReadReply()), "^done,a=\"1\"");
+        ASSERT_EQ(client_.Send("-probe \n"), 0);
+        DfwReply probe = client_.ReadReply();
+        EXPECT_EQ(Text(probe), "^error,msg=\"probed\"");
+        EXPECT_EQ(probe.Outcome(), DfwReply::Class::kError);
+        EXPECT_EQ(out_.str(), "");
+        client_.Close();
+    }
 }
 
 TEST_F(DfwClientTest, UnfinishedReplyEndsInTimeAndClosesTheConnection) {
@@ -264,6 +315,8 @@ TEST_F(DfwClientTest, UnfinishedReplyEndsInTimeAndClosesTheConnection) {
     } cases[] = {
         {"silence", dfwsim::Silence(), "", "Error: timed out waiting for the DFW server"},
         {"no prompt", Reply{{"^done\n"}, 0, false}, "^done", "Error: timed out waiting for the DFW server"},
+        {"only prompts", Reply{{"(gdb)\n(gdb)\n"}, 0, false}, "",
+         "Error: timed out waiting for the DFW server"},
         {"early close", dfwsim::CloseConnection(), "", "Error: the DFW server closed the connection"},
         {"close after a line", Reply{{"^done\n"}, 0, true}, "^done",
          "Error: the DFW server closed the connection"},
@@ -273,7 +326,10 @@ TEST_F(DfwClientTest, UnfinishedReplyEndsInTimeAndClosesTheConnection) {
         Connected("-probe", {c.reply});
         ASSERT_EQ(client_.Send("-probe \n"), 0);
         auto begin = std::chrono::steady_clock::now();
-        EXPECT_EQ(client_.ReadReply(), c.text);
+        DfwReply reply = client_.ReadReply();
+        EXPECT_EQ(Text(reply), c.text);
+        EXPECT_FALSE(reply.Complete());
+        EXPECT_EQ(reply.Outcome(), DfwReply::Class::kNone); // an answer cut short is none
         EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
         EXPECT_EQ(Output(), Lines{c.line});
         EXPECT_FALSE(client_.IsConnected());
@@ -301,7 +357,7 @@ TEST_F(DfwClientTest, ReplyOrLineOverTheLimitEndsTheRead) {
         Start(script);
         ASSERT_EQ(client.Connect(owner_), 0);
         ASSERT_EQ(client.Send("-probe \n"), 0);
-        EXPECT_LE(client.ReadReply().size(), kMaxReplyBytes + 1024);
+        EXPECT_LE(client.ReadReply().Size(), kMaxReplyBytes + 1024);
         EXPECT_EQ(SplitLines(out.str()), Lines{"Error: the DFW server's reply is longer than 16 MiB"});
         EXPECT_FALSE(client.IsConnected());
     }
@@ -328,7 +384,7 @@ TEST_F(DfwClientTest, OperationLimitEndsEveryWait) {
     Start(script);
     ASSERT_EQ(client.Connect(owner_), 0);
     ASSERT_EQ(client.Send("-late \n"), 0);
-    EXPECT_EQ(client.ReadReply(), "");
+    EXPECT_EQ(Text(client.ReadReply()), "");
     EXPECT_EQ(Output(), Lines{"Error: timed out waiting for the DFW server"});
     EXPECT_FALSE(client.IsConnected());
 
@@ -367,7 +423,7 @@ TEST_F(DfwClientTest, SendTakesOneCommandLine) {
     EXPECT_EQ(client_.Send("-thread-select 1\r \n"), -1);
     EXPECT_EQ(client_.Send(""), -1);
     EXPECT_EQ(client_.Send("-probe \n"), 0);
-    EXPECT_EQ(client_.ReadReply(), "^done");
+    EXPECT_TRUE(client_.ReadReply().Done());
     EXPECT_EQ(Commands().back(), "-probe \n");
 }
 
@@ -382,7 +438,8 @@ TEST_F(DfwClientTest, SelectThread) {
 TEST_F(DfwClientTest, GetRtpId) {
     const std::string listing = ",results=[i=[Attributes=[\"5\",\"0x7f00\",\"/a.vxe\"]]]";
     Connected("-wrs-info-retrieve",
-              {dfwsim::Done(listing), dfwsim::Done(",results=[]"), dfwsim::Error("Unknown object")});
+              {dfwsim::Done(listing), dfwsim::Done(",results=[]"), dfwsim::Error("Unknown object"),
+               dfwsim::Done(",results=[i=[Attributes=[\"5\",\"0x1 -context 0x2\"]]]")});
     EXPECT_EQ(client_.GetRtpId("5"), "0x7f00");
     EXPECT_EQ(Commands().back(), "-wrs-info-retrieve -t -n Core/ObjTypeList/Rtp "
                                  "default:QueryResults/ExecutionContextInfo/Attributes/* -id 5 \n");
@@ -390,6 +447,9 @@ TEST_F(DfwClientTest, GetRtpId) {
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(client_.GetRtpId("5"), std::nullopt);
     EXPECT_EQ(out_.str(), "Error in execution of command: " + RtpInfoCommand("5") + "\n");
+    out_.str("");
+    EXPECT_EQ(client_.GetRtpId("5"), std::nullopt); // an id is one plain token
+    EXPECT_EQ(Output(), Lines{"Error: not a valid RTP id: 0x1 -context 0x2"});
 }
 
 TEST_F(DfwClientTest, WaitForRtpPollsUntilListed) {
@@ -431,7 +491,7 @@ TEST(DfwReplyParsing, ExtractQuotedValue) {
     EXPECT_EQ(ExtractNumber("bkpt={number=\"8\"}"), "8");
 }
 
-TEST(DfwReplyParsing, ExtractSecondAttributeAndFindDone) {
+TEST(DfwReplyParsing, ExtractSecondAttribute) {
     const struct {
         std::string reply;
         std::optional<std::string> value;
@@ -445,8 +505,53 @@ TEST(DfwReplyParsing, ExtractSecondAttributeAndFindDone) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExtractSecondAttribute(c.reply), c.value) << c.reply;
-    EXPECT_EQ(FindDone("x^done,a"), std::optional<std::string_view>(",a"));
-    EXPECT_EQ(FindDone("^error,msg=\"x\""), std::nullopt);
+}
+
+// A reply's outcome is the class of its one result record; other records only accompany it.
+TEST(DfwReplyRecords, OutcomeIsTheClassOfTheOneResultRecord) {
+    using Class = DfwReply::Class;
+    const struct {
+        std::string text;
+        Class outcome;
+        std::string results;
+        std::vector<std::string_view> streams;
+    } cases[] = {
+        {"^done,thread-id=\"2\"\n(gdb)\n", Class::kDone, ",thread-id=\"2\"", {}},
+        {"~\"Continuing.\\n\"\n@\"t\"\n&\"l\"\n^running\n*running,thread-id=\"all\"\n(gdb)\n",
+         Class::kRunning,
+         "",
+         {"~\"Continuing.\\n\"", "@\"t\"", "&\"l\""}},
+        {"~\"^done\"\n^error,message=\"no RTP ^done\"\n(gdb)\n",
+         Class::kError,
+         ",message=\"no RTP ^done\"",
+         {"~\"^done\""}},
+        {"^connected\n(gdb)\n", Class::kConnected, "", {}},
+        {"^exit\n(gdb)\n", Class::kExit, "", {}},
+        {"^done \n(gdb)\n", Class::kDone, "", {}},
+        {"^doneness\n(gdb)\n", Class::kUnknown, "", {}},
+        {"^\n(gdb)\n", Class::kUnknown, "", {}},
+        {"x^done\n(gdb)\n", Class::kNone, "", {}},         // not a result record: no prompt ends the reply
+        {"^done\n^error\n(gdb)\n", Class::kNone, "", {}},  // two answers at once: neither counts
+        {"^done,a=\"1\"\n", Class::kNone, ",a=\"1\"", {}}, // cut short of its prompt
+        {"(gdb)\n^done,a=\"1\"\n(gdb)\n", Class::kDone, ",a=\"1\"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        DfwReply reply = DfwReply::FromText(c.text);
+        EXPECT_EQ(reply.Outcome(), c.outcome);
+        EXPECT_EQ(reply.Results(), c.results);
+        EXPECT_EQ(reply.StreamRecords(), c.streams);
+    }
+    DfwReply greeting(DfwReply::End::kAtFirstPrompt);
+    EXPECT_FALSE(greeting.AddLine("~\"hello\""));
+    EXPECT_TRUE(greeting.AddLine("(gdb)"));
+}
+
+TEST(DfwReplyRecords, PlainTokens) {
+    for (const char* token : {"0x2a5c0", "2", "a-b_c.d"})
+        EXPECT_TRUE(IsPlainToken(token)) << token;
+    for (const char* text : {"", "0x1 -context 0x2", "0x1\r", "\x1b[2J", "0x1\t", "0x\x7f", "\xc3\xa9"})
+        EXPECT_FALSE(IsPlainToken(text)) << text;
 }
 
 TEST(DfwReplyParsing, Excerpt) {

@@ -338,6 +338,115 @@ TEST_F(Dbgpilot, RefusedBreakpointWhileStarted) {
     EXPECT_EQ(g_api.destroyDebugSession(s), 0);
 }
 
+// However the host orders its calls, the session's RTP is never left on the target without a
+// word: a call that would lose it is refused, and destroying a started session deletes it.
+TEST_F(Dbgpilot, CallsOutOfOrderKeepTheSessionWhole) {
+    const struct {
+        const char* name;
+        std::function<int(DebugSession*)> call;
+        int result;
+        const char* message;
+    } cases[] = {
+        {"start again", [](DebugSession* s) { return g_api.startDebugger(s, "x"); }, 2,
+         "tcStartDebugger: the session is already started\n"},
+        {"initialise again", [](DebugSession* s) { return g_api.initializeDebugger(s, "/tgt/b.vxe"); }, 2,
+         "tcInitializeDebugger: the session is started; stop it first\n"},
+        {"clean up", [](DebugSession* s) { return g_api.cleanupDebugger(s); }, 2,
+         "tcCleanupDebugger: the session is started; stop it first\n"},
+        {"nothing before the destruction", [](DebugSession*) { return 0; }, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve();
+        DebugSession* s = NewSession();
+        ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
+        {
+            FdCapture err(2);
+            EXPECT_EQ(c.call(s), c.result);
+            EXPECT_EQ(err.Text(), c.message);
+        }
+        EXPECT_EQ(server_->HeldRtps().size(), 1u);
+        EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+        EXPECT_EQ(server_->HeldRtps().size(), 0u);
+        Lines commands = server_->Commands();
+        EXPECT_EQ(
+            std::count_if(commands.begin(), commands.end(),
+                          [](const std::string& c) { return c.rfind("-wrs-tos-object-create", 0) == 0; }),
+            1);
+    }
+}
+
+// Replies are read as records: stream records before a result, second answers and prompts sent
+// unasked change nothing.
+TEST_F(Dbgpilot, RepliesAreReadAsRecords) {
+    const struct {
+        const char* name;
+        std::function<void(dfwsim::Script&)> shape;
+    } cases[] = {
+        {"console record before the continue's result",
+         [](dfwsim::Script& script) {
+             dfwsim::Surround(script, "-exec-continue", "~\"Continuing.\\n\"\n", "");
+         }},
+        {"every command answered twice",
+         [](dfwsim::Script& script) {
+             for (const char* prefix : {"-target-select", "-thread-select", "-wrs-tos-object-create",
+                                        "-wrs-info-retrieve", "-wrs-break-insert", "-exec-continue"})
+                 dfwsim::Surround(script, prefix, "", "^error,msg=\"again\"\n(gdb)\n");
+         }},
+        {"prompts sent unasked after the greeting",
+         [](dfwsim::Script& script) { script.greeting.after = "(gdb)\n(gdb)\n"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dfwsim::Script script = dfwsim::WorkingScript();
+        c.shape(script);
+        server_ = std::make_unique<dfwsim::Server>(script);
+        wtxsim::Reset({{"registry", nlohmann::json::array({dfwsim::RegistryEntry(server_->Port())})}});
+        DebugSession* s = NewSession();
+        EXPECT_EQ(g_api.setBreakpointInFile(s, "a.c", 9), 1u);
+        FdCapture out(1);
+        EXPECT_EQ(g_api.startDebugger(s, nullptr), 0);
+        EXPECT_EQ(g_api.stopDebugger(s), 0);
+        EXPECT_EQ(out.Text(), "");
+        EXPECT_EQ(server_->HeldRtps().size(), 0u);
+        EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+    }
+}
+
+// A breakpoint the server inserted under a number that is not one cannot be deleted by it: clearing
+// it fails and says so, rather than leave it on the server unannounced.
+TEST_F(Dbgpilot, BreakpointNumberThatIsNotANumber) {
+    const struct {
+        const char* name;
+        std::string inserted; // the number the insertion gives
+        std::string listed;   // the records the listing gives
+    } cases[] = {
+        {"a word", "x", ""},
+        {"two numbers", "1 2", ""},
+        {"empty", "", ""},
+        {"negative", "-1", ""},
+        {"listed as a word too", "x", "bkpt={number=\"y\",file=\"/src/a.c\",line=\"5\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve({{"-wrs-break-insert", {dfwsim::Done(",bkpt={number=\"" + c.inserted + "\"}")}},
+               {"-break-list", {dfwsim::Done(",BreakpointTable={body=[" + c.listed + "]}")}}});
+        DebugSession* s = NewSession();
+        ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
+        const unsigned id = g_api.setBreakpointInFile(s, "/src/a.c", 4);
+        EXPECT_EQ(id, 1u);
+        FdCapture out(1);
+        EXPECT_EQ(g_api.clearBreakpoint(s, id), 2);
+        EXPECT_EQ(SplitLines(out.Text()), Lines{"Error in breakpoint deletion: not a breakpoint number: " +
+                                                (c.listed.empty() ? c.inserted : std::string("y"))});
+        Lines commands = server_->Commands();
+        EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                                [](const std::string& c) { return c.rfind("-break-delete", 0) == 0; }),
+                  0);
+        EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+    }
+}
+
 TEST_F(Dbgpilot, ArgumentErrors) {
     DllCapabilities caps;
     std::fill(std::begin(caps.words), std::end(caps.words), 9);

@@ -48,10 +48,10 @@ TEST(DebugSession, BreakpointsBeforeTheStartAreKeptByBaseNameAndLine) {
     EXPECT_EQ(AddBreakpoint(s, "b.c", 3), 2u);
     EXPECT_EQ(AddBreakpoint(s, "other/a.c", 10), 3u); // the same location: breakpoint 1 goes
     EXPECT_EQ(AddBreakpoint(s, "a.c", 1), 4u);
-    EXPECT_EQ(s.breakpoints, (BreakpointMap{{2, "b.c:3"}, {3, "a.c:10"}, {4, "a.c:1"}}));
-    EXPECT_EQ(RemoveBreakpoint(s, 1), 2);
-    EXPECT_EQ(RemoveBreakpoint(s, 4), 0);
-    EXPECT_EQ(s.breakpoints, (BreakpointMap{{2, "b.c:3"}, {3, "a.c:10"}}));
+    EXPECT_EQ(s.breakpoints, (BreakpointMap{{2, {"b.c:3"}}, {3, {"a.c:10"}}, {4, {"a.c:1"}}}));
+    EXPECT_EQ(RemoveBreakpoint(s, 1), RemoveResult::kUnknownId);
+    EXPECT_EQ(RemoveBreakpoint(s, 4), RemoveResult::kRemoved);
+    EXPECT_EQ(s.breakpoints, (BreakpointMap{{2, {"b.c:3"}}, {3, {"a.c:10"}}}));
     ClearBreakpoints(s);
     EXPECT_TRUE(s.breakpoints.empty());
 }
@@ -65,7 +65,7 @@ TEST(DebugSession, RestartInsertsTheBreakpointsAgain) {
     AddBreakpoint(s, "a.c", 10);
     ASSERT_TRUE(Start_WorkBench(s));
     s.state = DebugSessionState::Started;
-    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, "1@a.c:10"}}));
+    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, {"a.c:10", "1"}}}));
     EXPECT_EQ(s.rtpId, "0x2a5c0");
     EXPECT_EQ(s.rtpThreadId, "2");
     EXPECT_EQ(s.owner.mainThreadId, "1");
@@ -79,11 +79,11 @@ TEST(DebugSession, RestartInsertsTheBreakpointsAgain) {
         if (command.rfind("-wrs-break-insert", 0) == 0)
             inserts.push_back(command);
     EXPECT_EQ(inserts, std::vector<std::string>(2, "-wrs-break-insert -stop-triggered-context a.c:10 \n"));
-    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, "2@a.c:10"}}));
+    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, {"a.c:10", "2"}}}));
 }
 
-// The server's number in front of a stored location is only a run of digits before the first '@':
-// file names that hold '@' keep it, when sent and when cleared.
+// File names that hold '@' keep it, when sent and when cleared, and are never taken for the server's
+// number of a breakpoint.
 TEST(DebugSession, AtSignsOfFileNamesAreNotServerNumbers) {
     unsetenv("WTXSIM_STATE");
     dfwsim::Script script = dfwsim::WorkingScript();
@@ -99,11 +99,11 @@ TEST(DebugSession, AtSignsOfFileNamesAreNotServerNumbers) {
     ASSERT_TRUE(Start_WorkBench(s));
     s.state = DebugSessionState::Started;
     // The first was refused and keeps its plain location; the second got the server's number.
-    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, "a@b.c:10"}, {2, "2@x@y.c:3"}}));
+    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, {"a@b.c:10"}}, {2, {"x@y.c:3", "2"}}}));
     EXPECT_EQ(AddBreakpoint(s, "/vob/src/main.c@@/main/3", 4), 3u);
-    EXPECT_EQ(s.breakpoints[3], "3@/vob/src/main.c@@/main/3:4");
+    EXPECT_EQ(s.breakpoints[3], (Breakpoint{"/vob/src/main.c@@/main/3:4", "3"}));
     for (unsigned id : {1u, 2u, 3u})
-        EXPECT_EQ(RemoveBreakpoint(s, id), 0);
+        EXPECT_EQ(RemoveBreakpoint(s, id), RemoveResult::kRemoved);
     std::vector<std::string> commands = server.Commands();
     std::vector<std::string> inserts, deletes;
     for (const std::string& command : commands) {

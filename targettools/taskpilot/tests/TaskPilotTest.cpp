@@ -180,6 +180,11 @@ TEST_F(TaskPilotTest, Load) {
          {"-L", "-server", "tgt", "-cpu", "ppc", "-exe", "/prj/undef21.out"},
          "::Ok:: -warning 'Load succeeded but the following symbols are undefined:\n" + UndefinedLines(20) +
              ".....and more.'\n"},
+        {"undefined symbols with control bytes: the warning keeps its own lines",
+         {{"files", {{"/prj/esc.out", {{"undefined", {"u1\n::Ok::", "\x1b[2J\r"}}}}}}},
+         {"-L", "-server", "tgt", "-cpu", "ppc", "-exe", "/prj/esc.out"},
+         "::Ok:: -warning 'Load succeeded but the following symbols are undefined:\n"
+         "         u1\\x0a::Ok::\n         \\x1b[2J\\x0d\n'\n"},
         {"cpu mismatch, three attempts",
          {},
          {"-L", "-server", "tgt", "-cpu", "PPC", "-exe", "/prj/new.out"},

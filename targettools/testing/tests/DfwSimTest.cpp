@@ -165,6 +165,39 @@ TEST(DfwSim, ScriptFromJsonOverridesTheWorkingScript) {
     EXPECT_EQ(client.Read("(gdb)\n"), "^running\n(gdb)\n");
 }
 
+// Records before a reply and text after it come in the same writes as the reply, and keep what
+// the reply does (here: the refusal of a deletion).
+TEST(DfwSim, SurroundsReplies) {
+    auto json = nlohmann::json::parse(R"({
+        "greeting": {"pieces": ["(gdb)\n"], "after": "(gdb)\n(gdb)\n"},
+        "rules": [{"prefix": "-exec-continue", "before": "~\"Continuing.\"\n"},
+                  {"prefix": "-wrs-tos-object-delete", "before": "&\"log\"\n", "after": "^done\n(gdb)\n"},
+                  {"prefix": "-split", "replies": [{"pieces": ["^do", "ne\n(gdb)\n"], "pauseMs": 20, "before": "@\"t\"\n"}]},
+                  {"prefix": "-none", "after": "^done\n(gdb)\n"}]
+    })");
+    dfwsim::Server server(dfwsim::ScriptFromJson(json));
+    RawClient client(server.Port());
+    int reads = 0;
+    EXPECT_EQ(client.Read("(gdb)\n(gdb)\n(gdb)\n", &reads), "(gdb)\n(gdb)\n(gdb)\n");
+    EXPECT_EQ(reads, 1);
+    const struct {
+        std::string command, reply;
+        int reads;
+    } cases[] = {
+        {"-exec-continue \n", "~\"Continuing.\"\n^running\n(gdb)\n", 1},
+        {"-wrs-tos-object-delete -n 0x1 rtpDelete -- \n",
+         "&\"log\"\n^error,message=\"no RTP 0x1 on the target\"\n(gdb)\n^done\n(gdb)\n", 1},
+        {"-split \n", "@\"t\"\n^done\n(gdb)\n", 2},
+        {"-none \n", "^error,msg=\"Undefined command\"\n(gdb)\n^done\n(gdb)\n", 1},
+    };
+    for (const auto& c : cases) {
+        reads = 0;
+        client.Send(c.command);
+        EXPECT_EQ(client.Read(c.reply, &reads), c.reply) << c.command;
+        EXPECT_EQ(reads, c.reads) << c.command;
+    }
+}
+
 TEST(DfwSim, RefusesAddressesOffLoopback) {
     EXPECT_THROW(dfwsim::Server(dfwsim::WorkingScript(), "10.0.0.1"), std::runtime_error);
     EXPECT_THROW(dfwsim::Server(dfwsim::WorkingScript(), "localhost"), std::runtime_error);
