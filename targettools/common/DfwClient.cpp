@@ -124,6 +124,7 @@ bool DfwReply::AddLine(std::string_view line) {
     }
     text_.append(line);
     text_.push_back('\n');
+    ++lines_;
     return false;
 }
 

@@ -86,8 +86,8 @@ public:
     std::vector<std::string_view> StreamRecords() const;
     // Every line kept: the stream records, the result records and lines of no known kind, in order.
     std::vector<std::string_view> Lines() const;
-    // The bytes the kept lines hold.
-    std::size_t Size() const { return text_.size(); }
+    // The bytes the kept lines hold, their line ends not counted.
+    std::size_t Size() const { return text_.size() - lines_; }
 
 private:
     End end_;
@@ -96,7 +96,8 @@ private:
     std::size_t resultSize_ = 0;
     std::size_t classSize_ = 0; // of the first result record's class word
     Class class_ = Class::kNone;
-    int results_ = 0; // result records taken
+    int results_ = 0;       // result records taken
+    std::size_t lines_ = 0; // lines kept
     bool complete_ = false;
 };
 
