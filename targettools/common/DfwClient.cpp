@@ -475,7 +475,7 @@ DfwClient::ReadEnd DfwClient::ReadUntilPrompt(int timeoutMs, DfwReply& reply) {
 // Splits a received piece into lines, each without its line end (LF, or CR LF). A piece that
 // begins with a line end hands a blank on as a complete line: it completes the pending fragment,
 // or with none pending is a line of its own. What follows the prompt that ends the reply is kept
-// for the next read.
+// until the next command goes out (DropUnasked); the rest of a line dropped there is dropped here.
 void DfwClient::ProcessPiece(std::string_view piece) {
     if (droppingLine_) {
         const std::size_t end = piece.find('\n');

@@ -55,8 +55,8 @@ constexpr std::size_t kExcerptBytes = 200;
 // One reply of the server, read as gdb/MI records: the result record ("^" and its class, then its
 // results), stream records (console "~", target "@", log "&"), asynchronous records ("*", "+",
 // "=") and lines of no known kind, then the prompt. The result record's class is the command's
-// outcome; every other record is only the server's remark. Asynchronous records are left out; the
-// other lines are kept in the order they came, in one text.
+// outcome; every other record is only the server's remark. Asynchronous records and prompts are left
+// out; the other lines are kept in the order they came, in one text.
 class DfwReply {
 public:
     enum class Class { kNone, kDone, kRunning, kConnected, kError, kExit, kUnknown };
@@ -65,7 +65,8 @@ public:
     enum class End { kAfterResult, kAtFirstPrompt };
 
     explicit DfwReply(End end = End::kAfterResult) : end_(end) {}
-    // The reply that the text makes, its lines taken in turn as the client takes received lines.
+    // The reply that the text makes: each of its lines (the last even without a line end) taken in
+    // turn, as AddLine takes them.
     static DfwReply FromText(std::string_view text);
 
     // Takes one line, without its line end; true when it is the prompt that completes the reply.
