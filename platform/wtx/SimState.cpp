@@ -272,7 +272,8 @@ void ReadServer(ObjectReader& r, Server& s, std::uint64_t& blockBytes) {
     r.List("memory", s.memory, [&](ObjectReader& b, Block& block) { ReadBlock(b, block, blockBytes); });
     r.List("tasks", s.tasks, ReadTask);
     CheckUnique(r, "modules", s.modules, "id", "module of this id", [](const Module& m) { return m.id; });
-    CheckUnique(r, "modules", s.modules, "name", "module of this name", [](const Module& m) { return m.name; });
+    CheckUnique(r, "modules", s.modules, "name", "module of this name",
+                [](const Module& m) { return m.name; });
     CheckUnique(r, "tasks", s.tasks, "id", "task of this id", [](const Task& t) { return t.id; });
 }
 

@@ -105,12 +105,14 @@ struct Simulator {
         } catch (const StateFileError& e) {
             throw CallError{kWtxErrState, e.what()};
         } catch (const json::exception& e) {
-            throw CallError{kWtxErrState, "the target-server state file '" + file + "' is not JSON: " + e.what()};
+            throw CallError{kWtxErrState,
+                            "the target-server state file '" + file + "' is not JSON: " + e.what()};
         } catch (const StateError& e) {
             throw CallError{kWtxErrState,
                             "the target-server state file '" + file + "' is malformed: " + e.what()};
         } catch (const std::exception& e) {
-            throw CallError{kWtxErrState, "cannot read the target-server state file '" + file + "': " + e.what()};
+            throw CallError{kWtxErrState,
+                            "cannot read the target-server state file '" + file + "': " + e.what()};
         }
     }
 
@@ -511,7 +513,8 @@ WtxLoadResult* wtxObjModuleLoad(HWTX handle, std::uint32_t space, const WtxModul
                     result->load = {m.id, m.base, result->names.empty() ? nullptr : result->names.data()};
                     // A module is found by its name: loading a file again replaces the module of
                     // its name, as a reload does, rather than leave two that one name stands for.
-                    std::erase_if(server.modules, [&](const Module& loaded) { return loaded.name == m.name; });
+                    std::erase_if(server.modules,
+                                  [&](const Module& loaded) { return loaded.name == m.name; });
                     server.modules.push_back(std::move(m));
                     WtxLoadResult* load = &result->load;
                     return Sim().Hand(std::move(result), load);
@@ -585,7 +588,8 @@ WtxTargetAddr wtxMemAlloc(HWTX handle, std::uint32_t space, std::uint32_t size) 
             for (const Block& b : entry.second.memory)
                 held += b.data.size();
         if (held > kMaxBlockBytes)
-            throw CallError{kWtxErrNoMemory, "the blocks would hold more than the simulator keeps (64 MiB in all)"};
+            throw CallError{kWtxErrNoMemory,
+                            "the blocks would hold more than the simulator keeps (64 MiB in all)"};
         WtxTargetAddr addr = Allocate(server, size);
         server.memory.push_back({addr, std::string(size, '\0')});
         return addr;

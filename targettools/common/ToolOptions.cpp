@@ -142,8 +142,9 @@ int StoreValue(const char* word, bool rtp) {
         return StoreArgument(word);
     case ToolOption::Prio:
         if (rtp) {
-            return DecimalNumber(word, kMaxPriority) ? StoreText(word, options.priorityText, kToolPriorityWidth)
-                                                     : kNotANumber;
+            return DecimalNumber(word, kMaxPriority)
+                       ? StoreText(word, options.priorityText, kToolPriorityWidth)
+                       : kNotANumber;
         }
         return StoreNumber(word, kMaxPriority, options.priority);
     case ToolOption::Cpu:
@@ -226,8 +227,8 @@ std::string Rejection(int expected, int state, const char* word) {
     case kGivenTwice:
         return option + " is given twice";
     case kTooManyArguments:
-        return option + " takes at most " + std::to_string(kToolArgumentSlots) + " words, not also \"" + word +
-               "\"";
+        return option + " takes at most " + std::to_string(kToolArgumentSlots) + " words, not also \"" +
+               word + "\"";
     default: {
         const std::uint32_t max = current == ToolOption::Prio   ? kMaxPriority
                                   : current == ToolOption::Port ? kMaxPort

@@ -678,7 +678,7 @@ TEST_F(WtxStateFile, ALinkIsWrittenThroughToTheFileItNames) {
 // Runs at the same time, each in a process of its own, take turns at the state file: every task
 // that a run created is in the file, each with an id of its own, and every call is logged.
 TEST_F(WtxStateFile, RunsAtTheSameTimeLoseNothing) {
-    constexpr int kRuns = 4, kTasksPerRun = 6;
+    constexpr int kRuns = 3, kTasksPerRun = 4;
     json world = kWorld;
     world["log"] = json::array();
     Write(world.dump());

@@ -126,10 +126,11 @@ TEST_F(DbgpilotThreads, TwoSessionsOverTheTargetServerOfTheProcess) {
 // The same over a state file, which every call of either session reads and writes.
 TEST_F(DbgpilotThreads, TwoSessionsOverAStateFile) {
     ASSERT_NE(library_, nullptr);
-    statePath_ = std::filesystem::temp_directory_path() /
-                 ("dbgpilot-threads-" + std::to_string(getpid()) + ".json");
-    const nlohmann::json state = {{"registry", nlohmann::json::array({dfwsim::RegistryEntry(server_->Port())})},
-                                  {"log", nlohmann::json::array()}};
+    statePath_ =
+        std::filesystem::temp_directory_path() / ("dbgpilot-threads-" + std::to_string(getpid()) + ".json");
+    const nlohmann::json state = {
+        {"registry", nlohmann::json::array({dfwsim::RegistryEntry(server_->Port())})},
+        {"log", nlohmann::json::array()}};
     std::ofstream(statePath_) << state.dump();
     setenv("WTXSIM_STATE", statePath_.c_str(), 1);
     wtxsim::Reset(nlohmann::json::object());
