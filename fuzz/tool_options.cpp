@@ -1,8 +1,10 @@
 // Parses arbitrary command lines of taskpilot and procpilot. The words are the input split at zero
-// bytes; the first byte chooses the program. Every kept value must fit its field.
+// bytes; the first byte chooses the program. Every kept value must fit its field; numbers are what
+// their options take, and a command line procpilot takes keeps every argument it was given.
 #include "Check.h"
 #include "common/ToolOptions.h"
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,5 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         length += static_cast<long long>(a.size()) + 1;
     }
     FUZZ_CHECK(o.argumentLength == length);
+    FUZZ_CHECK(o.port >= 0 && o.port <= 65535 && o.priority >= 0);
+    FUZZ_CHECK(tool == ToolKind::Task || DecimalNumber(o.priorityText, INT_MAX).has_value());
+    if (result == 1 && tool == ToolKind::Rtp)
+        FUZZ_CHECK(o.argumentCount == static_cast<int>(o.arguments.size()));
     return 0;
 }

@@ -1,8 +1,10 @@
-// Loads a WTXSIM_STATE file from arbitrary text. A malformed file must make wtxInitialize fail with
-// the state error and leave no session open. A file that loads must list its registry the way the
-// debugger-framework client asks for it, and must serve the calls the tools make on its first
-// target server, each of which writes the state back to the file: what is written (texts that are
-// not UTF-8 included) must read again as the state the simulator holds, with no temporary file left.
+// Loads a WTXSIM_STATE file from arbitrary text. A malformed file (duplicate ids or module names
+// included) must make wtxInitialize fail with the state error and leave no session open. A file that
+// loads must list its registry the way the debugger-framework client asks for it, and must serve the
+// calls the tools make on its first target server, each of which writes the state back to the file:
+// what is written (texts that are not UTF-8 included, a module loaded twice, new tasks beside those of
+// the file) must read again as the state the simulator holds, with no temporary file left. The state
+// file is a symbolic link, which must stay one: the file it names is what is read and replaced.
 #include "Check.h"
 #include "wtx/wtx.h"
 #include "wtx/wtxsim.h"
@@ -11,15 +13,22 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+std::string g_folder;
+
+// The link that WTXSIM_STATE names, to the file "target.json" beside it.
 const char* StateFile() {
     static std::string file = [] {
         char folder[] = "/tmp/vhy_fuzz_wtx_XXXXXX";
         FUZZ_CHECK(mkdtemp(folder) != nullptr);
-        return std::string(folder) + "/state.json";
+        g_folder = folder;
+        const std::string link = g_folder + "/state.json";
+        FUZZ_CHECK(symlink("target.json", link.c_str()) == 0);
+        return link;
     }();
     return file.c_str();
 }
@@ -43,6 +52,9 @@ void Exercise(const nlohmann::json& state) {
             module.path = path.c_str();
             module.loadFlags = 6;
             if (WtxLoadResult* load = wtxObjModuleLoad(h, 0, &module, 0)) {
+                // Loaded again, the module of its name is replaced, never doubled.
+                if (WtxLoadResult* again = wtxObjModuleLoad(h, 0, &module, 0))
+                    wtxResultFree(h, again);
                 WtxSymbolQuery query;
                 query.name = "rtsMain";
                 query.moduleId = load->moduleId;
@@ -106,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nlohmann::json state = wtxsim::State();
     Exercise(state);
     FUZZ_CHECK(wtxsim::OpenSessions() == 0 && wtxsim::OpenResults() == 0);
-    FUZZ_CHECK(access((std::string(file) + ".tmp").c_str(), F_OK) != 0);
+    struct stat link {};
+    FUZZ_CHECK(lstat(file, &link) == 0 && S_ISLNK(link.st_mode));
+    FUZZ_CHECK(access((g_folder + "/target.json.tmp").c_str(), F_OK) != 0);
     const nlohmann::json written = nlohmann::json::parse(std::ifstream(file));
     FUZZ_CHECK(written == wtxsim::State());
     wtxsim::Reset(written);

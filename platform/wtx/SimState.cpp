@@ -205,10 +205,6 @@ private:
     std::set<std::string> read_;
 };
 
-// The bytes the blocks of one document may hold in all: the simulator keeps every block's bytes, so
-// a size is checked before they are made.
-constexpr std::uint64_t kMaxBlockBytes = 64 << 20;
-
 void ReadBlock(ObjectReader& r, Block& block, std::uint64_t& blockBytes) {
     std::uint32_t size = 0;
     std::string hex;
@@ -254,6 +250,18 @@ void ReadTask(ObjectReader& r, Task& t) {
         ObjectReader::Fail(r.Where("state"), "expected \"created\", \"running\" or \"suspended\"");
 }
 
+// Each item of a list is named by its key alone (a module by its id and by its name, a task by its
+// id): a second item of the same key is refused, as a call could reach only one of them.
+template <class T, class Key>
+void CheckUnique(ObjectReader& r, const std::string& list, const std::vector<T>& items, const char* field,
+                 const char* what, Key key) {
+    std::set<decltype(key(items.front()))> seen;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!seen.insert(key(items[i])).second)
+            ObjectReader::Fail(r.Where(list) + "/" + std::to_string(i) + "/" + field,
+                               std::string("a second ") + what);
+}
+
 void ReadServer(ObjectReader& r, Server& s, std::uint64_t& blockBytes) {
     r.Field("cpu", s.cpu);
     r.Field("fpp", s.fpp);
@@ -263,6 +271,10 @@ void ReadServer(ObjectReader& r, Server& s, std::uint64_t& blockBytes) {
     r.List("modules", s.modules, ReadModule);
     r.List("memory", s.memory, [&](ObjectReader& b, Block& block) { ReadBlock(b, block, blockBytes); });
     r.List("tasks", s.tasks, ReadTask);
+    CheckUnique(r, "modules", s.modules, "id", "module of this id", [](const Module& m) { return m.id; });
+    CheckUnique(r, "modules", s.modules, "name", "module of this name",
+                [](const Module& m) { return m.name; });
+    CheckUnique(r, "tasks", s.tasks, "id", "task of this id", [](const Task& t) { return t.id; });
 }
 
 void ReadFailure(ObjectReader& r, Failure& f) {

@@ -88,6 +88,10 @@ struct SimState {
     std::optional<std::vector<std::string>> log; // every call, when the document asks for it
 };
 
+// The bytes the blocks of one document may hold in all, across its servers: the simulator keeps
+// every block's bytes, so a size is checked before they are made.
+constexpr std::uint64_t kMaxBlockBytes = 64 << 20;
+
 // The calls of wtx.h, by name; a failure may name any of them.
 bool IsCallName(const std::string& name);
 

@@ -11,6 +11,7 @@
 #include "wtx/wtx.h"
 
 #include "SimState.h"
+#include "StateFile.h"
 #include "wtx/wtxsim.h"
 
 #include <algorithm>
@@ -18,15 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <set>
 #include <sstream>
-#include <system_error>
 
 struct WtxSession {
     std::string server; // the attached target server, empty when none
@@ -60,88 +59,111 @@ struct Result {
     const char* Keep(std::string text) { return strings.emplace_back(std::move(text)).c_str(); }
 };
 
+// The error of a thread's last call, which wtxErrGet and wtxErrMsgGet tell: each thread reads its
+// own, so that a session on another thread cannot change or free the text it reads.
+struct LastError {
+    int code = kWtxErrNone;
+    std::string message;
+};
+
+LastError& ThreadError() {
+    thread_local LastError error;
+    return error;
+}
+
+void SetError(int code, std::string message) {
+    LastError& error = ThreadError();
+    error.code = code;
+    error.message = std::move(message);
+}
+
+// The server's state, shared by every session of the process: each call holds the mutex for its
+// whole turn, so that sessions on several threads take turns.
 struct Simulator {
+    std::mutex mutex;
     SimState state;
     std::string file; // the state file, when the state lives in one
     std::set<WtxSession*> sessions;
     std::map<const void*, std::unique_ptr<Result>> results;
-    int lastError = kWtxErrNone;
-    std::string lastMessage;
 
-    // Reads the state from the file named by WTXSIM_STATE, when it is set.
-    void LoadFromEnvironment() {
+    // The state lives in the file named by WTXSIM_STATE, when it is set.
+    void FileFromEnvironment() {
         const char* path = std::getenv("WTXSIM_STATE");
-        if (path == nullptr || *path == '\0')
-            return;
-        std::string name = path;
-        std::ifstream in(name, std::ios::binary);
-        if (!in)
-            throw CallError{kWtxErrState, "cannot read the target-server state file '" + name +
-                                              "': " + std::strerror(errno)};
+        if (path != nullptr && *path != '\0')
+            file = path;
+    }
+
+    // Locks the state file, when the state lives in one, and reads the state from it: every call
+    // reads what the runs before it wrote, whichever process they were in. Throws CallError.
+    std::unique_ptr<LockedStateFile> Load() {
+        if (file.empty())
+            return nullptr;
         try {
-            state = FromJson(json::parse(in));
+            auto locked = std::make_unique<LockedStateFile>(file);
+            state = FromJson(json::parse(locked->Text()));
+            return locked;
+        } catch (const StateFileError& e) {
+            throw CallError{kWtxErrState, e.what()};
         } catch (const json::exception& e) {
             throw CallError{kWtxErrState,
-                            "the target-server state file '" + name + "' is not JSON: " + e.what()};
+                            "the target-server state file '" + file + "' is not JSON: " + e.what()};
         } catch (const StateError& e) {
             throw CallError{kWtxErrState,
-                            "the target-server state file '" + name + "' is malformed: " + e.what()};
-        } catch (const std::ios_base::failure& e) { // a folder in its place, a failing disk
+                            "the target-server state file '" + file + "' is malformed: " + e.what()};
+        } catch (const std::exception& e) {
             throw CallError{kWtxErrState,
-                            "cannot read the target-server state file '" + name + "': " + e.code().message()};
-        }
-        file = name; // written back only once read
-    }
-
-    // Writes the state back to its file, through a temporary file so that a reader never sees
-    // half of it. On failure the file is left as it was, with no temporary file beside it.
-    void Save() {
-        if (file.empty())
-            return;
-        const std::string temp = file + ".tmp";
-        std::error_code ec;
-        try {
-            std::string text = ToJson(state).dump(2) + '\n';
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out << text;
-            out.close();
-            if (!out) {
-                std::filesystem::remove(temp, ec);
-                throw CallError{kWtxErrState, "cannot write the target-server state file '" + temp + "'"};
-            }
-        } catch (const json::exception& e) {
-            throw CallError{kWtxErrState,
-                            "cannot write the target-server state file '" + file + "': " + e.what()};
-        }
-        std::filesystem::rename(temp, file, ec);
-        if (ec) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            throw CallError{kWtxErrState,
-                            "cannot replace the target-server state file '" + file + "': " + ec.message()};
+                            "cannot read the target-server state file '" + file + "': " + e.what()};
         }
     }
 
-    // The state to go back to when a call cannot write its change to the file: a call either
+    // Writes the state back after a call, still under the lock that its reading took; when that
+    // fails, the state goes back to the snapshot and the error is the call's. A call thus either
     // changes both the process's state and the file, or neither.
-    std::optional<SimState> Snapshot() const {
-        return file.empty() ? std::nullopt : std::optional<SimState>(state);
-    }
-
-    // Writes the state back after a call; when that fails, the state goes back to the snapshot
-    // and the error is the call's.
-    bool Commit(std::optional<SimState>& snapshot, CallError& error) {
-        try {
-            Save();
+    bool Commit(LockedStateFile* locked, std::optional<SimState>& snapshot, CallError& error) {
+        if (locked == nullptr)
             return true;
-        } catch (const CallError& e) {
-            error = e;
+        try {
+            locked->Replace(ToJson(state).dump(2) + '\n');
+            return true;
+        } catch (const StateFileError& e) {
+            error = {kWtxErrState, e.what()};
         } catch (const std::exception& e) {
             error = {kWtxErrState, "cannot write the target-server state file '" + file + "': " + e.what()};
         }
         if (snapshot)
             state = std::move(*snapshot);
         return false;
+    }
+
+    // One call's turn at the state, with the mutex held: reads the state file (a file that cannot be
+    // read is never written over, and nothing runs), runs the change and writes the state back,
+    // after a failure too (the log and the failure counters change). A failure, of the change or of
+    // writing it, gives failValue and sets the thread's error.
+    template <class R, class Change>
+    R Transact(R failValue, Change&& change) {
+        std::unique_ptr<LockedStateFile> locked;
+        try {
+            locked = Load();
+        } catch (const CallError& e) {
+            SetError(e.code, e.message);
+            return failValue;
+        }
+        std::optional<SimState> snapshot = locked ? std::optional<SimState>(state) : std::nullopt;
+        CallError error{kWtxErrNone, ""};
+        R result = failValue;
+        try {
+            result = change();
+        } catch (const CallError& e) {
+            error = e;
+        } catch (const std::exception& e) {
+            error = ErrorOf(e);
+        }
+        if (!Commit(locked.get(), snapshot, error)) {
+            Withdraw(result);
+            result = failValue;
+        }
+        SetError(error.code, error.message);
+        return error.code == kWtxErrNone ? result : failValue;
     }
 
     // Fails the call when the state asks for it.
@@ -164,15 +186,25 @@ struct Simulator {
             state.log->push_back(line);
     }
 
-    void SetError(int code, std::string message) {
-        lastError = code;
-        lastMessage = std::move(message);
-    }
-
     template <class T>
     T* Hand(std::unique_ptr<Result> result, T* value) {
         results[value] = std::move(result);
         return value;
+    }
+
+    // Gives back a result handed out by a call that then failed.
+    template <class R>
+    void Withdraw(R result) {
+        if constexpr (std::is_pointer_v<R>)
+            if (result != nullptr)
+                results.erase(result);
+    }
+
+    // The error of an exception that is not a CallError.
+    static CallError ErrorOf(const std::exception& e) {
+        if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
+            return {kWtxErrNoMemory, "the target server ran out of memory"};
+        return {kWtxErrBadArgument, e.what()};
     }
 };
 
@@ -205,52 +237,24 @@ Server& AttachedServer(WtxSession& session) {
     return it->second;
 }
 
-// The error of an exception that is not a CallError.
-CallError ErrorOf(const std::exception& e) {
-    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
-        return {kWtxErrNoMemory, "the target server ran out of memory"};
-    return {kWtxErrBadArgument, e.what()};
-}
-
-// Gives back a result handed out by a call that then failed.
-template <class R>
-void Withdraw(Simulator& sim, R result) {
-    if constexpr (std::is_pointer_v<R>)
-        if (result != nullptr)
-            sim.results.erase(result);
-}
-
-// One call: checks the handle, logs, injects a failure when asked, runs the body with the
-// session (or its attached server) and writes the state back, after a failure too (the log and
-// the failure counters change). A failure, of the call or of writing its change, gives failValue.
+// One call: checks the handle and takes its turn at the state, in which it logs, injects a failure
+// when asked and runs the body with the session (or its attached server).
 template <class R, class Body>
 R Call(const char* name, HWTX handle, R failValue, const std::string& args, Body&& body) {
     Simulator& sim = Sim();
+    std::lock_guard lock(sim.mutex);
     if (!sim.sessions.contains(handle)) {
-        sim.SetError(kWtxErrBadHandle, std::string(name) + ": not an open session");
+        SetError(kWtxErrBadHandle, std::string(name) + ": not an open session");
         return failValue;
     }
-    std::optional<SimState> snapshot = sim.Snapshot();
-    CallError error{kWtxErrNone, ""};
-    R result = failValue;
-    try {
+    return sim.Transact(failValue, [&] {
         sim.Log(name + args);
         sim.Inject(name);
         if constexpr (std::is_invocable_v<Body, Server&>)
-            result = body(AttachedServer(*handle));
+            return body(AttachedServer(*handle));
         else
-            result = body(*handle);
-    } catch (const CallError& e) {
-        error = e;
-    } catch (const std::exception& e) {
-        error = ErrorOf(e);
-    }
-    if (!sim.Commit(snapshot, error)) {
-        Withdraw(sim, result);
-        result = failValue;
-    }
-    sim.SetError(error.code, error.message);
-    return error.code == kWtxErrNone ? result : failValue;
+            return body(*handle);
+    });
 }
 
 void CheckSpace(std::uint32_t space) {
@@ -266,6 +270,17 @@ WtxTargetAddr Allocate(Server& server, std::uint32_t size) {
     WtxTargetAddr addr = server.nextAddress;
     server.nextAddress += static_cast<std::uint32_t>(rounded);
     return addr;
+}
+
+// A new id for a module or a task: target address space that no other one of them has as its id
+// (a state written by hand may hold ids above nextAddress).
+template <class Items>
+std::uint32_t NewId(Server& server, std::uint32_t size, const Items& items) {
+    for (;;) {
+        WtxTargetAddr id = Allocate(server, size);
+        if (std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; }))
+            return id;
+    }
 }
 
 // The live block that holds [addr, addr + size), or null.
@@ -342,19 +357,24 @@ std::regex Pattern(const char* pattern) {
 } // namespace
 
 void Reset(const nlohmann::json& document) {
-    Sim().state = FromJson(document);
+    SimState state = FromJson(document);
+    std::lock_guard lock(Sim().mutex);
+    Sim().state = std::move(state);
     Sim().file.clear();
 }
 
 nlohmann::json State() {
+    std::lock_guard lock(Sim().mutex);
     return ToJson(Sim().state);
 }
 
 std::size_t OpenSessions() {
+    std::lock_guard lock(Sim().mutex);
     return Sim().sessions.size();
 }
 
 std::size_t OpenResults() {
+    std::lock_guard lock(Sim().mutex);
     return Sim().results.size();
 }
 
@@ -363,39 +383,29 @@ std::size_t OpenResults() {
 using namespace wtxsim;
 
 WtxStatus wtxInitialize(HWTX* handle) {
-    Simulator& sim = Sim();
     if (handle == nullptr) {
-        sim.SetError(kWtxErrBadArgument, "wtxInitialize: no handle cell");
+        SetError(kWtxErrBadArgument, "wtxInitialize: no handle cell");
         return kWtxError;
     }
     *handle = nullptr;
-    CallError error{kWtxErrNone, ""};
-    try {
-        if (sim.sessions.empty())
-            sim.LoadFromEnvironment();
-    } catch (const CallError& e) {
-        // A state file that cannot be read is never written over.
-        sim.SetError(e.code, e.message);
-        return kWtxError;
-    }
-    std::optional<SimState> snapshot = sim.Snapshot();
-    try {
+    Simulator& sim = Sim();
+    std::lock_guard lock(sim.mutex);
+    if (sim.sessions.empty())
+        sim.FileFromEnvironment();
+    WtxStatus status = sim.Transact(kWtxError, [&] {
         sim.Log("wtxInitialize");
         sim.Inject("wtxInitialize");
-    } catch (const CallError& e) {
-        error = e;
-    }
-    sim.Commit(snapshot, error);
-    sim.SetError(error.code, error.message);
-    if (error.code != kWtxErrNone)
-        return kWtxError;
-    *handle = *sim.sessions.insert(new WtxSession).first;
-    return kWtxOk;
+        return kWtxOk;
+    });
+    if (status == kWtxOk)
+        *handle = *sim.sessions.insert(new WtxSession).first;
+    return status;
 }
 
 WtxStatus wtxTerminate(HWTX handle) {
     WtxStatus status = Call("wtxTerminate", handle, kWtxError, "", [](WtxSession&) { return kWtxOk; });
     // The session ends even when the call reports a failure.
+    std::lock_guard lock(Sim().mutex);
     if (Sim().sessions.erase(handle))
         delete handle;
     return status;
@@ -412,8 +422,11 @@ WtxStatus wtxToolAttach(HWTX handle, const char* serverName, const char* toolNam
 }
 
 WtxStatus wtxToolDetach(HWTX handle) {
-    if (Sim().sessions.contains(handle))
-        handle->server.clear(); // detached even when the call reports a failure
+    {
+        std::lock_guard lock(Sim().mutex);
+        if (Sim().sessions.contains(handle))
+            handle->server.clear(); // detached even when the call reports a failure
+    }
     return Call("wtxToolDetach", handle, kWtxError, "", [](WtxSession&) { return kWtxOk; });
 }
 
@@ -429,16 +442,20 @@ WtxStatus wtxTimeoutSet(HWTX handle, std::uint32_t seconds) {
 }
 
 int wtxErrGet(HWTX) {
-    return Sim().lastError;
+    return ThreadError().code;
 }
 
 const char* wtxErrMsgGet(HWTX) {
-    return Sim().lastMessage.c_str();
+    return ThreadError().message.c_str();
 }
 
 WtxStatus wtxResultFree(HWTX handle, void* result) {
     // The result is given back even when the call reports a failure.
-    bool known = Sim().results.erase(result) > 0;
+    bool known = false;
+    {
+        std::lock_guard lock(Sim().mutex);
+        known = Sim().results.erase(result) > 0;
+    }
     return Call("wtxResultFree", handle, kWtxError, "", [&](WtxSession&) {
         if (!known)
             throw CallError{kWtxErrBadArgument, "not a result of this library"};
@@ -478,7 +495,7 @@ WtxLoadResult* wtxObjModuleLoad(HWTX handle, std::uint32_t space, const WtxModul
                         throw CallError{kWtxErrNoFile, "cannot open object file '" + hostPath + "'"};
                     const ObjectFile& obj = found->second;
                     Module m;
-                    m.id = Allocate(server, 0x40);
+                    m.id = NewId(server, 0x40, server.modules);
                     m.base = Allocate(server, obj.size);
                     m.size = obj.size;
                     m.name = BaseName(hostPath);
@@ -494,6 +511,10 @@ WtxLoadResult* wtxObjModuleLoad(HWTX handle, std::uint32_t space, const WtxModul
                         result->names[i] = {result->Keep(m.undefined[i]),
                                             i + 1 < m.undefined.size() ? &result->names[i + 1] : nullptr};
                     result->load = {m.id, m.base, result->names.empty() ? nullptr : result->names.data()};
+                    // A module is found by its name: loading a file again replaces the module of
+                    // its name, as a reload does, rather than leave two that one name stands for.
+                    std::erase_if(server.modules,
+                                  [&](const Module& loaded) { return loaded.name == m.name; });
                     server.modules.push_back(std::move(m));
                     WtxLoadResult* load = &result->load;
                     return Sim().Hand(std::move(result), load);
@@ -561,6 +582,14 @@ WtxTargetAddr wtxMemAlloc(HWTX handle, std::uint32_t space, std::uint32_t size) 
         CheckSpace(space);
         if (size == 0)
             throw CallError{kWtxErrBadArgument, "no block of 0 bytes"};
+        // Every block's bytes are kept in the state, which holds at most kMaxBlockBytes of them.
+        std::uint64_t held = size;
+        for (const auto& entry : Sim().state.servers)
+            for (const Block& b : entry.second.memory)
+                held += b.data.size();
+        if (held > kMaxBlockBytes)
+            throw CallError{kWtxErrNoMemory,
+                            "the blocks would hold more than the simulator keeps (64 MiB in all)"};
         WtxTargetAddr addr = Allocate(server, size);
         server.memory.push_back({addr, std::string(size, '\0')});
         return addr;
@@ -613,7 +642,7 @@ WtxContextId wtxContextCreate(HWTX handle, const WtxContextDesc* desc) {
         if (desc->argc > kWtxMaxTaskArgs || (desc->argc > 0 && desc->argv == nullptr))
             throw CallError{kWtxErrBadArgument, "bad argument table"};
         Task task;
-        task.id = Allocate(server, kTaskControlBlockSize + desc->stackSize);
+        task.id = NewId(server, kTaskControlBlockSize + desc->stackSize, server.tasks);
         task.name = desc->name;
         task.priority = desc->priority;
         task.options = desc->options;

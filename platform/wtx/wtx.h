@@ -2,7 +2,8 @@
 // reset, object modules, symbols, memory, task contexts and the registry of servers.
 //
 // Every call takes the handle that wtxInitialize gave. Calls that give a status give 0 on success
-// and kWtxError on failure; after any failure wtxErrGet and wtxErrMsgGet tell why. Results handed
+// and kWtxError on failure; after any failure wtxErrGet and wtxErrMsgGet tell why (the text stays
+// until the thread's next call: each thread has its own). Results handed
 // out as pointers (load results, module information, symbols, registry entries) belong to the
 // library until they are given back with wtxResultFree.
 //

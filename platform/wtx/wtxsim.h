@@ -3,8 +3,10 @@
 // The server's whole state (target servers with their targets, object files on the host, the
 // registry, injected failures) is one JSON document; README.md describes it. Without the
 // environment variable WTXSIM_STATE the state lives in the process and tests set it with Reset.
-// With WTXSIM_STATE naming a file, wtxInitialize reads the state from that file and every call
-// that changes it writes it back, so that separate runs of a tool see each other's work.
+// With WTXSIM_STATE naming a file (when the process's first session opens), every call reads the
+// state from that file and writes it back under a lock on the file, so that separate runs of the
+// tools, at the same time too, see each other's work and lose none of it. Sessions on several
+// threads of a process take turns at the state; each thread reads the error of its own last call.
 #pragma once
 
 #include <cstddef>

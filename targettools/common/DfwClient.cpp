@@ -279,7 +279,8 @@ int DfwClient::Connect(DfwOwner& owner) {
 bool DfwClient::ConnectEntry(HWTX handle, const WtxRegistryEntry& entry) {
     std::string_view key = entry.key ? entry.key : "";
     std::optional<std::string> port = GetKeyValue(key, "dfwserver.miport");
-    if (!port) {
+    // A port past 65535 or followed by more text would wrap onto another port.
+    if (!port || DecimalNumber(*port, 65535).value_or(0) == 0) {
         Print("Error: can not decode the DFW server port number");
         return false;
     }

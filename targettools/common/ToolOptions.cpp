@@ -1,5 +1,7 @@
 #include "common/ToolOptions.h"
 
+#include "common/TargetServer.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -50,8 +52,17 @@ constexpr int kExpectMode = 0;
 constexpr int kExpectOption = 1;
 constexpr int kExpectValue = 2;
 constexpr int kRejected = -1;
+// A value that is refused wherever it stands: the command line is refused with its reason.
 constexpr int kValueTooLong = -2;
 constexpr int kNotANumber = -3;
+constexpr int kGivenTwice = -4;
+constexpr int kTooManyArguments = -5;
+
+// The numbers an option takes: a context id as printed, a TCP port, and a priority (which the
+// target checks for its own range).
+constexpr std::uint32_t kMaxContext = UINT32_MAX;
+constexpr std::uint32_t kMaxPort = 65535;
+constexpr std::uint32_t kMaxPriority = INT_MAX;
 
 bool IsRtp() {
     return g_toolOptions.tool == ToolKind::Rtp;
@@ -68,6 +79,11 @@ int StoreText(const char* word, std::string& field, std::size_t width) {
 
 int StoreArgument(const char* word) {
     ToolOptions& options = g_toolOptions;
+    // procpilot passes every stored argument to the process: one it could not store would be left
+    // out without a word.
+    if (IsRtp() && options.argumentCount >= kToolArgumentSlots) {
+        return kTooManyArguments;
+    }
     if (options.argumentCount < kToolArgumentSlots) {
         std::string argument;
         if (!AppendQuoted(word, argument)) {
@@ -76,8 +92,7 @@ int StoreArgument(const char* word) {
         options.argumentLength += static_cast<int>(argument.size()) + 1;
         options.arguments.push_back(std::move(argument));
     }
-    // Words beyond the slots are counted but not kept: taskpilot refuses to start with them, procpilot
-    // passes the stored ones.
+    // taskpilot counts the words beyond the slots, without keeping them, and refuses to start with them.
     if (options.argumentCount < INT_MAX) {
         ++options.argumentCount;
     }
@@ -86,7 +101,11 @@ int StoreArgument(const char* word) {
 
 int StoreExecutable(const char* word) {
     ToolOptions& options = g_toolOptions;
-    std::string path = options.executablePath;
+    // A second path would be joined to the first into a path that names neither.
+    if (!options.executablePath.empty()) {
+        return kGivenTwice;
+    }
+    std::string path;
     if (!AppendQuoted(word, path)) {
         return kValueTooLong;
     }
@@ -95,19 +114,25 @@ int StoreExecutable(const char* word) {
     return kExpectOption;
 }
 
-// A context id as printed: one or more decimal digits, nothing else, of at most 2^32 - 1.
-std::optional<std::int64_t> ContextNumber(const char* text) {
-    if (*text == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) {
-        return std::nullopt;
+// The number a value of option must be, its decimal digits and nothing else: a leading number
+// alone would make "abc" 0 and "70000" a port that wraps onto another, and an empty priority would
+// shift every later field of the process's creation command.
+int StoreNumber(const char* word, std::uint32_t max, std::int64_t& number) {
+    const std::optional<std::uint32_t> value = DecimalNumber(word, max);
+    if (!value) {
+        return kNotANumber;
     }
+    number = *value;
+    return kExpectOption;
+}
+
+int StoreNumber(const char* word, std::uint32_t max, int& number) {
     std::int64_t value = 0;
-    for (; *text != '\0'; ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > std::int64_t{UINT32_MAX}) {
-            return std::nullopt;
-        }
+    const int state = StoreNumber(word, max, value);
+    if (state == kExpectOption) {
+        number = static_cast<int>(value);
     }
-    return value;
+    return state;
 }
 
 int StoreValue(const char* word, bool rtp) {
@@ -119,10 +144,11 @@ int StoreValue(const char* word, bool rtp) {
         return StoreArgument(word);
     case ToolOption::Prio:
         if (rtp) {
-            return StoreText(word, options.priorityText, kToolPriorityWidth);
+            return DecimalNumber(word, kMaxPriority)
+                       ? StoreText(word, options.priorityText, kToolPriorityWidth)
+                       : kNotANumber;
         }
-        options.priority = LeadingNumber(word);
-        return kExpectOption;
+        return StoreNumber(word, kMaxPriority, options.priority);
     case ToolOption::Cpu:
         return StoreText(word, options.cpu, kToolPathWidth);
     case ToolOption::Server:
@@ -131,16 +157,10 @@ int StoreValue(const char* word, bool rtp) {
         if (rtp) {
             return StoreText(word, options.contextText, kToolContextWidth);
         }
-        // A context that is not a decimal number is refused: its leading number alone would make
-        // "abc" context 0, and a number beyond the ids would name another task.
-        if (std::optional<std::int64_t> context = ContextNumber(word)) {
-            options.context = *context;
-            return kExpectOption;
-        }
-        return kNotANumber;
+        // A number beyond the ids would name another task.
+        return StoreNumber(word, kMaxContext, options.context);
     case ToolOption::Port:
-        options.port = LeadingNumber(word);
-        return kExpectOption;
+        return StoreNumber(word, kMaxPort, options.port);
     case ToolOption::Ip:
         // A host text that does not fit is ignored: the field keeps what it held.
         StoreText(word, options.ip, kToolIpWidth);
@@ -182,8 +202,7 @@ int RunTool(ToolKind tool, int argc, const char* const* argv, void (*runMode)())
             PrintUsage();
         }
     } catch (const std::exception& e) {
-        std::printf("Error: %s\n", e.what());
-        std::fflush(stdout);
+        PrintToolLine(std::string("Error: ") + e.what());
     }
     return 0;
 }
@@ -191,20 +210,33 @@ int RunTool(ToolKind tool, int argc, const char* const* argv, void (*runMode)())
 namespace {
 
 // Why a word was not taken: it was expected as the mode or an option, or it is the current
-// option's value that does not fit.
+// option's value that is refused.
 std::string Rejection(int expected, int state, const char* word) {
     if (state == kRejected) {
         return std::string(expected == kExpectMode ? "unknown mode \"" : "unknown option \"") + word + "\"";
     }
-    const char* option = "";
+    const ToolOption current = g_toolOptions.currentOption;
+    std::string option;
     for (const WordRow& row : kOptionWords) {
-        if (row.value == static_cast<int>(g_toolOptions.currentOption)) {
+        if (row.value == static_cast<int>(current)) {
             option = row.word;
         }
     }
-    return state == kValueTooLong
-               ? std::string("the value of ") + option + " is too long"
-               : std::string(option) + " takes a number of 0 to 4294967295, not \"" + word + "\"";
+    switch (state) {
+    case kValueTooLong:
+        return "the value of " + option + " is too long";
+    case kGivenTwice:
+        return option + " is given twice";
+    case kTooManyArguments:
+        return option + " takes at most " + std::to_string(kToolArgumentSlots) + " words, not also \"" +
+               word + "\"";
+    default: {
+        const std::uint32_t max = current == ToolOption::Prio   ? kMaxPriority
+                                  : current == ToolOption::Port ? kMaxPort
+                                                                : kMaxContext;
+        return option + " takes a number of 0 to " + std::to_string(max) + ", not \"" + word + "\"";
+    }
+    }
 }
 
 } // namespace
@@ -235,9 +267,8 @@ int ParseCommandLine(int argc, const char* const* argv, std::string* why) {
             rejection = Rejection(expected, state, word);
         }
     }
-    // A rejected last word or a missing value is not detected here; a value that did not fit, and
-    // a context that is not a number, are.
-    if (state == kValueTooLong || state == kNotANumber) {
+    // A rejected last word or a missing value is not detected here; a value that is refused is.
+    if (state < kRejected) {
         if (why) {
             *why = rejection;
         }
@@ -331,6 +362,20 @@ int LeadingNumber(const char* text) {
         return static_cast<int>(-value);
     }
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+std::optional<std::uint32_t> DecimalNumber(std::string_view text, std::uint32_t max) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char digit : text) {
+        value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+        if (value > max) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 int EnvironmentMilliseconds(const char* name, int fallback) {

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Which program parses: taskpilot knows all five modes and keeps priority and context as numbers;
@@ -62,10 +64,11 @@ void ResetToolOptions(ToolKind tool = ToolKind::Task);
 int RunTool(ToolKind tool, int argc, const char* const* argv, void (*runMode)());
 
 // Parses every word after the program name into g_toolOptions: 1 when the walk reaches the end, 0 when
-// a word is rejected. A value too long for its field rejects the command line wherever it stands
-// (except an -ip text, which is then ignored), and so does a taskpilot context that is not a decimal
-// number of 0 to 2^32 - 1, the range context ids are printed in. With 0, *why (when given) tells which
-// word and why.
+// a word is rejected. A refused value rejects the command line wherever it stands: one too long for its
+// field (except an -ip text, which is then ignored), a second -exe, a -prio that is not a decimal
+// number (of 0 to 2^31 - 1), a -port that is not one of 0 to 65535, a taskpilot context that is not one of
+// 0 to 2^32 - 1 (the range context ids are printed in), and a procpilot -args word beyond the tenth.
+// With 0, *why (when given) tells which word and why.
 int ParseCommandLine(int argc, const char* const* argv, std::string* why = nullptr);
 
 // 1 and the mode set for a mode word of this program, -1 otherwise (the mode is left as it was).
@@ -73,7 +76,7 @@ int ParseModeWord(const char* word);
 // Sets the current option to the word's option (None when it is no option word); 2 or -1.
 int ParseOptionWord(const char* word);
 // Store the word as the current option's value: 2 after -args, 1 after any other option, -1 without a
-// current option, -2 when the value does not fit its field (nothing is stored).
+// current option, -2 or below when the value is refused (nothing is stored; see ParseCommandLine).
 int StoreOptionValue(const char* word);    // taskpilot
 int StoreRtpOptionValue(const char* word); // procpilot
 // Keeps the text after the last '/' (or, with none, after the last '\') as the base name; a path with
@@ -89,6 +92,9 @@ void PrintRtpUsage(); // procpilot
 // The leading decimal number of a text (leading white space, optional sign, then digits), 0 when there is
 // none; values beyond int are clamped.
 int LeadingNumber(const char* text);
+
+// The number a text holds when it is one or more decimal digits and nothing else, of at most max.
+std::optional<std::uint32_t> DecimalNumber(std::string_view text, std::uint32_t max);
 
 // A time limit in milliseconds from the environment variable: its value when that is a whole number
 // above 0 (limited to INT_MAX), else the fallback.

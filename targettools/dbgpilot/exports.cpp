@@ -6,6 +6,7 @@
 
 #include "common/TargetServer.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -18,11 +19,12 @@ void WriteToStandardError(const char* message) {
     std::fflush(stderr);
 }
 
-DebugOutputSink g_debugOutput = WriteToStandardError;
+// Sessions on several threads print through it while another may set it.
+std::atomic<DebugOutputSink> g_debugOutput{WriteToStandardError};
 
 // Debugger output: one message, handed whole to the sink.
 void DebugPrint(const char* message) {
-    g_debugOutput(message);
+    g_debugOutput.load()(message);
 }
 
 // Runs an export's body; a memory failure prints the message (when there is one) and gives the result.
@@ -53,9 +55,7 @@ bool IsStarted(const DebugSession* session, const char* message) {
 } // namespace
 
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink) {
-    DebugOutputSink previous = g_debugOutput;
-    g_debugOutput = sink ? sink : WriteToStandardError;
-    return previous;
+    return g_debugOutput.exchange(sink ? sink : WriteToStandardError);
 }
 
 extern "C" {

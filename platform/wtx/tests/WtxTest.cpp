@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -161,6 +164,52 @@ TEST_F(WtxTest, AllocationStopsAtTheEndOfTargetMemory) {
     EXPECT_EQ(wtxMemAlloc(h, 0, 60), 4096u);
     EXPECT_EQ(wtxMemAlloc(h, 0, 1), 0u);
     EXPECT_EQ(wtxErrGet(h), kWtxErrNoMemory);
+}
+
+// The blocks' bytes are kept in the state, which reads at most 64 MiB of them: no more are given out.
+TEST_F(WtxTest, AllocationStopsAt64MiBOfBlocksInAll) {
+    json world = kWorld;
+    world["servers"]["other"]["memory"] = json::array({{{"addr", 0}, {"size", (64 << 20) - 32}}});
+    wtxTerminate(h);
+    Start(world);
+    EXPECT_EQ(wtxMemAlloc(h, 0, 33), 0u);
+    EXPECT_EQ(wtxErrGet(h), kWtxErrNoMemory);
+    EXPECT_NE(wtxMemAlloc(h, 0, 32), 0u);
+    EXPECT_EQ(wtxMemAlloc(h, 0, 1), 0u);
+}
+
+// Each id names one module or task, also when a state written by hand holds ids above nextAddress;
+// a file loaded again replaces the module of its name.
+TEST_F(WtxTest, IdsAndModuleNamesStayUnique) {
+    json world = kWorld;
+    world["servers"]["tgt"]["nextAddress"] = 4096;
+    world["servers"]["tgt"]["modules"] = json::array({{{"id", 4096}, {"name", "old.out"}}});
+    // Where the first task would go: after the module's id (64 bytes) and text (256 bytes).
+    world["servers"]["tgt"]["tasks"] = json::array({{{"id", 4096 + 64 + 64 + 256}}});
+    wtxTerminate(h);
+    Start(world);
+    WtxLoadResult* first = Load("/prj/app.out");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->moduleId, 4096u + 64);
+    WtxContextDesc desc;
+    desc.name = "t";
+    desc.entry = 16;
+    const WtxContextId task = wtxContextCreate(h, &desc);
+    EXPECT_NE(task, kWtxNoId);
+    EXPECT_NE(task, 4096u + 64 + 64 + 256);
+
+    WtxLoadResult* again = Load("/prj/app.out");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->moduleId, first->moduleId);
+    EXPECT_EQ(wtxObjModuleFindId(h, 0, "app.out"), again->moduleId);
+    wtxResultFree(h, first);
+    wtxResultFree(h, again);
+    std::vector<std::string> names;
+    const json server = Server();
+    for (const json& m : server["modules"])
+        names.push_back(m["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"old.out", "app.out"}));
+    EXPECT_NO_THROW(wtxsim::Reset(wtxsim::State())); // what the server holds reads again
 }
 
 // A started task with one argument in target memory.
@@ -396,6 +445,12 @@ TEST(WtxState, MalformedDocumentsNameTheKeyAtFault) {
          "servers/t/memory/0/size: the blocks hold more than the simulator keeps (64 MiB in all)"},
         {R"({"files": {"/a": {"symbols": {"main": "x"}}}})",
          "files//a/symbols/main: expected a 32-bit unsigned integer"},
+        {R"({"servers": {"t": {"tasks": [{"id": 1}, {"id": 2}, {"id": 1}]}}})",
+         "servers/t/tasks/2/id: a second task of this id"},
+        {R"({"servers": {"t": {"modules": [{"id": 1, "name": "a.out"}, {"id": 2, "name": "a.out"}]}}})",
+         "servers/t/modules/1/name: a second module of this name"},
+        {R"({"servers": {"t": {"modules": [{"id": 1, "name": "a.out"}, {"id": 1, "name": "b.out"}]}}})",
+         "servers/t/modules/1/id: a second module of this id"},
         {R"({"registry": [{"name": "x"}]})", "registry/0/type: missing"},
         {R"({"failures": [{"call": "wtxNothing"}]})", "failures/0/call: no call named \"wtxNothing\""},
         {R"([])", "(document): expected an object"},
@@ -549,6 +604,124 @@ TEST_F(WtxStateFile, TextsThatAreNotUtf8SurviveTheFile) {
     EXPECT_NE(wtxObjModuleFindId(h, 0, "caf\xe9.out"), kWtxNoId);
     wtxTerminate(h);
     EXPECT_EQ(wtxsim::State()["servers"], written["servers"]);
+}
+
+// A state file that names no regular file, or one past the bound of what is read, fails
+// wtxInitialize at once with the reason, and is left as it was.
+TEST_F(WtxStateFile, WhatIsNoRegularFileOrTooLargeIsRefused) {
+    const std::filesystem::path other = path.string() + ".other";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* message;
+    } cases[] = {
+        {"a pipe without a writer", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"a device, through a link", [&] { std::filesystem::create_symlink("/dev/zero", path); },
+         "not a regular file"},
+        {"past 256 MiB",
+         [&] {
+             Write("{}");
+             std::filesystem::resize_file(path, (std::uintmax_t{256} << 20) + 1); // sparse: no disk
+         },
+         "larger than 256 MiB"},
+        {"a link that leads nowhere", [&] { std::filesystem::create_symlink(other, path); },
+         "No such file or directory"},
+        {"a loop of links",
+         [&] {
+             std::filesystem::create_symlink(other, path);
+             std::filesystem::create_symlink(path, other);
+         },
+         "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        std::filesystem::remove(other);
+        c.make();
+        const auto before = std::filesystem::symlink_status(path).type();
+        wtxsim::Reset(json::object());
+        HWTX h = nullptr;
+        EXPECT_EQ(wtxInitialize(&h), kWtxError);
+        EXPECT_EQ(wtxErrGet(nullptr), kWtxErrState);
+        const std::string message = wtxErrMsgGet(nullptr);
+        EXPECT_NE(message.find("cannot read the target-server state file '" + path.string() + "'"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+        EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    }
+    std::filesystem::remove(other);
+}
+
+// A state file that is a symbolic link stays one: the file it names is read and replaced.
+TEST_F(WtxStateFile, ALinkIsWrittenThroughToTheFileItNames) {
+    const std::filesystem::path target = path.string() + ".target";
+    std::ofstream(target) << kWorld.dump();
+    std::filesystem::permissions(target, std::filesystem::perms(0640));
+    std::filesystem::create_symlink(target.filename(), path); // relative to the link's folder
+    HWTX h = nullptr;
+    ASSERT_EQ(wtxInitialize(&h), kWtxOk) << wtxErrMsgGet(h);
+    ASSERT_EQ(wtxToolAttach(h, "tgt", "VeskelHY"), kWtxOk);
+    WtxModuleFile file;
+    file.path = "/prj/app.out";
+    wtxResultFree(h, wtxObjModuleLoad(h, 0, &file, 0));
+    wtxTerminate(h);
+
+    EXPECT_EQ(std::filesystem::read_symlink(path), target.filename());
+    EXPECT_EQ(json::parse(std::ifstream(target))["servers"]["tgt"]["modules"][0]["name"], "app.out");
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+    EXPECT_FALSE(std::filesystem::exists(target.string() + ".tmp"));
+    std::filesystem::remove(target);
+}
+
+// Runs at the same time, each in a process of its own, take turns at the state file: every task
+// that a run created is in the file, each with an id of its own, and every call is logged.
+TEST_F(WtxStateFile, RunsAtTheSameTimeLoseNothing) {
+    constexpr int kRuns = 3, kTasksPerRun = 4;
+    json world = kWorld;
+    world["log"] = json::array();
+    Write(world.dump());
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> runs;
+    for (int r = 0; r < kRuns; ++r) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(start[1]);
+            char go;
+            (void)!read(start[0], &go, 1); // every run begins when the pipe closes
+            int failures = 0;
+            for (int t = 0; t < kTasksPerRun; ++t) {
+                HWTX h = nullptr;
+                failures += wtxInitialize(&h) != kWtxOk;
+                failures += wtxToolAttach(h, "tgt", "VeskelHY") != kWtxOk;
+                WtxContextDesc desc;
+                desc.name = "t";
+                desc.entry = 16;
+                failures += wtxContextCreate(h, &desc) == kWtxNoId;
+                failures += wtxTerminate(h) != kWtxOk;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        runs.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t pid : runs) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const json state = Read();
+    std::set<WtxContextId> ids;
+    for (const json& task : state["servers"]["tgt"]["tasks"])
+        ids.insert(task["id"].get<WtxContextId>());
+    EXPECT_EQ(state["servers"]["tgt"]["tasks"].size(), std::size_t{kRuns * kTasksPerRun});
+    EXPECT_EQ(ids.size(), std::size_t{kRuns * kTasksPerRun});
+    EXPECT_EQ(state["log"].size(), std::size_t{kRuns * kTasksPerRun * 4});
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
 }
 
 // A call whose change cannot be written to the file fails with the state error and changes nothing,

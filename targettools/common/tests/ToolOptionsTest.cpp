@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,11 +85,41 @@ const ParseCase kParseCases[] = {
      {"-X", "-exe", "C:\\my dir\\app.out"},
      1,
      {{"mode", "3"}, {"exe", "\"C:\\my dir\\app.out\""}, {"base", "app.out"}}},
-    {"kill with numbers taken as leading numbers",
+    {"kill with numbers",
      ToolKind::Task,
-     {"-K", "-context", "12", "-port", "70000abc", "-ip", "127.0.0.1", "-prio", "x9"},
+     {"-K", "-context", "12", "-port", "65535", "-ip", "127.0.0.1", "-prio", "0"},
      1,
-     {{"mode", "4"}, {"context", "12"}, {"port", "70000"}, {"ip", "127.0.0.1"}, {"prio", "0"}}},
+     {{"mode", "4"}, {"context", "12"}, {"port", "65535"}, {"ip", "127.0.0.1"}, {"prio", "0"}}},
+    {"a port followed by more text is refused",
+     ToolKind::Task,
+     {"-K", "-context", "12", "-port", "4000abc", "-ip", "127.0.0.1"},
+     0,
+     {{"mode", "4"}, {"context", "12"}}},
+    {"a port past 65535 is refused", ToolKind::Rtp, {"-K", "-port", "70000"}, 0, {{"mode", "4"}}},
+    {"a negative port is refused", ToolKind::Task, {"-K", "-port", "-1"}, 0, {{"mode", "4"}}},
+    {"an empty port is refused", ToolKind::Rtp, {"-K", "-port", ""}, 0, {{"mode", "4"}}},
+    {"a priority that is not a number is refused", ToolKind::Task, {"-X", "-prio", "x9"}, 0, {{"mode", "3"}}},
+    {"priority of 2^31 - 1 (the target checks its range)",
+     ToolKind::Task,
+     {"-X", "-prio", "2147483647"},
+     1,
+     {{"mode", "3"}, {"prio", "2147483647"}}},
+    {"a priority past 2^31 - 1 is refused",
+     ToolKind::Task,
+     {"-X", "-prio", "2147483648"},
+     0,
+     {{"mode", "3"}}},
+    {"procpilot: a priority that is not a number is refused",
+     ToolKind::Rtp,
+     {"-X", "-prio", "9x", "-exe", "/a.vxe"},
+     0,
+     {{"mode", "3"}}},
+    {"procpilot: an empty priority is refused",
+     ToolKind::Rtp,
+     {"-X", "-prio", "", "-exe", "/a.vxe"},
+     0,
+     {{"mode", "3"}}},
+    {"an empty priority is refused", ToolKind::Task, {"-X", "-prio", ""}, 0, {{"mode", "3"}}},
     {"a context that is not a number is refused",
      ToolKind::Task,
      {"-K", "-context", "12abc"},
@@ -131,11 +162,16 @@ const ParseCase kParseCases[] = {
      {"-R", "-server", "a", "-server", "b"},
      1,
      {{"mode", "0"}, {"server", "b"}}},
-    {"second -exe appends to the first",
+    {"a second -exe is refused",
      ToolKind::Task,
      {"-L", "-exe", "/x/a", "-exe", "/y/b"},
-     1,
-     {{"mode", "1"}, {"exe", "/x/a/y/b"}, {"base", "b"}}},
+     0,
+     {{"mode", "1"}, {"exe", "/x/a"}, {"base", "a"}}},
+    {"procpilot: a second -exe is refused",
+     ToolKind::Rtp,
+     {"-X", "-exe", "/x/a", "-server", "s", "-exe", "/y/b"},
+     0,
+     {{"mode", "3"}, {"exe", "/x/a"}, {"base", "a"}, {"server", "s"}}},
     {"-args takes every following word",
      ToolKind::Rtp,
      {"-X", "-args", "a1", "two words", "-exe", "path"},
@@ -146,6 +182,16 @@ const ParseCase kParseCases[] = {
      {"-X", "-args", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
      1,
      {{"mode", "3"}, {"args", "[0][1][2][3][4][5][6][7][8][9]"}, {"argc", "11"}, {"arglen", "20"}}},
+    {"procpilot: ten arguments",
+     ToolKind::Rtp,
+     {"-X", "-args", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+     1,
+     {{"mode", "3"}, {"args", "[0][1][2][3][4][5][6][7][8][9]"}, {"argc", "10"}, {"arglen", "20"}}},
+    {"procpilot: an eleventh argument is refused",
+     ToolKind::Rtp,
+     {"-X", "-args", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+     0,
+     {{"mode", "3"}, {"args", "[0][1][2][3][4][5][6][7][8][9]"}, {"argc", "10"}, {"arglen", "20"}}},
     {"unknown mode word given last is ignored", ToolKind::Task, {"-Q"}, 1, {}},
     {"unknown mode word followed by a word", ToolKind::Task, {"-Q", "-R"}, 0, {}},
     {"mode words are case-sensitive", ToolKind::Task, {"-r", "-server"}, 0, {}},
@@ -181,7 +227,7 @@ const ParseCase kParseCases[] = {
      {"-L", "-exe", k258Blank, "-cpu", "ppc"},
      0,
      {{"mode", "1"}}},
-    {"appended path that passes the field is rejected",
+    {"a second path after a full one is rejected",
      ToolKind::Task,
      {"-L", "-exe", k259, "-exe", "/x"},
      0,
@@ -201,7 +247,7 @@ const ParseCase kParseCases[] = {
      {"-X", "-prio", "255"},
      1,
      {{"mode", "3"}, {"priotext", "255"}}},
-    {"procpilot priority of 4 characters is rejected",
+    {"procpilot priority of 4 digits is rejected",
      ToolKind::Rtp,
      {"-X", "-prio", "1000"},
      0,
@@ -333,6 +379,19 @@ TEST(ToolCommandLine, RejectionSaysWhyOnStandardError) {
         {ToolKind::Rtp,
          {"-K", "-context", "123456789012", "-server", "tgt"},
          "procpilot: the value of -context is too long\n"},
+        {ToolKind::Rtp,
+         {"-X", "-args", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+         "procpilot: -args takes at most 10 words, not also \"10\"\n"},
+        {ToolKind::Rtp,
+         {"-X", "-prio", "", "-server", "tgt"},
+         "procpilot: -prio takes a number of 0 to 2147483647, not \"\"\n"},
+        {ToolKind::Task,
+         {"-X", "-prio", "high"},
+         "taskpilot: -prio takes a number of 0 to 2147483647, not \"high\"\n"},
+        {ToolKind::Task,
+         {"-K", "-port", "70000", "-context", "1"},
+         "taskpilot: -port takes a number of 0 to 65535, not \"70000\"\n"},
+        {ToolKind::Rtp, {"-X", "-exe", "/a", "-exe", "/b"}, "procpilot: -exe is given twice\n"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"tool"};
@@ -378,6 +437,30 @@ TEST(ToolCommandLine, RunEndsWithAnErrorLineRatherThanAnException) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(RunTool(ToolKind::Task, 2, argv, [] { throw std::runtime_error("no memory left"); }), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: no memory left\n");
+}
+
+TEST(ToolCommandLine, DecimalNumber) {
+    const struct {
+        const char* text;
+        std::uint32_t max;
+        std::optional<std::uint32_t> value;
+    } cases[] = {
+        {"0", 255, 0},
+        {"255", 255, 255},
+        {"0255", 255, 255},
+        {"256", 255, std::nullopt},
+        {"", 255, std::nullopt},
+        {"12a", 65535, std::nullopt},
+        {" 12", 65535, std::nullopt},
+        {"+12", 65535, std::nullopt},
+        {"-1", 65535, std::nullopt},
+        {"4294967295", UINT32_MAX, 4294967295u},
+        {"4294967296", UINT32_MAX, std::nullopt},
+        {"99999999999999999999999", UINT32_MAX, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecimalNumber(c.text, c.max), c.value) << c.text;
+    }
 }
 
 TEST(ToolCommandLine, EnvironmentMilliseconds) {
