@@ -352,13 +352,13 @@ std::string CodePageToWide(std::string_view text, UINT codePage) {
 }
 
 std::string FoldedCase(std::string_view text, UINT codePage) {
-    std::string folded;
+    std::string folded(text);
     if (IsAscii(text)) {
-        folded.reserve(text.size());
-        for (const char c : text)
-            folded += static_cast<char>(FoldedCharacter(static_cast<unsigned char>(c)));
+        for (char& c : folded)
+            c = static_cast<char>(FoldedCharacter(static_cast<unsigned char>(c)));
         return folded;
     }
+    folded.clear();
     const std::string wide = CodePageToWide(text, codePage);
     folded.reserve(wide.size());
     for (std::size_t at = 0; at < wide.size();) {
