@@ -1,6 +1,7 @@
 // The names a publish run has taken for its site paths, in the form a file system that ignores
-// case sees them (every letter's case folded), each with the exact name that took it. A run meets a name for every element it publishes or links, so the table keeps 64-bit
-// hashes of the names, not their texts: 16 bytes a name, in one block that doubles as it fills.
+// case sees them (every letter's case folded), each with the exact name that took it. A run meets
+// a name for every element it publishes or links, so the table keeps 64-bit hashes of the names,
+// not their texts: 16 bytes a name, in one block that doubles as it fills.
 #pragma once
 
 #include "afx/afx.h"
