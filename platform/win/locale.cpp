@@ -181,8 +181,9 @@ std::string CombinedBytes(const ByteTable& table, char32_t character) {
     char* outAt = out;
     std::size_t inLeft = sizeof in;
     std::size_t outLeft = sizeof out;
-    const bool converted = iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
-                           iconv(converter, nullptr, nullptr, &outAt, &outLeft) != static_cast<std::size_t>(-1);
+    const bool converted =
+        iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
+        iconv(converter, nullptr, nullptr, &outAt, &outLeft) != static_cast<std::size_t>(-1);
     iconv_close(converter);
     return converted ? std::string(out, static_cast<std::size_t>(outAt - out)) : std::string();
 }

@@ -84,11 +84,12 @@ TEST(SiteMap, LettersOfEveryScriptMeetTheirOtherCase) {
         const char* b;
         bool meet;
     } cases[] = {
-        {"de_DE.UTF-8", "\xC3\x84pfel", "\xC3\xA4pfel", true},                       // A and a with diaeresis
-        {"el_GR.UTF-8", "\xCE\xA3", "\xCF\x83", true},                               // capital and small sigma
-        {"el_GR.UTF-8", "\xCF\x83", "\xCF\x82", true},                               // small and final sigma
-        {"ru_RU.UTF-8", "\xD0\xA1\xD0\x92\xD0\x95\xD0\xA2", "\xD1\x81\xD0\xB2\xD0\xB5\xD1\x82", true}, // Cyrillic
-        {"ru_RU.KOI8-R", "\xF3\xF7\xE5\xF4", "\xD3\xD7\xC5\xD4", true},               // the same in KOI8-R
+        {"de_DE.UTF-8", "\xC3\x84pfel", "\xC3\xA4pfel", true}, // A and a with diaeresis
+        {"el_GR.UTF-8", "\xCE\xA3", "\xCF\x83", true},         // capital and small sigma
+        {"el_GR.UTF-8", "\xCF\x83", "\xCF\x82", true},         // small and final sigma
+        // Cyrillic
+        {"ru_RU.UTF-8", "\xD0\xA1\xD0\x92\xD0\x95\xD0\xA2", "\xD1\x81\xD0\xB2\xD0\xB5\xD1\x82", true},
+        {"ru_RU.KOI8-R", "\xF3\xF7\xE5\xF4", "\xD3\xD7\xC5\xD4", true}, // the same in KOI8-R
         {"de_DE.ISO-8859-1", "\xC4pfel", "\xE4pfel", true},
         {"el_GR.ISO-8859-7", "\xD3", "\xF2", true}, // capital and final sigma
         {"de_DE.UTF-8", "\xC3\xA4pfel", "apfel", false},

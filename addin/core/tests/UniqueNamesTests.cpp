@@ -243,13 +243,16 @@ TEST_F(UniqueNamesTest, IdsDifferingInTheCaseOfAnyLetterTakeNamesOfTheirOwn) {
         {"ru_RU.UTF-8", "cls-\xD0\xAF", "cls-\xD1\x8F"}, // Cyrillic ya
         {"ru_RU.KOI8-R", "cls-\xF1", "cls-\xD1"},        // the same in KOI8-R
     };
-    const auto element = [](int i) { return reinterpret_cast<LPDISPATCH>(static_cast<std::uintptr_t>(16 * (i + 1))); };
+    const auto element = [](int i) {
+        return reinterpret_cast<LPDISPATCH>(static_cast<std::uintptr_t>(16 * (i + 1)));
+    };
     const auto none = [] { return CString("described"); };
     for (const auto& c : cases) {
         testsupport::ScopedLocale locale(c.locale);
         FakeRunContext run;
         EXPECT_EQ(run.ElementDistinctName(element(0), c.first, none), c.first) << c.locale;
-        EXPECT_EQ(run.ElementDistinctName(element(1), c.second, none).Left(static_cast<int>(std::strlen(c.second)) + 1),
+        EXPECT_EQ(run.ElementDistinctName(element(1), c.second, none)
+                      .Left(static_cast<int>(std::strlen(c.second)) + 1),
                   CString(c.second) + "~")
             << c.locale;
     }

@@ -89,9 +89,10 @@ TEST_F(LogicalSite, NulInTheModelsTextLeavesThePageWhole) {
     testsupport::ScopedLocale latin1("de_DE.ISO-8859-1");
     StartRun(2);
     EXPECT_TRUE(Publish("pkg-plant"));
-    EXPECT_THAT(InPlant("ucuc-sift.htm"),
-                HasSubstr("<b>busi?ness&nbsp;Si?ft Derived&nbsp;From <a href=\"ucuc-grind.htm\" "
-                          "target=\"contents_frame\">Grind?&nbsp;&lt;fine&gt;</a>,&nbsp;Weigh</b></font></p>\n"));
+    EXPECT_THAT(
+        InPlant("ucuc-sift.htm"),
+        HasSubstr("<b>busi?ness&nbsp;Si?ft Derived&nbsp;From <a href=\"ucuc-grind.htm\" "
+                  "target=\"contents_frame\">Grind?&nbsp;&lt;fine&gt;</a>,&nbsp;Weigh</b></font></p>\n"));
 }
 
 TEST_F(LogicalSite, DetailLevels) {

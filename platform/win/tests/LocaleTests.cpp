@@ -231,7 +231,8 @@ TEST(CodePage, EveryByteOfEverySingleByteSetReadsAndWritesBack) {
         {kWindows1252, "\x81\x8D\x8F\x90\x9D"},
         {1253, "\x81\x88\x8A\x8C\x8D\x8E\x8F\x90\x98\x9A\x9C\x9D\x9E\x9F\xAA\xD2\xFF"},
         {1254, "\x81\x8D\x8E\x8F\x90\x9D\x9E"},
-        {1255, "\x81\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F\xCA\xD9\xDA\xDB\xDC\xDD\xDE\xDF\xFB\xFC\xFF"},
+        {1255,
+         "\x81\x8A\x8C\x8D\x8E\x8F\x90\x9A\x9C\x9D\x9E\x9F\xCA\xD9\xDA\xDB\xDC\xDD\xDE\xDF\xFB\xFC\xFF"},
         {1256, ""},
         {1257, "\x81\x83\x88\x8A\x8C\x90\x98\x9A\x9C\x9F\xA1\xA5"},
         {1258, "\x81\x8A\x8D\x8E\x8F\x90\x9A\x9D\x9E"},
@@ -299,20 +300,20 @@ TEST(FoldedCase, LettersOfEveryScriptMeetTheirOtherCase) {
     };
     const Case cases[] = {
         {CP_UTF8, "Motor", "mOTOR", true},
-        {CP_UTF8, "\xC3\x84pfel", "\xC3\xA4pfel", true},         // A and a with diaeresis
-        {CP_UTF8, "\xCE\xA3", "\xCF\x83", true},                 // capital and small sigma
-        {CP_UTF8, "\xCF\x83", "\xCF\x82", true},                 // small and final sigma
+        {CP_UTF8, "\xC3\x84pfel", "\xC3\xA4pfel", true}, // A and a with diaeresis
+        {CP_UTF8, "\xCE\xA3", "\xCF\x83", true},         // capital and small sigma
+        {CP_UTF8, "\xCF\x83", "\xCF\x82", true},         // small and final sigma
         {CP_UTF8, "\xD0\xA1\xD0\x92\xD0\x95\xD0\xA2", "\xD1\x81\xD0\xB2\xD0\xB5\xD1\x82", true}, // Cyrillic
         {CP_UTF8, "\xC3\xA4", "a", false},
         {CP_UTF8, "\xC3\x9F", "ss", false},
         {CP_UTF8, "\xE4\xBA\xA4", "\xE4\xBA\xA4", true},
         {CP_UTF8, "bad \xC3", "BAD \xC3", true}, // malformed bytes are kept
         {CP_UTF8, "bad \xC3", "bad \xC4", false},
-        {28591, "\xC4pfel", "\xE4pfel", true},       // ISO-8859-1
-        {28597, "\xD3", "\xF2", true},                // ISO-8859-7: capital and final sigma
+        {28591, "\xC4pfel", "\xE4pfel", true},                  // ISO-8859-1
+        {28597, "\xD3", "\xF2", true},                          // ISO-8859-7: capital and final sigma
         {kKoi8R, "\xF3\xF7\xE5\xF4", "\xD3\xD7\xC5\xD4", true}, // KOI8-R
-        {kWindows1252, "\x8A", "\x9A", true},         // S with caron
-        {1255, "\xF8", "\xE8", false},                // two Hebrew letters, which have no case
+        {kWindows1252, "\x8A", "\x9A", true},                   // S with caron
+        {1255, "\xF8", "\xE8", false},                          // two Hebrew letters, which have no case
     };
     for (const Case& c : cases) {
         const std::string a = FoldedCase(c.a, c.codePage), b = FoldedCase(c.b, c.codePage);
