@@ -340,8 +340,13 @@ public:
     }
 
     SiteCheck Run() {
-        charset_ = DeclaredCharset();
+        std::string declaredIn;
+        charset_ = DeclaredCharset(declaredIn);
         CharsetDecoded({}, charset_, charsetKnown_);
+        // A label no reader knows leaves the browser to guess: the viewer reads the tree in one
+        // charset and the browser the pages in another.
+        if (!charsetKnown_)
+            Fault(declaredIn, "declares the charset \"" + charset_ + "\", which browsers do not know");
         std::set<std::string> contentsFiles;
         for (const auto& entry : fs::recursive_directory_iterator(site_)) {
             if (!entry.is_regular_file())
@@ -519,13 +524,14 @@ private:
         CompareWithViewer(where, folder, text, top);
     }
 
-    // The character set the site's pages declare (the root page's, else the model page's); UTF-8
-    // when none does.
-    std::string DeclaredCharset() const {
+    // The character set the site's pages declare (the root page's, else the model page's), with the
+    // page that declares it; UTF-8 when none does.
+    std::string DeclaredCharset(std::string& page) const {
         const auto isNameChar = [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == ':' || c == '-';
         };
-        for (const char* page : {"index.html", "proj.htm"}) {
+        for (const char* candidate : {"index.html", "proj.htm"}) {
+            page = candidate;
             const std::string text = ReadFile(site_ / page);
             std::size_t at = Lower(text).find("charset=");
             if (at == std::string::npos)

@@ -1,10 +1,17 @@
 #include "core/DocumentCopies.h"
 
+#include "win/locale.h"
+
 #include <cstring>
 
 namespace {
 constexpr char kDocumentsFolder[] = "documents/";
+
+// The form in which a file system that ignores case sees a site path: every letter's case folded.
+CString DiskForm(const CString& path) {
+    return CString(std::string_view(FoldedCase(path.View())));
 }
+} // namespace
 
 const CString* DocumentCopies::FindPath(const CString& path) const {
     const auto found = m_byPath.find(path);
@@ -21,10 +28,11 @@ const CString* DocumentCopies::FindFile(const CString& realPath) const {
 }
 
 bool DocumentCopies::IsFree(const CString& target) const {
-    if (m_files.contains(target) || m_folders.contains(target + "/"))
+    const CString form = DiskForm(target);
+    if (m_files.contains(form) || m_folders.contains(form + "/"))
         return false;
-    for (int slash = target.Find('/'); slash >= 0; slash = target.Find('/', slash + 1))
-        if (m_files.contains(target.Left(slash)))
+    for (int slash = form.Find('/'); slash >= 0; slash = form.Find('/', slash + 1))
+        if (m_files.contains(form.Left(slash)))
             return false;
     return true;
 }
@@ -35,8 +43,9 @@ CString DocumentCopies::TakeFor(const CString& realPath, const CString& wanted) 
     for (int count = 2; !IsFree(target); ++count)
         target.Format("%s~%d/%s", kDocumentsFolder, count, static_cast<LPCTSTR>(wanted.Mid(prefix)));
     m_byFile.emplace(realPath, target);
-    m_files.insert(target);
-    for (int slash = target.Find('/'); slash >= 0; slash = target.Find('/', slash + 1))
-        m_folders.insert(target.Left(slash + 1));
+    const CString form = DiskForm(target);
+    m_files.insert(form);
+    for (int slash = form.Find('/'); slash >= 0; slash = form.Find('/', slash + 1))
+        m_folders.insert(form.Left(slash + 1));
     return target;
 }

@@ -1,7 +1,7 @@
 // The file documents a publish run has copied into its site, so that every link to a document leads
 // to its own copy: each path a model gives is looked at once in the run (a document that cannot be
 // read is told once), one file read under two paths has one copy, and the copies of two different
-// files never share a site path, even where their paths differ only in case.
+// files never share a site path, even where their paths differ only in the case of any letter.
 #pragma once
 
 #include "afx/afx.h"
@@ -33,6 +33,6 @@ private:
 
     std::unordered_map<CString, CString> m_byPath; // path as given -> site path or empty
     std::unordered_map<CString, CString> m_byFile; // real path -> site path
-    std::unordered_set<CString> m_files;           // site paths of copies
-    std::unordered_set<CString> m_folders;         // their folders, each ending in '/'
+    std::unordered_set<CString> m_files;           // site paths of copies, case folded
+    std::unordered_set<CString> m_folders;         // their folders, each ending in '/', case folded
 };

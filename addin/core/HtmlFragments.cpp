@@ -2,6 +2,7 @@
 
 #include "core/Helpers.h"
 #include "resources/ResourceIds.h"
+#include "win/locale.h"
 
 #include <cctype>
 #include <cstring>
@@ -23,8 +24,20 @@ CString ReplaceBytes(const CString& text, Replacement replacement) {
     return CString(std::string_view(result));
 }
 
+// A NUL of the model's text as the page's code page writes the replacement character: U+FFFD in
+// UTF-8, '?' in a single-byte set (as any character the set lacks). A NUL itself would end the
+// text wherever it is read as a C string, and a browser drops it from the page unseen.
+const char* NulStandIn() {
+    static std::string standIn;
+    standIn = WideToCodePage("\xEF\xBF\xBD");
+    return standIn.c_str();
+}
+
+// Markup characters as entities, and a NUL as its stand-in.
 const char* MarkupEntity(char c) {
     switch (c) {
+    case '\0':
+        return NulStandIn();
     case '<':
         return "&lt;";
     case '>':
@@ -87,11 +100,11 @@ CString NameOrNotNamed(const CString& name) {
 // Built by appending: pages hold this around nearly every cell, and formatting it cost more.
 CString FontText(const CString& text, const CString& face, int size) {
     CString result = "<font FACE=\"";
-    result += static_cast<LPCTSTR>(face);
+    result += face;
     result += "\" SIZE=";
     result += std::to_string(size).c_str();
     result += ">";
-    result += static_cast<LPCTSTR>(text);
+    result += text;
     result += "</font>";
     return result;
 }

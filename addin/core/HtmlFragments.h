@@ -14,7 +14,8 @@ namespace html {
 inline constexpr char kFontFace[] = "Verdana, Arial, Helvetica, Geneva, sans-serif";
 
 // ---- Escaping ----
-// '<', '>' and '&' as entities; everything else unchanged.
+// '<', '>' and '&' as entities, and a NUL as the replacement character of the page's code page
+// (U+FFFD in UTF-8, '?' in a single-byte set); everything else unchanged.
 CString EscapeHtml(const CString& text);
 // EscapeHtml, and "<BR>" after every newline.
 CString EscapeWithBreaks(const CString& text);
@@ -24,7 +25,7 @@ CString EscapeAndNbsp(const CString& text);
 // The first blank of a run stays breakable; the rest of the run and tabs become hard spaces.
 CString SoftNbsp(const CString& text);
 // A value fit to stand between the quotation marks of an attribute: '&', '"', '<' and '>' as
-// entities.
+// entities, a NUL as in EscapeHtml.
 CString EscapeAttribute(const CString& text);
 // A text of the string table, escaped with hard blanks.
 CString LoadEscapedString(UINT id);

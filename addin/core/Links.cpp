@@ -33,6 +33,11 @@ BOOL IsKindOf(LPDISPATCH object, LPCTSTR typeName) {
     return element.IsClass(typeName);
 }
 
+// A link's text (escaped markup), or "Not Named" for an empty one.
+CString LinkText(const CString& text) {
+    return text.IsEmpty() ? html::LoadEscapedString(IDS_NOT_NAMED) : text;
+}
+
 } // namespace
 
 CString ElementPublisher::SiteLink(const CString& target, const CString& base) {
@@ -50,18 +55,11 @@ CString ElementPublisher::TargetedLink(const CString& text, const CString& href,
     CString path = html::SiteCase(href);
     if (html::UrlScheme(path).IsEmpty())
         NormalizePath(path, FALSE);
-    CString link;
-    link.Format("<a href=\"%s\" target=\"%s\">%s</a>", static_cast<LPCTSTR>(EscapeAttribute(path)),
-                static_cast<LPCTSTR>(target),
-                static_cast<LPCTSTR>(text.IsEmpty() ? LoadEscapedString(IDS_NOT_NAMED) : text));
-    return link;
+    return "<a href=\"" + EscapeAttribute(path) + "\" target=\"" + target + "\">" + LinkText(text) + "</a>";
 }
 
 CString ElementPublisher::PlainLink(const CString& text, const CString& href) {
-    CString link;
-    link.Format("<a href=\"%s\">%s</a>", static_cast<LPCTSTR>(EscapeAttribute(html::SiteCase(href))),
-                static_cast<LPCTSTR>(text.IsEmpty() ? LoadEscapedString(IDS_NOT_NAMED) : text));
-    return link;
+    return "<a href=\"" + EscapeAttribute(html::SiteCase(href)) + "\">" + LinkText(text) + "</a>";
 }
 
 CString ElementPublisher::ElementPageLink(LPDISPATCH element, const CString& pagePath,

@@ -11,6 +11,7 @@ struct LanguageCharset {
 };
 
 // The rows in the order they are searched (the first row of an id wins), ended by the row of id -1.
+// Each charset is written as pages declare it, in a label browsers read ("koi8-r").
 extern const LanguageCharset LanguageCharsetTable[45];
 
 // The code and charset of the first row of the primary language id; FALSE, leaving both as they

@@ -5,6 +5,7 @@
 #include "core/PageFile.h"
 #include "resources/ResourceIds.h"
 #include "win/files.h"
+#include "win/locale.h"
 
 namespace {
 RunContext* g_run = nullptr;
@@ -45,12 +46,16 @@ BOOL RunContext::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {
 }
 
 namespace {
-// The name's site path forms that the name table keeps: lower case, and lower case with separators
-// and control characters as '_' (the same text when the name holds none).
+// The name with every letter's case folded, as a file system that ignores case sees it.
+CString CaseFolded(const CString& name) {
+    return CString(std::string_view(FoldedCase(name.View())));
+}
+
+// The name's site path forms that the name table keeps: case folded, and case folded with
+// separators and control characters as '_' (the same text when the name holds none).
 std::pair<CString, CString> SitePathForms(const CString& name) {
-    CString lower = name;
-    lower.MakeLower();
-    return {lower, ElementPublisher::PathCharsOf(lower)};
+    const CString folded = CaseFolded(name);
+    return {folded, ElementPublisher::PathCharsOf(folded)};
 }
 
 // The owner of a composed name: its element's host object. 0 is the table's mark of a name the
@@ -119,9 +124,7 @@ CString RunContext::UnnamedElementName(LPDISPATCH element, const CString& compos
     const auto key = std::make_pair(element, composed);
     if (const auto found = m_unnamed.find(key); found != m_unnamed.end())
         return found->second;
-    CString lowerComposed = composed;
-    lowerComposed.MakeLower();
-    int& count = m_unnamedCount[lowerComposed];
+    int& count = m_unnamedCount[CaseFolded(composed)];
     CString name;
     do {
         name.Format("%s~%d", static_cast<LPCTSTR>(composed), ++count);

@@ -46,7 +46,7 @@ public:
     virtual CImageConverterDialog* GetImageConverter() const = 0;
 
     // The name an element's unique name (the host's id, or a name composed for a kind without one)
-    // takes in this run's site paths. Site paths are lower case and have separators and control
+    // takes in this run's site paths. Site paths are case folded and have separators and control
     // characters as '_', so a name that another element took in this run, as it stands or as its
     // site path reads it, takes "~" and a hash of the element's own description (distinguishing:
     // its type and names, separated, and what tells it from its siblings; a count should that be
@@ -100,7 +100,7 @@ protected:
     virtual void TellModelError(const CString& text);
 
 private:
-    // Whether the names that a name's site paths read it as (lower case, and with PathCharsOf)
+    // Whether the names that a name's site paths read it as (case folded, and with PathCharsOf)
     // are this owner's: a name not taken yet is taken for it.
     bool OwnsSitePaths(const CString& name, std::uint64_t owner);
     // Whether none of the names that a name's site paths read it as is taken yet.
@@ -111,10 +111,10 @@ private:
     // taken.
     CString MakeTwinName(const CString& base, const CString& description);
 
-    TakenNames m_taken;                               // the names taken, lower case, and by whom
+    TakenNames m_taken;                               // the names taken, case folded, and by whom
     std::map<std::pair<LPDISPATCH, CString>, CString> m_elementTwins; // element, composed -> its name
     std::map<std::pair<LPDISPATCH, CString>, CString> m_unnamed; // element, composed -> its name
-    std::unordered_map<CString, int> m_unnamedCount;             // composed, lower case -> counts given
+    std::unordered_map<CString, int> m_unnamedCount;             // composed, case folded -> counts given
     std::unordered_set<CString> m_realFolders;                   // folders made sure of in this run
     int m_hostErrorsPassedOver = 0;
     DocumentCopies m_documents;

@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "resources/ResourceIds.h"
 #include "win/files.h"
+#include "win/locale.h"
 
 namespace {
 // The longest name of one level (file systems take 255 bytes; the extension, and a twin's mark, are
@@ -35,6 +36,11 @@ CString Lower(CString text) {
     return text;
 }
 
+// The form in which a file system that ignores case sees a path: every letter's case folded.
+CString DiskForm(const CString& path) {
+    return CString(std::string_view(FoldedCase(path.View())));
+}
+
 CString FolderLevel(const CString& prefix, const CString& name) {
     CString level = SiteMap::SafeLevel(prefix + name);
     NormalizePath(level, TRUE); // a folder's level holds no blanks
@@ -63,11 +69,11 @@ SiteMap::SiteMap() {
 }
 
 void SiteMap::ReserveTopName(const CString& name) {
-    m_taken.Take(TakenNames::Hash(Lower(name)), TakenNames::Generated);
+    m_taken.Take(TakenNames::Hash(DiskForm(name)), TakenNames::Generated);
 }
 
 bool SiteMap::IsTopNameTaken(const CString& name) const {
-    return m_taken.Find(TakenNames::Hash(Lower(name))) != nullptr;
+    return m_taken.Find(TakenNames::Hash(DiskForm(name))) != nullptr;
 }
 
 CString SiteMap::PathCharsOf(const CString& text) {
@@ -140,9 +146,9 @@ CString SiteMap::Stem(const CString& folder, const CString& prefix, const CStrin
 }
 
 bool SiteMap::IsFree(const CString& path, const char* const* extensions, std::uint64_t owner) const {
-    const CString lower = Lower(path);
+    const CString form = DiskForm(path);
     for (const char* const* extension = extensions; *extension; ++extension) {
-        const std::uint64_t* taken = m_taken.Find(TakenNames::Hash(lower + *extension));
+        const std::uint64_t* taken = m_taken.Find(TakenNames::Hash(form + *extension));
         if (taken && *taken != owner)
             return false;
     }
@@ -150,9 +156,9 @@ bool SiteMap::IsFree(const CString& path, const char* const* extensions, std::ui
 }
 
 void SiteMap::Take(const CString& path, const char* const* extensions, std::uint64_t owner) {
-    const CString lower = Lower(path);
+    const CString form = DiskForm(path);
     for (const char* const* extension = extensions; *extension; ++extension)
-        m_taken.Take(TakenNames::Hash(lower + *extension), owner);
+        m_taken.Take(TakenNames::Hash(form + *extension), owner);
 }
 
 CString SiteMap::Place(const CString& key, const CString& folder, const CString& level, const char* tail,

@@ -5,9 +5,10 @@
 //
 // A name is made of the model's texts, which are hostile input: each level is a safe file name (no
 // separator, no control character, never "." or "..", at most 200 bytes). The whole site path is
-// registered in the form the disk would give it (lower case; a folder without its blanks) with
-// every extension a stem takes, so no two elements, kinds of file or folders meet, whatever their
-// case, blanks or order in the run, and none takes the name of a file of the site's own. The one
+// registered in the form the disk would give it (every letter's case folded, as a file system that
+// ignores case compares names; a folder without its blanks) with every extension a stem takes, so
+// no two elements, kinds of file or folders meet, whatever their case, blanks or order in the run,
+// and none takes the name of a file of the site's own. The one
 // met second takes "~" and eight hexadecimal digits of a hash of what it is (then "-2", "-3" ...),
 // which the map registers too.
 #pragma once

@@ -1,6 +1,7 @@
-// The lower-case names a publish run has taken for its site paths, each with the exact name that
-// took it. A run meets a name for every element it publishes or links, so the table keeps 64-bit
-// hashes of the names, not their texts: 16 bytes a name, in one block that doubles as it fills.
+// The names a publish run has taken for its site paths, in the form a file system that ignores
+// case sees them (every letter's case folded), each with the exact name that took it. A run meets
+// a name for every element it publishes or links, so the table keeps 64-bit hashes of the names,
+// not their texts: 16 bytes a name, in one block that doubles as it fills.
 #pragma once
 
 #include "afx/afx.h"
@@ -18,9 +19,9 @@ public:
     // The hash of a text as this table keeps it (never Generated).
     static std::uint64_t Hash(const CString& text);
 
-    // The owner of the lower-case name with this hash, or nullptr when it is not taken.
+    // The owner of the folded name with this hash, or nullptr when it is not taken.
     const std::uint64_t* Find(std::uint64_t lowerHash) const;
-    // Takes the lower-case name for its owner (a name taken already keeps its first owner).
+    // Takes the folded name for its owner (a name taken already keeps its first owner).
     void Take(std::uint64_t lowerHash, std::uint64_t owner);
 
     std::size_t Size() const { return m_count; }

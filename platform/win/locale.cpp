@@ -1,6 +1,8 @@
 #include "win/locale.h"
 
 #include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <array>
@@ -113,25 +115,31 @@ const SingleByteSet* SetOfCodePage(UINT codePage) {
 // The characters of the bytes 0x80 to 0xFF of one set (the lower half is ASCII in all of them).
 struct ByteTable {
     bool usable = false;                                         // the C library could convert the set
+    std::string iconvName;                                       // the set's name for the converter
     std::array<char32_t, 128> upper{};                           // 0: the byte is undefined
     std::vector<std::pair<char32_t, unsigned char>> byCharacter; // sorted by character
 };
 
+// The character of each upper byte, by the C library's converter. A converter that composes holds
+// back a letter that a combining mark may follow (windows-1255 and -1258 do): each byte is flushed
+// out on its own, so the table holds every character of the set, and no byte is read with the next.
 ByteTable BuildByteTable(const SingleByteSet& set) {
     ByteTable table;
+    table.iconvName = set.iconvName;
     const iconv_t converter = iconv_open("UTF-32LE", set.iconvName.c_str());
     if (converter == reinterpret_cast<iconv_t>(-1))
         return table;
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
         char in = static_cast<char>(byte);
-        unsigned char out[4] = {};
+        unsigned char out[8] = {};
         char* inAt = &in;
         char* outAt = reinterpret_cast<char*>(out);
         std::size_t inLeft = 1;
         std::size_t outLeft = sizeof out;
         iconv(converter, nullptr, nullptr, nullptr, nullptr);
         if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
-            outLeft == 0) {
+            iconv(converter, nullptr, nullptr, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
+            outLeft == sizeof out - 4) {
             const char32_t character =
                 out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
             table.upper[byte - 0x80] = character;
@@ -156,6 +164,28 @@ const ByteTable* ByteTableOf(UINT codePage) {
     if (found == tables.end())
         found = tables.emplace(codePage, BuildByteTable(*set)).first;
     return found->second.usable ? &found->second : nullptr;
+}
+
+// The bytes by which the C library's converter writes a character that no one byte of the set
+// stands for: a letter that the set writes as a base letter and combining marks (windows-1258 writes
+// U+1EC7, e with circumflex and dot below, as U+00EA and U+0323). Empty when the set cannot write
+// the character.
+std::string CombinedBytes(const ByteTable& table, char32_t character) {
+    const iconv_t converter = iconv_open(table.iconvName.c_str(), "UTF-32LE");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return {};
+    char in[4] = {static_cast<char>(character & 0xFF), static_cast<char>(character >> 8 & 0xFF),
+                  static_cast<char>(character >> 16 & 0xFF), static_cast<char>(character >> 24)};
+    char out[16];
+    char* inAt = in;
+    char* outAt = out;
+    std::size_t inLeft = sizeof in;
+    std::size_t outLeft = sizeof out;
+    const bool converted =
+        iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
+        iconv(converter, nullptr, nullptr, &outAt, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(converter);
+    return converted ? std::string(out, static_cast<std::size_t>(outAt - out)) : std::string();
 }
 
 UINT ResolveCodePage(UINT codePage) {
@@ -222,6 +252,31 @@ bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The C library's case mappings of every character, from a UTF-8 locale of its own (the process's
+// locale is left as it is); null when the library has none, and then only ASCII letters fold.
+locale_t CaseMappings() {
+    static const locale_t mappings = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            if (const locale_t locale = newlocale(LC_CTYPE_MASK, name, nullptr))
+                return locale;
+        }
+        return locale_t{};
+    }();
+    return mappings;
+}
+
+// A character in the one case that all its case forms share: the lower case of its upper case, so
+// that final and medial sigma meet their capital, and dotless i and long s meet I and S, as on a
+// file system that compares names by their upper case.
+char32_t FoldedCharacter(char32_t c) {
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    const locale_t mappings = CaseMappings();
+    if (mappings == locale_t{})
+        return c;
+    return static_cast<char32_t>(towlower_l(towupper_l(static_cast<wint_t>(c), mappings), mappings));
+}
+
 } // namespace
 
 UINT GetACP() {
@@ -269,8 +324,14 @@ std::string WideToCodePage(std::string_view wide, UINT codePage) {
         }
         const auto found = std::lower_bound(table->byCharacter.begin(), table->byCharacter.end(),
                                             std::make_pair(character, static_cast<unsigned char>(0)));
-        const bool mapped = found != table->byCharacter.end() && found->first == character;
-        text += mapped ? static_cast<char>(found->second) : '?';
+        if (found != table->byCharacter.end() && found->first == character) {
+            text += static_cast<char>(found->second);
+        } else if (const std::string combined = character != kInvalid ? CombinedBytes(*table, character) : "";
+                   !combined.empty()) {
+            text += combined;
+        } else {
+            text += '?';
+        }
     }
     return text;
 }
@@ -289,4 +350,25 @@ std::string CodePageToWide(std::string_view text, UINT codePage) {
         AppendUtf8(wide, character != 0 ? character : kReplacement);
     }
     return wide;
+}
+
+std::string FoldedCase(std::string_view text, UINT codePage) {
+    std::string folded(text);
+    if (IsAscii(text)) {
+        for (char& c : folded)
+            c = static_cast<char>(FoldedCharacter(static_cast<unsigned char>(c)));
+        return folded;
+    }
+    folded.clear();
+    const std::string wide = CodePageToWide(text, codePage);
+    folded.reserve(wide.size());
+    for (std::size_t at = 0; at < wide.size();) {
+        const std::size_t start = at;
+        const char32_t character = NextCharacter(wide, at);
+        if (character == kInvalid)
+            folded += wide[start]; // a byte of malformed UTF-8 stands for itself
+        else
+            AppendUtf8(folded, FoldedCharacter(character));
+    }
+    return folded;
 }

@@ -44,9 +44,17 @@ std::string CodePageCharset(UINT codePage);
 // "cp1251", "utf8"); 0 for a name not known here.
 UINT CharsetCodePage(std::string_view charset);
 
-// Wide (UTF-8) text in the code page: each character the code page lacks, and each byte of a
-// malformed sequence, becomes '?'. In UTF-8 the text is copied as it is.
+// Wide (UTF-8) text in the code page: a letter that the code page writes as a base letter and
+// combining marks (windows-1258, windows-1255) is written so; each character the code page lacks,
+// and each byte of a malformed sequence, becomes '?'. In UTF-8 the text is copied as it is.
 std::string WideToCodePage(std::string_view wide, UINT codePage = CP_ACP);
 // Text of the code page as wide (UTF-8) text; a byte the code page leaves undefined becomes
 // U+FFFD. In UTF-8 the text is copied as it is.
 std::string CodePageToWide(std::string_view text, UINT codePage = CP_ACP);
+
+// The text with the case of every letter folded, as a file system that ignores case compares
+// names: two names it takes for one fold to the same text (A and a with diaeresis; capital, medial
+// and final sigma; Cyrillic capitals and small letters). Text of a single-byte code page is read
+// in it, and the folded text is wide (UTF-8): it serves to compare names, not to write them. ASCII
+// text stays ASCII with its capitals made small; a byte of malformed UTF-8 is kept as it is.
+std::string FoldedCase(std::string_view text, UINT codePage = CP_ACP);

@@ -137,6 +137,10 @@ const latin9 = Buffer.from([0x50, 0x72, 0x65, 0x69, 0x73, 0x20, 0x35, 0xa4]);
 const charsetCases = [
   { name: "ISO-8859-15 declared", page: head("iso-8859-15"), bytes: latin9, label: "Preis 5\u20ac" },
   { name: "UTF-8 declared", page: head("UTF-8"), bytes: Buffer.from("Preis 5\u20ac"), label: "Preis 5\u20ac" },
+  { name: "KOI8-R declared", page: head("koi8-r"), bytes: Buffer.from([0xe3, 0xc5, 0xce, 0xc1, 0x20, 0x35]),
+    label: "\u0426\u0435\u043d\u0430 5" },
+  { name: "windows-1255 declared", page: head("windows-1255"), bytes: Buffer.from([0xf8, 0xee, 0xe6, 0xe5, 0xf8]),
+    label: "\u05e8\u05de\u05d6\u05d5\u05e8" },
   { name: "ISO-8859-1 declared", page: "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=iso-8859-1\">",
     bytes: latin9, label: "Preis 5\u00a4" },
   { name: "no model page: UTF-8 or else windows-1252", page: null, bytes: latin9, label: "Preis 5\u00a4" },

@@ -3,6 +3,7 @@
 #include "core/PageFile.h"
 #include "core/tests/PageTestAids.h"
 #include "core/tests/TestAids.h"
+#include "testsupport/ScopedLocale.h"
 #include "testsupport/TextAids.h"
 #include "win/files.h"
 
@@ -83,8 +84,11 @@ protected:
 // Each document path leads to its copy by its real path, or to no copy at all when it names no
 // regular file; such a path is told once with the reason.
 TEST_F(ExternalDocumentsTest, EachPathLeadsToTheCopyOfItsRealFile) {
+    testsupport::ScopedLocale utf8("en_US.UTF-8");
     WriteFile(scratch / "src/guide.txt", "lower");
     WriteFile(scratch / "src/Guide.txt", "upper");
+    WriteFile(scratch / "src/\xC3\xA4pfel.txt", "small");
+    WriteFile(scratch / "src/\xC3\x84pfel.txt", "capital");
     ASSERT_EQ(::mkfifo((scratch / "src/pipe").c_str(), 0600), 0);
     const std::string copyOfSpec = SpecCopy();
     const std::string copyOfEscape = Lower("documents" + scratch.Path().string() + "/escape.doc");
@@ -105,6 +109,9 @@ TEST_F(ExternalDocumentsTest, EachPathLeadsToTheCopyOfItsRealFile) {
         // Two files whose paths differ only in case have copies of their own.
         {source + "/guide.txt", Lower("documents" + source + "/guide.txt"), "", "lower"},
         {source + "/Guide.txt", Lower("documents/~2" + source + "/guide.txt"), "", "upper"},
+        // So do two whose names differ in the case of a letter beyond ASCII.
+        {source + "/\xC3\xA4pfel.txt", Lower("documents" + source) + "/\xC3\xA4pfel.txt", "", "small"},
+        {source + "/\xC3\x84pfel.txt", Lower("documents/~2" + source) + "/\xC3\x84pfel.txt", "", "capital"},
         {"", "", "", ""},
         {source, "", "The document " + source + notRegular, ""},
         {source + "/pipe", "", "The document " + source + "/pipe" + notRegular, ""},

@@ -3,6 +3,7 @@
 #include "core/ElementPublisher.h"
 #include "core/tests/PageTestAids.h"
 #include "resources/ResourceIds.h"
+#include "testsupport/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,24 @@ TEST(TextEscapes, ReplaceExactlyTheirCharacters) {
         EXPECT_EQ(c.transform(c.text), c.expected) << c.name << "(\"" << c.text << "\")";
 }
 
+// A NUL of the model's text is written as the replacement character of the page's code page, never
+// as itself; the fragments around text keep a NUL in it whole, and so does the text after it.
+TEST(TextEscapes, NulBecomesTheCodePagesReplacementCharacter) {
+    const CString nul(std::string_view("a\0<b", 4));
+    {
+        testsupport::ScopedLocale utf8("en_US.UTF-8");
+        EXPECT_EQ(ElementPublisher::EscapeHtml(nul).View(), "a\xEF\xBF\xBD&lt;b");
+        EXPECT_EQ(ElementPublisher::EscapeAttribute(nul).View(), "a\xEF\xBF\xBD&lt;b");
+    }
+    testsupport::ScopedLocale latin1("de_DE.ISO-8859-1");
+    EXPECT_EQ(ElementPublisher::EscapeAndNbsp(nul).View(), "a?&lt;b");
+    const std::string text(nul.View());
+    EXPECT_EQ(ElementPublisher::FontText(nul, "F", 5).View(), "<font FACE=\"F\" SIZE=5>" + text + "</font>");
+    EXPECT_EQ(ElementPublisher::PlainLink(nul, "x.htm").View(), "<a href=\"x.htm\">" + text + "</a>");
+    EXPECT_EQ(ElementPublisher::TargetedLink(nul, "x.htm", "f").View(),
+              "<a href=\"x.htm\" target=\"f\">" + text + "</a>");
+}
+
 const std::string kLarge = "<font FACE=\"Verdana, Arial, Helvetica, Geneva, sans-serif\" SIZE=3>";
 
 TEST(TextFragments, HaveTheirMarkup) {
@@ -97,7 +116,7 @@ TEST(LanguageTable, FirstRowOfTheIdGivesCodeAndCharset) {
         const char* charset;
     };
     const Case cases[] = {
-        {9, "en", "iso-8859-1"},  {0, "en", "iso-8859-1"},   {26, "hr", "iso-8859-2"}, {25, "ru", "koi-8-r"},
+        {9, "en", "iso-8859-1"},  {0, "en", "iso-8859-1"},   {26, "hr", "iso-8859-2"}, {25, "ru", "koi8-r"},
         {33, "in", "UTF-8"},      {17, "ja", "shift_jis"},   {54, "af", "iso-8859-1"}, {42, "vi", "UTF-8"},
         {13, "iw", "iso-8859-8"}, {37, "et", "iso-8859-10"}, {57, nullptr, nullptr},   {-1, nullptr, nullptr},
         {0x7F, nullptr, nullptr},
@@ -120,7 +139,7 @@ TEST(LanguageTable, HoldsFortyFourRowsAndTheTerminator) {
         "2 bg iso-8859-5",  "38 lv iso-8859-10", "3 ca iso-8859-1",  "39 lt iso-8859-10", "4 zh iso-2022-cn",
         "0 en iso-8859-1",  "26 hr iso-8859-2",  "20 no iso-8859-1", "5 cs iso-8859-2",   "21 pl iso-8859-2",
         "6 da iso-8859-1",  "22 pt iso-8859-1",  "19 nl iso-8859-1", "24 ro iso-8859-2",  "9 en iso-8859-1",
-        "25 ru koi-8-r",    "37 et iso-8859-10", "26 sr iso-8859-5", "56 fo iso-8859-1",  "27 sk iso-8859-2",
+        "25 ru koi8-r",     "37 et iso-8859-10", "26 sr iso-8859-5", "56 fo iso-8859-1",  "27 sk iso-8859-2",
         "41 fa UTF-8",      "36 sl iso-8859-2",  "11 fi iso-8859-1", "10 es iso-8859-1",  "12 fr iso-8859-1",
         "29 sv iso-8859-1", "7 de iso-8859-1",   "30 th UTF-8",      "8 el iso-8859-7",   "31 tr iso-8859-9",
         "13 iw iso-8859-8", "34 uk iso-8859-5",  "14 hu iso-8859-2", "42 vi UTF-8",
@@ -195,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeadCase{"en_GB.UTF-8", "<html lang=en>", Meta("UTF-8")},
                       HeadCase{"sr_RS", "<html lang=hr>", Meta("UTF-8")},
                       HeadCase{"ja_JP.SJIS", "<html lang=ja>", Meta("UTF-8")},
-                      HeadCase{"ru_RU.KOI8-R", "<html lang=ru>", Meta("koi-8-r")},
+                      HeadCase{"ru_RU.KOI8-R", "<html lang=ru>", Meta("koi8-r")},
+                      HeadCase{"he_IL.CP1255", "<html lang=iw>", Meta("windows-1255")},
+                      HeadCase{"vi_VN.CP1258", "<html lang=vi>", Meta("windows-1258")},
                       HeadCase{"de_DE.ISO-8859-1", "<html lang=de>", Meta("iso-8859-1")},
                       HeadCase{"pl_PL.ISO8859-2", "<html lang=pl>", Meta("iso-8859-2")},
                       HeadCase{"de_DE.ISO-8859-15@euro", "<html lang=de>", Meta("iso-8859-15")},

@@ -2,6 +2,8 @@
 // case, blanks, separators or order, and from the site's own files.
 #include "core/SiteMap.h"
 
+#include "testsupport/ScopedLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -67,6 +69,46 @@ TEST(SiteMap, NamesThatWouldMeetStayApartInEitherOrder) {
             EXPECT_NE(std::string(second).find('~'), std::string::npos) << second;
             EXPECT_EQ(aFirst ? Place(map, a) : Place(map, b), first);
             EXPECT_EQ(aFirst ? Place(map, b) : Place(map, a), second);
+        }
+    }
+}
+
+// Letters beyond ASCII meet their other case as on a file system that ignores case, in the code page
+// the run's text is in: of two folders or stems whose names differ so, the second takes a name of
+// its own, whichever comes first; the names written keep their letters. Letters that are not case
+// twins stay apart.
+TEST(SiteMap, LettersOfEveryScriptMeetTheirOtherCase) {
+    const struct {
+        const char* locale;
+        const char* a;
+        const char* b;
+        bool meet;
+    } cases[] = {
+        {"de_DE.UTF-8", "\xC3\x84pfel", "\xC3\xA4pfel", true}, // A and a with diaeresis
+        {"el_GR.UTF-8", "\xCE\xA3", "\xCF\x83", true},         // capital and small sigma
+        {"el_GR.UTF-8", "\xCF\x83", "\xCF\x82", true},         // small and final sigma
+        // Cyrillic
+        {"ru_RU.UTF-8", "\xD0\xA1\xD0\x92\xD0\x95\xD0\xA2", "\xD1\x81\xD0\xB2\xD0\xB5\xD1\x82", true},
+        {"ru_RU.KOI8-R", "\xF3\xF7\xE5\xF4", "\xD3\xD7\xC5\xD4", true}, // the same in KOI8-R
+        {"de_DE.ISO-8859-1", "\xC4pfel", "\xE4pfel", true},
+        {"el_GR.ISO-8859-7", "\xD3", "\xF2", true}, // capital and final sigma
+        {"de_DE.UTF-8", "\xC3\xA4pfel", "apfel", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.a + " / " + c.b);
+        testsupport::ScopedLocale locale(c.locale);
+        for (const char kind : {'D', 'S'}) {
+            for (const bool aFirst : {true, false}) {
+                SiteMap map;
+                const Named first{kind, "f/", "cls", aFirst ? c.a : c.b};
+                const Named second{kind, "f/", "cls", aFirst ? c.b : c.a};
+                const auto natural = [kind](const char* name) {
+                    return std::string("f/cls") + name + (kind == 'D' ? "/" : "");
+                };
+                EXPECT_EQ(std::string(Place(map, first)), natural(first.name));
+                const std::string placed(Place(map, second));
+                EXPECT_EQ(placed != natural(second.name), c.meet) << placed;
+            }
         }
     }
 }

@@ -5,11 +5,13 @@
 #include "core/SiteMap.h"
 #include "core/tests/TestAids.h"
 #include "hostmodel/HostProxies.h"
+#include "testsupport/ScopedLocale.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -225,6 +227,34 @@ TEST_F(UniqueNamesTest, TwinsAreFoundAmongManyNames) {
         EXPECT_EQ(run.ElementDistinctName(element(2 * count + i), name, none).Left(name.GetLength() + 1),
                   name + "~");
         EXPECT_EQ(run.ElementDistinctName(element(i), name, none), name);
+    }
+}
+
+// Ids that differ only in the case of letters beyond ASCII meet on a file system that ignores case,
+// in the code page the run's text is in: the second takes a name of its own.
+TEST_F(UniqueNamesTest, IdsDifferingInTheCaseOfAnyLetterTakeNamesOfTheirOwn) {
+    const struct {
+        const char* locale;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"de_DE.UTF-8", "cls-\xC3\x84", "cls-\xC3\xA4"}, // A and a with diaeresis
+        {"el_GR.UTF-8", "cls-\xCE\xA3", "cls-\xCF\x82"}, // capital and final sigma
+        {"ru_RU.UTF-8", "cls-\xD0\xAF", "cls-\xD1\x8F"}, // Cyrillic ya
+        {"ru_RU.KOI8-R", "cls-\xF1", "cls-\xD1"},        // the same in KOI8-R
+    };
+    const auto element = [](int i) {
+        return reinterpret_cast<LPDISPATCH>(static_cast<std::uintptr_t>(16 * (i + 1)));
+    };
+    const auto none = [] { return CString("described"); };
+    for (const auto& c : cases) {
+        testsupport::ScopedLocale locale(c.locale);
+        FakeRunContext run;
+        EXPECT_EQ(run.ElementDistinctName(element(0), c.first, none), c.first) << c.locale;
+        EXPECT_EQ(run.ElementDistinctName(element(1), c.second, none)
+                      .Left(static_cast<int>(std::strlen(c.second)) + 1),
+                  CString(c.second) + "~")
+            << c.locale;
     }
 }
 

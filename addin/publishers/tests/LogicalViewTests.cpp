@@ -6,6 +6,7 @@
 #include "publishers/LogicalPackagePublisher.h"
 #include "publishers/UseCasePublisher.h"
 #include "testsupport/Programs.h"
+#include "testsupport/ScopedLocale.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <tuple>
 
 namespace viewtests {
 namespace {
@@ -65,6 +67,32 @@ TEST_F(LogicalSite, PagesAtFullDetail) {
         EXPECT_TRUE(Exists(kPlant + std::string(page))) << page;
     EXPECT_FALSE(Exists(kPlant + std::string("deppdep-dangling.htm")));
     EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
+}
+
+// A NUL in the model's text is written as the replacement character of the page's code page (U+FFFD
+// in UTF-8, '?' in a single-byte set): the heading, links, cells and tables after it stay whole,
+// and every tag the page opens is closed.
+TEST_F(LogicalSite, NulInTheModelsTextLeavesThePageWhole) {
+    const std::tuple<const char*, const char*, const char*> texts[] = {
+        {"uc-sift", "GetName", R"("Si\u0000ft")"},
+        {"uc-sift", "GetStereotype", R"("busi\u0000ness")"},
+        {"uc-sift", "GetRank", R"("high\u0000 & low")"},
+        {"uc-grind", "GetName", R"("Grind\u0000 <fine>")"},
+        {"dep-sift-weigh", "GetName", R"("weighs\u0000")"},
+    };
+    for (const auto& [id, key, value] : texts)
+        host->SetProperty(id, key, value);
+    StartRun(2);
+    EXPECT_TRUE(Publish("pkg-plant"));
+    ExpectFile(std::string(kPlant) + "ucuc-sift.htm", "use-case-nul.htm");
+
+    testsupport::ScopedLocale latin1("de_DE.ISO-8859-1");
+    StartRun(2);
+    EXPECT_TRUE(Publish("pkg-plant"));
+    EXPECT_THAT(
+        InPlant("ucuc-sift.htm"),
+        HasSubstr("<b>busi?ness&nbsp;Si?ft Derived&nbsp;From <a href=\"ucuc-grind.htm\" "
+                  "target=\"contents_frame\">Grind?&nbsp;&lt;fine&gt;</a>,&nbsp;Weigh</b></font></p>\n"));
 }
 
 TEST_F(LogicalSite, DetailLevels) {
