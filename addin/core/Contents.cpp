@@ -2,18 +2,20 @@
 #include "core/ElementPublisher.h"
 
 #include "core/Helpers.h"
+#include "core/HtmlFragments.h"
 #include "core/PageFile.h"
 #include "resources/ResourceIds.h"
 
 #include <string_view>
 
 namespace {
-// A field of a record on one line: a line end inside it would forge records and block markers.
+// A field of a record on one line: a line end inside it would forge records and block markers, and
+// a NUL, which the viewer would drop unseen, shows as it does in the pages (html::WithoutNul).
 // A field that is exactly "(" or ")" (an element named so) would read as a block marker: it is
 // written with a backslash in front, and so is a field of that form already ("\(" becomes
 // "\\("); the viewer takes one backslash off such a line. Every other field is written as it is.
 CString OneLine(const CString& field) {
-    CString line = field;
+    CString line = html::WithoutNul(field);
     line.Replace('\r', ' ');
     line.Replace('\n', ' ');
     const std::string_view text = line.View();

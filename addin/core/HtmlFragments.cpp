@@ -60,6 +60,12 @@ CString EscapeHtml(const CString& text) {
     return ReplaceBytes(text, MarkupEntity);
 }
 
+CString WithoutNul(const CString& text) {
+    if (text.View().find('\0') == std::string_view::npos)
+        return text;
+    return ReplaceBytes(text, [](char c) { return c == '\0' ? NulStandIn() : nullptr; });
+}
+
 CString EscapeWithBreaks(const CString& text) {
     return ReplaceBytes(EscapeHtml(text), [](char c) { return c == '\n' ? "\n<BR>" : nullptr; });
 }

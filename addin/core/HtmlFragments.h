@@ -17,6 +17,9 @@ inline constexpr char kFontFace[] = "Verdana, Arial, Helvetica, Geneva, sans-ser
 // '<', '>' and '&' as entities, and a NUL as the replacement character of the page's code page
 // (U+FFFD in UTF-8, '?' in a single-byte set); everything else unchanged.
 CString EscapeHtml(const CString& text);
+// The text with each NUL as EscapeHtml writes it, and nothing else changed: for text that is not
+// markup (a contents record's label, which the viewer shows as it reads it).
+CString WithoutNul(const CString& text);
 // EscapeHtml, and "<BR>" after every newline.
 CString EscapeWithBreaks(const CString& text);
 // Every blank as "&nbsp;", every tab as four.

@@ -1,9 +1,11 @@
 #include "core/ElementPublisher.h"
+#include "core/HtmlFragments.h"
 
 #include "core/PageFile.h"
 #include "core/tests/PageTestAids.h"
 #include "core/tests/TestAids.h"
 #include "ui/uidriver.h"
+#include "win/locale.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -59,6 +61,16 @@ TEST(ContentsEntry, FieldsThatReadAsBlockMarkersGetABackslash) {
         EXPECT_EQ((std::string)ElementPublisher::FormatContentsEntry(c.label, "i.gif", "", "", FALSE, ""),
                   std::string(c.line) + "\ni.gif\n\n\n\n")
             << c.label;
+}
+
+// A NUL in a label would reach the viewer, which drops it unseen: it shows as the pages show it.
+TEST(ContentsEntry, ANulInTheLabelShowsAsThePagesShowIt) {
+    UseResourceLibrary();
+    const CString label(std::string_view("Si\0ft", 5));
+    const std::string standIn = WideToCodePage("\xEF\xBF\xBD");
+    EXPECT_EQ((std::string)ElementPublisher::FormatContentsEntry(label, "i.gif", "", "", FALSE, ""),
+              "Si" + standIn + "ft\ni.gif\n\n\n\n");
+    EXPECT_EQ((std::string)html::EscapeHtml(label), "Si" + standIn + "ft");
 }
 
 TEST(ContentsEntry, EmptyLabelAndPageGiveEmptyLines) {
