@@ -159,7 +159,6 @@ private:
             return imaging::kSaveUnknownFormat;
         if (path.empty())
             return ENOENT;
-        measure::Charge disk(measure::Account::kDisk);
         WholeFileWriter file(path.c_str());
         const imaging::ByteSink sink = [&file](const BYTE* bytes, std::size_t length) {
             return file.Write(bytes, length);
