@@ -11,18 +11,19 @@ A sweep publishes the model once to count what it sweeps, then once per call (or
 that one failing, and checks every run: no crash and no sanitizer report, the host's audit clean,
 nothing written outside the output folder, every "contents.cnt" well-formed and balanced, every
 record's page and every page's link leading to a file of the site, every page written whole, no
-".writing" file left, and the run telling its failure (a run that exits 0 says no more than a clean
+pending file (".~Writing") left, and the run telling its failure (a run that exits 0 says no more than a clean
 run and writes the clean run's pages; one that fails says why, and its summary says what its exit
 status says: published, published with errors and how many, or stopped before its end). The file
 sweep publishes over a site a clean run wrote first (a mkdir fault: into an empty folder), and then
 also checks that no file of that site was cut or changed into something a clean run would not
-write.
+write: only the page of a picture the run told it could not save goes without that picture.
 
 A hostile model is the sample with every name made hostile (slashes, "..", quotes, markup, line
 ends, NUL and control characters, 10,000 characters, CJK, emoji and right-to-left text, empty), or
 with siblings whose names differ only in case, 200 levels of packages, documents outside the model's
 folder, a diagram of 10,000 views or views at the ends of the coordinates' range. Each must publish
-(exit 0) with the checks above, write no fewer pages than the sample, never show its markup or NUL
+(exit 0; views at the ends of the range exit 3, telling each picture too large to be made) with the
+checks above, write no fewer pages than the sample, never show its markup or NUL
 unescaped, and give each element its own page.
 
 The figures (runs, failures found) are printed at the end; the exit status is 1 when a run failed
@@ -52,6 +53,8 @@ RUN_TIMEOUT = 300
 # --- the site checker -----------------------------------------------------------------------------
 
 LINK = re.compile(rb'\b(?:href|src)\s*=\s*"([^"]*)"', re.IGNORECASE)
+# The name a file's replacement is written under before it takes the file's name.
+PENDING = re.compile(r"\.~Writing\d*$")
 
 
 def relative_target(link):
@@ -141,7 +144,7 @@ def check_site(site):
             path = os.path.join(folder, name)
             if os.path.islink(path):
                 problems.append(f"{os.path.relpath(path, site)}: a symbolic link")
-            elif name.endswith(".writing"):
+            elif PENDING.search(name):
                 problems.append(f"{os.path.relpath(path, site)}: a file left half-written")
             elif name == "contents.cnt":
                 check_contents(site, path, problems)
@@ -397,6 +400,19 @@ def sweep_calls(runner, args):
     return count, len(items), sweep(runner, args.jobs, items, run_one)
 
 
+PICTURE_NOT_SAVED = re.compile(r"Could not save image to file\. The picture (.+?) of the diagram .* is left out: ")
+
+
+def pages_without_pictures(errors, site):
+    """page -> picture (site paths) of every picture the run told it could not save: its page goes
+    without it."""
+    pages = {}
+    for told in PICTURE_NOT_SAVED.finditer(errors):
+        picture = os.path.relpath(told.group(1), site)
+        pages[os.path.splitext(picture)[0] + ".htm"] = picture
+    return pages
+
+
 def counts_of(errors):
     return {m.group(1): int(m.group(2))
             for m in re.finditer(r"VHY_FILE_FAULT: (\w+):\d+ was not reached: (\d+) ", errors)}
@@ -435,10 +451,15 @@ def sweep_files(runner, args):
             problems.append("the fault was not reached")
         if kind != "mkdir":
             # Contents files are made anew by every run (emptied, then appended to): a stopped run
-            # leaves them shorter but balanced. Every other file is the good one or the new one.
+            # leaves them shorter but balanced. Every other file is the good one or the new one, but
+            # for the page of a picture the run told it could not save, which goes without it.
+            unsaved = pages_without_pictures(errors, folder / "site")
             for path, sum_ in manifest(folder / "site", run=folder).items():
                 if path in first.files and first.files[path] != sum_ and not path.endswith("contents.cnt"):
-                    problems.append(f"{path}: a good file of the site was cut or changed")
+                    if path not in unsaved:
+                        problems.append(f"{path}: a good file of the site was cut or changed")
+                    elif os.path.basename(unsaved[path]).encode() in (folder / "site" / path).read_bytes():
+                        problems.append(f"{path}: the page shows the picture the run could not save")
             problems += [f"{path}: a good file of the site is gone"
                          for path in sorted(set(first.files) - set(manifest(folder / "site", run=folder)))
                          if not path.endswith("contents.cnt")][:5]
@@ -570,6 +591,11 @@ HOSTILE_MODELS = [
     ("10000-views", huge_diagram, None, ()),
     ("far-coordinates", far_coordinates, None, ()),
 ]
+# The hostile models whose runs must tell what they leave out: they end with errors (exit 3), each
+# error one of these, as many as given. Views at the ends of the coordinates' range at the largest
+# zoom make three diagrams too large for a picture.
+TOLD = {"far-coordinates": (re.compile(r"^Publishing HTML: Could not save image to file\. .* is left out: "
+                                       r"the diagram is larger than a picture can be"), 3)}
 
 
 def hostile(runner, args):
@@ -588,7 +614,13 @@ def hostile(runner, args):
         before = manifest(folder)
         status, output, errors = runner.publish(folder)
         problems = clean_run_checks(status, errors) + outside_checks(folder, before)
-        if status != 0:
+        told, count = TOLD.get(name, (None, 0))
+        if told:
+            said = [line for line in error_lines(errors, []) if told.search(line)]
+            if status != 3 or len(said) != count or f"published with errors ({count} errors)" not in errors:
+                problems.append(f"exits {status} and tells {len(said)} of {count} pictures left out: " +
+                                " | ".join(error_lines(errors, [])[-3:]))
+        elif status != 0:
             problems.append(f"exits {status}: " + " | ".join(error_lines(errors, [])[-3:]))
         problems += [p for p in check_site(str(folder / "site")) if p not in baseline.site_problems
                      and not p.endswith("leads nowhere")]

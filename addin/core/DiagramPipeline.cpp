@@ -111,8 +111,18 @@ void ElementPublisher::WriteDiagramPicture(CPageFile& file, const DiagramPage& p
         return;
     }
     const CString imagePath = FullOutputPath(page.stem + DiagramImageSuffix());
-    if (imagePath.IsEmpty() || SaveDiagramImage(imagePath) != 0)
+    if (imagePath.IsEmpty())
         return;
+    if (SaveDiagramImage(imagePath) != 0) {
+        // The page goes on without its picture, and the run tells it as an error of the run.
+        CString text;
+        text.Format(LoadResString(IDS_PICTURE_FILE_NOT_SAVED),
+                    static_cast<LPCTSTR>(LoadResString(IDS_PICTURE_NOT_SAVED)),
+                    static_cast<LPCTSTR>(imagePath), static_cast<LPCTSTR>(diagram.GetQualifiedName()),
+                    static_cast<LPCTSTR>(converter->GetSaveFailureReason()));
+        ShowWarningText(IDS_PUBLISHING_HTML, text);
+        return;
+    }
     WriteImageMap(file, regions.Get(), imagePath, converter->GetImageWidth(), converter->GetImageHeight(),
                   diagram.GetZoom());
 }

@@ -24,7 +24,8 @@
 // - otherwise the picture "<output folder><stem><suffix>" and the image map under it when the
 //   clipboard's picture was loaded and saved. A picture that cannot be loaded brings up the
 //   failed-diagram question (Yes goes on, No stops the run at its next continue check); a picture
-//   that cannot be saved is left out silently.
+//   that cannot be saved (its file not written, or the diagram too large for a picture) is left
+//   out and told, with its path and the reason, as an error of the run, which goes on.
 //
 // The clipboard is the host's and the converter's only: the copy is the last use of the clipboard
 // before the picture is loaded. A rule that publishes nested diagrams while it collects (they use

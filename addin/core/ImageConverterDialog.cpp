@@ -1,7 +1,10 @@
 #include "core/ImageConverterDialog.h"
 
+#include "core/Helpers.h"
 #include "resources/ResourceIds.h"
 #include "win/clipboard.h"
+
+#include <cstring>
 
 namespace {
 
@@ -10,6 +13,8 @@ constexpr DISPID kRefresh = 269;
 constexpr DISPID kSave = 273;
 constexpr DISPID kWidth = 10;
 constexpr DISPID kHeight = 11;
+// The control's answer to a save of a picture beyond the largest it draws.
+constexpr short kSavePictureTooLarge = -2;
 
 // The control's save parameters of each picture format.
 struct SaveFormat {
@@ -159,9 +164,15 @@ int CImageConverterDialog::CopyMetafileRecord(HDC dc, HANDLETABLE* table, METARE
 }
 
 int CImageConverterDialog::Save(LPCTSTR path, short format, short bitsPerPixel, short quality) {
-    return m_lead.Save(path, format, bitsPerPixel, quality, FALSE) == 0
-               ? 0
-               : static_cast<int>(IDS_PICTURE_NOT_SAVED);
+    m_lastSave = m_lead.Save(path, format, bitsPerPixel, quality, FALSE);
+    return m_lastSave == 0 ? 0 : static_cast<int>(IDS_PICTURE_NOT_SAVED);
+}
+
+CString CImageConverterDialog::GetSaveFailureReason() const {
+    // The control answers the system's error number, or a code of its own below zero.
+    if (m_lastSave > 0)
+        return std::strerror(m_lastSave);
+    return LoadResString(m_lastSave == kSavePictureTooLarge ? IDS_PICTURE_TOO_LARGE : IDS_PICTURE_NOT_DRAWN);
 }
 
 int CImageConverterDialog::SaveAsBmp(LPCTSTR path) {

@@ -41,6 +41,10 @@ public:
     int SaveAsBmp(LPCTSTR path);
     int SaveAsPng(LPCTSTR path);
     int SaveAsJpeg(LPCTSTR path);
+    // Why the last save wrote no file, as the control answered it: the system's reason when the file
+    // could not be made or written, else that the diagram was too large for a picture or could not
+    // be drawn.
+    CString GetSaveFailureReason() const;
     // The loaded picture's size, truncated to whole pixels.
     int GetImageWidth();
     int GetImageHeight();
@@ -60,4 +64,5 @@ private:
     int DeviceCaps(int index);
 
     CLead m_lead;
+    short m_lastSave = 0; // the control's answer to the last save
 };

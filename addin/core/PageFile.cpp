@@ -278,52 +278,6 @@ int CPageFile::WriteOut(const BYTE* bytes, UINT length) {
     return IsWrittenInPlace() ? AppendToFile(bytes, length) : ReplaceFileWhole(m_path, bytes, length);
 }
 
-namespace {
-// Writes the bytes into the new file open at fd and closes it; 0, or the system's reason (the file
-// is then removed).
-int WriteNewFile(int fd, const char* name, const void* bytes, UINT length) {
-    CFile file(fd, name);
-    try {
-        file.Write(bytes, length);
-        file.Close();
-        return 0;
-    } catch (CFileException* e) {
-        const int reason = ReasonOf(e, 0);
-        e->Delete();
-        file.Abort();
-        RemoveFile(name);
-        return reason;
-    }
-}
-} // namespace
-
-int ReplaceFileWhole(const CString& path, const void* bytes, UINT length) {
-    // A file that is not there yet is made at its name: should its bytes not all go down, it is
-    // removed and the name stays free, as it was.
-    int fd = CreateNewFile(path);
-    if (fd >= 0)
-        return WriteNewFile(fd, path, bytes, length);
-    if (errno != EEXIST)
-        return ReasonOf(nullptr, errno);
-    // Something is there (a file, a link, a folder): the bytes are written beside it and take its
-    // name only once they are all down. A leftover of an earlier attempt (or a link) at the pending
-    // name is removed first.
-    const std::string pending = ReplacementPathOf(path);
-    fd = CreateNewFile(pending.c_str());
-    if (fd < 0 && errno == EEXIST && RemoveFile(pending.c_str()))
-        fd = CreateNewFile(pending.c_str());
-    if (fd < 0)
-        return ReasonOf(nullptr, errno);
-    if (const int reason = WriteNewFile(fd, pending.c_str(), bytes, length))
-        return reason;
-    if (!RenameFile(pending.c_str(), path)) {
-        const int reason = ReasonOf(nullptr, errno);
-        RemoveFile(pending.c_str());
-        return reason;
-    }
-    return 0;
-}
-
 int CPageFile::AppendToFile(const BYTE* bytes, UINT length) {
     CFile file;
     CFileException opening;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "afx/afx.h"
+// ReplaceFileWhole, by which every file of the site is replaced whole.
+#include "win/files.h"
 
 class CPageFile : public CMemFile {
 public:
@@ -68,9 +70,3 @@ private:
     BOOL m_closesBlocks = FALSE; // the ")" lines of CloseOpenBlocks
     int m_uncaughtAtOpen = 0; // the exceptions in flight at Open
 };
-
-// Replaces the file at the path by the bytes, whole or not at all: a new file is made exclusively
-// at the path, or, when anything is there already, beside it, and then takes the path's name (a
-// symbolic link there is replaced, not followed). 0, or the system's reason why the file was not
-// written; the path is then as it was (a new file that could not be written whole is removed).
-int ReplaceFileWhole(const CString& path, const void* bytes, UINT length);

@@ -183,6 +183,9 @@ BOOL CMainDialog::ValidatePublish() {
         if (!current.empty())
             m_rootFileName = CString(current.c_str()) + "/" + m_rootFileName;
     }
+    // "." and ".." levels are read as the system reads them, so that the folders made below are
+    // the site's own and those missing above it, never a level that a ".." leaves again.
+    m_rootFileName = WithoutDotLevels(static_cast<LPCTSTR>(m_rootFileName)).c_str();
     m_outputFolder = m_rootFileName.Left(m_rootFileName.ReverseFind('/') + 1);
     // The root page may not take the name of a file or folder the site writes itself (the viewer's
     // root page, which takes its place, excepted).

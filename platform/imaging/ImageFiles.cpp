@@ -5,12 +5,15 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace imaging {
@@ -78,12 +81,20 @@ private:
     std::unordered_map<std::uint32_t, BYTE> m_index;
 };
 
-void AppendPng(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<BYTE>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+void PutPng(png_structp png, png_bytep data, png_size_t length) {
+    const auto* sink = static_cast<const ByteSink*>(png_get_io_ptr(png));
+    if (!(*sink)(data, length))
+        png_error(png, "the file took no more bytes");
 }
 
 void FlushPng(png_structp) {}
+
+// libpng's failures end the encoding quietly: the caller tells what failed.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
 
 struct JpegError {
     jpeg_error_mgr manager;
@@ -94,19 +105,58 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
+// Where libjpeg puts the compressed bytes: a buffer of its own handed to the sink each time it
+// fills, and what is left at the end.
+struct JpegSink {
+    jpeg_destination_mgr manager;
+    const ByteSink* sink;
+    std::array<JOCTET, 65536> buffer;
+};
+
+JpegSink& SinkOf(j_compress_ptr info) {
+    return *reinterpret_cast<JpegSink*>(info->dest);
+}
+
+void StartJpegSink(j_compress_ptr info) {
+    JpegSink& sink = SinkOf(info);
+    sink.manager.next_output_byte = sink.buffer.data();
+    sink.manager.free_in_buffer = sink.buffer.size();
+}
+
+boolean EmptyJpegSink(j_compress_ptr info) {
+    JpegSink& sink = SinkOf(info);
+    // libjpeg hands over a full buffer whatever free_in_buffer says.
+    if (!(*sink.sink)(sink.buffer.data(), sink.buffer.size()))
+        ERREXIT(info, JERR_FILE_WRITE);
+    StartJpegSink(info);
+    return TRUE;
+}
+
+void EndJpegSink(j_compress_ptr info) {
+    JpegSink& sink = SinkOf(info);
+    const std::size_t used = sink.buffer.size() - sink.manager.free_in_buffer;
+    if (used > 0 && !(*sink.sink)(sink.buffer.data(), used))
+        ERREXIT(info, JERR_FILE_WRITE);
+}
+
 } // namespace
 
-std::optional<std::vector<BYTE>> EncodeBmp(const Picture& picture, int bitsPerPixel, int dpi) {
-    if (bitsPerPixel != 4 && bitsPerPixel != 24)
-        return std::nullopt;
+bool IsBmpDepth(int bitsPerPixel) {
+    return bitsPerPixel == 4 || bitsPerPixel == 24;
+}
+
+bool EncodeBmp(const Picture& picture, int bitsPerPixel, int dpi, const ByteSink& sink) {
+    if (!IsBmpDepth(bitsPerPixel))
+        return false;
     const std::uint32_t rowBytes = ((static_cast<std::uint32_t>(picture.width) * bitsPerPixel + 31) / 32) * 4;
     const std::uint32_t imageBytes = rowBytes * static_cast<std::uint32_t>(picture.height);
     const std::uint32_t paletteBytes = bitsPerPixel == 4 ? 16 * 4 : 0;
     const std::uint32_t offset = 14 + 40 + paletteBytes;
     const std::uint32_t pixelsPerMetre = static_cast<std::uint32_t>(dpi / 0.0254 + 0.5);
 
+    // The headers and the palette, then the rows one at a time.
     std::vector<BYTE> out;
-    out.reserve(offset + imageBytes);
+    out.reserve(offset);
     out.push_back('B');
     out.push_back('M');
     PutDword(out, offset + imageBytes);
@@ -124,18 +174,22 @@ std::optional<std::vector<BYTE>> EncodeBmp(const Picture& picture, int bitsPerPi
     PutDword(out, bitsPerPixel == 4 ? 16 : 0);
     PutDword(out, 0);
 
+    std::vector<BYTE> row(rowBytes, 0);
     if (bitsPerPixel == 24) {
+        if (!sink(out.data(), out.size()))
+            return false;
         for (int y = picture.height - 1; y >= 0; --y) {
-            const std::size_t start = out.size();
+            BYTE* at = row.data();
             for (int x = 0; x < picture.width; ++x) {
                 const std::uint32_t pixel = picture.At(x, y);
-                out.push_back(Blue(pixel));
-                out.push_back(Green(pixel));
-                out.push_back(Red(pixel));
+                *at++ = Blue(pixel);
+                *at++ = Green(pixel);
+                *at++ = Red(pixel);
             }
-            out.resize(start + rowBytes, 0);
+            if (!sink(row.data(), row.size()))
+                return false;
         }
-        return out;
+        return true;
     }
 
     Palette palette(picture);
@@ -146,34 +200,36 @@ std::optional<std::vector<BYTE>> EncodeBmp(const Picture& picture, int bitsPerPi
         out.push_back(Red(color));
         out.push_back(0);
     }
+    if (!sink(out.data(), out.size()))
+        return false;
     for (int y = picture.height - 1; y >= 0; --y) {
-        const std::size_t start = out.size();
+        BYTE* at = row.data();
         for (int x = 0; x < picture.width; x += 2) {
             const BYTE high = palette.IndexOf(picture.At(x, y));
             const BYTE low = x + 1 < picture.width ? palette.IndexOf(picture.At(x + 1, y)) : 0;
-            out.push_back(static_cast<BYTE>((high << 4) | low));
+            *at++ = static_cast<BYTE>((high << 4) | low);
         }
-        out.resize(start + rowBytes, 0);
+        if (!sink(row.data(), row.size()))
+            return false;
     }
-    return out;
+    return true;
 }
 
-std::optional<std::vector<BYTE>> EncodePng(const Picture& picture) {
+bool EncodePng(const Picture& picture, const ByteSink& sink) {
     // Diagrams are mostly flat colour: the fastest compression without row filters keeps their
     // files within a few percent of the smallest and takes a quarter of the time.
     std::vector<BYTE> row(static_cast<std::size_t>(picture.width) * 3);
-    std::vector<BYTE> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnPngError, &OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return std::nullopt;
+        return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return std::nullopt;
+        return false;
     }
-    png_set_write_fn(png, &out, &AppendPng, &FlushPng);
+    png_set_write_fn(png, const_cast<ByteSink*>(&sink), &PutPng, &FlushPng);
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
@@ -191,25 +247,27 @@ std::optional<std::vector<BYTE>> EncodePng(const Picture& picture) {
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return out;
+    return true;
 }
 
-std::optional<std::vector<BYTE>> EncodeJpeg(const Picture& picture, int quality) {
+bool EncodeJpeg(const Picture& picture, int quality, const ByteSink& sink) {
     // Everything that lives across the compression is made before the jump point.
     std::vector<JSAMPLE> row(static_cast<std::size_t>(picture.width) * 3);
     jpeg_compress_struct info;
     JpegError error;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    const auto destination = std::make_unique<JpegSink>();
+    destination->manager.init_destination = &StartJpegSink;
+    destination->manager.empty_output_buffer = &EmptyJpegSink;
+    destination->manager.term_destination = &EndJpegSink;
+    destination->sink = &sink;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = &OnJpegError;
     if (setjmp(error.jump)) {
         jpeg_destroy_compress(&info);
-        std::free(buffer);
-        return std::nullopt;
+        return false;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &buffer, &size);
+    info.dest = &destination->manager;
     info.image_width = static_cast<JDIMENSION>(picture.width);
     info.image_height = static_cast<JDIMENSION>(picture.height);
     info.input_components = 3;
@@ -229,10 +287,8 @@ std::optional<std::vector<BYTE>> EncodeJpeg(const Picture& picture, int quality)
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
-    std::vector<BYTE> out(buffer, buffer + size);
     jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    return true;
 }
 
 } // namespace imaging

@@ -7,9 +7,10 @@
 #include "win/globalmem.h"
 #include "win/locale.h"
 
+#include "win/files.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -19,22 +20,6 @@ constexpr int kHighQuality = 90;
 constexpr int kStandardQuality = 75;
 constexpr short kDone = 0;
 constexpr short kFailed = 1;
-
-// Writes the bytes as the whole file; a file that cannot be written completely is removed.
-bool WriteWholeFile(const std::string& path, const std::vector<BYTE>& bytes) {
-    measure::Charge disk(measure::Account::kDisk);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (out)
-            return true;
-    }
-    std::remove(path.c_str());
-    return false;
-}
 
 class ImagingControl final : public IDispatch {
 public:
@@ -142,41 +127,62 @@ private:
         return S_OK;
     }
 
-    // The picture of the bits in the block; a load that fails leaves no picture.
+    // The picture of the bits in the block; a load that fails leaves no picture, and the save tells
+    // why.
     short LoadMemory(HGLOBAL block, long bytes) {
         m_picture.reset();
+        m_noPicture = imaging::kSaveNoPicture;
         const void* data = GlobalLock(block);
         if (!data)
             return kFailed;
         const std::size_t size =
             std::min<std::size_t>(GlobalSize(block), bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
-        m_picture = imaging::RasterizeMetafile(static_cast<const BYTE*>(data), size);
+        imaging::RasterFailure failure = imaging::RasterFailure::kNone;
+        m_picture = imaging::RasterizeMetafile(static_cast<const BYTE*>(data), size, &failure);
         GlobalUnlock(block);
+        if (failure == imaging::RasterFailure::kTooLarge)
+            m_noPicture = imaging::kSavePictureTooLarge;
+        else if (failure == imaging::RasterFailure::kOutOfMemory)
+            m_noPicture = ENOMEM;
         return m_picture ? kDone : kFailed;
     }
 
+    // Encodes the picture straight into its file, through the one file layer (a whole-file
+    // replace that never follows a symbolic link), piece by piece: the picture's pixels are the
+    // only buffer of its size.
     short Save(const std::string& path, short format, short bitsPerPixel, short quality) const {
-        if (!m_picture || path.empty())
-            return kFailed;
-        std::optional<std::vector<BYTE>> bytes;
+        if (!m_picture)
+            return m_noPicture;
+        const bool known = format == imaging::kFormatPng || format == imaging::kFormatJpeg ||
+                           (format == imaging::kFormatBmp && imaging::IsBmpDepth(bitsPerPixel));
+        if (!known)
+            return imaging::kSaveUnknownFormat;
+        if (path.empty())
+            return ENOENT;
+        WholeFileWriter file(path.c_str());
+        const imaging::ByteSink sink = [&file](const BYTE* bytes, std::size_t length) {
+            return file.Write(bytes, length);
+        };
+        bool encoded = false;
         switch (format) {
         case imaging::kFormatBmp:
-            bytes = imaging::EncodeBmp(*m_picture, bitsPerPixel, ScreenResolution());
+            encoded = imaging::EncodeBmp(*m_picture, bitsPerPixel, ScreenResolution(), sink);
             break;
         case imaging::kFormatPng:
-            bytes = imaging::EncodePng(*m_picture);
-            break;
-        case imaging::kFormatJpeg:
-            bytes = imaging::EncodeJpeg(*m_picture, quality == 2 ? kHighQuality : kStandardQuality);
+            encoded = imaging::EncodePng(*m_picture, sink);
             break;
         default:
+            encoded = imaging::EncodeJpeg(*m_picture, quality == 2 ? kHighQuality : kStandardQuality, sink);
             break;
         }
-        return bytes && WriteWholeFile(path, *bytes) ? kDone : kFailed;
+        // A file the encoding stopped short of is removed with its writer.
+        const int failure = encoded ? file.Finish() : file.Failure() != 0 ? file.Failure() : EIO;
+        return failure == 0 ? kDone : static_cast<short>(std::min(failure, 0x7FFF));
     }
 
     ULONG m_refs = 1;
     std::optional<imaging::Picture> m_picture;
+    short m_noPicture = imaging::kSaveNoPicture; // what a save without a picture answers
 };
 
 } // namespace

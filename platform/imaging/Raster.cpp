@@ -8,8 +8,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -33,8 +33,10 @@ public:
 };
 
 // The picture's size: the window extent, taken to device pixels by the mapping (for the scalable
-// modes only when the metafile gives a viewport extent).
-std::optional<std::pair<int, int>> PictureSize(const MeasuringDevice& device) {
+// modes only when the metafile gives a viewport extent); nullopt with the reason when there is none
+// to draw.
+std::optional<std::pair<int, int>> PictureSize(const MeasuringDevice& device, RasterFailure& failure) {
+    failure = RasterFailure::kNoDrawing;
     if (!device.windowSet)
         return std::nullopt;
     const DcAttributes& a = device.Attributes();
@@ -44,8 +46,13 @@ std::optional<std::pair<int, int>> PictureSize(const MeasuringDevice& device) {
     const double height = std::abs(a.windowExt.cy) * (unscaled ? 1.0 : std::fabs(device.DeviceScaleY()));
     const long w = std::lround(width);
     const long h = std::lround(height);
-    if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide)
+    if (w < 1 || h < 1)
         return std::nullopt;
+    if (w > kMaxPictureSide || h > kMaxPictureSide) {
+        failure = RasterFailure::kTooLarge;
+        return std::nullopt;
+    }
+    failure = RasterFailure::kNone;
     return std::make_pair(static_cast<int>(w), static_cast<int>(h));
 }
 
@@ -301,7 +308,10 @@ const char* FontFamilyOf(const char* face) {
     return "DejaVu Sans";
 }
 
-std::optional<Picture> RasterizeMetafile(const BYTE* bits, std::size_t size) {
+std::optional<Picture> RasterizeMetafile(const BYTE* bits, std::size_t size, RasterFailure* failure) {
+    RasterFailure ignored;
+    RasterFailure& why = failure ? *failure : ignored;
+    why = RasterFailure::kNoDrawing;
     if (!bits || size > 0x7FFFFFFF)
         return std::nullopt;
     const MetafileHandle handle{SetMetaFileBitsEx(static_cast<UINT>(size), bits)};
@@ -310,15 +320,30 @@ std::optional<Picture> RasterizeMetafile(const BYTE* bits, std::size_t size) {
     MeasuringDevice measure;
     if (!PlayMetaFile(&measure, handle.metafile))
         return std::nullopt;
-    const auto pictureSize = PictureSize(measure);
+    const auto pictureSize = PictureSize(measure, why);
     if (!pictureSize)
         return std::nullopt;
     const auto [width, height] = *pictureSize;
 
-    const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), &cairo_surface_destroy);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    // cairo draws straight into the picture's pixels: 32 bits a pixel, rows one after the other.
+    Picture picture{width, height, {}};
+    try {
+        picture.pixels.resize(static_cast<std::size_t>(width) * height);
+    } catch (const std::bad_alloc&) {
+        why = RasterFailure::kOutOfMemory;
         return std::nullopt;
+    }
+    const int stride = width * 4;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width) != stride)
+        return std::nullopt;
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.pixels.data()),
+                                            CAIRO_FORMAT_RGB24, width, height, stride),
+        &cairo_surface_destroy);
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+        why = RasterFailure::kOutOfMemory;
+        return std::nullopt;
+    }
     {
         const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
                                                                     &cairo_destroy);
@@ -328,18 +353,11 @@ std::optional<Picture> RasterizeMetafile(const BYTE* bits, std::size_t size) {
         PlayMetaFile(&device, handle.metafile);
     }
     cairo_surface_flush(surface.get());
-
-    Picture picture{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t pixel;
-            std::memcpy(&pixel, row + 4 * x, 4);
-            picture.pixels[static_cast<std::size_t>(y) * width + x] = pixel & 0x00FFFFFF;
-        }
-    }
+    surface.reset();
+    // The top byte of a cairo RGB24 pixel is left undefined.
+    for (std::uint32_t& pixel : picture.pixels)
+        pixel &= 0x00FFFFFF;
+    why = RasterFailure::kNone;
     return picture;
 }
 

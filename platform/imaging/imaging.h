@@ -20,8 +20,12 @@
 //
 // Saving: format 84 a Windows bitmap (4 bits per pixel with a palette of the picture's 16 most
 // used colours, or 24 bits per pixel), 75 PNG (24 bits per pixel whatever is asked), 10 JPEG (24
-// bits per pixel; quality 2 is a high quality, 90, any other 75). A save without a picture, of an
-// unknown format or bit depth, or that cannot write the file gives non-zero and leaves no file.
+// bits per pixel; quality 2 is a high quality, 90, any other 75). The file is replaced whole or not
+// at all, as every file of the caller's is (win/files.h: a symbolic link at its name is replaced,
+// never followed). A save without a picture, of an unknown format or bit depth, or that cannot
+// write the file gives non-zero and leaves no file: the system's error number when the file could
+// not be made or written (ENOMEM when the last load found no memory for the pixels), or one of the
+// kSave codes below.
 // Texts are drawn with the fonts of the DejaVu family (Debian's fonts-dejavu-core).
 #pragma once
 
@@ -42,6 +46,11 @@ constexpr DISPID kHeight = 11;
 constexpr short kFormatBmp = 84;
 constexpr short kFormatPng = 75;
 constexpr short kFormatJpeg = 10;
+
+// What a save that wrote no file answers, beside the system's error numbers.
+constexpr short kSaveNoPicture = -1;       // no picture loaded: its bits could not be drawn
+constexpr short kSavePictureTooLarge = -2; // the picture loaded last is beyond 16384 pixels a side
+constexpr short kSaveUnknownFormat = -3;   // a format or bit depth the control does not write
 
 } // namespace imaging
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -192,8 +194,147 @@ int CreateNewFile(const char* path) {
     return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-std::string ReplacementPathOf(const char* path) {
-    return std::string(path) + ".writing";
+namespace {
+
+constexpr std::size_t kMaxPendingBase = 200;
+constexpr int kPendingAttempts = 100;
+
+// The system's reason of the last failure, never 0.
+int LastReason() {
+    return errno != 0 ? errno : EIO;
+}
+
+// A new file at a pending name beside the path, made exclusively: the first attempt's name that
+// nothing stands at (see PendingPathOf). The descriptor, or -1 with errno set.
+int CreatePendingFile(const char* path, std::string& pending) {
+    for (int attempt = 1; attempt <= kPendingAttempts; ++attempt) {
+        pending = PendingPathOf(path, attempt);
+        const int fd = CreateNewFile(pending.c_str());
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+std::string PendingPathOf(const char* path, int attempt) {
+    const std::string_view whole(path);
+    const std::size_t slash = whole.rfind('/');
+    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    std::size_t nameLength = whole.size() - nameStart;
+    if (nameLength > kMaxPendingBase) {
+        // Cut at a character's start, so that a UTF-8 name stays whole characters.
+        nameLength = kMaxPendingBase;
+        while (nameLength > 0 && (static_cast<unsigned char>(whole[nameStart + nameLength]) & 0xC0) == 0x80)
+            --nameLength;
+    }
+    std::string pending(whole.substr(0, nameStart + nameLength));
+    pending += ".~Writing";
+    if (attempt > 1)
+        pending += std::to_string(attempt);
+    return pending;
+}
+
+WholeFileWriter::WholeFileWriter(const char* path) : m_path(path) {
+    // A file that is not there yet is made at its name: should its bytes not all go down, it is
+    // removed and the name stays free, as it was. Where something is (a file, a link, a folder), the
+    // bytes are written beside it and take its name only once they are all down.
+    m_fd = CreateNewFile(path);
+    if (m_fd >= 0) {
+        m_written = m_path;
+        return;
+    }
+    if (errno == EEXIST)
+        m_fd = CreatePendingFile(path, m_written);
+    if (m_fd < 0)
+        Fail(LastReason());
+}
+
+WholeFileWriter::~WholeFileWriter() {
+    if (m_fd >= 0)
+        Fail(ECANCELED);
+}
+
+void WholeFileWriter::Fail(int reason) {
+    if (m_failure == 0)
+        m_failure = reason;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_written.c_str());
+    }
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+}
+
+bool WholeFileWriter::PutDown(const char* bytes, std::size_t length) {
+    measure::Charge disk(measure::Account::kDisk);
+    // A write the fault hook fails puts down half of its bytes, as a disk that fills up.
+    const bool failing = FileOperationFails(FileOperation::Write);
+    const std::size_t count = failing ? length / 2 : length;
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t put = ::write(m_fd, bytes + done, count - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            Fail(put < 0 ? LastReason() : ENOSPC);
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (failing)
+        Fail(ENOSPC);
+    return !failing;
+}
+
+bool WholeFileWriter::Write(const void* bytes, std::size_t length) {
+    if (m_failure != 0)
+        return false;
+    const char* from = static_cast<const char*>(bytes);
+    if (m_buffer.size() + length <= kPiece) {
+        m_buffer.insert(m_buffer.end(), from, from + length);
+        return true;
+    }
+    if (!m_buffer.empty()) {
+        if (!PutDown(m_buffer.data(), m_buffer.size()))
+            return false;
+        m_buffer.clear();
+    }
+    // A piece of its own goes down as it is; a smaller one waits for more.
+    if (length >= kPiece)
+        return PutDown(from, length);
+    m_buffer.assign(from, from + length);
+    return true;
+}
+
+int WholeFileWriter::Finish() {
+    if (m_failure != 0)
+        return m_failure;
+    if (!m_buffer.empty() && !PutDown(m_buffer.data(), m_buffer.size()))
+        return m_failure;
+    m_buffer.clear();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        const int reason = LastReason();
+        ::unlink(m_written.c_str());
+        Fail(reason);
+        return m_failure;
+    }
+    if (m_written != m_path && !RenameFile(m_written.c_str(), m_path.c_str())) {
+        const int reason = LastReason();
+        ::unlink(m_written.c_str());
+        Fail(reason);
+    }
+    return m_failure;
+}
+
+int ReplaceFileWhole(const char* path, const void* bytes, std::size_t length) {
+    WholeFileWriter file(path);
+    file.Write(bytes, length);
+    return file.Finish();
 }
 
 bool RemoveFile(const char* path) {
@@ -210,21 +351,22 @@ bool RenameFile(const char* from, const char* to) {
 
 namespace {
 
-// Writes the bytes of the source into the descriptor, at most `limit` of them (the size the file
-// had when it was opened, so that a file that grows while it is copied cannot fill the disk); false
-// with errno set.
-bool CopyBytes(int source, int target, long long limit) {
+// Writes the bytes of the source from `from` to `to` into the descriptor at the same places;
+// false with errno set. The source ending sooner (a file cut while it is copied) ends the copy.
+bool CopyRange(int source, int target, long long from, long long to) {
     std::array<char, 65536> buffer;
-    while (limit > 0) {
-        const std::size_t want =
-            limit < static_cast<long long>(buffer.size()) ? static_cast<std::size_t>(limit) : buffer.size();
-        const ssize_t got = ::read(source, buffer.data(), want);
+    while (from < to) {
+        const std::size_t want = to - from < static_cast<long long>(buffer.size())
+                                     ? static_cast<std::size_t>(to - from)
+                                     : buffer.size();
+        const ssize_t got = ::pread(source, buffer.data(), want, from);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return got == 0;
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(target, buffer.data() + done, static_cast<std::size_t>(got - done));
+            const ssize_t put =
+                ::pwrite(target, buffer.data() + done, static_cast<std::size_t>(got - done), from + done);
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0) {
@@ -233,19 +375,39 @@ bool CopyBytes(int source, int target, long long limit) {
                 return false;
             }
             done += put;
-            limit -= put;
         }
+        from += got;
     }
     return true;
 }
 
-// The new file at the path, made exclusively; a file or link left there by an earlier attempt is
-// removed once.
-int CreateReplacement(const std::string& path) {
-    int fd = CreateNewFile(path.c_str());
-    if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0)
-        fd = CreateNewFile(path.c_str());
-    return fd;
+// Writes the first `size` bytes of the source into the empty file at the descriptor (the size the
+// file had when it was opened, so that a file that grows while it is copied cannot fill the disk):
+// only the regions that hold data are copied, and the holes of a sparse file stay holes. false with
+// errno set.
+bool CopyBytes(int source, int target, long long size) {
+    for (long long at = 0; at < size;) {
+        off_t data = ::lseek(source, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // a hole up to the end
+        // A file system that cannot tell its holes has data everywhere.
+        off_t hole = data < 0 ? size : ::lseek(source, data, SEEK_HOLE);
+        if (data < 0)
+            data = at;
+        if (hole < 0)
+            hole = size;
+        const long long end = hole < size ? hole : size;
+        if (data >= size)
+            break;
+        if (!CopyRange(source, target, data, end))
+            return false;
+        at = end;
+    }
+    // The copy ends where the source did (a hole there stays one), at most at `size`.
+    struct stat info;
+    if (::fstat(source, &info) != 0)
+        return false;
+    return ::ftruncate(target, info.st_size < size ? info.st_size : size) == 0;
 }
 
 } // namespace
@@ -254,8 +416,8 @@ namespace {
 
 // Copies the first `size` bytes of an open file to the path (see CopyFileTo); the source stays open.
 bool CopyOpenFile(int source, long long size, const char* to) {
-    const std::string pending = ReplacementPathOf(to);
-    const int target = CreateReplacement(pending);
+    std::string pending;
+    const int target = CreatePendingFile(to, pending);
     if (target < 0)
         return false;
     bool copied = CopyBytes(source, target, size);
@@ -360,6 +522,41 @@ bool CopyFileTo(const char* from, const char* to) {
     ::close(source);
     errno = reason;
     return copied;
+}
+
+std::string WithoutDotLevels(const std::string& path) {
+    std::vector<std::string_view> levels;
+    bool dotted = false;
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string_view level = std::string_view(path).substr(at, slash - at);
+        dotted = dotted || level == "." || level == "..";
+        levels.push_back(level);
+        at = slash + 1;
+    }
+    if (!dotted)
+        return path;
+    std::string resolved = path.starts_with('/') ? std::string() : CurrentFolder();
+    for (const std::string_view level : levels) {
+        if (level.empty() || level == ".")
+            continue;
+        if (level != "..") {
+            resolved.append("/").append(level);
+            continue;
+        }
+        // The folder above what the levels so far name: where they are on disk, the system's own
+        // answer (a symbolic link among them leads where it leads); else the level above by
+        // spelling.
+        char* real = ::realpath(resolved.empty() ? "/" : resolved.c_str(), nullptr);
+        if (real != nullptr) {
+            resolved = real;
+            std::free(real);
+        }
+        resolved.erase(std::min(resolved.rfind('/'), resolved.size()));
+    }
+    if (resolved.empty() || path.ends_with('/'))
+        resolved += '/';
+    return resolved;
 }
 
 std::string CurrentFolder() {

@@ -14,14 +14,16 @@
 // ("VHY_FILE_FAULT: write:9 was not reached: 4 write operations"). The operations of a kind:
 //   create  opening a file with CFile::modeCreate,  (fails as access denied; nothing is created)
 //           or CreateNewFile
-//   write   one CFile::Write                        (the first half of the bytes is written, then
-//                                                    it fails as on a full disk)
+//   write   one CFile::Write, or one piece a         (the first half of the bytes is written, then
+//           WholeFileWriter puts down               it fails as on a full disk)
 //   rename  RenameFile                              (fails as access denied; nothing moves)
 //   mkdir   CreateFolder                            (fails as access denied; nothing is made)
 //   copy    CopyFileTo                              (fails as access denied; nothing is copied)
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 enum class FileOperation { Create, Write, Rename, MakeFolder, Copy };
 
@@ -56,11 +58,11 @@ int CreateNewFile(const char* path);
 bool RemoveFile(const char* path);
 // Moves a file to a new name, replacing a file of that name.
 bool RenameFile(const char* from, const char* to);
-// Copies a file, replacing a file at the target: the copy is written beside the target first and
-// then takes its name, so a failed copy leaves the target as it was, and a symbolic link at the
-// target is replaced, not written through. Only a regular file is copied, up to the size it had
-// when it was opened (EISDIR for a folder, EINVAL for anything else). false with errno set when it
-// fails.
+// Copies a file, replacing a file at the target: the copy is written beside the target first, at a
+// pending name (PendingPathOf), and then takes its name, so a failed copy leaves the target as it
+// was, and a symbolic link at the target is replaced, not written through. Only a regular file is
+// copied, up to the size it had when it was opened (EISDIR for a folder, EINVAL for anything else);
+// the holes of a sparse file stay holes in the copy. false with errno set when it fails.
 bool CopyFileTo(const char* from, const char* to);
 // Opens a file to read without waiting on it (a named pipe that no one writes does not hold the
 // caller) and tells whether it is a regular file and, if so, its size now. The descriptor (for
@@ -75,8 +77,57 @@ bool CopyOpenFileTo(int source, long long size, const char* to);
 // Whether a regular file, not a symbolic link, is at the path and holds exactly the first `size`
 // bytes of a file opened with OpenToRead; the source is read where it lies, its position kept.
 bool HoldsSameBytes(const char* path, int source, long long size);
-// The name beside a file under which its replacement is written before it takes the file's name.
-std::string ReplacementPathOf(const char* path);
+// A pending name beside a file, under which its replacement is written before it takes the file's
+// name: the file's name (cut to 200 bytes) followed by ".~Writing", and from the second attempt on
+// by the attempt's number too ("page.htm.~Writing", "page.htm.~Writing2" ...). The capital letter
+// keeps it apart from every name a site hands out (they are lower case but for the root page, which
+// ends in ".htm" or ".html"). A pending file is made exclusively: a file or link that stands at a
+// pending name is never removed or written, the next attempt's name is tried instead.
+std::string PendingPathOf(const char* path, int attempt);
+
+// A file written whole under its name, or not at all. The bytes go to a new file made exclusively
+// at the name when nothing is there, else at a pending name beside it (PendingPathOf), which takes
+// the name once every byte is down, replacing what stood there (a file, or a symbolic link: never
+// followed). The bytes are put down in pieces of up to kPiece bytes: each piece is a "write" of the
+// fault hook, the new file a "create" and taking the name a "rename". A file that is not finished
+// (a failure, or a writer destroyed before Finish) is removed, and the name keeps what it held.
+class WholeFileWriter {
+public:
+    static constexpr std::size_t kPiece = 1 << 20;
+
+    explicit WholeFileWriter(const char* path);
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    // Adds the bytes to the file; false once anything failed (Failure tells why).
+    bool Write(const void* bytes, std::size_t length);
+    // Puts down what is left and gives the file its name: 0, or the system's reason why the file was
+    // not written (then the name is as it was).
+    int Finish();
+    // 0 while everything went well, else the system's reason of the first failure.
+    int Failure() const { return m_failure; }
+
+private:
+    bool PutDown(const char* bytes, std::size_t length);
+    void Fail(int reason);
+
+    std::string m_path;    // the file's name
+    std::string m_written; // the file being written: the name itself or a pending name
+    int m_fd = -1;
+    int m_failure = 0;
+    std::vector<char> m_buffer;
+};
+
+// Replaces the file at the path by the bytes, whole or not at all, through a WholeFileWriter: 0, or
+// the system's reason why the file was not written (the path is then as it was).
+int ReplaceFileWhole(const char* path, const void* bytes, std::size_t length);
+
+// The path with its "." and ".." levels taken out as the system reads them: ".." names the folder
+// above the one the levels before it name, symbolic links among those followed where they are on
+// disk, and the levels that are not there yet taken by their spelling. A relative path is taken
+// from the current folder first; a path without such levels is given back as it is.
+std::string WithoutDotLevels(const std::string& path);
 
 // The current folder (no final '/'), or empty when it cannot be read.
 std::string CurrentFolder();

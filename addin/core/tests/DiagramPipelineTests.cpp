@@ -1,7 +1,7 @@
 // The page of a diagram: the picture and its map, the failed-diagram question and its answers, a
-// picture that cannot be saved, no pictures at all, the moment of the copy, a host error in the
-// region rule; and a diagram of the sample model published as BMP, PNG and JPEG whose map areas
-// lie over the shapes the host drew.
+// picture that cannot be saved, a link at the picture's name, no pictures at all, the moment of the copy, a
+// host error in the region rule; and a diagram of the sample model published as BMP, PNG and JPEG whose map
+// areas lie over the shapes the host drew.
 #include "core/DiagramPipeline.h"
 
 #include "DiagramPicture.h"
@@ -15,6 +15,7 @@
 #include "core/tests/PageTestAids.h"
 #include "core/tests/TestAids.h"
 #include "testsupport/PictureFiles.h"
+#include "win/files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,7 +45,9 @@ constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrent
       {"id": "d1", "type": "ClassDiagram", "GetName": "Main", "GetItemViews": [{"id": "box", "type": "ItemView",
         "GetModelElement": "lamp", "GetXPosition": 200, "GetYPosition": 100, "GetWidth": 101, "GetHeight": 51}]},
       {"id": "empty", "type": "ClassDiagram", "GetName": "Main", "clipboard": "empty"},
-      {"id": "damaged", "type": "ClassDiagram", "GetName": "Main", "clipboard": "damaged"}]}}}})";
+      {"id": "damaged", "type": "ClassDiagram", "GetName": "Main", "clipboard": "damaged"},
+      {"id": "huge", "type": "ClassDiagram", "GetName": "Main", "GetZoom": 200, "GetItemViews": [{"type": "ItemView",
+        "GetModelElement": "lamp", "GetXPosition": 32000, "GetYPosition": 100, "GetWidth": 101, "GetHeight": 51}]}]}}}})";
 
 std::string PageHead() {
     CPageFile head;
@@ -139,13 +142,60 @@ TEST_F(DiagramPageWriter, APictureThatCannotBeLoadedBringsUpTheQuestion) {
     EXPECT_EQ(PageText("empty"), PageHead() + kHeading + kFoot);
 }
 
-TEST_F(DiagramPageWriter, APictureThatCannotBeSavedIsLeftOutSilently) {
-    fs::create_directories(m_output / "logicalview/cldd1.png"); // a folder where the picture goes
+// A picture that cannot be saved is told, with its path and the reason, as an error the run goes
+// past: its page holds no map and no picture, and no file of it is left.
+TEST_F(DiagramPageWriter, APictureThatCannotBeSavedIsToldAndItsPageHoldsNoMap) {
+    const struct {
+        const char* name;
+        const char* diagram;
+        std::function<void()> arrange;
+        const char* reason;
+    } cases[] = {
+        {"a folder in its place", "d1",
+         [this] { fs::create_directories(m_output / "logicalview/cldd1.png"); }, "Is a directory"},
+        {"its file not made", "d1", [] { SetFileFault(FileOperation::Create, 1); }, "Permission denied"},
+        {"a full disk", "d1", [] { SetFileFault(FileOperation::Write, 1); }, "No space left on device"},
+        {"larger than a picture can be",
+         "huge",
+         {},
+         "the diagram is larger than a picture can be (16384 pixels a side)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picture =
+            (m_output / "logicalview" / ("cld" + std::string(c.diagram) + ".png")).string();
+        fs::remove_all(picture);
+        if (c.arrange)
+            c.arrange();
+        ScriptedUiDriver ui;
+        ui.ExpectMessageBox("Could not save image to file. The picture " + picture +
+                                " of the diagram Logical View::Main is left out: " + c.reason + ".",
+                            IDOK, "Publishing HTML");
+        m_publisher->WriteDiagramPage(Page(c.diagram));
+        ClearFileFaults();
+        EXPECT_THAT(ui.Failures(), IsEmpty());
+        EXPECT_TRUE(m_run->Running());
+        EXPECT_EQ(PageText(c.diagram), PageHead() + kHeading + kFoot);
+        // Nothing of the picture is left (a folder in its place stays as it was).
+        EXPECT_TRUE(fs::is_directory(picture) || !fs::exists(fs::symlink_status(picture)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(PendingPathOf(picture.c_str(), 1))));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(PendingPathOf(picture.c_str(), 2))));
+    }
+}
+
+// A symbolic link planted at the picture's name is replaced by the picture, never written through.
+TEST_F(DiagramPageWriter, APictureReplacesALinkAtItsNameAndLeavesWhatItLedToAlone) {
+    const fs::path outside = m_output / "outside.txt";
+    WriteFile(outside, "not the site's\n");
+    fs::create_directories(m_output / "logicalview");
+    fs::create_symlink(outside, m_output / "logicalview/cldd1.png");
     ScriptedUiDriver ui;
     m_publisher->WriteDiagramPage(Page("d1"));
     EXPECT_THAT(ui.MessageBoxes(), IsEmpty());
-    EXPECT_TRUE(m_run->Running());
-    EXPECT_EQ(PageText("d1"), PageHead() + kHeading + kFoot);
+    EXPECT_EQ(ReadFile(outside), "not the site's\n");
+    EXPECT_FALSE(fs::is_symlink(m_output / "logicalview/cldd1.png"));
+    EXPECT_EQ(testsupport::ReadPicture(m_output / "logicalview/cldd1.png").format, "png");
+    EXPECT_NE(PageText("d1").find("<IMG SRC=\"cldd1.png\""), std::string::npos);
 }
 
 TEST_F(DiagramPageWriter, WithoutPicturesTheDiagramIsNotCopiedAndHasNoRegions) {

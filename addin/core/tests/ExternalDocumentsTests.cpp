@@ -219,9 +219,25 @@ TEST_F(ExternalDocumentsTest, ALaterRunKeepsOnlyACopyOfTheSameFile) {
         // Nothing is written through a link, nor left beside the copy.
         EXPECT_EQ(ReadFile(other), "another file");
         EXPECT_EQ(ReadFile(scratch / "src/Spec.DOC"), "the spec");
-        EXPECT_FALSE(fs::exists(fs::symlink_status(ReplacementPathOf(copy.c_str()))));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(PendingPathOf(copy.c_str(), 1))));
         EXPECT_FALSE(fs::exists(scratch / "gone.doc"));
     }
+}
+
+// Documents whose names are the pending names of each other's copies keep copies of their own:
+// a copy is written beside its name under a name that no file of the site has.
+TEST_F(ExternalDocumentsTest, DocumentsNamedAsPendingCopiesKeepTheirOwnCopies) {
+    FolderPublisher publisher(Find("C3"), "logicalview/");
+    ScriptedUiDriver ui;
+    std::vector<std::pair<std::string, CString>> copies;
+    for (const char* name : {"spec.txt.writing", "spec.txt.~writing", "spec.txt"}) {
+        WriteFile(scratch / "src" / name, name);
+        host->SetProperty("probe", "GetPath", Quoted(source + "/" + name));
+        copies.emplace_back(name, publisher.ExternalDocumentTarget(Find("probe")));
+    }
+    EXPECT_THAT(ui.MessageBoxes(), IsEmpty());
+    for (const auto& [name, target] : copies)
+        EXPECT_EQ(ReadFile(scratch / "site" / target.GetString()), name) << name;
 }
 
 // A copy that fails names what failed: the document when it cannot be read, else the site's file.

@@ -83,6 +83,11 @@ TEST(ViewerFiles, CopiedWhereTheSiteLooksForThem) {
     ASSERT_TRUE(WriteRootPage((site / "root.html").c_str()));
     fs::create_directory(site / "webviewer");
     WriteFile(site / "webviewer/class.gif", "old");
+    // The user's own files beside the copies, whatever their names, stay as they are.
+    const char* usersFiles[] = {"contents.html.writing", "contents.html.~Writing",
+                                "webviewer/class.gif.~Writing"};
+    for (const char* name : usersFiles)
+        WriteFile(site / name, "the user's");
 
     ScriptedUiDriver ui;
     ui.ExpectMessageBox(NotWritten(site / "unsupport.html", "No such file or directory"), IDOK,
@@ -102,6 +107,8 @@ TEST(ViewerFiles, CopiedWhereTheSiteLooksForThem) {
     };
     for (const Copy& copy : copies)
         EXPECT_EQ(ReadFile(site / copy.target), std::string("viewer ") + copy.source) << copy.target;
+    for (const char* name : usersFiles)
+        EXPECT_EQ(ReadFile(site / name), "the user's") << name;
     // A missing source is reported and skipped; nothing else is copied.
     for (const char* absent :
          {"unsupport.html", "notes.txt", "intro.html", "webviewer/folder.gif", "webviewer/Model.GIF"})

@@ -441,8 +441,10 @@ TEST_F(PageFileTest, RecordFieldsAreReadAsHrefs) {
 TEST_F(PageFileTest, SymbolicLinksAtTheNameAreReplacedNotFollowed) {
     const std::filesystem::path outside = scratch / "outside.txt";
     WriteFile(outside, "outside\n");
-    for (const char* name : {"page.htm", "contents.cnt", "page.htm.writing"})
-        std::filesystem::create_symlink(outside, scratch / name);
+    const std::string pending = PendingPathOf((scratch / "page.htm").c_str(), 1);
+    for (const std::string& path :
+         {(scratch / "page.htm").string(), (scratch / "contents.cnt").string(), pending})
+        std::filesystem::create_symlink(outside, path);
     std::filesystem::create_symlink(scratch / "nowhere", scratch / "dangling.htm");
 
     CPageFile file;
@@ -457,7 +459,9 @@ TEST_F(PageFileTest, SymbolicLinksAtTheNameAreReplacedNotFollowed) {
     EXPECT_EQ(ReadFile(scratch / "page.htm"), "page\n");
     EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "record\n");
     EXPECT_EQ(ReadFile(scratch / "dangling.htm"), "dangling\n");
-    EXPECT_FALSE(std::filesystem::is_symlink(scratch / "page.htm.writing"));
+    // A link at the pending name is not the run's: it stays, and the page is written under the next.
+    EXPECT_TRUE(std::filesystem::is_symlink(pending));
+    EXPECT_FALSE(std::filesystem::exists(PendingPathOf((scratch / "page.htm").c_str(), 2)));
     EXPECT_TRUE(run.Running());
 }
 

@@ -350,6 +350,25 @@ TEST_F(PublishRun, MissingFoldersAreCreatedAfterOneQuestion) {
     }
 }
 
+// A root path with ".." levels names the folder the system reads in it: only the site's own folder
+// is made, never a level that a ".." leaves again, and the run shows the path as it took it.
+TEST_F(PublishRun, DotDotLevelsOfTheRootPathMakeNoFolderOutsideTheSite) {
+    fs::create_directory(site_ / "made");
+    const std::string site = site_.Folder(); // a canonical path, as the system reads it
+    CString question;
+    question.Format(LoadResString(IDS_CREATE_FOLDER), (site + "x").c_str());
+    ScriptedUiDriver ui;
+    RunDialog dialog(element_, {{"Logical View"}}, site_.Folder() + "new/a/../../made/../x/./index.html");
+    ui.Click(IDOK).In(kMainCaption).ExpectMessageBox(question.GetString(), IDYES, kProgressCaption);
+    ui.Click(IDCANCEL).In(kMainCaption);
+    dialog.DoModal();
+    EXPECT_THAT(ui.Failures(), IsEmpty());
+    EXPECT_EQ(std::string(dialog.RootFileName().GetString()), site + "x/index.html");
+    EXPECT_TRUE(Exists("x/index.html"));
+    EXPECT_FALSE(Exists("new"));
+    EXPECT_THAT(ReadFile(site_ / "x/logical_view/pkg.htm"), ::testing::HasSubstr("Logical View"));
+}
+
 // A folder that cannot be made is reported once, with the system's reason, and nothing is published.
 TEST_F(PublishRun, FolderThatCannotBeCreatedStopsTheRunBeforeAnyPage) {
     WriteFile(site_ / "file", "a file where a folder should be");

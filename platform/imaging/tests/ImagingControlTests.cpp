@@ -4,6 +4,7 @@
 #include "imaging/imaging.h"
 
 #include "afx/afxdisp.h"
+#include "imaging/Picture.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/ScopedLocale.h"
 #include "testsupport/ScratchFolder.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -207,13 +209,26 @@ TEST_F(ImagingControlTest, AFailedLoadLeavesNoPictureToSave) {
     EXPECT_NE(Load({1, 2, 3}), 0);
 }
 
+// A save that writes no file says why: the system's reason, or the control's own code.
 TEST_F(ImagingControlTest, ASaveThatCannotBeWrittenFailsAndLeavesNoFile) {
     ASSERT_EQ(Load(Drawing()), 0);
-    EXPECT_NE(Save(m_folder / "missing" / "picture.png", imaging::kFormatPng, 4, 0), 0);
-    EXPECT_NE(Save(m_folder / "odd.bmp", imaging::kFormatBmp, 8, 0), 0);
-    EXPECT_NE(Save(m_folder / "odd.gif", 99, 8, 0), 0);
+    EXPECT_EQ(Save(m_folder / "missing" / "picture.png", imaging::kFormatPng, 4, 0), ENOENT);
+    fs::create_directory(m_folder / "folder.png");
+    EXPECT_EQ(Save(m_folder / "folder.png", imaging::kFormatPng, 4, 0), EISDIR);
+    EXPECT_EQ(Save(m_folder / "odd.bmp", imaging::kFormatBmp, 8, 0), imaging::kSaveUnknownFormat);
+    EXPECT_EQ(Save(m_folder / "odd.gif", 99, 8, 0), imaging::kSaveUnknownFormat);
     EXPECT_FALSE(fs::exists(m_folder / "odd.bmp"));
     EXPECT_FALSE(fs::exists(m_folder / "odd.gif"));
+    EXPECT_TRUE(fs::is_directory(m_folder / "folder.png"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.Path()), fs::directory_iterator()), 1);
+
+    // A picture beyond the largest side is not drawn, and its save says so.
+    EXPECT_NE(Load(Drawing([](HDC dc) { SetWindowExtEx(dc, imaging::kMaxPictureSide + 1, 10, nullptr); })),
+              0);
+    EXPECT_EQ(Save(m_folder / "large.png", imaging::kFormatPng, 4, 0), imaging::kSavePictureTooLarge);
+    EXPECT_NE(Load({1, 2, 3}), 0);
+    EXPECT_EQ(Save(m_folder / "large.png", imaging::kFormatPng, 4, 0), imaging::kSaveNoPicture);
+    EXPECT_FALSE(fs::exists(m_folder / "large.png"));
 }
 
 TEST_F(ImagingControlTest, AnswersOnlyItsMembers) {

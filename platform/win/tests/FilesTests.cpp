@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -107,6 +108,139 @@ TEST_F(Files, RenameAndCopyReplaceTheTargetRemoveTakesFilesOnly) {
     EXPECT_TRUE(RemoveFile(At("old").c_str()));
     EXPECT_FALSE(fs::exists(scratch / "old"));
     EXPECT_FALSE(RemoveFile(At("old").c_str()));
+}
+
+// A file or link that stands at a pending name is never removed or written: the replacement and
+// the copy take the next pending name, and nothing pending is left afterwards.
+TEST_F(Files, PendingNamesNeverMeetAnotherFile) {
+    EXPECT_EQ(PendingPathOf("/site/page.htm", 1), "/site/page.htm.~Writing");
+    EXPECT_EQ(PendingPathOf("page.htm", 3), "page.htm.~Writing3");
+    const std::string longName(300, 'n');
+    EXPECT_EQ(PendingPathOf(("/site/" + longName).c_str(), 2),
+              "/site/" + longName.substr(0, 200) + ".~Writing2");
+
+    WriteFile(scratch / "outside", "outside");
+    WriteFile(scratch / "source", "source");
+    for (const char* target : {"page.htm", "copy.txt"}) {
+        SCOPED_TRACE(target);
+        WriteFile(scratch / target, "old");
+        const std::string first = PendingPathOf(At(target).c_str(), 1);
+        const std::string second = PendingPathOf(At(target).c_str(), 2);
+        WriteFile(first, "a user's file");
+        fs::create_symlink(scratch / "outside", second);
+        const bool written = std::string(target) == "page.htm"
+                                 ? ReplaceFileWhole(At(target).c_str(), "new", 3) == 0
+                                 : CopyFileTo(At("source").c_str(), At(target).c_str());
+        EXPECT_TRUE(written);
+        EXPECT_EQ(ReadFile(scratch / target), std::string(target) == "page.htm" ? "new" : "source");
+        EXPECT_EQ(ReadFile(first), "a user's file");
+        EXPECT_TRUE(fs::is_symlink(second));
+        EXPECT_EQ(ReadFile(scratch / "outside"), "outside");
+        EXPECT_FALSE(fs::exists(PendingPathOf(At(target).c_str(), 3)));
+    }
+}
+
+// Each operation of a whole-file replace that fails leaves the name as it was (a new file not made,
+// an old one kept) and nothing pending beside it; the write puts down pieces, each one operation.
+TEST_F(Files, AFailedWholeFileReplaceLeavesTheNameAsItWas) {
+    const std::string big(WholeFileWriter::kPiece + 10, 'b');
+    const struct {
+        const char* name;
+        FileOperation operation;
+        int nth;
+        bool existing;
+        int reason;
+    } cases[] = {
+        {"new file not made", FileOperation::Create, 1, false, EACCES},
+        {"replacement not made", FileOperation::Create, 2, true, EACCES},
+        {"first piece cut", FileOperation::Write, 1, false, ENOSPC},
+        {"last piece cut", FileOperation::Write, 2, true, ENOSPC},
+        {"name not taken", FileOperation::Rename, 1, true, EACCES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(scratch / "file");
+        if (c.existing)
+            WriteFile(scratch / "file", "old");
+        SetFileFault(c.operation, c.nth);
+        {
+            WholeFileWriter file(At("file").c_str());
+            file.Write(big.data(), 5);
+            file.Write(big.data(), big.size()); // the 5 go down first, then this piece of its own
+            EXPECT_EQ(file.Finish(), c.reason);
+        }
+        ClearFileFaults();
+        EXPECT_EQ(fs::exists(scratch / "file"), c.existing);
+        if (c.existing) {
+            EXPECT_EQ(ReadFile(scratch / "file"), "old");
+        }
+        EXPECT_FALSE(fs::exists(PendingPathOf(At("file").c_str(), 1)));
+    }
+    // A writer given up before it finished leaves no file.
+    {
+        WholeFileWriter file(At("given-up").c_str());
+        file.Write("x", 1);
+    }
+    EXPECT_FALSE(fs::exists(scratch / "given-up"));
+    EXPECT_EQ(ReplaceFileWhole(At("file").c_str(), big.data(), big.size()), 0);
+    EXPECT_EQ(ReadFile(scratch / "file"), big);
+}
+
+// A sparse file is copied with its holes: the copy takes the disk space of its data only.
+TEST_F(Files, CopiesKeepTheHolesOfASparseFile) {
+    constexpr off_t kSize = off_t{64} << 20;
+    constexpr long kMiddle = 40 << 20;
+    {
+        std::FILE* file = std::fopen(At("sparse").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("start", file);
+        std::fseek(file, kMiddle, SEEK_SET);
+        std::fputs("middle", file);
+        std::fclose(file);
+        fs::resize_file(scratch / "sparse", kSize);
+    }
+    struct stat source;
+    ASSERT_EQ(::stat(At("sparse").c_str(), &source), 0);
+    if (source.st_blocks * 512 > (off_t{1} << 20))
+        GTEST_SKIP() << "the file system here keeps no holes";
+    ASSERT_TRUE(CopyFileTo(At("sparse").c_str(), At("copy").c_str()));
+    struct stat copy;
+    ASSERT_EQ(::stat(At("copy").c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_size, kSize);
+    EXPECT_LE(copy.st_blocks, source.st_blocks + 64);
+    std::FILE* file = std::fopen(At("copy").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    const auto bytesAt = [file](long at, std::size_t count) {
+        std::string bytes(count, '?');
+        std::fseek(file, at, SEEK_SET);
+        bytes.resize(std::fread(bytes.data(), 1, count, file));
+        return bytes;
+    };
+    EXPECT_EQ(bytesAt(0, 6), std::string("start\0", 6));
+    EXPECT_EQ(bytesAt(kMiddle - 1, 8), std::string("\0middle\0", 8));
+    EXPECT_EQ(bytesAt(kSize - 2, 4), std::string(2, '\0'));
+    std::fclose(file);
+}
+
+// "." and ".." levels are read as the system reads them; other paths stay as they are.
+TEST_F(Files, DotLevelsAreReadAsTheSystemReadsThem) {
+    fs::create_directories(scratch / "real/deep");
+    fs::create_symlink(scratch / "real/deep", scratch / "link");
+    const std::string root = scratch.Path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        {root + "/a/b/index.html", root + "/a/b/index.html"},
+        {root + "/site//index.html", root + "/site//index.html"},
+        {root + "/new/a/../../x/index.html", root + "/x/index.html"},
+        {root + "/./real/./deep/../x.htm", root + "/real/x.htm"},
+        {root + "/link/../x.htm", root + "/real/x.htm"},
+        {"/../../x.htm", "/x.htm"},
+    };
+    for (const auto& [path, resolved] : cases)
+        EXPECT_EQ(WithoutDotLevels(path), resolved) << path;
+    const fs::path before = fs::current_path();
+    fs::current_path(scratch / "real");
+    EXPECT_EQ(WithoutDotLevels("../site/x.htm"), root + "/site/x.htm");
+    fs::current_path(before);
 }
 
 TEST_F(Files, CurrentFolderIsTheProcesssOwn) {
