@@ -28,7 +28,8 @@ void ForEachKind(std::string_view kinds, Each each) {
 }
 
 // The words a list goes by, from the operation that gives it: "GetContainedMessages" lists the
-// "contained messages", "GetSubPackages" the "sub-packages", "GetAllStates" the "states".
+// "contained messages", "GetSubPackages" the "sub-packages", "GetAllStates" and "GetRelationsOf"
+// the "states" and "relations".
 CString ListWords(std::string_view list) {
     std::string_view operation = list.substr(list.rfind(':') + 1);
     for (const std::string_view word : {"Get", "All"}) {
@@ -36,6 +37,8 @@ CString ListWords(std::string_view list) {
             std::isupper(static_cast<unsigned char>(operation[word.size()])))
             operation.remove_prefix(word.size());
     }
+    if (operation.ends_with("Of"))
+        operation.remove_suffix(2);
     CString words;
     for (const char c : operation) {
         if (std::isupper(static_cast<unsigned char>(c)) && !words.IsEmpty())

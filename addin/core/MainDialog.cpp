@@ -11,7 +11,6 @@
 #include "resources/ResourceIds.h"
 #include "win/files.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -171,11 +170,9 @@ void CMainDialog::FillPackageTree() {
 }
 
 void CMainDialog::PassOverWrongKind(const Listing& listing, const std::function<CString()>& text) {
-    // What the tree leaves out is told in every run, as the run's own.
+    // What the tree leaves out is told in every run, as the run's own (once, as any listing is).
     if (m_fillingTree) {
-        if (std::find_if(m_wrongKindsInTree.begin(), m_wrongKindsInTree.end(),
-                         [&](const auto& kept) { return kept.first == listing; }) == m_wrongKindsInTree.end())
-            m_wrongKindsInTree.emplace_back(listing, text());
+        m_wrongKindsInTree.emplace_back(listing, text());
         return;
     }
     RunContext::PassOverWrongKind(listing, text);
