@@ -128,6 +128,13 @@ void ForEachElement(const HostList& list, Each each) {
     }
 }
 
+// How many elements of its kinds the list holds; those of other kinds are told as a walk tells them.
+inline int CountHeld(const HostList& list) {
+    int count = 0;
+    ForEachElement(list, [&](LPDISPATCH) { ++count; });
+    return count;
+}
+
 // The first element of the list that the operation gives on the owner with the name (the list's
 // FindFirst), when the list holds it; else null. A counted reference.
 template <auto Operation>

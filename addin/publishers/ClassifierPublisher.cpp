@@ -599,7 +599,8 @@ void ClassifierPublisher::PublishActivityModels(CPageFile& contents, LPDISPATCH 
     // An error of this first read reaches the caller; one after it ends the models silently.
     HostList machines = ReadList<&ClassifierProxy::GetAnalysisStateMachines>(element);
     sections::EndsAtHostError([&] {
-        if (machines.Count() <= 0) {
+        // The classifier's own list stands in for its model's unless it holds no machine.
+        if (CountHeld(machines) <= 0) {
             const HostRef model(Ask<ClassifierProxy>(element, &ClassifierProxy::GetAnalysisModel));
             machines = ReadList<&AnalysisModelProxy::GetStateMachines>(model.get());
             machines.TellAsListOf(element);

@@ -64,11 +64,14 @@ BOOL ComponentPackagePublisher::Publish() {
 
     WriteTextFile(m_proxy.GetDocumentation(), stem + sitefile::kText);
     {
-        const HostRef subPackages(m_proxy.GetSubPackages());
+        const HostList subPackages = ReadList<&ComponentPackageProxy::GetSubPackages>(m_element);
         const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
-        const int entries = CountOf(components.get()) + CountOf(subPackages.get()) +
-                            CountOf(documents.get()) +
-                            (pageparts::WithPictures(m_run) ? CountOf(diagrams.get()) : 0);
+        // Each element of the lists' kinds has a record in the package's folder.
+        int entries = CountOf(documents.get());
+        for (const HostList* list : {&components, &subPackages})
+            entries += CountHeld(*list);
+        if (pageparts::WithPictures(m_run))
+            entries += CountHeld(diagrams);
         pageparts::AppendPackageRecord(*this, m_proxy.IsRootPackage(), entries > 0,
                                        m_publishState != UnselectedPartly, TRUE);
     }

@@ -53,11 +53,14 @@ BOOL DeploymentPackagePublisher::Publish() {
     const HostList devices = ReadList<&DeploymentPackageProxy::GetDevices>(m_element);
     {
         const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
-        const HostRef diagrams(m_proxy.GetDeploymentDiagrams());
-        const HostRef subPackages(m_proxy.GetSubPackages());
-        const int entries = CountOf(devices.get()) + CountOf(processors.get()) + CountOf(subPackages.get()) +
-                            CountOf(documents.get()) +
-                            (pageparts::WithPictures(m_run) ? CountOf(diagrams.get()) : 0);
+        const HostList diagrams = ReadList<&DeploymentPackageProxy::GetDeploymentDiagrams>(m_element);
+        const HostList subPackages = ReadList<&DeploymentPackageProxy::GetSubPackages>(m_element);
+        // Each element of the lists' kinds has a record in the package's folder.
+        int entries = CountOf(documents.get());
+        for (const HostList* list : {&devices, &processors, &subPackages})
+            entries += CountHeld(*list);
+        if (pageparts::WithPictures(m_run))
+            entries += CountHeld(diagrams);
         // A package whose sub-packages alone are chosen has neither page nor documentation file.
         const BOOL written = m_publishState != UnselectedPartly;
         pageparts::AppendPackageRecord(*this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage),

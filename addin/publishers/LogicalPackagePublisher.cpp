@@ -84,12 +84,16 @@ BOOL LogicalPackagePublisher::Publish() {
     const HostList diagrams = ReadList<&LogicalPackageProxy::GetClassDiagrams>(m_element);
     const HostList machines = ReadList<&LogicalPackageProxy::GetAnalysisStateMachines>(m_element);
     {
+        // Each element of the lists' kinds has a record in the package's folder.
         const HostList subPackages = ReadList<&LogicalPackageProxy::GetSubPackages>(m_element);
-        int entries = CountOf(elements.protocols.get()) + CountOf(elements.capsules.get()) +
-                      CountOf(elements.useCases.get()) + CountOf(subPackages.get()) +
-                      CountOf(elements.classes.get()) + CountOf(documents.get());
-        if (pageparts::WithPictures(m_run))
-            entries += CountOf(machines.get()) + CountOf(diagrams.get()) + CountOf(collaborations.get());
+        int entries = CountOf(documents.get());
+        for (const HostList* list :
+             {&elements.protocols, &elements.capsules, &elements.useCases, &subPackages, &elements.classes})
+            entries += CountHeld(*list);
+        if (pageparts::WithPictures(m_run)) {
+            for (const HostList* list : {&machines, &diagrams, &collaborations})
+                entries += CountHeld(*list);
+        }
         // A package whose sub-packages alone are chosen has neither page nor documentation file.
         const BOOL written = m_publishState != UnselectedPartly;
         pageparts::AppendPackageRecord(*this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage),
@@ -115,7 +119,7 @@ BOOL LogicalPackagePublisher::Publish() {
         ForEachElement(collaborations, [&](LPDISPATCH collaboration) { PublishCollaboration(collaboration); });
     // Analysis state machines add records to the folder's contents file, so a package without any
     // opens none.
-    if (CountOf(machines.get()) > 0) {
+    if (CountHeld(machines) > 0) {
         CPageFile contents;
         OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
         PublishAnalysisModels(contents, m_proxy);

@@ -252,7 +252,7 @@ void ElementPublisher::WriteTransitionBody(CPageFile& file, LPDISPATCH transitio
         WriteLine(file, LabelledTextBlock(LoadResString(IDS_TRANSITION_CODE), code));
 
     const HostList triggers = ReadList<&TransitionProxy::GetTriggers>(transition);
-    if (triggers.Count() < 1)
+    if (CountHeld(triggers) < 1)
         return;
     WriteLine(file, SmallBoldText(LoadEscapedString(IDS_TRIGGERS)));
     auto smallText = [](const CString& text) { return SmallText(HardNbsp(EscapeWithBreaks(text))); };

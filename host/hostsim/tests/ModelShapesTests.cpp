@@ -304,7 +304,8 @@ std::map<std::string, std::string> SiteFiles(const fs::path& site) {
 // An element listed where its kind does not belong, in a list of each kind of walk of the sample:
 // an instance list that holds a message end (which cut the whole package), sub-packages that hold
 // a class diagram (read for the package tree), and the lists of parameters, superclasses, component
-// instances, triggers, roles, class diagrams, devices, nested classes and analysis states. The run
+// instances, triggers, roles, class diagrams, devices, nested classes, analysis states and analysis
+// state machines. The run
 // tells each by its name and kind, the list and whose list it is, once; counts each (exit 3); and
 // writes the site the sample has without them, every page and contents file as it is.
 TEST_F(ModelShapes, AWrongKindInAnyListIsToldAndTheRestIsPublished) {
@@ -324,6 +325,13 @@ TEST_F(ModelShapes, AWrongKindInAnyListIsToldAndTheRestIsPublished) {
         {"proc-main", "GetComponentInstances", "dev-modem",
          R"("Modem", a Device, is listed among the component instances of "Main Board")"},
         {"tr-resume", "GetTriggers", "tr-init", R"("Initial", a Transition, is listed among the triggers of "resume")"},
+        // Lists that hold nothing else: no "Triggers:" heading, no contents file for the empty
+        // package's record to lead to, and the capsule's activity models still come from its
+        // analysis model.
+        {"tr-init", "GetTriggers", "dev-heater", R"("Cabinet Heater", a Device, is listed among the triggers of "Initial")"},
+        {"pkg-empty", "GetClasses", "dev-heater", R"("Cabinet Heater", a Device, is listed among the classes of "Empty")"},
+        {"cap-junction", "GetAnalysisStateMachines", "dev-heater",
+         R"("Cabinet Heater", a Device, is listed among the analysis state machines of "JunctionController")"},
         {"collab-crossing", "GetClassifierRoles", "inst-ped",
          R"("aPedestrian", an InteractionInstance, is listed among the classifier roles of "Crossing Scenario")"},
         {"pkg-control", "GetClassDiagrams", "cls-lamp",
@@ -348,6 +356,9 @@ TEST_F(ModelShapes, AWrongKindInAnyListIsToldAndTheRestIsPublished) {
                     return found;
         return nullptr;
     };
+    // A package of no elements of its own, whose record then leads to no contents file of its folder.
+    (*find(model, "pkg-logical"))["GetSubPackages"].push_back(
+        {{"id", "pkg-empty"}, {"type", "LogicalPackage"}, {"GetName", "Empty"}, {"IsLoaded", true}});
     const fs::path clean = folder_ / "clean.json";
     const fs::path listed = folder_ / "listed.json";
     std::ofstream(clean) << model.dump();
