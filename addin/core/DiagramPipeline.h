@@ -10,7 +10,7 @@
 //                     .diagramName = ClassDiagramProxy(diagram, FALSE).GetName(),
 //                     .diagram = diagram,
 //                     .collectRegions = [&](CPtrList& regions) {
-//                         ForEachElement<ItemViewCollectionProxy>(views, [&](LPDISPATCH view) {
+//                         ForEachElement(ReadList<&DiagramProxy::GetItemViews>(diagram), [&](LPDISPATCH view) {
 //                             if (... the view's element has a page ...)
 //                                 AddHotRegion(regions, view, pageStem + ".htm", FALSE, FALSE);
 //                         });

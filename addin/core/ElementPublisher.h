@@ -15,6 +15,7 @@
 #include "core/SiteFiles.h"
 
 class CPageFile;
+class HostList;
 class RunContext;
 struct DiagramPage;
 struct HotRegion;
@@ -174,9 +175,9 @@ public:
     static CString DocumentationLink(LPDISPATCH element, const CString& href);
     // A link to a class, capsule, protocol or use case when its pages are written, else its name.
     CString ClassifierLink(LPDISPATCH element, LPCTSTR baseFolder) const;
-    void WritePackageLinkTable(CPageFile& file, LPDISPATCH packages, const CString& title) const;
-    void WriteClassifierLinkTable(CPageFile& file, LPDISPATCH classifiers, const CString& title) const;
-    void WriteInterfaceLinkTable(CPageFile& file, LPDISPATCH classifiers, const CString& title) const;
+    void WritePackageLinkTable(CPageFile& file, const HostList& packages, const CString& title) const;
+    void WriteClassifierLinkTable(CPageFile& file, const HostList& classifiers, const CString& title) const;
+    void WriteInterfaceLinkTable(CPageFile& file, const HostList& classifiers, const CString& title) const;
     static CString StripTypeDecorations(const CString& typeText);
     // The escaped type text with the class, capsule or protocol of the running model that it names
     // linked; LinkTypeTextIn looks in the given model.
@@ -223,7 +224,7 @@ public:
     // Appends the four corners of the rectangle centred on (x, y) (RegionPoint*).
     static void RectanglePoints(int x, int y, int width, int height, CPtrList& points);
     // Appends the outline of a line view's point collection, or of a path of RegionPoint*.
-    static void OutlineLineView(LPDISPATCH points, CPtrList& outline);
+    static void OutlineLineView(const HostList& points, CPtrList& outline);
     static void OutlinePointList(const CPtrList& path, CPtrList& outline);
     static void FreePointList(CPtrList& points);
     // The applet (bitmaps) or the image map with the picture, the regions scaled from diagram
@@ -239,9 +240,9 @@ public:
     // The class and use case diagrams of a logical package or use case go into this publisher's
     // folder: page folder + "cld" (class diagram) or "ucd" (use case diagram) + unique name + ".htm",
     // with its picture, image map, documentation file and contents record.
-    // Each diagram of the collection (a ClassDiagramCollectionProxy) after its status with a
-    // progress step; nothing without pictures. 0 when the run is to stop, else 1.
-    int PublishClassDiagrams(LPDISPATCH diagrams) const;
+    // Each diagram of the list after its status with a progress step; nothing without pictures. 0
+    // when the run is to stop, else 1.
+    int PublishClassDiagrams(const HostList& diagrams) const;
     // One diagram: its contents record (from Intermediate on with a block of its external
     // documents), documentation file and page, whose map links the published classes, use cases,
     // capsules, protocols and packages shown, the relations drawn whose pages are written, and the
@@ -288,11 +289,9 @@ public:
     // The icon file name (no folder) of the attribute's visibility: "attrpub.gif", "attrprot.gif",
     // "attrpriv.gif", or "attrimpl.gif" for any other value or none.
     static CString AttributeVisibilityIcon(LPDISPATCH attribute);
-    // The pages of the attributes of a collection; each posts its status first, and a cancel stops
-    // the loop. An attribute without owner, or whose owner is not published, gets no files; an
-    // element of another type is told to the run as listed among the attributes of this one's
-    // element, and left out.
-    void PublishAttributePages(LPDISPATCH attributes, const CString& folder, BOOL withContents) const;
+    // The pages of the attributes of a list; each posts its status first, and a cancel stops the
+    // loop. An attribute without owner, or whose owner is not published, gets no files.
+    void PublishAttributePages(const HostList& attributes, const CString& folder, BOOL withContents) const;
     // One attribute's page.
     void WriteAttributePage(LPDISPATCH attribute, const CString& folder, BOOL withContents) const;
     // The contents record (with withContents) and the page body of one attribute.
@@ -364,18 +363,18 @@ public:
     // The site paths of a message's and an instance's page in this publisher's folder.
     CString MessagePagePath(LPDISPATCH message) const;
     CString InstancePagePath(LPDISPATCH instance) const;
-    // For each message of the collection: its status ("Message" and its name), then its page. The
-    // first status that stops the run ends the loop; the pages written stay.
-    void PublishMessagePages(LPDISPATCH messages) const;
+    // For each message of the list: its status ("Message" and its name), then its page. The first
+    // status that stops the run ends the loop; the pages written stay.
+    void PublishMessagePages(const HostList& messages) const;
     // The body of one message page (the caller writes head and foot): heading by the kind of its
     // action, documentation; from Intermediate on its external documents, the action's details and
     // property settings; at Full its sender, receiver and activator.
     void WriteMessageBody(CPageFile& file, LPDISPATCH message) const;
-    // For each instance of the collection: its status ("Interaction Instance" and its name), then
+    // For each instance of the list: its status ("Interaction Instance" and its name), then
     // its page; stops like PublishMessagePages. collaboration is the collaboration that owns the
     // interaction when the caller publishes a collaboration, else null (capsule structures and
     // protocols).
-    void PublishInstancePages(LPDISPATCH instances, LPDISPATCH collaboration) const;
+    void PublishInstancePages(const HostList& instances, LPDISPATCH collaboration) const;
     // The body of one instance page: what the instance stands for (its last classifier role, the
     // collaboration's package, or the interaction's owner classifier or protocol) with its language.
     void WriteInstanceBody(CPageFile& file, LPDISPATCH instance, LPDISPATCH collaboration) const;
@@ -384,11 +383,11 @@ public:
     // without pictures or without a diagram. No status; a No to the failed-picture question stops
     // the run.
     void PublishSequenceDiagram(const CString& ownerName, LPDISPATCH diagram) const;
-    // For each interaction of the collection, in order: its message pages, its instance pages (with
+    // For each interaction of the list, in order: its message pages, its instance pages (with
     // the collaboration as for PublishInstancePages) and its sequence diagram; nothing for an
     // interaction whose sequence diagram is not written (no pictures, or no diagram), as only that
     // diagram leads a reader to its message and instance pages.
-    void PublishInteractions(LPDISPATCH interactions, LPDISPATCH collaboration, const CString& ownerName) const;
+    void PublishInteractions(const HostList& interactions, LPDISPATCH collaboration, const CString& ownerName) const;
     // (end of interactions)
 
     // ---- Operations (sections/Operations.cpp) ----
@@ -437,9 +436,8 @@ public:
     // empty otherwise. ComponentDependencyLink links exactly these pages, so a writer that links or
     // draws a dependency writes its page (WriteComponentDependencyPage) as well.
     CString LinkedComponentDependencyPagePath(LPDISPATCH dependency) const;
-    // A list table of the associations of a collection, each linked to its page when the run
-    // writes it.
-    void WriteAssociationList(CPageFile& file, LPDISPATCH associations, const CString& title,
+    // A list table of the associations of a list, each linked to its page when the run writes it.
+    void WriteAssociationList(CPageFile& file, const HostList& associations, const CString& title,
                               LPCTSTR baseFolder) const;
     // A component dependency's page in its client's folder; nothing when it has none.
     void WriteComponentDependencyPage(LPDISPATCH dependency) const;
@@ -487,9 +485,9 @@ public:
     // use case, or a logical package ("Roles for <collaboration>" per collaboration); nothing for
     // other elements or none.
     void WriteRolesSection(CPageFile& file, LPDISPATCH element) const;
-    // A list table of the roles of a classifier-role collection behind the title, each linked to
-    // its page from the page being written; nothing for no roles.
-    void WriteRoleList(CPageFile& file, LPDISPATCH roles, const CString& title) const;
+    // A list table of the roles of a classifier-role list behind the title, each linked to its page
+    // from the page being written; nothing for no roles.
+    void WriteRoleList(CPageFile& file, const HostList& roles, const CString& title) const;
     // (end of collaborations)
 
 protected:

@@ -24,13 +24,13 @@ constexpr char kIconFolder[] = "webviewer/";
 constexpr char kUrlIcon[] = "url.gif";
 constexpr char kFileIcon[] = "doc.gif";
 
-// The external documents of an element or a diagram (a counted reference, or null).
-LPDISPATCH ExternalDocumentsOf(LPDISPATCH element) {
+// The external documents of an element or a diagram; none for no element.
+HostList ExternalDocumentsOf(LPDISPATCH element) {
     ModelElementProxy proxy;
     proxy.AttachDispatch(element, FALSE);
     if (element != nullptr && proxy.IsClass("Diagram"))
-        return Ask<DiagramProxy>(element, &DiagramProxy::GetExternalDocuments);
-    return proxy.GetExternalDocuments();
+        return ReadList<&DiagramProxy::GetExternalDocuments>(element);
+    return ReadList<&ModelElementProxy::GetExternalDocuments>(element);
 }
 
 // The folder of the running model's file, real path ending in '/': documents below it are stored
@@ -161,8 +161,7 @@ CString DocumentHref(const CString& target, const CString& baseFolder) {
 template <class Each>
 void ForEachDocument(const ElementPublisher& publisher, LPDISPATCH element, const CString& baseFolder,
                      Each each) {
-    const HostRef documents(element ? ExternalDocumentsOf(element) : nullptr);
-    ForEachElement<ExternalDocumentCollectionProxy>(documents.get(), [&](LPDISPATCH document) {
+    ForEachElement(ExternalDocumentsOf(element), [&](LPDISPATCH document) {
         ExternalDocumentProxy proxy;
         proxy.AttachDispatch(document, FALSE);
         if (proxy.IsUrl()) {

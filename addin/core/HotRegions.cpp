@@ -109,8 +109,7 @@ POSITION ElementPublisher::AddHotRegion(CPtrList& regions, LPDISPATCH view, cons
     region->href.MakeLower();
     ItemViewProxy proxy(view, FALSE);
     if (isLine) {
-        const HostRef points(proxy.GetPoints());
-        OutlineLineView(points.get(), region->points);
+        OutlineLineView(ReadList<&ItemViewProxy::GetPoints>(view), region->points);
     } else {
         const int x = proxy.GetXPosition();
         const int y = proxy.GetYPosition();
@@ -143,15 +142,13 @@ void ElementPublisher::RectanglePoints(int x, int y, int width, int height, CPtr
     points.AddTail(new RegionPoint{x + hw, y - hh});
 }
 
-void ElementPublisher::OutlineLineView(LPDISPATCH points, CPtrList& outline) {
+void ElementPublisher::OutlineLineView(const HostList& points, CPtrList& outline) {
     std::vector<GeoPoint> path;
-    if (points) {
-        ForEachElement<PointCollectionProxy>(points, [&path](LPDISPATCH point) {
-            PointProxy proxy(point, FALSE);
-            const double x = proxy.GetX();
-            path.push_back({x, static_cast<double>(proxy.GetY())});
-        });
-    }
+    ForEachElement(points, [&path](LPDISPATCH point) {
+        PointProxy proxy(point, FALSE);
+        const double x = proxy.GetX();
+        path.push_back({x, static_cast<double>(proxy.GetY())});
+    });
     OutlinePath(path, outline);
 }
 

@@ -120,10 +120,10 @@ CString ElementPublisher::ClassifierLink(LPDISPATCH element, LPCTSTR baseFolder)
     return EscapeHtml(Ask<ModelElementProxy>(element, &ModelElementProxy::GetName));
 }
 
-void ElementPublisher::WritePackageLinkTable(CPageFile& file, LPDISPATCH packages,
+void ElementPublisher::WritePackageLinkTable(CPageFile& file, const HostList& packages,
                                              const CString& title) const {
     CStringList items;
-    ForEachElement<LogicalPackageCollectionProxy>(packages, [&](LPDISPATCH package) {
+    ForEachElement(packages, [&](LPDISPATCH package) {
         const std::unique_ptr<ElementPublisher> publisher =
             MakePublisher(PublisherKind::LogicalPackage, package);
         items.AddTail(publisher->IsPublished()
@@ -136,10 +136,10 @@ void ElementPublisher::WritePackageLinkTable(CPageFile& file, LPDISPATCH package
 namespace {
 // Writes the list table of links to the classifiers of a collection that keep() accepts.
 template <class Keep>
-void WriteClassifierLinks(const ElementPublisher& publisher, CPageFile& file, LPDISPATCH classifiers,
+void WriteClassifierLinks(const ElementPublisher& publisher, CPageFile& file, const HostList& classifiers,
                           const CString& title, Keep keep) {
     CStringList items;
-    ForEachElement<ClassifierCollectionProxy>(classifiers, [&](LPDISPATCH classifier) {
+    ForEachElement(classifiers, [&](LPDISPATCH classifier) {
         if (keep(classifier))
             items.AddTail(publisher.ClassifierLink(classifier, nullptr));
     });
@@ -147,12 +147,12 @@ void WriteClassifierLinks(const ElementPublisher& publisher, CPageFile& file, LP
 }
 } // namespace
 
-void ElementPublisher::WriteClassifierLinkTable(CPageFile& file, LPDISPATCH classifiers,
+void ElementPublisher::WriteClassifierLinkTable(CPageFile& file, const HostList& classifiers,
                                                 const CString& title) const {
     WriteClassifierLinks(*this, file, classifiers, title, [](LPDISPATCH) { return true; });
 }
 
-void ElementPublisher::WriteInterfaceLinkTable(CPageFile& file, LPDISPATCH classifiers,
+void ElementPublisher::WriteInterfaceLinkTable(CPageFile& file, const HostList& classifiers,
                                                const CString& title) const {
     WriteClassifierLinks(*this, file, classifiers, title, [](LPDISPATCH classifier) {
         return Ask<ModelElementProxy>(classifier, &ModelElementProxy::GetTypeName) == "Class" &&
@@ -167,16 +167,6 @@ CString ElementPublisher::StripTypeDecorations(const CString& typeText) {
     return name;
 }
 
-namespace {
-// The element of that name in a collection of the model (its first), or null; a counted reference.
-template <class Collection>
-LPDISPATCH FindNamed(LPDISPATCH collection, const CString& name) {
-    Collection elements(collection, TRUE);
-    const short index = elements.FindFirst(name);
-    return index > 0 ? elements.GetAt(index) : nullptr;
-}
-} // namespace
-
 CString ElementPublisher::LinkTypeText(const CString& typeText, LPCTSTR baseFolder) const {
     return LinkTypeTextIn(RunningModel(), typeText, baseFolder);
 }
@@ -184,13 +174,11 @@ CString ElementPublisher::LinkTypeText(const CString& typeText, LPCTSTR baseFold
 CString ElementPublisher::LinkTypeTextIn(LPDISPATCH model, const CString& typeText,
                                          LPCTSTR baseFolder) const {
     const CString name = StripTypeDecorations(typeText);
-    ModelProxy proxy;
-    proxy.AttachDispatch(model, FALSE);
-    HostRef found(FindNamed<ClassCollectionProxy>(proxy.GetAllClasses(), name));
+    HostRef found(FindNamed<&ModelProxy::GetAllClasses>(model, name));
     if (!found)
-        found.Reset(FindNamed<CapsuleCollectionProxy>(proxy.GetAllCapsules(), name));
+        found.Reset(FindNamed<&ModelProxy::GetAllCapsules>(model, name));
     if (!found)
-        found.Reset(FindNamed<ProtocolCollectionProxy>(proxy.GetAllProtocols(), name));
+        found.Reset(FindNamed<&ModelProxy::GetAllProtocols>(model, name));
     const int at = found ? typeText.Find(name) : -1;
     if (at < 0)
         return EscapeAndNbsp(typeText);

@@ -32,25 +32,19 @@ const CMainDialog::NumericSetting CMainDialog::kNumericSettings[3] = {
 
 namespace {
 
-template <class Proxy, class Collection>
-struct PackageKindOf {
-    static LPDISPATCH SubPackages(LPDISPATCH package) { return Ask<Proxy>(package, &Proxy::GetSubPackages); }
-    static void ForEach(LPDISPATCH collection, const std::function<void(LPDISPATCH)>& each) {
-        ForEachElement<Collection>(collection, each);
-    }
-};
-using LogicalKind = PackageKindOf<LogicalPackageProxy, LogicalPackageCollectionProxy>;
-using ComponentKind = PackageKindOf<ComponentPackageProxy, ComponentPackageCollectionProxy>;
-using DeploymentKind = PackageKindOf<DeploymentPackageProxy, DeploymentPackageCollectionProxy>;
+template <auto SubPackages>
+void ForEachSubPackage(LPDISPATCH package, const std::function<void(LPDISPATCH)>& each) {
+    ForEachElement(ReadList<SubPackages>(package), each);
+}
 
 } // namespace
 
 const CMainDialog::PackageKind CMainDialog::kLogicalPackages = {
-    PublisherKind::LogicalPackage, LogicalKind::SubPackages, LogicalKind::ForEach};
+    PublisherKind::LogicalPackage, ForEachSubPackage<&LogicalPackageProxy::GetSubPackages>};
 const CMainDialog::PackageKind CMainDialog::kComponentPackages = {
-    PublisherKind::ComponentPackage, ComponentKind::SubPackages, ComponentKind::ForEach};
+    PublisherKind::ComponentPackage, ForEachSubPackage<&ComponentPackageProxy::GetSubPackages>};
 const CMainDialog::PackageKind CMainDialog::kDeploymentPackages = {
-    PublisherKind::DeploymentPackage, DeploymentKind::SubPackages, DeploymentKind::ForEach};
+    PublisherKind::DeploymentPackage, ForEachSubPackage<&DeploymentPackageProxy::GetSubPackages>};
 
 CMainDialog::CMainDialog(CWnd* parent) : CHelpDialog(IDD_MAIN_DIALOG, parent) {}
 
@@ -165,11 +159,23 @@ void CMainDialog::FillPackageTree() {
     };
     m_packagesInTree.clear();
     m_packagesListedAgain.clear();
+    m_wrongKindsInTree.clear();
+    m_fillingTree = TRUE;
     for (const auto& root : kRoots) {
         HostRef package;
         if (ReportExceptions([&] { package.Reset((model->*root.root)()); }))
             (this->*root.add)(TVI_ROOT, package.get());
     }
+    m_fillingTree = FALSE;
+}
+
+void CMainDialog::PassOverWrongKind(const Listing& listing, const std::function<CString()>& text) {
+    // What the tree leaves out is told in every run, as the run's own (once, as any listing is).
+    if (m_fillingTree) {
+        m_wrongKindsInTree.emplace_back(listing, text());
+        return;
+    }
+    RunContext::PassOverWrongKind(listing, text);
 }
 
 void CMainDialog::AddLogicalPackageItem(HTREEITEM parent, LPDISPATCH package) {
@@ -221,8 +227,7 @@ void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const Pac
     const BOOL loaded = IsPackageLoaded(package);
     HTREEITEM item = InsertPackageItem(parent, loaded ? makePublisher().release() : nullptr, name);
     ReportExceptions([&] {
-        const HostRef subPackages(kind.subPackages(package));
-        kind.forEachSubPackage(subPackages.get(), [&](LPDISPATCH sub) {
+        kind.forEachSubPackage(package, [&](LPDISPATCH sub) {
             if (depth + 1 < RunContext::kMaxModelNesting)
                 AddPackageItem(item, sub, kind, depth + 1);
             else if (m_packagesTooDeep.IsEmpty())

@@ -74,6 +74,9 @@ protected:
     // after it are only counted.
     void TellPassedOverError(CException* error) override;
     void TellModelError(const CString& text) override;
+    // While the package tree is filled, an element of a wrong kind among sub-packages is kept, to be
+    // told in every run.
+    void PassOverWrongKind(const Listing& listing, const std::function<CString()>& text) override;
 
     void OnView();
     void OnDiagramOptions();
@@ -129,8 +132,8 @@ private:
     // How the tree is filled with the packages of one kind.
     struct PackageKind {
         PublisherKind publisher;
-        LPDISPATCH (*subPackages)(LPDISPATCH package); // a counted reference
-        void (*forEachSubPackage)(LPDISPATCH collection, const std::function<void(LPDISPATCH)>& each);
+        // Calls each(sub-package) for the sub-packages of a package, in order.
+        void (*forEachSubPackage)(LPDISPATCH package, const std::function<void(LPDISPATCH)>& each);
     };
     static const PackageKind kLogicalPackages;
     static const PackageKind kComponentPackages;
@@ -141,4 +144,7 @@ private:
     CString m_packagesTooDeep; // the name of a package whose sub-packages are left out, or empty
     std::unordered_set<LPDISPATCH> m_packagesInTree; // each package stands once in the tree
     std::vector<CString> m_packagesListedAgain;      // what the run tells of those left out again
+    // Elements of other kinds listed among sub-packages, left out of the tree: what each run tells.
+    std::vector<std::pair<Listing, CString>> m_wrongKindsInTree;
+    BOOL m_fillingTree = FALSE;
 };

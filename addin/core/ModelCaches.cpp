@@ -56,8 +56,7 @@ void ShowStatus(const CString& text) {
 
 // Adds the component to the lists of all classes assigned to it.
 void AddAssignedClasses(LPDISPATCH component) {
-    const HostRef classes(Ask<ComponentProxy>(component, &ComponentProxy::GetAssignedClasses));
-    ForEachElement<ClassCollectionProxy>(classes.get(), [component](LPDISPATCH assigned) {
+    ForEachElement(ReadList<&ComponentProxy::GetAssignedClasses>(component), [component](LPDISPATCH assigned) {
         std::unique_ptr<CPtrList>& components = g_componentMap[MakeUniqueName(assigned, FALSE)];
         if (!components)
             components = std::make_unique<CPtrList>();
@@ -80,15 +79,10 @@ void BuildComponentMapOf(LPDISPATCH model) {
         try {
             running = ContinueRun();
             if (running) {
-                const HostRef components(Ask<ModelProxy>(model, &ModelProxy::GetAllComponents));
-                ComponentCollectionProxy all;
-                all.AttachDispatch(components.get(), FALSE);
-                const short count = Ask<CollectionProxy>(components.get(), &CollectionProxy::Count);
-                for (int index = 1; index <= count && running; ++index) {
-                    const HostRef component(all.GetAt(static_cast<short>(index)));
-                    AddAssignedClasses(component.get());
-                    running = ContinueRun();
-                }
+                ForEachElement(ReadList<&ModelProxy::GetAllComponents>(model), [&](LPDISPATCH component) {
+                    AddAssignedClasses(component);
+                    return (running = ContinueRun()) != FALSE;
+                });
             }
         } catch (CException*) {
             // A host error: the half-built map goes as after a stop, and the error on to the caller.
@@ -121,8 +115,7 @@ void BuildToolNameListsOf(LPDISPATCH application) {
         return;
     g_toolLists.built = true;
     const HostRef manager(Ask<ApplicationProxy>(application, &ApplicationProxy::GetAddInManager));
-    const HostRef addIns(Ask<AddInManagerProxy>(manager.get(), &AddInManagerProxy::GetAddIns));
-    ForEachElement<AddInCollectionProxy>(addIns.get(), [](LPDISPATCH addIn) {
+    ForEachElement(ReadList<&AddInManagerProxy::GetAddIns>(manager.get()), [](LPDISPATCH addIn) {
         AddInProxy proxy;
         proxy.AttachDispatch(addIn, FALSE);
         ToolList* list = &g_toolLists.common;

@@ -40,19 +40,15 @@ Indexes& Current() {
 std::unordered_map<LPDISPATCH, LPDISPATCH> ClassifiersOfMachines(LPDISPATCH model) {
     std::unordered_map<LPDISPATCH, LPDISPATCH> owners;
     const auto add = [&](LPDISPATCH classifier) {
-        if (!classifier)
-            return;
         const HostRef machine(Ask<ClassifierProxy>(classifier, &ClassifierProxy::GetStateMachine));
         if (machine)
             owners.emplace(machine.get(), classifier);
     };
+    ForEachElement(ReadList<&ModelProxy::GetAllClasses>(model), add);
+    ForEachElement(ReadList<&ModelProxy::GetAllCapsules>(model), add);
+    ForEachElement(ReadList<&ModelProxy::GetAllProtocols>(model), add);
     ModelProxy proxy;
     proxy.AttachDispatch(model, FALSE);
-    for (LPDISPATCH (ModelProxy::*all)() :
-         {&ModelProxy::GetAllClasses, &ModelProxy::GetAllCapsules, &ModelProxy::GetAllProtocols}) {
-        const HostRef classifiers((proxy.*all)());
-        ForEachElement<ClassifierCollectionProxy>(classifiers.get(), add);
-    }
     // The model lists no use cases: the packages are walked for them (a bounded number of them, so
     // that a package listed below itself ends the walk too).
     std::vector<std::unique_ptr<HostRef>> pending;
@@ -62,15 +58,10 @@ std::unordered_map<LPDISPATCH, LPDISPATCH> ClassifiersOfMachines(LPDISPATCH mode
     for (int visited = 0; !pending.empty() && ++visited <= kMaxPackages;) {
         const std::unique_ptr<HostRef> package = std::move(pending.back());
         pending.pop_back();
-        const HostRef useCases(Ask<LogicalPackageProxy>(package->get(), &LogicalPackageProxy::GetUseCases));
-        ForEachElement<UseCaseCollectionProxy>(useCases.get(), add);
-        const HostRef subPackages(
-            Ask<LogicalPackageProxy>(package->get(), &LogicalPackageProxy::GetSubPackages));
-        ForEachElement<LogicalPackageCollectionProxy>(subPackages.get(), [&](LPDISPATCH sub) {
-            if (sub) {
-                sub->AddRef();
-                pending.push_back(std::make_unique<HostRef>(sub));
-            }
+        ForEachElement(ReadList<&LogicalPackageProxy::GetUseCases>(package->get()), add);
+        ForEachElement(ReadList<&LogicalPackageProxy::GetSubPackages>(package->get()), [&](LPDISPATCH sub) {
+            sub->AddRef();
+            pending.push_back(std::make_unique<HostRef>(sub));
         });
     }
     return owners;
@@ -83,8 +74,8 @@ bool IsListedState(LPDISPATCH machine, LPDISPATCH vertex) {
     auto found = indexes.statesOf.find(machine);
     if (found == indexes.statesOf.end()) {
         std::unordered_set<LPDISPATCH> states;
-        const HostRef listed(Ask<StateMachineProxy>(machine, &StateMachineProxy::GetStates));
-        ForEachElement<StateCollectionProxy>(listed.get(), [&](LPDISPATCH state) { states.insert(state); });
+        ForEachElement(ReadList<&StateMachineProxy::GetStates>(machine),
+                       [&](LPDISPATCH state) { states.insert(state); });
         found = indexes.statesOf.emplace(machine, std::move(states)).first;
     }
     return found->second.contains(vertex);

@@ -17,8 +17,7 @@ int ElementPublisher::WritePropertySettings(CPageFile& file, LPCTSTR language, L
         return 1;
     // Tool name to the names and values of its settings, in the host's order.
     std::map<CString, std::vector<std::pair<CString, CString>>> shown;
-    const HostRef properties(Ask<ElementProxy>(element, &ElementProxy::GetProperties));
-    ForEachElement<PropertyCollectionProxy>(properties.get(), [&](LPDISPATCH property) {
+    ForEachElement(ReadList<&ElementProxy::GetProperties>(element), [&](LPDISPATCH property) {
         PropertyProxy setting;
         setting.AttachDispatch(property, FALSE);
         const CString tool = MapToolName(setting.GetToolName());

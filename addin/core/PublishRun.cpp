@@ -116,6 +116,7 @@ void CMainDialog::OnOK() {
     m_progressDialog = &progress;
     m_running = TRUE;
     m_progressPosition = 0;
+    ForgetWrongKindsTold();
     progress.Create(IDD_PROGRESS, this);
     CImageConverterDialog converter;
     // The model does not change while the run reads it.
@@ -137,6 +138,8 @@ void CMainDialog::OnOK() {
                 PassOverTooDeep(m_packagesTooDeep, IDS_PACKAGES);
             for (const CString& text : m_packagesListedAgain)
                 PassOverModelError(text);
+            for (const auto& [listing, text] : m_wrongKindsInTree)
+                RunContext::PassOverWrongKind(listing, [&] { return text; });
             PublishTree(m_packageTree.GetRootItem());
             WriteFrameFiles();
             if (ContinuePublishing())

@@ -151,6 +151,11 @@ void RunContext::PassOverTooDeep(const CString& elementName, UINT kindWordId) {
     TellModelError(text);
 }
 
+void RunContext::PassOverWrongKind(const Listing& listing, const std::function<CString()>& text) {
+    if (m_wrongKindsTold.insert(listing).second)
+        PassOverModelError(text());
+}
+
 void RunContext::TellModelError(const CString&) {}
 
 void RunContext::TellPassedOverError(CException* error) {

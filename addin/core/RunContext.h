@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -74,6 +75,18 @@ public:
     // An error of the model that the run goes past (an element left out): told as a run error
     // (TellModelError), so the run ends with errors.
     void PassOverModelError(const CString& text) { TellModelError(text); }
+    // Where an element stands in a host list: the list's owner, the operation that gives the list and
+    // the element (core/HostCollections.h).
+    struct Listing {
+        LPDISPATCH owner;
+        const char* list;
+        LPDISPATCH element;
+        auto operator<=>(const Listing&) const = default;
+    };
+    // An element that a walk of a host list passes over, being of a kind the list does not hold: the
+    // first time the run meets it in that listing, the text (made then) is told as an error of the
+    // run (PassOverModelError); each later time is left untold.
+    virtual void PassOverWrongKind(const Listing& listing, const std::function<CString()>& text);
     // The most levels of one kind of nesting in the model (states, diagrams, packages, classes,
     // machines) that the run follows; what lies deeper is left out. Far deeper than models are
     // drawn, and well within the stack a run has.
@@ -98,6 +111,8 @@ protected:
     virtual void TellPassedOverError(CException* error);
     // Tells an error of the model the run went past; a stand-in run tells nothing.
     virtual void TellModelError(const CString& text);
+    // Forgets the listings of elements of the wrong kinds told so far: the next run tells them anew.
+    void ForgetWrongKindsTold() { m_wrongKindsTold.clear(); }
 
 private:
     // Whether the names that a name's site paths read it as (case folded, and with PathCharsOf)
@@ -120,6 +135,7 @@ private:
     DocumentCopies m_documents;
     SiteMap m_site;
     bool m_tooDeepTold = false;
+    std::set<Listing> m_wrongKindsTold;
 };
 
 // The current run: the main dialog while there is one, or null. Publishers take it when they are

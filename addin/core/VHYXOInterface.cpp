@@ -1,6 +1,7 @@
 #include "core/VHYXOInterface.h"
 
 #include "core/Helpers.h"
+#include "core/HostCollections.h"
 #include "core/MainDialog.h"
 #include "core/RunningHost.h"
 #include "resources/ResourceIds.h"
@@ -89,18 +90,14 @@ BOOL VHYXOInterface::AttachHost(LPDISPATCH application) {
     m_model.AttachDispatch(m_application.GetCurrentModel(), TRUE);
     m_addInName = LoadResString(IDS_ADDIN_NAME);
 
-    AddInManagerProxy manager(m_application.GetAddInManager(), TRUE);
-    AddInCollectionProxy addIns(manager.GetAddIns(), TRUE);
-    CollectionProxy collection;
-    collection.AttachDispatch(addIns, FALSE);
-    const int count = collection.Count();
-    for (int index = 1; index <= count; ++index) {
-        AddInProxy addIn(addIns.GetAt(static_cast<short>(index)), TRUE);
-        if (addIn.GetName() == m_addInName) {
-            m_addIn.AttachDispatch(addIns.GetAt(static_cast<short>(index)), TRUE);
-            break;
-        }
-    }
+    const HostRef manager(m_application.GetAddInManager());
+    ForEachElement(ReadList<&AddInManagerProxy::GetAddIns>(manager.get()), [&](LPDISPATCH addIn) {
+        if (Ask<AddInProxy>(addIn, &AddInProxy::GetName) != m_addInName)
+            return true;
+        addIn->AddRef();
+        m_addIn.AttachDispatch(addIn, TRUE);
+        return false;
+    });
     return TRUE;
 }
 

@@ -35,17 +35,15 @@ CString AnalysisStateMachinePublisher::DiagramPageStem(LPDISPATCH diagram) const
 }
 
 void AnalysisStateMachinePublisher::WriteDiagramLists(CPageFile& page, LPDISPATCH machine) const {
-    const HostRef diagrams(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetDiagrams));
+    const HostList diagrams = ReadList<&AnalysisStateMachineProxy::GetDiagrams>(machine);
     for (const BOOL activity : {TRUE, FALSE}) {
         CStringList items;
-        sections::ForEachWhile<AnalysisDiagramCollectionProxy>(diagrams.get(), [&](LPDISPATCH diagram) {
-            if (diagram != nullptr &&
-                !Ask<AnalysisDiagramProxy>(diagram, &AnalysisDiagramProxy::IsActivityDiagram) == !activity) {
+        ForEachElement(diagrams, [&](LPDISPATCH diagram) {
+            if (!Ask<AnalysisDiagramProxy>(diagram, &AnalysisDiagramProxy::IsActivityDiagram) == !activity) {
                 items.AddTail(TargetedLink(NameOrNotNamed(DiagramName(diagram)),
                                            SiteLink(DiagramPageStem(diagram) + sitefile::kPage, m_folder),
                                            sections::kContentsFrame));
             }
-            return true;
         });
         WriteListTable(page, items,
                        LoadResString(activity ? IDS_ANALYSIS_ACTIVITY_DIAGRAMS : IDS_ANALYSIS_STATE_CHARTS));
@@ -53,10 +51,7 @@ void AnalysisStateMachinePublisher::WriteDiagramLists(CPageFile& page, LPDISPATC
 }
 
 void AnalysisStateMachinePublisher::PublishDiagramPages(LPDISPATCH machine) const {
-    const HostRef diagrams(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetDiagrams));
-    sections::ForEachWhile<AnalysisDiagramCollectionProxy>(diagrams.get(), [this](LPDISPATCH diagram) {
-        if (diagram == nullptr)
-            return true;
+    ForEachElement(ReadList<&AnalysisStateMachineProxy::GetDiagrams>(machine), [this](LPDISPATCH diagram) {
         const CString stem = DiagramPageStem(diagram);
         WriteTextFile(DiagramDocumentation(diagram), stem + sitefile::kText);
         if (sections::DetailLevel(m_run) > 0) {
@@ -67,7 +62,6 @@ void AnalysisStateMachinePublisher::PublishDiagramPages(LPDISPATCH machine) cons
             WriteDiagramRecord(diagram);
             PublishDiagramImagePage(OwnerPackageName(), diagram);
         }
-        return true;
     });
 }
 
@@ -177,12 +171,8 @@ void AnalysisStateMachinePublisher::AddStateViewRegionsIn(CPtrList& regions, LPD
             return;
         }
         enclosing.push_back(view);
-        const HostRef subViews(Ask<ItemViewProxy>(view, &ItemViewProxy::GetSubViews));
-        sections::ForEachWhile<ItemViewCollectionProxy>(subViews.get(), [&](LPDISPATCH subView) {
-            if (subView != nullptr)
-                AddStateViewRegionsIn(regions, subView, diagram, enclosing);
-            return true;
-        });
+        ForEachElement(ReadList<&ItemViewProxy::GetSubViews>(view),
+                       [&](LPDISPATCH subView) { AddStateViewRegionsIn(regions, subView, diagram, enclosing); });
         enclosing.pop_back();
     }
     // A vertex without a state page of this machine has no areas of its own; its transitions'
@@ -191,19 +181,14 @@ void AnalysisStateMachinePublisher::AddStateViewRegionsIn(CPtrList& regions, LPD
         return;
     AnalysisDiagramProxy shown;
     shown.AttachDispatch(diagram, FALSE);
-    const HostRef transitions(
-        Ask<AnalysisStateVertexProxy>(element.get(), &AnalysisStateVertexProxy::GetTransitions));
-    sections::ForEachWhile<AnalysisStateTransitionCollectionProxy>(
-        transitions.get(), [&](LPDISPATCH transition) {
-            if (!HasPage(transition) ||
-                !sections::ListedKindFits(nullptr, transition, {"AnalysisStateTransition"}, 0, CString()))
-                return true;
-            const HostRef transitionView(shown.GetViewOf(transition));
-            if (transitionView) {
-                AddHotRegion(regions, transitionView.get(), PagePath("trn", transition), TRUE, FALSE);
-                m_pagesOnMaps.insert(std::string(PagePath("trn", transition)));
-            }
-            return true;
-        });
+    ForEachElement(ReadList<&AnalysisStateVertexProxy::GetTransitions>(element.get()), [&](LPDISPATCH transition) {
+        if (!HasPage(transition))
+            return;
+        const HostRef transitionView(shown.GetViewOf(transition));
+        if (transitionView) {
+            AddHotRegion(regions, transitionView.get(), PagePath("trn", transition), TRUE, FALSE);
+            m_pagesOnMaps.insert(std::string(PagePath("trn", transition)));
+        }
+    });
     AddHotRegion(regions, view, PagePath("stv", element.get()), FALSE, FALSE);
 }

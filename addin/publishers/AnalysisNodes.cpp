@@ -25,13 +25,8 @@ void WriteNodeHeading(CPageFile& page, LPDISPATCH node, UINT kindWordId) {
 
 // ---- Decisions and synchronizations ----
 
-void AnalysisStateMachinePublisher::PublishDecisionPages(LPDISPATCH decisions) const {
-    sections::ForEachWhile<AnalysisDecisionCollectionProxy>(decisions, [this](LPDISPATCH decision) {
-        if (decision != nullptr &&
-            sections::ListedKindFits(m_run, decision, {"AnalysisDecision"}, IDS_DECISIONS, m_name))
-            PublishDecisionPage(decision);
-        return true;
-    });
+void AnalysisStateMachinePublisher::PublishDecisionPages(const HostList& decisions) const {
+    ForEachElement(decisions, [this](LPDISPATCH decision) { PublishDecisionPage(decision); });
 }
 
 void AnalysisStateMachinePublisher::PublishDecisionPage(LPDISPATCH decision) const {
@@ -43,15 +38,8 @@ void AnalysisStateMachinePublisher::WriteDecisionHeading(CPageFile& page, LPDISP
     WriteNodeHeading<AnalysisDecisionProxy>(page, decision, IDS_ANALYSIS_DECISION);
 }
 
-void AnalysisStateMachinePublisher::PublishSynchronizationPages(LPDISPATCH synchronizations) const {
-    sections::ForEachWhile<AnalysisSynchronizationCollectionProxy>(
-        synchronizations, [this](LPDISPATCH synchronization) {
-            if (synchronization != nullptr &&
-                sections::ListedKindFits(m_run, synchronization, {"AnalysisSynchronization"},
-                                         IDS_SYNCHRONIZATIONS, m_name))
-                PublishSynchronizationPage(synchronization);
-            return true;
-        });
+void AnalysisStateMachinePublisher::PublishSynchronizationPages(const HostList& synchronizations) const {
+    ForEachElement(synchronizations, [this](LPDISPATCH synchronization) { PublishSynchronizationPage(synchronization); });
 }
 
 void AnalysisStateMachinePublisher::PublishSynchronizationPage(LPDISPATCH synchronization) const {
@@ -67,23 +55,14 @@ void AnalysisStateMachinePublisher::WriteSynchronizationHeading(CPageFile& page,
 void AnalysisStateMachinePublisher::PublishJunctionPage(
     LPDISPATCH node, const CString& prefix,
     void (AnalysisStateMachinePublisher::*heading)(CPageFile&, LPDISPATCH) const) const {
-    const CString owner = Ask<AnalysisStateVertexProxy>(node, &AnalysisStateVertexProxy::GetName);
     sections::WritePage(*this, PagePath(prefix, node), [&](CPageFile& page) {
         (this->*heading)(page, node);
-        const HostRef transitions(
-            Ask<AnalysisStateVertexProxy>(node, &AnalysisStateVertexProxy::GetTransitions));
-        sections::PublishEachWithStatus<AnalysisStateTransitionCollectionProxy>(
-            m_run, transitions.get(), IDS_ANALYSIS_TRANSITIONS, [&](LPDISPATCH transition) {
-                if (sections::ListedKindFits(m_run, transition, {"AnalysisStateTransition"},
-                                             IDS_ANALYSIS_TRANSITIONS, owner))
-                    WriteTransitionPageFile(transition);
-            });
-        const HostRef swimLanes(Ask<AnalysisStateVertexProxy>(node, &AnalysisStateVertexProxy::GetSwimLanes));
-        sections::PublishEachWithStatus<AnalysisSwimLaneCollectionProxy>(
-            m_run, swimLanes.get(), IDS_ANALYSIS_PARTITIONS, [&](LPDISPATCH swimLane) {
-                if (sections::ListedKindFits(m_run, swimLane, {"AnalysisSwimLane"}, IDS_ANALYSIS_PARTITIONS, owner))
-                    PublishSwimLanePage(swimLane);
-            });
+        sections::PublishEachWithStatus(m_run, ReadList<&AnalysisStateVertexProxy::GetTransitions>(node),
+                                        IDS_ANALYSIS_TRANSITIONS,
+                                        [&](LPDISPATCH transition) { WriteTransitionPageFile(transition); });
+        sections::PublishEachWithStatus(m_run, ReadList<&AnalysisStateVertexProxy::GetSwimLanes>(node),
+                                        IDS_ANALYSIS_PARTITIONS,
+                                        [&](LPDISPATCH swimLane) { PublishSwimLanePage(swimLane); });
         WriteTransitionList(page, node, LoadResString(IDS_ANALYSIS_TRANSITIONS));
     });
 }
@@ -92,13 +71,7 @@ void AnalysisStateMachinePublisher::PublishJunctionPage(
 
 void AnalysisStateMachinePublisher::PublishSwimLanePages(LPDISPATCH machine) const {
     // Each page comes before its status, so a stopped run still writes the first one.
-    const HostRef swimLanes(
-        Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetSwimLanes));
-    sections::ForEachWhile<AnalysisSwimLaneCollectionProxy>(swimLanes.get(), [this](LPDISPATCH swimLane) {
-        if (swimLane == nullptr)
-            return true;
-        if (!sections::ListedKindFits(m_run, swimLane, {"AnalysisSwimLane"}, IDS_ANALYSIS_PARTITIONS, m_name))
-            return true;
+    ForEachElement(ReadList<&AnalysisStateMachineProxy::GetSwimLanes>(machine), [this](LPDISPATCH swimLane) {
         PublishSwimLanePage(swimLane);
         return sections::PostElementStatus(
                    m_run, IDS_ANALYSIS_PARTITIONS,
@@ -128,12 +101,8 @@ void AnalysisStateMachinePublisher::WriteSwimLanePageBody(CPageFile& page, LPDIS
 
 // ---- Objects and object flows ----
 
-void AnalysisStateMachinePublisher::PublishObjectPages(LPDISPATCH objects) const {
-    sections::PublishEachWithStatus<AnalysisObjectCollectionProxy>(
-        m_run, objects, IDS_OBJECTS, [this](LPDISPATCH object) {
-            if (sections::ListedKindFits(m_run, object, {"AnalysisObject"}, IDS_OBJECTS, m_name))
-                PublishObjectPage(object);
-        });
+void AnalysisStateMachinePublisher::PublishObjectPages(const HostList& objects) const {
+    sections::PublishEachWithStatus(m_run, objects, IDS_OBJECTS, [this](LPDISPATCH object) { PublishObjectPage(object); });
 }
 
 void AnalysisStateMachinePublisher::PublishObjectPage(LPDISPATCH object) const {
@@ -174,30 +143,22 @@ void AnalysisStateMachinePublisher::WriteObjectPageBody(CPageFile& page, LPDISPA
                                               sections::EscapedYesNo(proxy.GetMultipleInstances()))) +
                             "<BR>");
     }
-    const HostRef flows(proxy.GetObjectFlows());
     if (detail > 0)
-        WriteObjectFlowList(page, flows.get(), LoadResString(IDS_MESSAGES));
+        WriteObjectFlowList(page, ReadList<&AnalysisObjectProxy::GetObjectFlows>(object), LoadResString(IDS_MESSAGES));
     PublishObjectFlowPages(object);
 }
 
 void AnalysisStateMachinePublisher::PublishObjectFlowPages(LPDISPATCH object) const {
-    const HostRef flows(Ask<AnalysisObjectProxy>(object, &AnalysisObjectProxy::GetObjectFlows));
-    const CString owner = Ask<AnalysisObjectProxy>(object, &AnalysisObjectProxy::GetName);
-    sections::PublishEachWithStatus<AnalysisObjectFlowCollectionProxy>(
-        m_run, flows.get(), IDS_MESSAGES, [&](LPDISPATCH flow) { PublishObjectFlowPage(flow, owner); });
+    sections::PublishEachWithStatus(m_run, ReadList<&AnalysisObjectProxy::GetObjectFlows>(object), IDS_MESSAGES,
+                                    [&](LPDISPATCH flow) { PublishObjectFlowPage(flow); });
 }
 
 void AnalysisStateMachinePublisher::PublishActivityObjectFlowPages(LPDISPATCH activity) const {
-    const HostRef flows(
-        Ask<AnalysisActivityStateProxy>(activity, &AnalysisActivityStateProxy::GetObjectFlows));
-    const CString owner = Ask<AnalysisStateVertexProxy>(activity, &AnalysisStateVertexProxy::GetName);
-    sections::PublishEachWithStatus<AnalysisObjectFlowCollectionProxy>(
-        m_run, flows.get(), IDS_MESSAGES, [&](LPDISPATCH flow) { PublishObjectFlowPage(flow, owner); });
+    sections::PublishEachWithStatus(m_run, ReadList<&AnalysisActivityStateProxy::GetObjectFlows>(activity),
+                                    IDS_MESSAGES, [&](LPDISPATCH flow) { PublishObjectFlowPage(flow); });
 }
 
-void AnalysisStateMachinePublisher::PublishObjectFlowPage(LPDISPATCH flow, const CString& owner) const {
-    if (!sections::ListedKindFits(m_run, flow, {"AnalysisObjectFlow"}, IDS_MESSAGES, owner))
-        return;
+void AnalysisStateMachinePublisher::PublishObjectFlowPage(LPDISPATCH flow) const {
     const CString path = PagePath(LoadResString(IDS_MESSAGES), flow);
     if (sections::DetailLevel(m_run) == 0 && !IsOnAMap(path))
         return;

@@ -101,29 +101,27 @@ BOOL AnalysisStateMachinePublisher::WriteModelPage(CPageFile& page) {
     WriteLine(page, DocumentationBlock(documentation));
     WriteTextFile(documentation, GetPageStem() + sitefile::kPageText);
 
-    const HostRef objects(m_proxy.GetObjects());
+    const HostList objects = ReadList<&AnalysisStateMachineProxy::GetObjects>(m_element);
     if (detail > 0) {
-        const HostRef states(m_proxy.GetStates());
-        WriteStateList(page, states.get(), LoadResString(IDS_ANALYSIS_STATES));
-        const HostRef activities(m_proxy.GetActivities());
-        WriteStateList(page, activities.get(), LoadResString(IDS_ANALYSIS_ACTIVITIES));
-        WriteObjectList(page, objects.get(), LoadResString(IDS_OBJECTS));
+        WriteStateList(page, ReadList<&AnalysisStateMachineProxy::GetStates>(m_element),
+                       LoadResString(IDS_ANALYSIS_STATES));
+        WriteStateList(page, ReadList<&AnalysisStateMachineProxy::GetActivities>(m_element),
+                       LoadResString(IDS_ANALYSIS_ACTIVITIES));
+        WriteObjectList(page, objects, LoadResString(IDS_OBJECTS));
     }
     WriteStateMachinePage(m_element);
     PublishStatePages(m_element);
     if (detail > 0)
-        PublishObjectPages(objects.get());
+        PublishObjectPages(objects);
 
-    const HostRef decisions(m_proxy.GetDecisions());
-    WriteDecisionList(page, decisions.get(), LoadResString(IDS_DECISIONS));
-    PublishDecisionPages(decisions.get());
-    const HostRef synchronizations(m_proxy.GetSynchronizations());
-    WriteSynchronizationList(page, synchronizations.get(), LoadResString(IDS_SYNCHRONIZATIONS));
-    PublishSynchronizationPages(synchronizations.get());
-    if (detail > 0) {
-        const HostRef swimLanes(m_proxy.GetSwimLanes());
-        WriteSwimLaneList(page, swimLanes.get());
-    }
+    const HostList decisions = ReadList<&AnalysisStateMachineProxy::GetDecisions>(m_element);
+    WriteDecisionList(page, decisions, LoadResString(IDS_DECISIONS));
+    PublishDecisionPages(decisions);
+    const HostList synchronizations = ReadList<&AnalysisStateMachineProxy::GetSynchronizations>(m_element);
+    WriteSynchronizationList(page, synchronizations, LoadResString(IDS_SYNCHRONIZATIONS));
+    PublishSynchronizationPages(synchronizations);
+    if (detail > 0)
+        WriteSwimLaneList(page, ReadList<&AnalysisStateMachineProxy::GetSwimLanes>(m_element));
     PublishSwimLanePages(m_element);
     if (detail > 0)
         WriteDiagramLists(page, m_element);
@@ -166,25 +164,19 @@ CString AnalysisStateMachinePublisher::PagePath(const CString& prefix, LPDISPATC
     return PagePathOf(m_folder, prefix, element, extension);
 }
 
-void AnalysisStateMachinePublisher::WritePageLinkList(CPageFile& page, LPDISPATCH collection,
-                                                      const CString& prefix, const CString& title,
-                                                      std::initializer_list<const char*> kinds) const {
+void AnalysisStateMachinePublisher::WritePageLinkList(CPageFile& page, const HostList& list,
+                                                      const CString& prefix, const CString& title) const {
     CStringList items;
-    sections::ForEachWhile<ModelElementCollectionProxy>(collection, [&](LPDISPATCH item) {
-        if (item != nullptr && sections::ListedKindFits(nullptr, item, kinds, 0, CString()))
-            items.AddTail(ElementPageLink(item, PagePath(prefix, item), m_folder));
-        return true;
-    });
+    ForEachElement(list, [&](LPDISPATCH item) { items.AddTail(ElementPageLink(item, PagePath(prefix, item), m_folder)); });
     WriteListTable(page, items, title);
 }
 
-void AnalysisStateMachinePublisher::WriteStateList(CPageFile& page, LPDISPATCH states,
+void AnalysisStateMachinePublisher::WriteStateList(CPageFile& page, const HostList& states,
                                                    const CString& title) const {
     CStringList items;
-    sections::ForEachWhile<ModelElementCollectionProxy>(states, [&](LPDISPATCH state) {
+    ForEachElement(states, [&](LPDISPATCH state) {
         if (HasStatePage(state))
             items.AddTail(ElementPageLink(state, PagePath("stv", state), m_folder));
-        return true;
     });
     WriteListTable(page, items, title);
 }
@@ -194,58 +186,42 @@ BOOL AnalysisStateMachinePublisher::HasStatePage(LPDISPATCH vertex) const {
         return FALSE;
     if (!m_statePagesRead) {
         m_statePagesRead = true;
-        const HostRef vertices(
-            Ask<AnalysisStateMachineProxy>(m_element, &AnalysisStateMachineProxy::GetAllStates));
-        sections::ForEachWhile<AnalysisStateVertexCollectionProxy>(vertices.get(), [this](LPDISPATCH each) {
-            ModelElementProxy element;
-            element.AttachDispatch(each, FALSE);
-            if (each != nullptr && element.IsClass("AnalysisStateVertex"))
-                m_statePages.insert(std::string(PagePath("stv", each)));
-            return true;
-        });
+        ForEachElement(ReadList<&AnalysisStateMachineProxy::GetAllStates>(m_element),
+                       [this](LPDISPATCH each) { m_statePages.insert(std::string(PagePath("stv", each))); });
     }
     return m_statePages.count(std::string(PagePath("stv", vertex))) > 0;
 }
 
 void AnalysisStateMachinePublisher::WriteSubstateList(CPageFile& page, LPDISPATCH vertex,
                                                       const CString& title) const {
-    const HostRef substates(Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetSubstates));
-    WriteStateList(page, substates.get(), title);
+    WriteStateList(page, ReadList<&AnalysisStateVertexProxy::GetSubstates>(vertex), title);
 }
 
-void AnalysisStateMachinePublisher::WriteActionList(CPageFile& page, LPDISPATCH actions,
+void AnalysisStateMachinePublisher::WriteActionList(CPageFile& page, const HostList& actions,
                                                     const CString& title) const {
-    WritePageLinkList(page, actions, "act", title, {"AnalysisAction"});
+    WritePageLinkList(page, actions, "act", title);
 }
 
 void AnalysisStateMachinePublisher::WriteEntryActionList(CPageFile& page, LPDISPATCH vertex,
                                                          const CString& title) const {
-    const HostRef actions(Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetEntryActions));
-    WriteActionList(page, actions.get(), title);
+    WriteActionList(page, ReadList<&AnalysisStateVertexProxy::GetEntryActions>(vertex), title);
 }
 
 void AnalysisStateMachinePublisher::WriteDoActionList(CPageFile& page, LPDISPATCH vertex,
                                                       const CString& title) const {
-    const HostRef actions(Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetDoActions));
-    WriteActionList(page, actions.get(), title);
+    WriteActionList(page, ReadList<&AnalysisStateVertexProxy::GetDoActions>(vertex), title);
 }
 
 void AnalysisStateMachinePublisher::WriteExitActionList(CPageFile& page, LPDISPATCH vertex,
                                                         const CString& title) const {
-    const HostRef actions(Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetExitActions));
-    WriteActionList(page, actions.get(), title);
+    WriteActionList(page, ReadList<&AnalysisStateVertexProxy::GetExitActions>(vertex), title);
 }
 
 void AnalysisStateMachinePublisher::WriteTransitionList(CPageFile& page, LPDISPATCH vertex,
                                                         const CString& title) const {
-    const HostRef transitions(
-        Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetTransitions));
     CStringList items;
-    sections::ForEachWhile<AnalysisStateTransitionCollectionProxy>(
-        transitions.get(), [&](LPDISPATCH transition) {
-            if (transition == nullptr ||
-                !sections::ListedKindFits(nullptr, transition, {"AnalysisStateTransition"}, 0, CString()))
-                return true;
+    ForEachElement(
+        ReadList<&AnalysisStateVertexProxy::GetTransitions>(vertex), [&](LPDISPATCH transition) {
             AnalysisStateTransitionProxy proxy;
             proxy.AttachDispatch(transition, FALSE);
             if (proxy.HasClient() && proxy.HasSupplier()) {
@@ -261,29 +237,28 @@ void AnalysisStateMachinePublisher::WriteTransitionList(CPageFile& page, LPDISPA
     WriteListTable(page, items, title);
 }
 
-void AnalysisStateMachinePublisher::WriteDecisionList(CPageFile& page, LPDISPATCH decisions,
+void AnalysisStateMachinePublisher::WriteDecisionList(CPageFile& page, const HostList& decisions,
                                                       const CString& title) const {
-    WritePageLinkList(page, decisions, LoadResString(IDS_DECISIONS), title, {"AnalysisDecision"});
+    WritePageLinkList(page, decisions, LoadResString(IDS_DECISIONS), title);
 }
 
-void AnalysisStateMachinePublisher::WriteSynchronizationList(CPageFile& page, LPDISPATCH synchronizations,
+void AnalysisStateMachinePublisher::WriteSynchronizationList(CPageFile& page, const HostList& synchronizations,
                                                              const CString& title) const {
-    WritePageLinkList(page, synchronizations, LoadResString(IDS_SYNCHRONIZATIONS), title,
-                      {"AnalysisSynchronization"});
+    WritePageLinkList(page, synchronizations, LoadResString(IDS_SYNCHRONIZATIONS), title);
 }
 
-void AnalysisStateMachinePublisher::WriteObjectList(CPageFile& page, LPDISPATCH objects,
+void AnalysisStateMachinePublisher::WriteObjectList(CPageFile& page, const HostList& objects,
                                                     const CString& title) const {
-    WritePageLinkList(page, objects, LoadResString(IDS_OBJECTS), title, {"AnalysisObject"});
+    WritePageLinkList(page, objects, LoadResString(IDS_OBJECTS), title);
 }
 
-void AnalysisStateMachinePublisher::WriteObjectFlowList(CPageFile& page, LPDISPATCH flows,
+void AnalysisStateMachinePublisher::WriteObjectFlowList(CPageFile& page, const HostList& flows,
                                                         const CString& title) const {
-    WritePageLinkList(page, flows, LoadResString(IDS_MESSAGES), title, {"AnalysisObjectFlow"});
+    WritePageLinkList(page, flows, LoadResString(IDS_MESSAGES), title);
 }
 
-void AnalysisStateMachinePublisher::WriteSwimLaneList(CPageFile& page, LPDISPATCH swimLanes) const {
-    WritePageLinkList(page, swimLanes, "prt", LoadResString(IDS_ANALYSIS_PARTITIONS), {"AnalysisSwimLane"});
+void AnalysisStateMachinePublisher::WriteSwimLaneList(CPageFile& page, const HostList& swimLanes) const {
+    WritePageLinkList(page, swimLanes, "prt", LoadResString(IDS_ANALYSIS_PARTITIONS));
 }
 
 // ---- What the pages share ----

@@ -29,7 +29,6 @@
 #include "hostmodel/HostProxies.h"
 #include "publishers/KindPublisher.h"
 
-#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,21 +70,21 @@ public:
 
     // ---- Link lists: a list table of links to the items' pages in this folder (nothing when
     // empty) ----
-    void WriteStateList(CPageFile& page, LPDISPATCH states, const CString& title) const;
+    void WriteStateList(CPageFile& page, const HostList& states, const CString& title) const;
     void WriteSubstateList(CPageFile& page, LPDISPATCH vertex, const CString& title) const;
-    void WriteActionList(CPageFile& page, LPDISPATCH actions, const CString& title) const;
+    void WriteActionList(CPageFile& page, const HostList& actions, const CString& title) const;
     void WriteEntryActionList(CPageFile& page, LPDISPATCH vertex, const CString& title) const;
     void WriteDoActionList(CPageFile& page, LPDISPATCH vertex, const CString& title) const;
     void WriteExitActionList(CPageFile& page, LPDISPATCH vertex, const CString& title) const;
     // The transitions with both ends, each shown by its trigger's name ("Not assigned" without a
     // link for none).
     void WriteTransitionList(CPageFile& page, LPDISPATCH vertex, const CString& title) const;
-    void WriteDecisionList(CPageFile& page, LPDISPATCH decisions, const CString& title) const;
-    void WriteSynchronizationList(CPageFile& page, LPDISPATCH synchronizations, const CString& title) const;
-    void WriteObjectList(CPageFile& page, LPDISPATCH objects, const CString& title) const;
-    void WriteObjectFlowList(CPageFile& page, LPDISPATCH flows, const CString& title) const;
+    void WriteDecisionList(CPageFile& page, const HostList& decisions, const CString& title) const;
+    void WriteSynchronizationList(CPageFile& page, const HostList& synchronizations, const CString& title) const;
+    void WriteObjectList(CPageFile& page, const HostList& objects, const CString& title) const;
+    void WriteObjectFlowList(CPageFile& page, const HostList& flows, const CString& title) const;
     // Titled "Partitions".
-    void WriteSwimLaneList(CPageFile& page, LPDISPATCH swimLanes) const;
+    void WriteSwimLaneList(CPageFile& page, const HostList& swimLanes) const;
 
     // ---- States, activities, transitions and actions (AnalysisStates.cpp) ----
     void PublishStatePages(LPDISPATCH machine);
@@ -114,24 +113,23 @@ public:
     void WriteActionPageBody(CPageFile& page, LPDISPATCH action) const;
 
     // ---- Decisions, synchronizations, swim lanes, objects, object flows (AnalysisNodes.cpp) ----
-    void PublishDecisionPages(LPDISPATCH decisions) const;
+    void PublishDecisionPages(const HostList& decisions) const;
     void PublishDecisionPage(LPDISPATCH decision) const;
     void WriteDecisionHeading(CPageFile& page, LPDISPATCH decision) const;
-    void PublishSynchronizationPages(LPDISPATCH synchronizations) const;
+    void PublishSynchronizationPages(const HostList& synchronizations) const;
     void PublishSynchronizationPage(LPDISPATCH synchronization) const;
     void WriteSynchronizationHeading(CPageFile& page, LPDISPATCH synchronization) const;
     void PublishSwimLanePages(LPDISPATCH machine) const;
     void PublishSwimLanePage(LPDISPATCH swimLane) const;
     void WriteSwimLanePageBody(CPageFile& page, LPDISPATCH swimLane) const;
-    void PublishObjectPages(LPDISPATCH objects) const;
+    void PublishObjectPages(const HostList& objects) const;
     void PublishObjectPage(LPDISPATCH object) const;
     void WriteObjectPageBody(CPageFile& page, LPDISPATCH object) const;
     void PublishObjectFlowPages(LPDISPATCH object) const;
     void PublishActivityObjectFlowPages(LPDISPATCH activity) const;
     // An object flow's page: from Intermediate on, where the flow lists of its activity and
-    // object lead to it; at Basic only when an image map has an area for it. A flow of another kind
-    // is told (owner names its activity or object) and left out.
-    void PublishObjectFlowPage(LPDISPATCH flow, const CString& owner) const;
+    // object lead to it; at Basic only when an image map has an area for it.
+    void PublishObjectFlowPage(LPDISPATCH flow) const;
     void WriteObjectFlowPageBody(CPageFile& page, LPDISPATCH flow) const;
     // The Persistence cell's text: "Persistent", "Static", "Transient", or the code itself.
     static CString PersistenceText(short code);
@@ -156,10 +154,9 @@ public:
 private:
     // A page of this folder: prefix + the element's unique name + extension, as a site path.
     CString PagePath(const CString& prefix, LPDISPATCH element, LPCTSTR extension = sitefile::kPage) const;
-    // A list table of links to the pages prefix + U of the items of a collection that are of one of
-    // the kinds; an item of another kind has no page and is left out of the list.
-    void WritePageLinkList(CPageFile& page, LPDISPATCH collection, const CString& prefix,
-                           const CString& title, std::initializer_list<const char*> kinds) const;
+    // A list table of links to the pages prefix + U of the items of a list.
+    void WritePageLinkList(CPageFile& page, const HostList& list, const CString& prefix,
+                           const CString& title) const;
     // The record of a vertex, object or swim lane in this folder's contents file: "(", the record,
     // ")", the documentation file written again, and from Intermediate on "(", the records of its
     // external documents, ")".

@@ -56,16 +56,8 @@ CString VertexText(LPDISPATCH vertex, CString (AnalysisStateVertexProxy::*get)()
 } // namespace
 
 void AnalysisStateMachinePublisher::PublishStatePages(LPDISPATCH machine) {
-    const HostRef vertices(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetAllStates));
-    sections::PublishEachWithStatus<AnalysisStateVertexCollectionProxy>(
-        m_run, vertices.get(), IDS_ANALYSIS_STATE, [this](LPDISPATCH vertex) {
-            ModelElementProxy element;
-            element.AttachDispatch(vertex, FALSE);
-            if (element.IsClass("AnalysisStateVertex"))
-                PublishStatePage(vertex);
-            else
-                sections::TellLeftOut(m_run, vertex, IDS_ANALYSIS_STATES, m_name);
-        });
+    sections::PublishEachWithStatus(m_run, ReadList<&AnalysisStateMachineProxy::GetAllStates>(machine),
+                                    IDS_ANALYSIS_STATE, [this](LPDISPATCH vertex) { PublishStatePage(vertex); });
 }
 
 void AnalysisStateMachinePublisher::PublishStatePage(LPDISPATCH vertex) {
@@ -91,19 +83,18 @@ void AnalysisStateMachinePublisher::PublishStatePage(LPDISPATCH vertex) {
     page.Close();
 
     // The machines nested in the vertex, in a block of the contents file after its record.
-    const HostRef machines(
-        Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetSubStateMachines));
+    const HostList machines = ReadList<&AnalysisStateVertexProxy::GetSubStateMachines>(vertex);
     CPageFile contents;
     OpenPageFile(contents, m_recordFolder + LoadResString(IDS_CONTENTS_FILE), TRUE);
     WriteChildrenOpen(contents);
     try {
-        sections::ForEachWhile<AnalysisStateMachineCollectionProxy>(machines.get(), [&](LPDISPATCH machine) {
+        ForEachElement(machines, [&](LPDISPATCH machine) {
             // A machine nested in one of its own activities, or in a machine that encloses it, is
             // being published already.
-            if (machine != nullptr && NestingDepth() >= RunContext::kMaxModelNesting) {
+            if (NestingDepth() >= RunContext::kMaxModelNesting) {
                 if (m_run)
                     m_run->PassOverTooDeep(m_name, IDS_ANALYSIS_STATE_MACHINE);
-            } else if (machine != nullptr && !IsInChain(machine)) {
+            } else if (!IsInChain(machine)) {
                 AnalysisStateMachinePublisher nested(machine);
                 nested.m_enclosing = this;
                 nested.PublishAsContentsChild(contents);
@@ -111,7 +102,6 @@ void AnalysisStateMachinePublisher::PublishStatePage(LPDISPATCH vertex) {
                 // where it opened.
                 ReopenOnOwnContents(contents);
             }
-            return true;
         });
     } catch (COleDispatchException* error) {
         PassOverHostError(error);
@@ -170,9 +160,7 @@ void AnalysisStateMachinePublisher::WriteStatePageBody(CPageFile& page, LPDISPAT
         if (!IsShortKind(kind))
             WriteSubstateList(page, vertex, LoadResString(IDS_ANALYSIS_SUBSTATES));
         WriteTransitionList(page, vertex, LoadResString(IDS_ANALYSIS_TRANSITIONS));
-        const HostRef swimLanes(
-            Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetSwimLanes));
-        WriteSwimLaneList(page, swimLanes.get());
+        WriteSwimLaneList(page, ReadList<&AnalysisStateVertexProxy::GetSwimLanes>(vertex));
         if (!IsShortKind(kind))
             WriteStateModelList(page, vertex);
     }
@@ -180,10 +168,9 @@ void AnalysisStateMachinePublisher::WriteStatePageBody(CPageFile& page, LPDISPAT
     PublishTransitionPages(vertex);
     if (Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetTypeName) ==
         "AnalysisActivityState") {
-        const HostRef flows(
-            Ask<AnalysisActivityStateProxy>(vertex, &AnalysisActivityStateProxy::GetObjectFlows));
+        const HostList flows = ReadList<&AnalysisActivityStateProxy::GetObjectFlows>(vertex);
         if (detail > 0)
-            WriteObjectFlowList(page, flows.get(), LoadResString(IDS_MESSAGES));
+            WriteObjectFlowList(page, flows, LoadResString(IDS_MESSAGES));
         PublishActivityObjectFlowPages(vertex);
     }
 }
@@ -211,17 +198,15 @@ void AnalysisStateMachinePublisher::WriteStateModelList(CPageFile& page, LPDISPA
     const HostRef model(answer);
     if (!model)
         return;
-    const HostRef machines(Ask<AnalysisModelProxy>(model.get(), &AnalysisModelProxy::GetStateMachines));
+    HostList machines = ReadList<&AnalysisModelProxy::GetStateMachines>(model.get());
+    machines.TellAsListOf(vertex);
     CStringList items;
-    sections::ForEachWhile<AnalysisStateMachineCollectionProxy>(machines.get(), [&](LPDISPATCH machine) {
-        if (machine != nullptr) {
-            items.AddTail(TargetedLink(
-                NameOrNotNamed(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetName)),
-                SiteLink(PagePath("stm", machine), m_folder), sections::kContentsFrame));
-            // The state-machine page the link leads to (head and foot alone).
-            sections::WritePage(*this, PagePath("stm", machine), [](CPageFile&) {});
-        }
-        return true;
+    ForEachElement(machines, [&](LPDISPATCH machine) {
+        items.AddTail(TargetedLink(
+            NameOrNotNamed(Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetName)),
+            SiteLink(PagePath("stm", machine), m_folder), sections::kContentsFrame));
+        // The state-machine page the link leads to (head and foot alone).
+        sections::WritePage(*this, PagePath("stm", machine), [](CPageFile&) {});
     });
     WriteListTable(page, items, LoadResString(IDS_ANALYSIS_STATE_MODELS));
 }
@@ -229,20 +214,14 @@ void AnalysisStateMachinePublisher::WriteStateModelList(CPageFile& page, LPDISPA
 // ---- Transitions ----
 
 void AnalysisStateMachinePublisher::PublishTransitionPages(LPDISPATCH vertex) const {
-    const HostRef transitions(
-        Ask<AnalysisStateVertexProxy>(vertex, &AnalysisStateVertexProxy::GetTransitions));
-    const CString owner = VertexText(vertex, &AnalysisStateVertexProxy::GetName);
-    sections::PublishEachWithStatus<AnalysisStateTransitionCollectionProxy>(
-        m_run, transitions.get(), IDS_ANALYSIS_TRANSITIONS, [&](LPDISPATCH transition) {
-            if (sections::ListedKindFits(m_run, transition, {"AnalysisStateTransition"}, IDS_ANALYSIS_TRANSITIONS,
-                                         owner))
-                PublishTransitionPage(transition);
-        });
+    sections::PublishEachWithStatus(m_run, ReadList<&AnalysisStateVertexProxy::GetTransitions>(vertex),
+                                    IDS_ANALYSIS_TRANSITIONS,
+                                    [&](LPDISPATCH transition) { PublishTransitionPage(transition); });
 }
 
 BOOL AnalysisStateMachinePublisher::IsAnalysisTransitionPageWritten(LPDISPATCH transition) const {
     if (transition == nullptr ||
-        !sections::ListedKindFits(nullptr, transition, {"AnalysisStateTransition"}, 0, CString()))
+        Ask<ModelElementProxy>(transition, &ModelElementProxy::GetTypeName) != "AnalysisStateTransition")
         return FALSE;
     AnalysisStateTransitionProxy proxy;
     proxy.AttachDispatch(transition, FALSE);
@@ -336,19 +315,14 @@ void AnalysisStateMachinePublisher::PublishActionPages(LPDISPATCH vertex) const 
     if (sections::DetailLevel(m_run) == 0)
         return;
     const struct {
-        LPDISPATCH (AnalysisStateVertexProxy::*get)();
+        HostList (*read)(LPDISPATCH vertex);
         UINT kindWordId;
-    } walks[] = {{&AnalysisStateVertexProxy::GetEntryActions, IDS_ANALYSIS_ENTRY_ACTIONS},
-                 {&AnalysisStateVertexProxy::GetDoActions, IDS_ANALYSIS_DO_ACTIONS},
-                 {&AnalysisStateVertexProxy::GetExitActions, IDS_ANALYSIS_EXIT_ACTIONS}};
-    const CString owner = VertexText(vertex, &AnalysisStateVertexProxy::GetName);
+    } walks[] = {{ReadList<&AnalysisStateVertexProxy::GetEntryActions>, IDS_ANALYSIS_ENTRY_ACTIONS},
+                 {ReadList<&AnalysisStateVertexProxy::GetDoActions>, IDS_ANALYSIS_DO_ACTIONS},
+                 {ReadList<&AnalysisStateVertexProxy::GetExitActions>, IDS_ANALYSIS_EXIT_ACTIONS}};
     for (const auto& walk : walks) {
-        const HostRef actions(Ask<AnalysisStateVertexProxy>(vertex, walk.get));
-        sections::PublishEachWithStatus<AnalysisActionCollectionProxy>(
-            m_run, actions.get(), walk.kindWordId, [&](LPDISPATCH action) {
-                if (sections::ListedKindFits(m_run, action, {"AnalysisAction"}, walk.kindWordId, owner))
-                    PublishActionPage(action);
-            });
+        sections::PublishEachWithStatus(m_run, walk.read(vertex), walk.kindWordId,
+                                        [&](LPDISPATCH action) { PublishActionPage(action); });
     }
 }
 

@@ -19,7 +19,6 @@ const ClassifierKind kCapsuleKind = {
     [](LPDISPATCH) { return CString("capsule.gif"); },
     IDS_MY_CAPSULE,
     [](LPDISPATCH relation) { return Ask<RealizeRelationProxy>(relation, &RealizeRelationProxy::GetClientCapsule); },
-    EachSuperclass<CapsuleCollectionProxy>,
     TRUE,
 };
 
@@ -82,14 +81,11 @@ CString CapsulePublisher::PortPagePath(LPDISPATCH port) {
 
 void CapsulePublisher::WritePortsSection(CPageFile& page, LPDISPATCH capsule) const {
     const HostRef structure(Ask<CapsuleProxy>(capsule, &CapsuleProxy::GetStructure));
-    const HostRef ports(structure ? Ask<CapsuleStructureProxy>(structure.get(), &CapsuleStructureProxy::GetPorts)
-                                  : nullptr);
+    const HostList ports = ReadList<&CapsuleStructureProxy::GetPorts>(structure.get());
     if (!ports)
         return;
     CStringList items;
-    ForEachElement<PortCollectionProxy>(ports.get(), [&](LPDISPATCH port) {
-        if (port == nullptr)
-            return;
+    ForEachElement(ports, [&](LPDISPATCH port) {
         // A port whose page is not written stands by its name.
         const CString path = PortPagePath(port);
         items.AddTail(path.IsEmpty() ? NameOrNotNamed(Ask<PortProxy>(port, &PortProxy::GetName))
@@ -101,17 +97,13 @@ void CapsulePublisher::WritePortsSection(CPageFile& page, LPDISPATCH capsule) co
 void CapsulePublisher::PublishStructureDiagram(LPDISPATCH structure) const {
     if (structure == nullptr)
         return;
-    const HostRef roles(Ask<CollaborationProxy>(structure, &CollaborationProxy::GetClassifierRoles));
-    sections::PublishEachWithStatus<ClassifierRoleCollectionProxy>(
-        m_run, roles.get(), IDS_CAPSULE_ROLE, [&](LPDISPATCH role) { WriteClassifierRolePage(role); });
-    const HostRef ports(pageparts::RelationPagesReached(m_run)
-                            ? Ask<CapsuleStructureProxy>(structure, &CapsuleStructureProxy::GetPorts)
-                            : nullptr);
-    sections::PublishEachWithStatus<PortCollectionProxy>(m_run, ports.get(), IDS_PORT,
-                                                         [&](LPDISPATCH port) { WritePortPage(port); });
-    const HostRef connectors(Ask<CollaborationProxy>(structure, &CollaborationProxy::GetConnectors));
-    sections::PublishEachWithStatus<ConnectorCollectionProxy>(m_run, connectors.get(), IDS_CONNECTOR,
-                                                              [](LPDISPATCH) {});
+    sections::PublishEachWithStatus(m_run, ReadList<&CollaborationProxy::GetClassifierRoles>(structure),
+                                    IDS_CAPSULE_ROLE, [&](LPDISPATCH role) { WriteClassifierRolePage(role); });
+    if (pageparts::RelationPagesReached(m_run))
+        sections::PublishEachWithStatus(m_run, ReadList<&CapsuleStructureProxy::GetPorts>(structure), IDS_PORT,
+                                        [&](LPDISPATCH port) { WritePortPage(port); });
+    sections::PublishEachWithStatus(m_run, ReadList<&CollaborationProxy::GetConnectors>(structure), IDS_CONNECTOR,
+                                    [](LPDISPATCH) {});
 
     if (!pageparts::WithPictures(m_run))
         return;
@@ -126,8 +118,7 @@ void CapsulePublisher::PublishStructureDiagram(LPDISPATCH structure) const {
                    kStructureDiagramIcon, stem, diagram.get()));
     const CString packageName = PackageNameOf(m_element);
     WriteStructureDiagramPage(packageName, diagram.get());
-    const HostRef interactions(Ask<CollaborationProxy>(structure, &CollaborationProxy::GetInteractions));
-    PublishInteractions(interactions.get(), nullptr, packageName);
+    PublishInteractions(ReadList<&CollaborationProxy::GetInteractions>(structure), nullptr, packageName);
 }
 
 void CapsulePublisher::WriteStructureDiagramPage(const CString& packageName, LPDISPATCH diagram) const {
@@ -184,16 +175,14 @@ void CapsulePublisher::WritePortPage(LPDISPATCH port) const {
 BOOL CapsulePublisher::PublishCollaborationDiagrams(LPDISPATCH capsule) const {
     BOOL result = !m_run || m_run->ContinuePublishing();
     sections::EndsAtHostError([&] {
-        const HostRef collaborations(Ask<ClassifierProxy>(capsule, &ClassifierProxy::GetCollaborations));
+        const HostList collaborations = ReadList<&ClassifierProxy::GetCollaborations>(capsule);
         if (!collaborations)
             return;
         const CString name = Ask<CapsuleProxy>(capsule, &CapsuleProxy::GetName);
         result = pageparts::PostStep(m_run, IDS_COLLABORATION_DIAGRAM, name);
         if (!result)
             return;
-        ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
-            if (collaboration == nullptr)
-                return;
+        ForEachElement(collaborations, [&](LPDISPATCH collaboration) {
             if (pageparts::WithPictures(m_run)) {
                 const HostRef diagram(
                     Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetCollaborationDiagram));

@@ -15,7 +15,6 @@ const ClassifierKind kClassKind = {
     ClassPublisher::IconOf,
     IDS_MY_CLASS,
     [](LPDISPATCH relation) { return Ask<RealizeRelationProxy>(relation, &RealizeRelationProxy::GetClientClass); },
-    EachSuperclass<ClassCollectionProxy>,
     TRUE,
 };
 
@@ -32,9 +31,8 @@ int NestedStateMachines(LPDISPATCH element, std::unordered_set<LPDISPATCH>& coun
     counted.insert(element);
     if (depth >= RunContext::kMaxModelNesting)
         return count;
-    const HostRef nested(Ask<ClassProxy>(element, &ClassProxy::GetNestedClasses));
-    ForEachElement<ClassifierCollectionProxy>(nested.get(), [&](LPDISPATCH inner) {
-        if (inner == nullptr || counted.count(inner) != 0)
+    ForEachElement(ReadList<&ClassProxy::GetNestedClasses>(element), [&](LPDISPATCH inner) {
+        if (counted.count(inner) != 0)
             return;
         sections::EndsAtHostError([&] {
             const int own = HasStateMachine(inner) ? 1 : 0;
@@ -85,9 +83,10 @@ BOOL ClassPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
     if (detail > 0) {
         WriteAssignedComponentsSection(page, element);
         // Classes nested deeper than a run follows have no pages to link.
-        const HostRef nested(m_nestedDepth < RunContext::kMaxModelNesting ? proxy.GetNestedClasses() : nullptr);
-        WriteClassifierLinkTable(page, nested.get(), LoadResString(IDS_NESTED_CLASSES));
-        WriteInterfaceLinkTable(page, nested.get(), LoadResString(IDS_NESTED_INTERFACES));
+        const HostList nested =
+            m_nestedDepth < RunContext::kMaxModelNesting ? ReadList<&ClassProxy::GetNestedClasses>(element) : HostList();
+        WriteClassifierLinkTable(page, nested, LoadResString(IDS_NESTED_CLASSES));
+        WriteInterfaceLinkTable(page, nested, LoadResString(IDS_NESTED_INTERFACES));
         WriteMemberAndRelationSections(page, element);
         WriteRolesSection(page, element);
         PublishMemberPages(element);
@@ -96,23 +95,17 @@ BOOL ClassPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
     PublishRelationPages(element);
     if (!PublishStateMachine(element))
         return FALSE;
-    const HostRef collaborations(Ask<ClassifierProxy>(element, &ClassifierProxy::GetCollaborations));
-    ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
-        if (collaboration != nullptr)
-            PublishCollaboration(collaboration);
-    });
+    ForEachElement(ReadList<&ClassifierProxy::GetCollaborations>(element),
+                   [&](LPDISPATCH collaboration) { PublishCollaboration(collaboration); });
     if (detail > 1)
         WritePropertySettings(page, proxy.GetLanguage(), element, TRUE);
     if (detail > 0) {
         // The nested classes' records are children of this class's record; the block is closed
         // on every way out, so that the folder's contents stay whole after a stop.
         const FolderContentsBlock block(*this, CString());
-        const HostRef nested(proxy.GetNestedClasses());
         BOOL result = TRUE;
         m_written.insert(element);
-        sections::ForEachWhile<ClassifierCollectionProxy>(nested.get(), [&](LPDISPATCH inner) {
-            if (inner == nullptr)
-                return true;
+        ForEachElement(ReadList<&ClassProxy::GetNestedClasses>(element), [&](LPDISPATCH inner) {
             if (m_written.count(inner) != 0) {
                 if (m_run) {
                     CString text;

@@ -31,28 +31,11 @@ CString UniqueIdOf(LPDISPATCH element) {
 // The members of a section: counted references, released when the list goes.
 using ElementList = ClassifierList;
 
-// The members that read gives for each classifier of the list (a collection walked with its
-// proxy), in list order; null members are passed over, and, given a host type name, members of
-// other types (the run is told of those where the member pages are written).
-template <class Collection>
-void CollectMembersOfType(const ClassifierList& classifiers, LPDISPATCH (ClassifierProxy::*read)(),
-                          const char* typeName, ElementList& members) {
-    for (std::size_t index = 0; index < classifiers.Size(); ++index) {
-        const HostRef collection(Ask<ClassifierProxy>(classifiers.At(index), read));
-        if (!collection)
-            continue;
-        ForEachElement<Collection>(collection.get(), [&](LPDISPATCH member) {
-            if (member != nullptr &&
-                (typeName == nullptr || sections::ListedKindFits(nullptr, member, {typeName}, 0, CString())))
-                members.Append(member);
-        });
-    }
-}
-
-template <class Collection>
-void CollectMembers(const ClassifierList& classifiers, LPDISPATCH (ClassifierProxy::*read)(),
-                    ElementList& members) {
-    CollectMembersOfType<Collection>(classifiers, read, nullptr, members);
+// The members of the list that Read gives for each classifier of the list, in list order.
+template <auto Read>
+void CollectMembers(const ClassifierList& classifiers, ElementList& members) {
+    for (std::size_t index = 0; index < classifiers.Size(); ++index)
+        ForEachElement(ReadList<Read>(classifiers.At(index)), [&](LPDISPATCH member) { members.Append(member); });
 }
 
 // Writes a member table: the title, the header row of the texts and one row per entry of rows
@@ -204,22 +187,17 @@ CString ClassifierPublisher::TitleLine(LPDISPATCH element) const {
                   proxy.GetStereotype(), Ask<ClassifierProxy>(element, &ClassifierProxy::GetLanguage),
                   m_kind.kindWordId) +
         " ";
-    const HostRef superclasses(Ask<ClassifierProxy>(element, &ClassifierProxy::GetSuperclasses));
-    if (pageparts::CountOf(superclasses.get()) > 0) {
-        title += LoadEscapedString(IDS_DERIVED_FROM) + " ";
-        bool first = true;
-        m_kind.forEachSuperclass(superclasses.get(), [&](LPDISPATCH superclass) {
-            if (superclass == nullptr)
-                return;
-            if (!first)
-                title += EscapeAndNbsp(", ");
-            first = false;
-            const std::unique_ptr<ElementPublisher> publisher = MakePublisher(m_kind.kind, superclass);
-            title += publisher->IsPublished()
-                         ? NamedPageLink(publisher->GetName(), publisher->GetPageStem() + sitefile::kPage, nullptr)
-                         : EscapeHtml(publisher->GetName());
-        });
-    }
+    CString superclasses;
+    ForEachElement(ReadList<&ClassifierProxy::GetSuperclasses>(element), [&](LPDISPATCH superclass) {
+        if (!superclasses.IsEmpty())
+            superclasses += EscapeAndNbsp(", ");
+        const std::unique_ptr<ElementPublisher> publisher = MakePublisher(m_kind.kind, superclass);
+        superclasses += publisher->IsPublished()
+                            ? NamedPageLink(publisher->GetName(), publisher->GetPageStem() + sitefile::kPage, nullptr)
+                            : EscapeHtml(publisher->GetName());
+    });
+    if (!superclasses.IsEmpty())
+        title += LoadEscapedString(IDS_DERIVED_FROM) + " " + superclasses;
     return title;
 }
 
@@ -250,11 +228,8 @@ void ClassifierPublisher::WriteTwoPropertyRows(CPageFile& page, LPDISPATCH eleme
 // ---- Inherited members ----
 
 void ClassifierPublisher::CollectInheritedClassifiers(LPDISPATCH classifier, ClassifierList& list) const {
-    const HostRef superclasses(Ask<ClassifierProxy>(classifier, &ClassifierProxy::GetSuperclasses));
-    if (!superclasses)
-        return;
-    m_kind.forEachSuperclass(superclasses.get(), [&](LPDISPATCH superclass) {
-        if (superclass == nullptr || IsInList(superclass, list))
+    ForEachElement(ReadList<&ClassifierProxy::GetSuperclasses>(classifier), [&](LPDISPATCH superclass) {
+        if (IsInList(superclass, list))
             return;
         list.Append(superclass);
         CollectInheritedClassifiers(superclass, list);
@@ -315,8 +290,7 @@ void ClassifierPublisher::WriteAttributesSection(CPageFile& page, LPDISPATCH ele
     ClassifierList classifiers;
     ClassifierListOf(element, classifiers);
     ElementList attributes;
-    CollectMembersOfType<AttributeCollectionProxy>(classifiers, &ClassifierProxy::GetAttributes, "Attribute",
-                                            attributes);
+    CollectMembers<&ClassifierProxy::GetAttributes>(classifiers, attributes);
     std::vector<CString> rows;
     for (LPDISPATCH attribute : attributes) {
         rows.push_back(MemberRow(attribute, kAttributeRowText, base, m_folder, [&] {
@@ -343,8 +317,7 @@ void ClassifierPublisher::WriteOperationsSection(CPageFile& page, LPDISPATCH ele
     ClassifierList classifiers;
     ClassifierListOf(element, classifiers);
     ElementList operations;
-    CollectMembersOfType<OperationCollectionProxy>(classifiers, &ClassifierProxy::GetOperations, "Operation",
-                                            operations);
+    CollectMembers<&ClassifierProxy::GetOperations>(classifiers, operations);
     std::vector<CString> rows;
     for (LPDISPATCH operation : operations) {
         rows.push_back(MemberRow(operation, kOperationRowText, base, m_folder, [&] {
@@ -371,13 +344,7 @@ void ClassifierPublisher::WriteAssociationsSection(CPageFile& page, LPDISPATCH e
     ElementList associations;
     std::vector<CString> ids;
     for (std::size_t index = 0; index < classifiers.Size(); ++index) {
-        const HostRef collection(
-            Ask<ClassifierProxy>(classifiers.At(index), &ClassifierProxy::GetAssociations));
-        if (!collection)
-            continue;
-        ForEachElement<AssociationCollectionProxy>(collection.get(), [&](LPDISPATCH association) {
-            if (association == nullptr)
-                return;
+        ForEachElement(ReadList<&ClassifierProxy::GetAssociations>(classifiers.At(index)), [&](LPDISPATCH association) {
             sections::EndsAtHostError([&] {
                 const HostRef end2(Ask<AssociationProxy>(association, &AssociationProxy::GetEnd2));
                 const CString id = Ask<AssociationProxy>(association, &AssociationProxy::GetUniqueId);
@@ -459,29 +426,25 @@ CString RealizeName(const ClassifierPublisher& self, LPDISPATCH relation, const 
 // The columns of one relation table.
 struct RelationSection {
     UINT titleId;
-    LPDISPATCH (ClassifierProxy::*read)();
-    void (*collect)(const ClassifierList& classifiers, LPDISPATCH (ClassifierProxy::*read)(),
-                    ElementList& members);
+    void (*collect)(const ClassifierList& classifiers, ElementList& members);
     CString (*name)(const ClassifierPublisher& self, LPDISPATCH relation, const CString& base);
     LPDISPATCH (*client)(const ClassifierKind& kind, LPDISPATCH relation);
 };
 
 const RelationSection kDependencies = {
-    IDS_DEPENDENCY_RELATIONSHIPS, &ClassifierProxy::GetClassDependencies,
-    CollectMembers<ClassDependencyCollectionProxy>,
+    IDS_DEPENDENCY_RELATIONSHIPS, CollectMembers<&ClassifierProxy::GetClassDependencies>,
     [](const ClassifierPublisher& self, LPDISPATCH relation, const CString& base) {
         return RelationIcon<ClassDependencyProxy>(relation, base) + self.ClassDependencyLink(relation);
     },
     ClientOf};
 const RelationSection kGeneralizations = {
-    IDS_GENERALIZATION_RELATIONSHIPS, &ClassifierProxy::GetGeneralizations,
-    CollectMembers<GeneralizationCollectionProxy>,
+    IDS_GENERALIZATION_RELATIONSHIPS, CollectMembers<&ClassifierProxy::GetGeneralizations>,
     [](const ClassifierPublisher& self, LPDISPATCH relation, const CString& base) {
         return RelationIcon<GeneralizationProxy>(relation, base) + self.GeneralizationLink(relation);
     },
     ClientOf};
-const RelationSection kRealizations = {IDS_REALIZE_RELATIONSHIPS, &ClassifierProxy::GetRealizeRelations,
-                                       CollectMembers<RealizeRelationCollectionProxy>, RealizeName,
+const RelationSection kRealizations = {IDS_REALIZE_RELATIONSHIPS,
+                                       CollectMembers<&ClassifierProxy::GetRealizeRelations>, RealizeName,
                                        RealizingClientOf};
 
 // The table of the relations of the element (and, with inherited members, of its closure): name,
@@ -492,7 +455,7 @@ void WriteRelationSection(const ClassifierPublisher& self, CPageFile& page, LPDI
     ClassifierList classifiers;
     self.ClassifierListOf(element, classifiers);
     ElementList relations;
-    section.collect(classifiers, section.read, relations);
+    section.collect(classifiers, relations);
     std::vector<CString> rows;
     for (LPDISPATCH relation : relations) {
         const HostRef client(section.client(self.Kind(), relation));
@@ -531,25 +494,20 @@ void ClassifierPublisher::WriteMemberAndRelationSections(CPageFile& page, LPDISP
 // ---- Sub-pages ----
 
 void ClassifierPublisher::PublishMemberPages(LPDISPATCH element) const {
-    const HostRef attributes(Ask<ClassifierProxy>(element, &ClassifierProxy::GetAttributes));
-    PublishAttributePages(attributes.get(), m_folder, TRUE);
+    PublishAttributePages(ReadList<&ClassifierProxy::GetAttributes>(element), m_folder, TRUE);
     PublishOperationPages(element);
 }
 
 void ClassifierPublisher::PublishOperationPages(LPDISPATCH element) const {
-    const HostRef operations(Ask<ClassifierProxy>(element, &ClassifierProxy::GetOperations));
     const CString elementName = UniqueNameOf(element);
-    sections::ForEachWhile<OperationCollectionProxy>(operations.get(), [&](LPDISPATCH operation) {
-        if (operation != nullptr &&
-            sections::ListedKindFits(m_run, operation, {"Operation"}, IDS_OPERATIONS, m_name)) {
-            const HostRef parent(Ask<OperationProxy>(operation, &OperationProxy::GetParentClass));
-            if (parent && UniqueNameOf(parent.get()) == elementName &&
-                MakePublisher(PublisherKind::Class, parent.get())->IsPublished()) {
-                WriteTextFile(Ask<OperationProxy>(operation, &OperationProxy::GetDocumentation),
-                              PagePathOf(m_folder, "doc", operation, sitefile::kText));
-                sections::WritePage(*this, PagePathOf(m_folder, "op", operation),
-                                    [&](CPageFile& page) { WriteOperation(page, operation, TRUE); });
-            }
+    ForEachElement(ReadList<&ClassifierProxy::GetOperations>(element), [&](LPDISPATCH operation) {
+        const HostRef parent(Ask<OperationProxy>(operation, &OperationProxy::GetParentClass));
+        if (parent && UniqueNameOf(parent.get()) == elementName &&
+            MakePublisher(PublisherKind::Class, parent.get())->IsPublished()) {
+            WriteTextFile(Ask<OperationProxy>(operation, &OperationProxy::GetDocumentation),
+                          PagePathOf(m_folder, "doc", operation, sitefile::kText));
+            sections::WritePage(*this, PagePathOf(m_folder, "op", operation),
+                                [&](CPageFile& page) { WriteOperation(page, operation, TRUE); });
         }
         return !m_run || m_run->ContinuePublishing();
     });
@@ -574,23 +532,20 @@ BOOL ClassifierPublisher::PublishStateMachine(LPDISPATCH element) const {
 }
 
 void ClassifierPublisher::PublishClassDependencyPages(LPDISPATCH element) const {
-    const HostRef relations(Ask<ClassifierProxy>(element, &ClassifierProxy::GetClassDependencies));
-    sections::PublishEachWithStatus<ClassDependencyCollectionProxy>(
-        m_run, relations.get(), IDS_DEPENDENCIES,
+    sections::PublishEachWithStatus(
+        m_run, ReadList<&ClassifierProxy::GetClassDependencies>(element), IDS_DEPENDENCIES,
         [&](LPDISPATCH relation) { WriteClassDependencyPage(relation); });
 }
 
 void ClassifierPublisher::PublishGeneralizationPages(LPDISPATCH element) const {
-    const HostRef relations(Ask<ClassifierProxy>(element, &ClassifierProxy::GetGeneralizations));
-    sections::PublishEachWithStatus<GeneralizationCollectionProxy>(
-        m_run, relations.get(), IDS_GENERALIZATIONS,
+    sections::PublishEachWithStatus(
+        m_run, ReadList<&ClassifierProxy::GetGeneralizations>(element), IDS_GENERALIZATIONS,
         [&](LPDISPATCH relation) { WriteGeneralizationPage(relation); });
 }
 
 void ClassifierPublisher::PublishRealizePages(LPDISPATCH element) const {
-    const HostRef relations(Ask<ClassifierProxy>(element, &ClassifierProxy::GetRealizeRelations));
-    sections::PublishEachWithStatus<RealizeRelationCollectionProxy>(
-        m_run, relations.get(), IDS_REALIZE_RELATIONSHIPS,
+    sections::PublishEachWithStatus(
+        m_run, ReadList<&ClassifierProxy::GetRealizeRelations>(element), IDS_REALIZE_RELATIONSHIPS,
         [&](LPDISPATCH relation) { WriteRealizePage(relation); });
 }
 
@@ -642,18 +597,15 @@ void ClassifierPublisher::PublishActivityModels(CPageFile& contents, LPDISPATCH 
     if (m_run)
         m_run->ContinuePublishing();
     // An error of this first read reaches the caller; one after it ends the models silently.
-    HostRef machines(Ask<ClassifierProxy>(element, &ClassifierProxy::GetAnalysisStateMachines));
+    HostList machines = ReadList<&ClassifierProxy::GetAnalysisStateMachines>(element);
     sections::EndsAtHostError([&] {
-        if (pageparts::CountOf(machines.get()) <= 0) {
+        // The classifier's own list stands in for its model's unless it holds no machine.
+        if (CountHeld(machines) <= 0) {
             const HostRef model(Ask<ClassifierProxy>(element, &ClassifierProxy::GetAnalysisModel));
-            machines.Reset(model ? Ask<AnalysisModelProxy>(model.get(), &AnalysisModelProxy::GetStateMachines)
-                                 : nullptr);
+            machines = ReadList<&AnalysisModelProxy::GetStateMachines>(model.get());
+            machines.TellAsListOf(element);
         }
-        if (!machines)
-            return;
-        ForEachElement<AnalysisStateMachineCollectionProxy>(machines.get(), [&](LPDISPATCH machine) {
-            if (machine == nullptr)
-                return;
+        ForEachElement(machines, [&](LPDISPATCH machine) {
             AnalysisStateMachinePublisher publisher(machine);
             // The machine's records stand in a block of their own, closed on every way out.
             const ChildrenBlock block(contents);

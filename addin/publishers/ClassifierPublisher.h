@@ -15,7 +15,6 @@
 #include "publishers/KindPublisher.h"
 
 #include <deque>
-#include <functional>
 
 class CPageFile;
 
@@ -28,17 +27,8 @@ struct ClassifierKind {
     UINT ownEndId;    // the header of the own end's classifier in the association table
     // The realizing client of a realize relation, a counted reference.
     LPDISPATCH (*realizingClient)(LPDISPATCH relation);
-    // Calls each(superclass) for every classifier of a superclass collection, through the kind's
-    // collection interface.
-    void (*forEachSuperclass)(LPDISPATCH superclasses, const std::function<void(LPDISPATCH)>& each);
     BOOL hasActivityModels;
 };
-
-// ClassifierKind::forEachSuperclass through the collection interface of a kind.
-template <class Collection>
-void EachSuperclass(LPDISPATCH superclasses, const std::function<void(LPDISPATCH)>& each) {
-    ForEachElement<Collection>(superclasses, each);
-}
 
 // An ordered list of classifiers, the element first, or of the members of a section (counted
 // references).

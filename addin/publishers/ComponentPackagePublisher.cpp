@@ -57,18 +57,21 @@ int ComponentPackagePublisher::GetStepCount() {
 BOOL ComponentPackagePublisher::Publish() {
     m_dependencyPages = DependencyPages();
     const int detail = DetailLevel(m_run);
-    const HostRef diagrams(m_proxy.GetComponentDiagrams());
-    const HostRef components(m_proxy.GetComponents());
+    const HostList diagrams = ReadList<&ComponentPackageProxy::GetComponentDiagrams>(m_element);
+    const HostList components = ReadList<&ComponentPackageProxy::GetComponents>(m_element);
     const CString stem = GetPageStem();
     const CString contentsFile = m_folder + LoadResString(IDS_CONTENTS_FILE);
 
     WriteTextFile(m_proxy.GetDocumentation(), stem + sitefile::kText);
     {
-        const HostRef subPackages(m_proxy.GetSubPackages());
+        const HostList subPackages = ReadList<&ComponentPackageProxy::GetSubPackages>(m_element);
         const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
-        const int entries = CountOf(components.get()) + CountOf(subPackages.get()) +
-                            CountOf(documents.get()) +
-                            (pageparts::WithPictures(m_run) ? CountOf(diagrams.get()) : 0);
+        // Each element of the lists' kinds has a record in the package's folder.
+        int entries = CountOf(documents.get());
+        for (const HostList* list : {&components, &subPackages})
+            entries += CountHeld(*list);
+        if (pageparts::WithPictures(m_run))
+            entries += CountHeld(diagrams);
         pageparts::AppendPackageRecord(*this, m_proxy.IsRootPackage(), entries > 0,
                                        m_publishState != UnselectedPartly, TRUE);
     }
@@ -87,7 +90,7 @@ BOOL ComponentPackagePublisher::Publish() {
     WritePackagePage();
 
     BOOL result = TRUE;
-    sections::ForEachWhile<ComponentDiagramCollectionProxy>(diagrams.get(), [&](LPDISPATCH diagram) {
+    ForEachElement(diagrams, [&](LPDISPATCH diagram) {
         result = PostStep(m_run, IDS_COMPONENT_DIAGRAM,
                           Ask<ComponentDiagramProxy>(diagram, &ComponentDiagramProxy::GetName));
         if (result)
@@ -96,10 +99,7 @@ BOOL ComponentPackagePublisher::Publish() {
     });
     if (!result)
         return FALSE;
-    sections::ForEachWhile<ComponentCollectionProxy>(components.get(), [&](LPDISPATCH component) {
-        if (component == nullptr ||
-            !sections::ListedKindFits(m_run, component, {"Component"}, IDS_CONTAINED_COMPONENTS, m_name))
-            return true;
+    ForEachElement(components, [&](LPDISPATCH component) {
         ComponentPublisher publisher(component);
         publisher.ShareDependencyPages(&m_dependencyPages);
         result = publisher.Publish();
@@ -122,19 +122,14 @@ void ComponentPackagePublisher::WritePackagePage() {
     if (detail > 1)
         WriteLine(file, pageparts::LabelledValueTable(IDS_PARENT_PACKAGE, ParentPackageText()));
     if (detail > 0) {
-        const HostRef subPackages(m_proxy.GetSubPackages());
-        pageparts::WriteLinkList<ComponentPackageCollectionProxy>(*this, file, subPackages.get(),
-                                                                  PublisherKind::ComponentPackage,
-                                                                  LoadResString(IDS_CONTAINED_PACKAGES));
-        const HostRef components(m_proxy.GetComponents());
-        pageparts::WriteLinkList<ComponentCollectionProxy>(*this, file, components.get(),
-                                                           PublisherKind::Component,
-                                                           LoadResString(IDS_CONTAINED_COMPONENTS), "Component");
+        pageparts::WriteLinkList(*this, file, ReadList<&ComponentPackageProxy::GetSubPackages>(m_element),
+                                 PublisherKind::ComponentPackage, LoadResString(IDS_CONTAINED_PACKAGES));
+        pageparts::WriteLinkList(*this, file, ReadList<&ComponentPackageProxy::GetComponents>(m_element),
+                                 PublisherKind::Component, LoadResString(IDS_CONTAINED_COMPONENTS));
     }
     if (detail > 1) {
-        const HostRef visible(m_proxy.GetVisiblePackages());
-        pageparts::WriteLinkList<ComponentPackageCollectionProxy>(
-            *this, file, visible.get(), PublisherKind::ComponentPackage, LoadResString(IDS_VISIBLE_PACKAGES));
+        pageparts::WriteLinkList(*this, file, ReadList<&ComponentPackageProxy::GetVisiblePackages>(m_element),
+                                 PublisherKind::ComponentPackage, LoadResString(IDS_VISIBLE_PACKAGES));
         std::deque<HostRef> dependencies;
         CollectPackageDependencies(dependencies);
         WriteComponentDependencyTable(*this, file, dependencies, LoadResString(IDS_DEPENDENCIES),
@@ -159,12 +154,10 @@ void ComponentPackagePublisher::CollectPackageDependencies(std::deque<HostRef>& 
     const HostRef root(Ask<ModelProxy>(model, &ModelProxy::GetRootComponentPackage));
     if (!root)
         return;
-    ComponentPackageProxy rootProxy;
-    rootProxy.AttachDispatch(root.get(), FALSE);
-    const HostRef relations(rootProxy.GetRelationsOf(m_element));
-    if (!relations)
-        return;
-    ForEachElement<ComponentDependencyCollectionProxy>(relations.get(), [&](LPDISPATCH relation) {
+    HostList relations = ReadList<&ComponentPackageProxy::GetRelationsOf>(root.get(), m_element);
+    // The relations are the package's, asked of the root.
+    relations.TellAsListOf(m_element);
+    ForEachElement(relations, [&](LPDISPATCH relation) {
         if (TypeNameOf(relation) == "RealizeRelation")
             return;
         RelationProxy ends;

@@ -45,11 +45,11 @@ void ComponentPublisher::WriteComponentPage() {
     if (detail > 1)
         WriteLine(file, pageparts::LabelledValueTable(IDS_PARENT_PACKAGE, ParentPackageText()));
     {
-        const HostRef classifiers(m_proxy.GetAssignedClassifiers());
-        WriteClassifierLinkTable(file, classifiers.get(), LoadResString(IDS_ASSIGNED_CLASSIFIERS));
-        WriteInterfaceLinkTable(file, classifiers.get(), LoadResString(IDS_ASSIGNED_INTERFACES));
-        const HostRef packages(m_proxy.GetAssignedLogicalPackages());
-        WritePackageLinkTable(file, packages.get(), LoadResString(IDS_ASSIGNED_LOGICAL_PACKAGES));
+        const HostList classifiers = ReadList<&ComponentProxy::GetAssignedClassifiers>(m_element);
+        WriteClassifierLinkTable(file, classifiers, LoadResString(IDS_ASSIGNED_CLASSIFIERS));
+        WriteInterfaceLinkTable(file, classifiers, LoadResString(IDS_ASSIGNED_INTERFACES));
+        WritePackageLinkTable(file, ReadList<&ComponentProxy::GetAssignedLogicalPackages>(m_element),
+                              LoadResString(IDS_ASSIGNED_LOGICAL_PACKAGES));
         WriteDependencyTable(file, LoadResString(IDS_COMPONENT_DEPENDENCIES));
     }
     if (detail > 1)
@@ -65,12 +65,9 @@ CString ComponentPublisher::ParentPackageText() {
 
 void ComponentPublisher::WriteDependencyTable(CPageFile& file, const CString& title) {
     std::deque<HostRef> dependencies;
-    const HostRef collection(m_proxy.GetComponentDependencies());
-    if (collection) {
-        ForEachElement<ComponentDependencyCollectionProxy>(collection.get(), [&](LPDISPATCH dependency) {
-            dependency->AddRef();
-            dependencies.emplace_back(dependency);
-        });
-    }
+    ForEachElement(ReadList<&ComponentProxy::GetComponentDependencies>(m_element), [&](LPDISPATCH dependency) {
+        dependency->AddRef();
+        dependencies.emplace_back(dependency);
+    });
     WriteComponentDependencyTable(*this, file, dependencies, title, m_dependencyPages);
 }

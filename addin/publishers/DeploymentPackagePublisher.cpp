@@ -49,15 +49,18 @@ int DeploymentPackagePublisher::GetStepCount() {
 }
 
 BOOL DeploymentPackagePublisher::Publish() {
-    const HostRef processors(m_proxy.GetProcessors());
-    const HostRef devices(m_proxy.GetDevices());
+    const HostList processors = ReadList<&DeploymentPackageProxy::GetProcessors>(m_element);
+    const HostList devices = ReadList<&DeploymentPackageProxy::GetDevices>(m_element);
     {
         const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
-        const HostRef diagrams(m_proxy.GetDeploymentDiagrams());
-        const HostRef subPackages(m_proxy.GetSubPackages());
-        const int entries = CountOf(devices.get()) + CountOf(processors.get()) + CountOf(subPackages.get()) +
-                            CountOf(documents.get()) +
-                            (pageparts::WithPictures(m_run) ? CountOf(diagrams.get()) : 0);
+        const HostList diagrams = ReadList<&DeploymentPackageProxy::GetDeploymentDiagrams>(m_element);
+        const HostList subPackages = ReadList<&DeploymentPackageProxy::GetSubPackages>(m_element);
+        // Each element of the lists' kinds has a record in the package's folder.
+        int entries = CountOf(documents.get());
+        for (const HostList* list : {&devices, &processors, &subPackages})
+            entries += CountHeld(*list);
+        if (pageparts::WithPictures(m_run))
+            entries += CountHeld(diagrams);
         // A package whose sub-packages alone are chosen has neither page nor documentation file.
         const BOOL written = m_publishState != UnselectedPartly;
         pageparts::AppendPackageRecord(*this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage),
@@ -71,14 +74,8 @@ BOOL DeploymentPackagePublisher::Publish() {
     WritePackagePage();
     PublishDeploymentDiagrams();
     // Every processor and device, whatever the one before gave: each stops at its own status.
-    ForEachElement<ProcessorCollectionProxy>(processors.get(), [](LPDISPATCH processor) {
-        if (processor != nullptr)
-            ProcessorPublisher(processor).Publish();
-    });
-    ForEachElement<DeviceCollectionProxy>(devices.get(), [](LPDISPATCH device) {
-        if (device != nullptr)
-            DevicePublisher(device).Publish();
-    });
+    ForEachElement(processors, [](LPDISPATCH processor) { ProcessorPublisher(processor).Publish(); });
+    ForEachElement(devices, [](LPDISPATCH device) { DevicePublisher(device).Publish(); });
     return TRUE;
 }
 
@@ -109,16 +106,12 @@ void DeploymentPackagePublisher::WritePackagePage() {
         WritePropertySettings(file, "*", m_element, TRUE);
     }
     if (detail > 0) {
-        const HostRef subPackages(m_proxy.GetSubPackages());
-        pageparts::WriteLinkList<DeploymentPackageCollectionProxy>(*this, file, subPackages.get(),
-                                                                   PublisherKind::DeploymentPackage,
-                                                                   LoadResString(IDS_CONTAINED_PACKAGES));
-        const HostRef processors(m_proxy.GetProcessors());
-        pageparts::WriteLinkList<ProcessorCollectionProxy>(
-            *this, file, processors.get(), PublisherKind::Processor, LoadResString(IDS_CONTAINED_PROCESSORS));
-        const HostRef devices(m_proxy.GetDevices());
-        pageparts::WriteLinkList<DeviceCollectionProxy>(*this, file, devices.get(), PublisherKind::Device,
-                                                        LoadResString(IDS_CONTAINED_DEVICES));
+        pageparts::WriteLinkList(*this, file, ReadList<&DeploymentPackageProxy::GetSubPackages>(m_element),
+                                 PublisherKind::DeploymentPackage, LoadResString(IDS_CONTAINED_PACKAGES));
+        pageparts::WriteLinkList(*this, file, ReadList<&DeploymentPackageProxy::GetProcessors>(m_element),
+                                 PublisherKind::Processor, LoadResString(IDS_CONTAINED_PROCESSORS));
+        pageparts::WriteLinkList(*this, file, ReadList<&DeploymentPackageProxy::GetDevices>(m_element),
+                                 PublisherKind::Device, LoadResString(IDS_CONTAINED_DEVICES));
     }
     WritePageFoot(file);
     file.Close();
@@ -128,8 +121,7 @@ void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
     if (!pageparts::WithPictures(m_run))
         return;
     const int detail = DetailLevel(m_run);
-    const HostRef diagrams(m_proxy.GetDeploymentDiagrams());
-    sections::ForEachWhile<DeploymentDiagramCollectionProxy>(diagrams.get(), [&](LPDISPATCH diagram) {
+    ForEachElement(ReadList<&DeploymentPackageProxy::GetDeploymentDiagrams>(m_element), [&](LPDISPATCH diagram) {
         DeploymentDiagramProxy proxy;
         proxy.AttachDispatch(diagram, FALSE);
         const CString diagramName = proxy.GetName();
@@ -159,6 +151,5 @@ void DeploymentPackagePublisher::PublishDeploymentDiagrams() {
         // of files that are not there. The diagram's external documents follow it as entries of
         // their own.
         pageparts::AppendDiagramRecord(*this, diagram, stem, diagramName, kDiagramIcon, detail > 0);
-        return true;
     });
 }

@@ -36,10 +36,9 @@ void DevicePublisher::WriteDeviceBody(CPageFile& file) {
             WriteLine(file, LabelledTextBlock(LoadResString(IDS_CHARACTERISTICS), characteristics));
     }
     if (detail > 1) {
-        const HostRef processors(m_proxy.GetConnectedProcessors());
-        pageparts::WriteConnectionList(*this, file, processors.get(),
+        pageparts::WriteConnectionList(*this, file, ReadList<&DeviceProxy::GetConnectedProcessors>(m_element),
                                        LoadResString(IDS_CONNECTED_PROCESSORS));
-        const HostRef devices(m_proxy.GetConnectedDevices());
-        pageparts::WriteConnectionList(*this, file, devices.get(), LoadResString(IDS_CONNECTED_DEVICES));
+        pageparts::WriteConnectionList(*this, file, ReadList<&DeviceProxy::GetConnectedDevices>(m_element),
+                                       LoadResString(IDS_CONNECTED_DEVICES));
     }
 }

@@ -25,58 +25,37 @@ const PackageWalk kLogicalWalk = {
     },
 };
 
-// Where a package lists its elements: the kind its publishers are made of, the host type name its
-// elements have and the list's title.
-struct ElementList {
-    PublisherKind kind;
-    const char* typeName;
-    UINT titleId;
-};
-
-// Publishes or counts the elements of a collection, each through a publisher of the kind made for
-// it; each(publisher) gives whether to go on. An element of another type is left out; a run given
-// as `tell` is told of it.
-template <class Collection, class Each>
-void ForEachElementPublisher(LPDISPATCH collection, const ElementList& list, RunContext* tell,
-                             const CString& packageName, Each each) {
-    sections::ForEachWhile<Collection>(collection, [&](LPDISPATCH element) {
-        if (element == nullptr ||
-            !sections::ListedKindFits(tell, element, {list.typeName}, list.titleId, packageName))
-            return true;
-        return each(*MakePublisher(list.kind, element));
-    });
-}
-
 // The elements a package publishes after its own pages, in the order it publishes them.
 struct ElementCollections {
-    explicit ElementCollections(LogicalPackageProxy& package)
-        : useCases(package.GetUseCases()), classes(package.GetClasses()), capsules(package.GetCapsules()),
-          protocols(package.GetProtocols()) {}
+    explicit ElementCollections(LPDISPATCH package)
+        : useCases(ReadList<&LogicalPackageProxy::GetUseCases>(package)),
+          classes(ReadList<&LogicalPackageProxy::GetClasses>(package)),
+          capsules(ReadList<&LogicalPackageProxy::GetCapsules>(package)),
+          protocols(ReadList<&LogicalPackageProxy::GetProtocols>(package)) {}
 
-    // each(publisher) for every element of its list's kind while it gives true; `tell` (or null)
-    // is told of the elements of other kinds, listed in the package of that name.
+    // each(publisher) for every element of the lists, each through a publisher of its list's kind,
+    // while it gives true.
     template <class Each>
-    void ForEach(RunContext* tell, const CString& packageName, Each each) const {
+    void ForEach(Each each) const {
+        const struct {
+            const HostList& list;
+            PublisherKind kind;
+        } lists[] = {{useCases, PublisherKind::UseCase},
+                     {classes, PublisherKind::Class},
+                     {capsules, PublisherKind::Capsule},
+                     {protocols, PublisherKind::Protocol}};
         bool goOn = true;
-        auto step = [&](ElementPublisher& publisher) { return goOn = each(publisher); };
-        ForEachElementPublisher<UseCaseCollectionProxy>(
-            useCases.get(), {PublisherKind::UseCase, "UseCase", IDS_USE_CASES}, tell, packageName, step);
-        if (goOn)
-            ForEachElementPublisher<ClassCollectionProxy>(
-                classes.get(), {PublisherKind::Class, "Class", IDS_CLASSES}, tell, packageName, step);
-        if (goOn)
-            ForEachElementPublisher<CapsuleCollectionProxy>(
-                capsules.get(), {PublisherKind::Capsule, "Capsule", IDS_CAPSULES}, tell, packageName, step);
-        if (goOn)
-            ForEachElementPublisher<ProtocolCollectionProxy>(
-                protocols.get(), {PublisherKind::Protocol, "Protocol", IDS_PROTOCOLS}, tell, packageName,
-                step);
+        for (const auto& [list, kind] : lists) {
+            ForEachElement(list, [&](LPDISPATCH element) { return goOn = each(*MakePublisher(kind, element)); });
+            if (!goOn)
+                return;
+        }
     }
 
-    const HostRef useCases;
-    const HostRef classes;
-    const HostRef capsules;
-    const HostRef protocols;
+    const HostList useCases;
+    const HostList classes;
+    const HostList capsules;
+    const HostList protocols;
 };
 
 } // namespace
@@ -91,7 +70,7 @@ int LogicalPackagePublisher::GetStepCount() {
         const HostRef diagrams(m_proxy.GetClassDiagrams());
         steps += CountOf(diagrams.get());
     }
-    ElementCollections(m_proxy).ForEach(nullptr, m_name, [&](ElementPublisher& publisher) {
+    ElementCollections(m_element).ForEach([&](ElementPublisher& publisher) {
         steps += publisher.GetStepCount();
         return true;
     });
@@ -99,18 +78,22 @@ int LogicalPackagePublisher::GetStepCount() {
 }
 
 BOOL LogicalPackagePublisher::Publish() {
-    const ElementCollections elements(m_proxy);
-    const HostRef collaborations(m_proxy.GetCollaborations());
+    const ElementCollections elements(m_element);
+    const HostList collaborations = ReadList<&LogicalPackageProxy::GetCollaborations>(m_element);
     const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
-    const HostRef diagrams(m_proxy.GetClassDiagrams());
-    const HostRef machines(m_proxy.GetAnalysisStateMachines());
+    const HostList diagrams = ReadList<&LogicalPackageProxy::GetClassDiagrams>(m_element);
+    const HostList machines = ReadList<&LogicalPackageProxy::GetAnalysisStateMachines>(m_element);
     {
-        const HostRef subPackages(m_proxy.GetSubPackages());
-        int entries = CountOf(elements.protocols.get()) + CountOf(elements.capsules.get()) +
-                      CountOf(elements.useCases.get()) + CountOf(subPackages.get()) +
-                      CountOf(elements.classes.get()) + CountOf(documents.get());
-        if (pageparts::WithPictures(m_run))
-            entries += CountOf(machines.get()) + CountOf(diagrams.get()) + CountOf(collaborations.get());
+        // Each element of the lists' kinds has a record in the package's folder.
+        const HostList subPackages = ReadList<&LogicalPackageProxy::GetSubPackages>(m_element);
+        int entries = CountOf(documents.get());
+        for (const HostList* list :
+             {&elements.protocols, &elements.capsules, &elements.useCases, &subPackages, &elements.classes})
+            entries += CountHeld(*list);
+        if (pageparts::WithPictures(m_run)) {
+            for (const HostList* list : {&machines, &diagrams, &collaborations})
+                entries += CountHeld(*list);
+        }
         // A package whose sub-packages alone are chosen has neither page nor documentation file.
         const BOOL written = m_publishState != UnselectedPartly;
         pageparts::AppendPackageRecord(*this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage),
@@ -131,27 +114,21 @@ BOOL LogicalPackagePublisher::Publish() {
     WriteTextFile(m_proxy.GetDocumentation(), GetPageStem() + sitefile::kText);
     WritePackagePage();
 
-    BOOL result = PublishClassDiagrams(diagrams.get());
-    if (result) {
-        ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
-            if (collaboration != nullptr)
-                PublishCollaboration(collaboration);
-        });
-    }
+    BOOL result = PublishClassDiagrams(diagrams);
+    if (result)
+        ForEachElement(collaborations, [&](LPDISPATCH collaboration) { PublishCollaboration(collaboration); });
     // Analysis state machines add records to the folder's contents file, so a package without any
     // opens none.
-    if (CountOf(machines.get()) > 0) {
+    if (CountHeld(machines) > 0) {
         CPageFile contents;
         OpenPageFile(contents, m_folder + LoadResString(IDS_CONTENTS_FILE), TRUE);
         PublishAnalysisModels(contents, m_proxy);
         contents.Close();
     }
-    if (pageparts::RelationPagesReached(m_run)) {
-        const HostRef dependencies(m_proxy.GetPackageDependencies());
-        PublishDependencyPages(dependencies.get());
-    }
+    if (pageparts::RelationPagesReached(m_run))
+        PublishDependencyPages(ReadList<&LogicalPackageProxy::GetPackageDependencies>(m_element));
     if (result)
-        elements.ForEach(m_run, m_name, [&](ElementPublisher& publisher) {
+        elements.ForEach([&](ElementPublisher& publisher) {
             return (result = publisher.Publish()) != FALSE;
         });
     return result;
@@ -176,15 +153,15 @@ void LogicalPackagePublisher::WritePackagePage() {
     }
     if (detail > 0) {
         WriteUseCaseList(file, LoadResString(IDS_USE_CASES));
-        const HostRef subPackages(m_proxy.GetSubPackages());
-        WritePackageLinkTable(file, subPackages.get(), LoadResString(IDS_PACKAGES));
-        const HostRef classes(m_proxy.GetClasses());
-        WriteInterfaceLinkTable(file, classes.get(), LoadResString(IDS_INTERFACES));
-        WriteClassifierLinkTable(file, classes.get(), LoadResString(IDS_CLASSES));
-        const HostRef capsules(m_proxy.GetCapsules());
-        WriteClassifierLinkTable(file, capsules.get(), LoadResString(IDS_CAPSULES));
-        const HostRef protocols(m_proxy.GetProtocols());
-        WriteClassifierLinkTable(file, protocols.get(), LoadResString(IDS_PROTOCOLS));
+        WritePackageLinkTable(file, ReadList<&LogicalPackageProxy::GetSubPackages>(m_element),
+                              LoadResString(IDS_PACKAGES));
+        const HostList classes = ReadList<&LogicalPackageProxy::GetClasses>(m_element);
+        WriteInterfaceLinkTable(file, classes, LoadResString(IDS_INTERFACES));
+        WriteClassifierLinkTable(file, classes, LoadResString(IDS_CLASSES));
+        WriteClassifierLinkTable(file, ReadList<&LogicalPackageProxy::GetCapsules>(m_element),
+                                 LoadResString(IDS_CAPSULES));
+        WriteClassifierLinkTable(file, ReadList<&LogicalPackageProxy::GetProtocols>(m_element),
+                                 LoadResString(IDS_PROTOCOLS));
         WriteDependencyTable(file, LoadResString(IDS_DEPENDENCIES));
         const HostRef context(m_proxy.GetContextElement());
         WriteRolesSection(file, context.get());
@@ -212,18 +189,14 @@ CString LogicalPackagePublisher::AssignedComponentPackageText() {
 }
 
 void LogicalPackagePublisher::WriteUseCaseList(CPageFile& page, const CString& title) {
-    const HostRef useCases(m_proxy.GetUseCases());
-    pageparts::WriteLinkList<UseCaseCollectionProxy>(*this, page, useCases.get(), PublisherKind::UseCase,
-                                                     title, "UseCase");
+    pageparts::WriteLinkList(*this, page, ReadList<&LogicalPackageProxy::GetUseCases>(m_element),
+                             PublisherKind::UseCase, title);
 }
 
 void LogicalPackagePublisher::WriteDependencyTable(CPageFile& page, const CString& title) {
-    const HostRef dependencies(m_proxy.GetPackageDependencies());
     CStringList rows;
     const CString base = CurrentPageFolder(page);
-    ForEachElement<LogicalPackageDependencyCollectionProxy>(dependencies.get(), [&](LPDISPATCH dependency) {
-        if (dependency == nullptr)
-            return;
+    ForEachElement(ReadList<&LogicalPackageProxy::GetPackageDependencies>(m_element), [&](LPDISPATCH dependency) {
         RelationProxy ends;
         ends.AttachDispatch(dependency, FALSE);
         const HostRef client(ends.GetClient());
@@ -250,11 +223,9 @@ void LogicalPackagePublisher::WriteDependencyTable(CPageFile& page, const CStrin
 void LogicalPackagePublisher::PublishAnalysisModels(CPageFile& contents, LogicalPackageProxy& package) {
     if (m_run)
         m_run->ContinuePublishing();
-    const HostRef machines(package.GetAnalysisStateMachines());
+    const HostList machines = ReadList<&LogicalPackageProxy::GetAnalysisStateMachines>(package);
     try {
-        ForEachElement<AnalysisStateMachineCollectionProxy>(machines.get(), [&](LPDISPATCH machine) {
-            if (machine == nullptr)
-                return;
+        ForEachElement(machines, [&](LPDISPATCH machine) {
             AnalysisStateMachinePublisher publisher(machine);
             const HostRef owner(
                 Ask<AnalysisStateMachineProxy>(machine, &AnalysisStateMachineProxy::GetOwnerPackage));
@@ -269,9 +240,9 @@ void LogicalPackagePublisher::PublishAnalysisModels(CPageFile& contents, Logical
     }
 }
 
-void LogicalPackagePublisher::PublishDependencyPages(LPDISPATCH dependencies) {
-    sections::PublishEachWithStatus<LogicalPackageDependencyCollectionProxy>(
-        m_run, dependencies, IDS_DEPENDENCY, [&](LPDISPATCH dependency) { WriteDependencyPage(dependency); });
+void LogicalPackagePublisher::PublishDependencyPages(const HostList& dependencies) {
+    sections::PublishEachWithStatus(m_run, dependencies, IDS_DEPENDENCY,
+                                    [&](LPDISPATCH dependency) { WriteDependencyPage(dependency); });
 }
 
 void LogicalPackagePublisher::WriteDependencyPage(LPDISPATCH dependency) {

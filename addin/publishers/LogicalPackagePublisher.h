@@ -34,7 +34,7 @@ public:
     // walk quietly.
     void PublishAnalysisModels(CPageFile& contents, LogicalPackageProxy& package);
     // Each dependency's status, then its page; the first status that stops the run ends the walk.
-    void PublishDependencyPages(LPDISPATCH dependencies);
+    void PublishDependencyPages(const HostList& dependencies);
     // The page of a dependency in its client package's folder; nothing when an end is missing.
     void WriteDependencyPage(LPDISPATCH dependency);
 };

@@ -93,12 +93,17 @@ void WriteNodeBodyStart(const ElementPublisher& node, int detailLevel, CPageFile
         node.WriteExternalDocumentsSection(file, node.GetElement());
 }
 
-void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, LPDISPATCH collection,
+void WriteLinkList(const ElementPublisher& writer, CPageFile& file, const HostList& list, PublisherKind kind,
+                   const CString& title) {
+    CStringList items;
+    ForEachElement(list, [&](LPDISPATCH element) { items.AddTail(PageLinkOrName(writer, *MakePublisher(kind, element))); });
+    ElementPublisher::WriteListTable(file, items, title);
+}
+
+void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, const HostList& list,
                          const CString& title) {
     CStringList items;
-    ForEachElement<ModelElementCollectionProxy>(collection, [&](LPDISPATCH element) {
-        if (element == nullptr)
-            return;
+    ForEachElement(list, [&](LPDISPATCH element) {
         const CString typeName = Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
         if (typeName == "Processor")
             items.AddTail(writer.ProcessorLink(element));

@@ -40,22 +40,10 @@ int CountOf(LPDISPATCH collection);
 // name ("Not Named" for an empty one).
 CString PageLinkOrName(const ElementPublisher& writer, const ElementPublisher& target);
 
-// A list table of the elements of a collection (Collection is its proxy), each linked to its page
-// when the run writes it, else named; nothing at all for an empty collection. Given a host type
-// name, elements of other types are left out.
-template <class Collection>
-void WriteLinkList(const ElementPublisher& writer, CPageFile& file, LPDISPATCH collection, PublisherKind kind,
-                   const CString& title, const char* typeName = nullptr) {
-    CStringList items;
-    if (collection != nullptr) {
-        ForEachElement<Collection>(collection, [&](LPDISPATCH element) {
-            if (element != nullptr &&
-                (typeName == nullptr || sections::ListedKindFits(nullptr, element, {typeName}, 0, CString())))
-                items.AddTail(PageLinkOrName(writer, *MakePublisher(kind, element)));
-        });
-    }
-    ElementPublisher::WriteListTable(file, items, title);
-}
+// A list table of the elements of a list, each through a publisher of the kind linked to its page
+// when the run writes it, else named; nothing at all for an empty list.
+void WriteLinkList(const ElementPublisher& writer, CPageFile& file, const HostList& list, PublisherKind kind,
+                   const CString& title);
 
 // The parent package of a package or component: "None" for none, else linked or named.
 CString ParentPackageText(const ElementPublisher& writer, PublisherKind kind, LPDISPATCH parent);
@@ -66,8 +54,7 @@ CString LabelledValueTable(UINT labelId, const CString& value);
 // view order, with the element's host type name.
 template <class Each>
 void ForEachElementView(LPDISPATCH diagram, Each each) {
-    const HostRef views(Ask<DiagramProxy>(diagram, &DiagramProxy::GetItemViews));
-    ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+    ForEachElement(ReadList<&DiagramProxy::GetItemViews>(diagram), [&](LPDISPATCH view) {
         const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
         if (element)
             each(view, element.get(), Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetTypeName));
@@ -112,10 +99,10 @@ BOOL WriteNodePage(const ElementPublisher& node, RunContext* run, const NodeKind
 void WriteNodeBodyStart(const ElementPublisher& node, int detailLevel, CPageFile& file, const NodeKind& kind,
                         const CString& stereotype, const CString& documentation);
 
-// A list table of the connected elements of a collection, each linked to its page when the run
-// writes it: processors, devices and component instances; an element of any other kind has no page
-// and stands by its name.
-void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, LPDISPATCH collection,
+// A list table of the connected elements of a list, each linked to its page when the run writes it:
+// processors, devices and component instances; an element of any other kind has no page and stands
+// by its name.
+void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, const HostList& list,
                          const CString& title);
 
 } // namespace pageparts

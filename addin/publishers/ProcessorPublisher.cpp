@@ -45,17 +45,13 @@ void ProcessorPublisher::WriteProcessorBody(CPageFile& file) {
                                           EscapeAndNbsp(m_proxy.GetScriptDirectory()))));
     }
     // The instances at every level, without a status of their own; each writes its own files.
-    const HostRef instances(m_proxy.GetComponentInstances());
-    ForEachElement<ModelElementCollectionProxy>(instances.get(), [](LPDISPATCH instance) {
-        if (instance != nullptr)
-            ComponentInstancePublisher(instance).Publish();
-    });
+    const HostList instances = ReadList<&ProcessorProxy::GetComponentInstances>(m_element);
+    ForEachElement(instances, [](LPDISPATCH instance) { ComponentInstancePublisher(instance).Publish(); });
     if (detail > 1) {
-        pageparts::WriteConnectionList(*this, file, instances.get(), LoadResString(IDS_COMPONENT_INSTANCES));
-        const HostRef processors(m_proxy.GetConnectedProcessors());
-        pageparts::WriteConnectionList(*this, file, processors.get(),
+        pageparts::WriteConnectionList(*this, file, instances, LoadResString(IDS_COMPONENT_INSTANCES));
+        pageparts::WriteConnectionList(*this, file, ReadList<&ProcessorProxy::GetConnectedProcessors>(m_element),
                                        LoadResString(IDS_CONNECTED_PROCESSORS));
-        const HostRef devices(m_proxy.GetConnectedDevices());
-        pageparts::WriteConnectionList(*this, file, devices.get(), LoadResString(IDS_CONNECTED_DEVICES));
+        pageparts::WriteConnectionList(*this, file, ReadList<&ProcessorProxy::GetConnectedDevices>(m_element),
+                                       LoadResString(IDS_CONNECTED_DEVICES));
     }
 }

@@ -19,7 +19,6 @@ const ClassifierKind kProtocolKind = {
     [](LPDISPATCH) { return CString("protocol.gif"); },
     IDS_MY_CAPSULE,
     [](LPDISPATCH relation) { return Ask<RealizeRelationProxy>(relation, &RealizeRelationProxy::GetClientProtocol); },
-    EachSuperclass<ProtocolCollectionProxy>,
     FALSE,
 };
 
@@ -50,46 +49,33 @@ BOOL ProtocolPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
         WriteOutSignalsSection(page, element);
         PublishMemberPages(element);
     }
-    {
-        const HostRef in(proxy.GetInSignals());
-        PublishSignalPages(in.get(), FALSE);
-        const HostRef out(proxy.GetOutSignals());
-        PublishSignalPages(out.get(), TRUE);
-    }
+    PublishSignalPages(ReadList<&ProtocolProxy::GetInSignals>(element), FALSE);
+    PublishSignalPages(ReadList<&ProtocolProxy::GetOutSignals>(element), TRUE);
     PublishRelationPages(element);
     if (!PublishStateMachine(element))
         return FALSE;
     const HostRef package(Ask<ClassifierProxy>(element, &ClassifierProxy::GetParentPackage));
     const CString packageName =
         package ? Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetName) : CString();
-    const HostRef interactions(proxy.GetInteractions());
-    PublishInteractions(interactions.get(), nullptr, packageName);
+    PublishInteractions(ReadList<&ProtocolProxy::GetInteractions>(element), nullptr, packageName);
     if (detail > 1)
         WritePropertySettings(page, proxy.GetLanguage(), element, TRUE);
     return !m_run || m_run->ContinuePublishing();
 }
 
 void ProtocolPublisher::WriteInSignalsSection(CPageFile& page, LPDISPATCH protocol) const {
-    const HostRef signals(Ask<ProtocolProxy>(protocol, &ProtocolProxy::GetInSignals));
-    WriteSignalsSection(page, signals.get(), IDS_IN_SIGNALS, FALSE);
+    WriteSignalsSection(page, ReadList<&ProtocolProxy::GetInSignals>(protocol), IDS_IN_SIGNALS, FALSE);
 }
 
 void ProtocolPublisher::WriteOutSignalsSection(CPageFile& page, LPDISPATCH protocol) const {
-    const HostRef signals(Ask<ProtocolProxy>(protocol, &ProtocolProxy::GetOutSignals));
-    WriteSignalsSection(page, signals.get(), IDS_OUT_SIGNALS, TRUE);
+    WriteSignalsSection(page, ReadList<&ProtocolProxy::GetOutSignals>(protocol), IDS_OUT_SIGNALS, TRUE);
 }
 
-void ProtocolPublisher::WriteSignalsSection(CPageFile& page, LPDISPATCH signals, UINT titleId, BOOL out) const {
-    if (pageparts::CountOf(signals) <= 0)
-        return;
+void ProtocolPublisher::WriteSignalsSection(CPageFile& page, const HostList& signals, UINT titleId,
+                                            BOOL out) const {
     const CString base = CurrentPageFolder(page);
-    WriteLine(page, SmallBoldText(LoadEscapedString(titleId)));
-    WriteLine(page, TableOpen());
-    WriteLine(page, WrapRow(LabelCell(LoadEscapedString(IDS_NAME)) + LabelCell(LoadEscapedString(IDS_PROTOCOL)) +
-                            LabelCell(LoadEscapedString(IDS_CLASS))));
-    ForEachElement<SignalCollectionProxy>(signals, [&](LPDISPATCH signal) {
-        if (signal == nullptr)
-            return;
+    CStringList rows;
+    ForEachElement(signals, [&](LPDISPATCH signal) {
         SignalProxy proxy;
         proxy.AttachDispatch(signal, FALSE);
         const HostRef protocol(proxy.GetProtocol());
@@ -102,14 +88,22 @@ void ProtocolPublisher::WriteSignalsSection(CPageFile& page, LPDISPATCH signals,
                                SiteLink(SignalPagePath(owner->GetFolder(), signal, out), base),
                                sections::kContentsFrame)
                 : NameOrNotNamed(proxy.GetName());
-        WriteLine(page, WrapRow(ValueCell(name) + ValueCell(ClassifierLink(protocol.get(), nullptr)) +
-                                (dataClass ? ValueCell(ClassifierLink(dataClass.get(), base)) : EmptyCell())));
+        rows.AddTail(WrapRow(ValueCell(name) + ValueCell(ClassifierLink(protocol.get(), nullptr)) +
+                             (dataClass ? ValueCell(ClassifierLink(dataClass.get(), base)) : EmptyCell())));
     });
+    if (rows.IsEmpty())
+        return;
+    WriteLine(page, SmallBoldText(LoadEscapedString(titleId)));
+    WriteLine(page, TableOpen());
+    WriteLine(page, WrapRow(LabelCell(LoadEscapedString(IDS_NAME)) + LabelCell(LoadEscapedString(IDS_PROTOCOL)) +
+                            LabelCell(LoadEscapedString(IDS_CLASS))));
+    for (POSITION at = rows.GetHeadPosition(); at != nullptr;)
+        WriteLine(page, rows.GetNext(at));
     WriteLine(page, TableClose());
 }
 
-void ProtocolPublisher::PublishSignalPages(LPDISPATCH signals, BOOL out) const {
-    sections::PublishEachWithStatus<SignalCollectionProxy>(m_run, signals, IDS_SIGNAL, [&](LPDISPATCH signal) {
+void ProtocolPublisher::PublishSignalPages(const HostList& signals, BOOL out) const {
+    sections::PublishEachWithStatus(m_run, signals, IDS_SIGNAL, [&](LPDISPATCH signal) {
         sections::WritePage(*this, SignalPagePath(m_folder, signal, out),
                             [&](CPageFile& page) { WriteSignalPage(page, signal, out); });
     });

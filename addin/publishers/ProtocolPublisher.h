@@ -16,11 +16,11 @@ public:
     void WriteInSignalsSection(CPageFile& page, LPDISPATCH protocol) const;
     void WriteOutSignalsSection(CPageFile& page, LPDISPATCH protocol) const;
     // One page, documentation file and record per signal, each after its status.
-    void PublishSignalPages(LPDISPATCH signals, BOOL out) const;
+    void PublishSignalPages(const HostList& signals, BOOL out) const;
     void WriteSignalPage(CPageFile& page, LPDISPATCH signal, BOOL out) const;
     // The site path of a signal's file in the folder: "sig" and its unique name for the direction.
     static CString SignalPagePath(const CString& folder, LPDISPATCH signal, BOOL out, LPCTSTR extension = sitefile::kPage);
 
 private:
-    void WriteSignalsSection(CPageFile& page, LPDISPATCH signals, UINT titleId, BOOL out) const;
+    void WriteSignalsSection(CPageFile& page, const HostList& signals, UINT titleId, BOOL out) const;
 };

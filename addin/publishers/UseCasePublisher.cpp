@@ -20,18 +20,12 @@ const ClassifierKind kUseCaseKind = {
     UseCasePublisher::IconOf,
     IDS_USE_CASE,
     [](LPDISPATCH) -> LPDISPATCH { return nullptr; }, // a use case realizes nothing
-    EachSuperclass<UseCaseCollectionProxy>,
     TRUE,
 };
 
-// Appends every relation of the collection to the list, each with a reference of its own.
-template <class Collection>
-void Collect(LPDISPATCH collection, std::deque<HostRef>& relations) {
-    if (collection == nullptr)
-        return;
-    ForEachElement<Collection>(collection, [&](LPDISPATCH relation) {
-        if (relation == nullptr)
-            return;
+// Appends every relation of the list to the relations, each with a reference of its own.
+void Collect(const HostList& list, std::deque<HostRef>& relations) {
+    ForEachElement(list, [&](LPDISPATCH relation) {
         relation->AddRef();
         relations.emplace_back(relation);
     });
@@ -66,16 +60,10 @@ BOOL UseCasePublisher::Publish() {
     if (pageparts::WithPictures(m_run)) {
         // The diagrams' records follow the use case's as its children.
         const FolderContentsBlock block(*this, CString());
-        const HostRef diagrams(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetClassDiagrams));
-        PublishClassDiagrams(diagrams.get());
+        PublishClassDiagrams(ReadList<&UseCaseProxy::GetClassDiagrams>(m_element));
     }
-    {
-        const HostRef collaborations(m_proxy.GetCollaborations());
-        ForEachElement<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
-            if (collaboration != nullptr)
-                PublishCollaboration(collaboration);
-        });
-    }
+    ForEachElement(ReadList<&ClassifierProxy::GetCollaborations>(m_element),
+                   [&](LPDISPATCH collaboration) { PublishCollaboration(collaboration); });
     PublishActivityModelsInFolder(m_element);
     if (pageparts::RelationPagesReached(m_run)) {
         PublishAssociations(m_element);
@@ -111,9 +99,8 @@ BOOL UseCasePublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
                             LabelValueRow(LoadEscapedString(IDS_RANK), EscapeAndNbsp(useCase.GetRank()))));
     }
     if (detail > 0) {
-        const HostRef associations(useCase.GetAssociations());
-        WriteAssociationList(page, associations.get(), LoadResString(IDS_ASSOCIATION_RELATIONSHIPS),
-                             m_folder);
+        WriteAssociationList(page, ReadList<&UseCaseProxy::GetAssociations>(element),
+                             LoadResString(IDS_ASSOCIATION_RELATIONSHIPS), m_folder);
         WriteGeneralizationTable(page);
         WriteDependencyTable(page);
         WriteRolesSection(page, element);
@@ -122,9 +109,8 @@ BOOL UseCasePublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {
 }
 
 void UseCasePublisher::PublishGeneralizationPages() {
-    const HostRef generalizations(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetGeneralizations));
-    sections::PublishEachWithStatus<GeneralizationCollectionProxy>(
-        m_run, generalizations.get(), IDS_GENERALIZATIONS,
+    sections::PublishEachWithStatus(
+        m_run, ReadList<&UseCaseProxy::GetGeneralizations>(m_element), IDS_GENERALIZATIONS,
         [&](LPDISPATCH generalization) { WriteGeneralizationPage(generalization); });
 }
 
@@ -133,20 +119,17 @@ void UseCasePublisher::PublishGeneralizationPages() {
 void UseCasePublisher::PublishDependencyPages() {
     if (DetailLevel() == 0)
         return;
-    const HostRef dependencies(m_proxy.GetClassDependencies());
-    sections::PublishEachWithStatus<ClassDependencyCollectionProxy>(
-        m_run, dependencies.get(), IDS_CLASS_DEPENDENCY,
+    sections::PublishEachWithStatus(
+        m_run, ReadList<&ClassifierProxy::GetClassDependencies>(m_element), IDS_CLASS_DEPENDENCY,
         [&](LPDISPATCH dependency) { WriteClassDependencyPage(dependency); });
 }
 
 void UseCasePublisher::CollectGeneralizations(std::deque<HostRef>& relations) {
-    const HostRef generalizations(Ask<UseCaseProxy>(m_element, &UseCaseProxy::GetGeneralizations));
-    Collect<GeneralizationCollectionProxy>(generalizations.get(), relations);
+    Collect(ReadList<&UseCaseProxy::GetGeneralizations>(m_element), relations);
 }
 
 void UseCasePublisher::CollectDependencies(std::deque<HostRef>& relations) {
-    const HostRef dependencies(m_proxy.GetClassDependencies());
-    Collect<ClassDependencyCollectionProxy>(dependencies.get(), relations);
+    Collect(ReadList<&ClassifierProxy::GetClassDependencies>(m_element), relations);
 }
 
 void UseCasePublisher::WriteGeneralizationTable(CPageFile& page) {

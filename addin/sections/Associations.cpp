@@ -40,9 +40,9 @@ BOOL HasPublishedEnd(AssociationProxy& association) {
 // its own interface (counted references).
 struct ClassifierAssociations {
     explicit ClassifierAssociations(LPDISPATCH element)
-        : useCase(Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName) == "UseCase") {
-        associations.Reset(useCase ? Ask<UseCaseProxy>(element, &UseCaseProxy::GetAssociations)
-                                   : Ask<ClassifierProxy>(element, &ClassifierProxy::GetAssociations));
+        : useCase(Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName) == "UseCase"),
+          associations(useCase ? ReadList<&UseCaseProxy::GetAssociations>(element)
+                               : ReadList<&ClassifierProxy::GetAssociations>(element)) {
         roles.Reset(RolesOf(element));
     }
     // The association ends attached to the element, read anew.
@@ -51,7 +51,7 @@ struct ClassifierAssociations {
                        : Ask<ClassifierProxy>(element, &ClassifierProxy::GetRoles);
     }
     bool useCase;
-    HostRef associations;
+    HostList associations;
     HostRef roles; // the association ends attached to the element
 };
 
@@ -122,14 +122,14 @@ void ElementPublisher::PublishAssociations(LPDISPATCH element) const {
     const ClassifierAssociations of(element);
     if (!of.associations || !of.roles)
         return;
-    sections::ForEachWhile<AssociationCollectionProxy>(of.associations.get(), [&](LPDISPATCH association) {
+    ForEachElement(of.associations, [&](LPDISPATCH association) {
         // The roles are read again for every association.
         const HostRef current(of.RolesOf(element));
         RoleCollectionProxy roles;
         roles.AttachDispatch(current.get(), FALSE);
         AssociationProxy proxy;
         proxy.AttachDispatch(association, FALSE);
-        if (association == nullptr || !current || !IsAttached(proxy, roles))
+        if (!current || !IsAttached(proxy, roles))
             return true;
         if (!sections::PostElementStatus(m_run, IDS_ASSOCIATION, proxy.GetName()))
             return false;

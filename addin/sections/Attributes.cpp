@@ -36,12 +36,9 @@ CString ElementPublisher::AttributeVisibilityIcon(LPDISPATCH attribute) {
     return sections::VisibilityIcon(exportControl.get(), sections::kAttributeIcons);
 }
 
-void ElementPublisher::PublishAttributePages(LPDISPATCH attributes, const CString& folder,
+void ElementPublisher::PublishAttributePages(const HostList& attributes, const CString& folder,
                                              BOOL withContents) const {
-    sections::ForEachWhile<AttributeCollectionProxy>(attributes, [&](LPDISPATCH attribute) {
-        if (attribute == nullptr ||
-            !sections::ListedKindFits(m_run, attribute, {"Attribute"}, IDS_ATTRIBUTES, m_name))
-            return true;
+    ForEachElement(attributes, [&](LPDISPATCH attribute) {
         AttributeProxy proxy;
         proxy.AttachDispatch(attribute, FALSE);
         if (!sections::PostElementStatus(m_run, IDS_ATTRIBUTES, proxy.GetName()))

@@ -110,13 +110,11 @@ void AddClassDiagramRegion(const ElementPublisher& self, CPtrList& regions, LPDI
 
 } // namespace
 
-int ElementPublisher::PublishClassDiagrams(LPDISPATCH diagrams) const {
-    if (m_run == nullptr || m_run->GetDiagramType() <= 0 || diagrams == nullptr)
+int ElementPublisher::PublishClassDiagrams(const HostList& diagrams) const {
+    if (m_run == nullptr || m_run->GetDiagramType() <= 0)
         return 1;
     BOOL status = TRUE;
-    sections::ForEachWhile<ClassDiagramCollectionProxy>(diagrams, [&](LPDISPATCH diagram) {
-        if (diagram == nullptr)
-            return true;
+    ForEachElement(diagrams, [&](LPDISPATCH diagram) {
         status = m_run->SetStatusForElement(
             IDS_CLASS_DIAGRAM, Ask<ClassDiagramProxy>(diagram, &ClassDiagramProxy::GetName), TRUE);
         if (status)
@@ -147,11 +145,7 @@ void ElementPublisher::PublishClassDiagram(LPDISPATCH diagram) const {
          .diagramName = name,
          .diagram = diagram,
          .collectRegions = [&](CPtrList& regions) {
-             const HostRef views(Ask<DiagramProxy>(diagram, &DiagramProxy::GetItemViews));
-             sections::ForEachWhile<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
-                 if (view != nullptr)
-                     AddClassDiagramRegion(*this, regions, view);
-                 return true;
-             });
+             ForEachElement(ReadList<&DiagramProxy::GetItemViews>(diagram),
+                            [&](LPDISPATCH view) { AddClassDiagramRegion(*this, regions, view); });
          }});
 }

@@ -19,7 +19,6 @@
 namespace {
 
 using sections::DetailLevel;
-using sections::ForEachWhile;
 
 // The publisher whose folder is the role folder of a collaboration's roles: that of its owner
 // package when it has one, else that of its owner classifier (a capsule, class or use case); null
@@ -206,14 +205,10 @@ void ElementPublisher::PublishCollaboration(LPDISPATCH collaboration) const {
     CollaborationProxy proxy;
     proxy.AttachDispatch(collaboration, FALSE);
 
-    const HostRef classifierRoles(proxy.GetClassifierRoles());
-    sections::PublishEachWithStatus<ClassifierRoleCollectionProxy>(
-        m_run, classifierRoles.get(), IDS_CLASSIFIER_ROLE,
-        [&](LPDISPATCH role) { WriteClassifierRolePage(role); });
-    const HostRef associationRoles(proxy.GetAssociationRoles());
-    sections::PublishEachWithStatus<AssociationRoleCollectionProxy>(
-        m_run, associationRoles.get(), IDS_ASSOCIATION_ROLE,
-        [&](LPDISPATCH role) { WriteAssociationRolePage(role); });
+    sections::PublishEachWithStatus(m_run, ReadList<&CollaborationProxy::GetClassifierRoles>(collaboration),
+                                    IDS_CLASSIFIER_ROLE, [&](LPDISPATCH role) { WriteClassifierRolePage(role); });
+    sections::PublishEachWithStatus(m_run, ReadList<&CollaborationProxy::GetAssociationRoles>(collaboration),
+                                    IDS_ASSOCIATION_ROLE, [&](LPDISPATCH role) { WriteAssociationRolePage(role); });
 
     // The diagram and the interactions are published with pictures only.
     if (m_run == nullptr || m_run->GetDiagramType() == 0)
@@ -244,8 +239,7 @@ void ElementPublisher::PublishCollaboration(LPDISPATCH collaboration) const {
     PublishCollaborationDiagram(ownerName, diagram.get());
 
     // Each sequence diagram's record, in a block of its own, is a child of the diagram's.
-    const HostRef interactions(proxy.GetInteractions());
-    PublishInteractions(interactions.get(), collaboration, ownerName);
+    PublishInteractions(ReadList<&CollaborationProxy::GetInteractions>(collaboration), collaboration, ownerName);
 
     if (classifier) {
         CPageFile contents;
@@ -269,12 +263,11 @@ void ElementPublisher::PublishCollaborationDiagram(const CString& ownerName, LPD
          .diagramName = proxy.GetName(),
          .diagram = diagram,
          .collectRegions = [&](CPtrList& regions) {
-             const HostRef views(Ask<DiagramProxy>(diagram, &DiagramProxy::GetItemViews));
-             ForEachWhile<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+             ForEachElement(ReadList<&DiagramProxy::GetItemViews>(diagram), [&](LPDISPATCH view) {
                  const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
                  if (!element) {
                      sections::AddLinkedDiagramRegion(regions, view);
-                     return true;
+                     return;
                  }
                  // Roles without role folder have no page, and no region.
                  const CString type = Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetTypeName);
@@ -287,7 +280,6 @@ void ElementPublisher::PublishCollaborationDiagram(const CString& ownerName, LPD
                      if (!page.IsEmpty())
                          AddHotRegion(regions, view, page, TRUE, FALSE);
                  }
-                 return true;
              });
          }});
 }
@@ -300,40 +292,31 @@ void ElementPublisher::WriteRolesSection(CPageFile& file, LPDISPATCH element) co
     const CString type = Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
     if (type == "Capsule") {
         const HostRef structure(Ask<CapsuleProxy>(element, &CapsuleProxy::GetStructure));
-        const HostRef roles(
-            structure ? Ask<CollaborationProxy>(structure.get(), &CollaborationProxy::GetClassifierRoles)
-                      : nullptr);
-        WriteRoleList(file, roles.get(), LoadResString(IDS_CAPSULE_ROLES));
+        WriteRoleList(file, ReadList<&CollaborationProxy::GetClassifierRoles>(structure.get()),
+                      LoadResString(IDS_CAPSULE_ROLES));
         return;
     }
-    HostRef collaborations;
+    HostList collaborations;
     if (type == "Class" || type == "UseCase")
-        collaborations.Reset(Ask<ClassifierProxy>(element, &ClassifierProxy::GetCollaborations));
+        collaborations = ReadList<&ClassifierProxy::GetCollaborations>(element);
     else if (type == "LogicalPackage")
-        collaborations.Reset(Ask<LogicalPackageProxy>(element, &LogicalPackageProxy::GetCollaborations));
-    ForEachWhile<CollaborationCollectionProxy>(collaborations.get(), [&](LPDISPATCH collaboration) {
-        if (collaboration == nullptr)
-            return true;
-        const HostRef roles(Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetClassifierRoles));
-        WriteRoleList(file, roles.get(),
+        collaborations = ReadList<&LogicalPackageProxy::GetCollaborations>(element);
+    ForEachElement(collaborations, [&](LPDISPATCH collaboration) {
+        WriteRoleList(file, ReadList<&CollaborationProxy::GetClassifierRoles>(collaboration),
                       LoadResString(IDS_ROLES) + LoadResString(IDS_ROLES_FOR) +
                           Ask<CollaborationProxy>(collaboration, &CollaborationProxy::GetName));
-        return true;
     });
 }
 
-void ElementPublisher::WriteRoleList(CPageFile& file, LPDISPATCH roles, const CString& title) const {
+void ElementPublisher::WriteRoleList(CPageFile& file, const HostList& roles, const CString& title) const {
     const CString base = CurrentPageFolder(file);
     CStringList links;
-    ForEachWhile<ClassifierRoleCollectionProxy>(roles, [&](LPDISPATCH role) {
-        if (role == nullptr)
-            return true;
+    ForEachElement(roles, [&](LPDISPATCH role) {
         // A role without role folder has no page: its name stands.
         const CString page = ClassifierRolePagePath(role);
         links.AddTail(page.IsEmpty()
                           ? NameOrNotNamed(Ask<ClassifierRoleProxy>(role, &ClassifierRoleProxy::GetName))
                           : ElementPageLink(role, page, base));
-        return true;
     });
     WriteListTable(file, links, title);
 }

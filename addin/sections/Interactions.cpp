@@ -18,7 +18,6 @@
 namespace {
 
 using sections::DetailLevel;
-using sections::ForEachWhile;
 
 CString TypeNameOf(LPDISPATCH element) {
     return Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
@@ -178,15 +177,11 @@ InstanceOwner InteractionOwner(const ElementPublisher& self, LPDISPATCH instance
 
 InstanceOwner OwnerOfInstance(const ElementPublisher& self, LPDISPATCH instance, LPDISPATCH collaboration) {
     // The role the instance plays: the last of its classifier roles.
-    const HostRef roles(
-        Ask<InteractionInstanceProxy>(instance, &InteractionInstanceProxy::GetClassifierRoles));
-    const short count = roles ? Ask<CollectionProxy>(roles.get(), &CollectionProxy::Count) : 0;
     HostRef role;
-    if (count > 0) {
-        ClassifierRoleCollectionProxy items;
-        items.AttachDispatch(roles.get(), FALSE);
-        role.Reset(items.GetAt(count));
-    }
+    ForEachElement(ReadList<&InteractionInstanceProxy::GetClassifierRoles>(instance), [&](LPDISPATCH each) {
+        each->AddRef();
+        role.Reset(each);
+    });
     InstanceOwner owner;
     if (role) {
         owner.label = Ask<ClassifierRoleProxy>(role.get(), &ClassifierRoleProxy::GetTypeName) == "CapsuleRole"
@@ -222,8 +217,8 @@ CString ElementPublisher::InstancePagePath(LPDISPATCH instance) const {
 
 // ---- Message pages ----
 
-void ElementPublisher::PublishMessagePages(LPDISPATCH messages) const {
-    sections::PublishEachWithStatus<MessageCollectionProxy>(
+void ElementPublisher::PublishMessagePages(const HostList& messages) const {
+    sections::PublishEachWithStatus(
         m_run, messages, IDS_MESSAGE, [&](LPDISPATCH message) {
             sections::WritePage(*this, MessagePagePath(message),
                                 [&](CPageFile& file) { WriteMessageBody(file, message); });
@@ -267,17 +262,14 @@ void ElementPublisher::WriteMessageBody(CPageFile& file, LPDISPATCH message) con
     if (detail > 0 && actionType == "Coregion") {
         // The messages whose ends the coregion holds, each once.
         CStringList links;
-        const HostRef ends(
-            Ask<InteractionInstanceProxy>(action.get(), &InteractionInstanceProxy::GetContainedMessages));
-        ForEachWhile<MessageEndCollectionProxy>(ends.get(), [&](LPDISPATCH end) {
-            const HostRef contained(end ? Ask<MessageEndProxy>(end, &MessageEndProxy::GetMessage) : nullptr);
+        ForEachElement(ReadList<&InteractionInstanceProxy::GetContainedMessages>(action.get()), [&](LPDISPATCH end) {
+            const HostRef contained(Ask<MessageEndProxy>(end, &MessageEndProxy::GetMessage));
             if (contained) {
                 const CString link =
                     ElementPageLink(contained.get(), MessagePagePath(contained.get()), nullptr);
                 if (links.Find(link) == nullptr)
                     links.AddTail(link);
             }
-            return true;
         });
         WriteListTable(file, links, LoadResString(IDS_CONTAINED_MESSAGES));
     } else if (detail > 0 && action) {
@@ -299,8 +291,8 @@ void ElementPublisher::WriteMessageBody(CPageFile& file, LPDISPATCH message) con
 
 // ---- Instance pages ----
 
-void ElementPublisher::PublishInstancePages(LPDISPATCH instances, LPDISPATCH collaboration) const {
-    sections::PublishEachWithStatus<InteractionInstanceCollectionProxy>(
+void ElementPublisher::PublishInstancePages(const HostList& instances, LPDISPATCH collaboration) const {
+    sections::PublishEachWithStatus(
         m_run, instances, IDS_INTERACTION_INSTANCE, [&](LPDISPATCH instance) {
             sections::WritePage(*this, InstancePagePath(instance),
                                 [&](CPageFile& file) { WriteInstanceBody(file, instance, collaboration); });
@@ -346,13 +338,12 @@ void ElementPublisher::PublishSequenceDiagram(const CString& ownerName, LPDISPAT
                       .diagramName = name,
                       .diagram = diagram,
                       .collectRegions = [&](CPtrList& regions) {
-                          const HostRef views(Ask<DiagramProxy>(diagram, &DiagramProxy::GetItemViews));
-                          ForEachWhile<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+                          ForEachElement(ReadList<&DiagramProxy::GetItemViews>(diagram), [&](LPDISPATCH view) {
                               const HostRef element(
                                   Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
                               if (!element) {
                                   sections::AddLinkedDiagramRegion(regions, view);
-                                  return true;
+                                  return;
                               }
                               const CString type = TypeNameOf(element.get());
                               if (type == "Message")
@@ -361,28 +352,22 @@ void ElementPublisher::PublishSequenceDiagram(const CString& ownerName, LPDISPAT
                                   AddHotRegion(regions, view, InstancePagePath(element.get()), FALSE, FALSE);
                               else if (type == "Environment") // clickable along its border only
                                   AddHotRegion(regions, view, InstancePagePath(element.get()), FALSE, TRUE);
-                              return true;
                           });
                       }});
 }
 
-void ElementPublisher::PublishInteractions(LPDISPATCH interactions, LPDISPATCH collaboration,
+void ElementPublisher::PublishInteractions(const HostList& interactions, LPDISPATCH collaboration,
                                            const CString& ownerName) const {
-    sections::ForEachWhile<InteractionCollectionProxy>(interactions, [&](LPDISPATCH interaction) {
-        if (interaction == nullptr)
-            return true;
+    ForEachElement(interactions, [&](LPDISPATCH interaction) {
         InteractionProxy proxy;
         proxy.AttachDispatch(interaction, FALSE);
         // Only the sequence diagram leads a reader to the message and instance pages (which link
         // one another): without its page, written with pictures alone, they are not written.
         const HostRef sequenceDiagram(proxy.GetSequenceDiagram());
         if (!sequenceDiagram || m_run == nullptr || m_run->GetDiagramType() == 0)
-            return true;
-        const HostRef messages(proxy.GetMessages());
-        PublishMessagePages(messages.get());
-        const HostRef instances(proxy.GetInstances());
-        PublishInstancePages(instances.get(), collaboration);
+            return;
+        PublishMessagePages(ReadList<&InteractionProxy::GetMessages>(interaction));
+        PublishInstancePages(ReadList<&InteractionProxy::GetInstances>(interaction), collaboration);
         PublishSequenceDiagram(ownerName, sequenceDiagram.get());
-        return true;
     });
 }

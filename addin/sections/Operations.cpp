@@ -98,14 +98,12 @@ CString ElementPublisher::OperationSignature(LPDISPATCH operation, LPCTSTR baseF
     text += LinkTypeText(proxy.GetReturnType(), base) + HardNbsp(" ") +
             IconImageTag(SiteLink(kIconFolder + OperationVisibilityIcon(operation), base)) +
             NameOrNotNamed(proxy.GetName()) + HardNbsp(" (");
-    const HostRef parameters(proxy.GetParameters());
     bool first = true;
-    sections::ForEachWhile<ParameterCollectionProxy>(parameters.get(), [&](LPDISPATCH parameter) {
+    ForEachElement(ReadList<&OperationProxy::GetParameters>(operation), [&](LPDISPATCH parameter) {
         if (!first)
             text += HardNbsp(", ");
         first = false;
         text += ParameterText(parameter, base);
-        return true;
     });
     return text + ")";
 }
@@ -147,8 +145,7 @@ void ElementPublisher::WriteOperation(CPageFile& file, LPDISPATCH operation, BOO
             WritePropertySettings(file, Ask<ClassifierProxy>(owner.get(), &ClassifierProxy::GetLanguage),
                                   operation, TRUE);
     }
-    const HostRef parameters(proxy.GetParameters());
-    sections::ForEachWhile<ParameterCollectionProxy>(parameters.get(), [&](LPDISPATCH parameter) {
+    ForEachElement(ReadList<&OperationProxy::GetParameters>(operation), [&](LPDISPATCH parameter) {
         ParameterProxy item;
         item.AttachDispatch(parameter, FALSE);
         WriteLine(file,
@@ -158,6 +155,5 @@ void ElementPublisher::WriteOperation(CPageFile& file, LPDISPATCH operation, BOO
             WriteLine(file, DocumentationBlock(documentation));
         if (detail > 0)
             WriteExternalDocumentsSection(file, parameter);
-        return true;
     });
 }

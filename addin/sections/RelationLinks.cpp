@@ -192,10 +192,10 @@ CString ElementPublisher::PackageDependencyLink(LPDISPATCH dependency) const {
 
 // ---- Association lists ----
 
-void ElementPublisher::WriteAssociationList(CPageFile& file, LPDISPATCH associations, const CString& title,
+void ElementPublisher::WriteAssociationList(CPageFile& file, const HostList& associations, const CString& title,
                                             LPCTSTR baseFolder) const {
     CStringList items;
-    ForEachElement<AssociationCollectionProxy>(associations, [&](LPDISPATCH association) {
+    ForEachElement(associations, [&](LPDISPATCH association) {
         items.AddTail(
             IsAssociationPublished(association)
                 ? ElementPageLink(association, AssociationPagePath(association), BaseOrOwn(baseFolder))

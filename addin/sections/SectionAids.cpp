@@ -21,30 +21,6 @@ BOOL PostElementStatus(RunContext* run, UINT kindWordId, const CString& name) {
     return run ? run->SetStatusForElement(kindWordId, name, FALSE) : TRUE;
 }
 
-bool ListedKindFits(RunContext* run, LPDISPATCH element, std::initializer_list<const char*> kinds,
-                    UINT listTitleId, const CString& ownerName) {
-    const CString typeName = Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
-    for (const char* kind : kinds) {
-        if (typeName == kind)
-            return true;
-    }
-    TellLeftOut(run, element, listTitleId, ownerName);
-    return false;
-}
-
-void TellLeftOut(RunContext* run, LPDISPATCH element, UINT listTitleId, const CString& ownerName) {
-    if (run == nullptr)
-        return;
-    CString title = LoadResString(listTitleId);
-    title.MakeLower();
-    CString text;
-    text.Format(LoadResString(IDS_WRONG_KIND_LEFT_OUT),
-                static_cast<LPCTSTR>(Ask<ModelElementProxy>(element, &ModelElementProxy::GetName)),
-                static_cast<LPCTSTR>(Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName)),
-                static_cast<LPCTSTR>(title), static_cast<LPCTSTR>(ownerName));
-    run->PassOverModelError(text);
-}
-
 std::unique_ptr<ElementPublisher> PublisherOfKind(LPDISPATCH element,
                                                   std::initializer_list<const char*> kinds) {
     if (element == nullptr)
@@ -91,9 +67,8 @@ BOOL IsDrawnOnStructureDiagram(LPDISPATCH port) {
     const HostRef diagram(
         structure ? Ask<CollaborationProxy>(structure.get(), &CollaborationProxy::GetCollaborationDiagram)
                   : nullptr);
-    const HostRef views(diagram ? Ask<DiagramProxy>(diagram.get(), &DiagramProxy::GetItemViews) : nullptr);
     BOOL drawn = FALSE;
-    ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+    ForEachElement(ReadList<&DiagramProxy::GetItemViews>(diagram.get()), [&](LPDISPATCH view) {
         const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
         drawn = drawn || element.get() == port;
     });

@@ -5,6 +5,7 @@
 
 #include "afx/afx.h"
 #include "core/ElementPublisher.h"
+#include "core/HostCollections.h"
 #include "core/HostObjects.h"
 #include "core/PageFile.h"
 #include "core/RunContext.h"
@@ -28,14 +29,6 @@ int DetailLevel(const RunContext* run);
 // the run is to stop; TRUE without a run.
 BOOL PostElementStatus(RunContext* run, UINT kindWordId, const CString& name);
 
-// Whether the element's host type name is one of the kinds the list is to hold. When it is not,
-// the run is told of the element (its name and type, the list's title and the owner's name) and
-// the caller leaves it out; without a run nothing is told.
-bool ListedKindFits(RunContext* run, LPDISPATCH element, std::initializer_list<const char*> kinds,
-                    UINT listTitleId, const CString& ownerName);
-// Tells the run (when there is one) of an element of a kind its list does not hold, left out.
-void TellLeftOut(RunContext* run, LPDISPATCH element, UINT listTitleId, const CString& ownerName);
-
 // The host type names of the classifiers that have pages of their own.
 inline constexpr std::initializer_list<const char*> kClassifierKinds = {"Class", "Capsule", "Protocol",
                                                                         "UseCase"};
@@ -50,30 +43,11 @@ std::unique_ptr<ElementPublisher> PublisherOfKind(LPDISPATCH element,
 // otherwise.
 CString PortPagePath(LPDISPATCH port);
 
-// Calls each(element) for the elements of a collection, index 1 to its count, while it gives
-// true; Collection is the collection's proxy (its GetAt). A null collection has no elements.
-template <class Collection, class Each>
-void ForEachWhile(LPDISPATCH collection, Each each) {
-    if (collection == nullptr)
-        return;
-    Collection items;
-    items.AttachDispatch(collection, FALSE);
-    const short count = Ask<CollectionProxy>(collection, &CollectionProxy::Count);
-    for (int index = 1; index <= count; ++index) {
-        const HostRef element(items.GetAt(static_cast<short>(index)));
-        if (!each(element.get()))
-            return;
-    }
-}
-
-// Publishes the elements of a collection one by one: posts each one's status (the kind word and its
-// name), then write(element). The first status that stops the run ends the loop; null elements are
-// passed over.
-template <class Collection, class Write>
-void PublishEachWithStatus(RunContext* run, LPDISPATCH collection, UINT kindWordId, Write write) {
-    ForEachWhile<Collection>(collection, [&](LPDISPATCH element) {
-        if (element == nullptr)
-            return true;
+// Publishes the elements of a list one by one (ForEachElement): posts each one's status (the kind
+// word and its name), then write(element). The first status that stops the run ends the loop.
+template <class Write>
+void PublishEachWithStatus(RunContext* run, const HostList& list, UINT kindWordId, Write write) {
+    ForEachElement(list, [&](LPDISPATCH element) {
         if (!PostElementStatus(run, kindWordId, Ask<ModelElementProxy>(element, &ModelElementProxy::GetName)))
             return false;
         write(element);

@@ -89,10 +89,7 @@ void ElementPublisher::PublishStateDiagram(const CString& ownerName, LPDISPATCH 
              .diagram = shown,
              .collectRegions =
                  [&](CPtrList& regions) {
-                     const HostRef views(Ask<DiagramProxy>(shown, &DiagramProxy::GetItemViews));
-                     sections::ForEachWhile<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
-                         if (view == nullptr)
-                             return true;
+                     ForEachElement(ReadList<&DiagramProxy::GetItemViews>(shown), [&](LPDISPATCH view) {
                          const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
                          if (!element)
                              return true;

@@ -19,20 +19,19 @@
 namespace {
 
 using sections::DetailLevel;
-using sections::ForEachWhile;
 
 CString TypeNameOf(LPDISPATCH element) {
     return Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName);
 }
 
-// The host type names of the vertices that have state pages.
-constexpr std::initializer_list<const char*> kStateVertexKinds = {
-    "CompositeState", "JunctionPoint", "ChoicePoint", "InitialPoint", "FinalState"};
-
-// Whether a listed element is a transition; the list that holds another kind is told of it where
-// the transition pages are written.
-bool IsTransition(LPDISPATCH element) {
-    return element != nullptr && TypeNameOf(element) == "Transition";
+// Whether the vertex is of a kind that has state pages.
+bool HasStatePageKind(LPDISPATCH vertex) {
+    const CString type = TypeNameOf(vertex);
+    for (const char* kind : {"CompositeState", "JunctionPoint", "ChoicePoint", "InitialPoint", "FinalState"}) {
+        if (type == kind)
+            return true;
+    }
+    return false;
 }
 
 CString NoneText() {
@@ -81,7 +80,7 @@ CString ElementPublisher::TransitionPagePath(LPDISPATCH transition) const {
 }
 
 BOOL ElementPublisher::IsStatePageWritten(LPDISPATCH vertex) {
-    if (vertex == nullptr || !sections::ListedKindFits(nullptr, vertex, kStateVertexKinds, 0, CString()))
+    if (vertex == nullptr || !HasStatePageKind(vertex))
         return FALSE;
     const HostRef machine(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetStateMachine));
     if (!AreStatePagesReached(machine.get()))
@@ -128,11 +127,7 @@ void ElementPublisher::PublishStatePages(LPDISPATCH stateMachine) const {
     if (!AreStatePagesReached(stateMachine))
         return;
     const MachineInHand inHand(*this, stateMachine);
-    const HostRef states(Ask<StateMachineProxy>(stateMachine, &StateMachineProxy::GetStates));
-    ForEachWhile<StateCollectionProxy>(states.get(), [&](LPDISPATCH state) {
-        if (state == nullptr ||
-            !sections::ListedKindFits(m_run, state, kStateVertexKinds, IDS_ANALYSIS_STATES, m_name))
-            return true;
+    ForEachElement(ReadList<&StateMachineProxy::GetStates>(stateMachine), [&](LPDISPATCH state) {
         if (!sections::PostElementStatus(m_run, IDS_STATE,
                                          Ask<StateVertexProxy>(state, &StateVertexProxy::GetName)))
             return false;
@@ -194,26 +189,16 @@ void ElementPublisher::WriteStateExitCode(CPageFile& file, LPDISPATCH state) con
 
 void ElementPublisher::WriteSubstateList(CPageFile& file, LPDISPATCH state, const CString& title) const {
     CStringList items;
-    const HostRef substates(Ask<StateProxy>(state, &StateProxy::GetSubstates));
-    ForEachWhile<StateCollectionProxy>(substates.get(), [&](LPDISPATCH substate) {
-        if (substate != nullptr &&
-            sections::ListedKindFits(m_run, substate, kStateVertexKinds, IDS_SUBSTATES,
-                                     Ask<StateVertexProxy>(state, &StateVertexProxy::GetName)))
-            items.AddTail(StateLink(substate));
-        return true;
-    });
+    ForEachElement(ReadList<&StateProxy::GetSubstates>(state),
+                   [&](LPDISPATCH substate) { items.AddTail(StateLink(substate)); });
     WriteListTable(file, items, title);
 }
 
 void ElementPublisher::WriteStateTransitionList(CPageFile& file, LPDISPATCH state,
                                                 const CString& title) const {
     CStringList items;
-    const HostRef own(Ask<StateVertexProxy>(state, &StateVertexProxy::GetTransitions));
-    ForEachWhile<TransitionCollectionProxy>(own.get(), [&](LPDISPATCH transition) {
-        if (IsTransition(transition))
-            items.AddTail(TransitionLink(transition));
-        return true;
-    });
+    ForEachElement(ReadList<&StateVertexProxy::GetTransitions>(state),
+                   [&](LPDISPATCH transition) { items.AddTail(TransitionLink(transition)); });
     // The related transitions that cross from one parent state into another.
     auto parentName = [](LPDISPATCH vertex) {
         if (vertex == nullptr)
@@ -221,15 +206,11 @@ void ElementPublisher::WriteStateTransitionList(CPageFile& file, LPDISPATCH stat
         const HostRef parent(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetParentState));
         return parent ? UniqueNameOf(parent.get()) : CString();
     };
-    const HostRef related(Ask<StateVertexProxy>(state, &StateVertexProxy::GetRelatedTransitions));
-    ForEachWhile<TransitionCollectionProxy>(related.get(), [&](LPDISPATCH transition) {
-        if (!IsTransition(transition))
-            return true;
+    ForEachElement(ReadList<&StateVertexProxy::GetRelatedTransitions>(state), [&](LPDISPATCH transition) {
         const HostRef source(Ask<TransitionProxy>(transition, &TransitionProxy::GetSource));
         const HostRef target(Ask<TransitionProxy>(transition, &TransitionProxy::GetTarget));
         if (parentName(source.get()) != parentName(target.get()))
             items.AddTail(TransitionLink(transition));
-        return true;
     });
     WriteListTable(file, items, title);
 }
@@ -237,12 +218,7 @@ void ElementPublisher::WriteStateTransitionList(CPageFile& file, LPDISPATCH stat
 // ---- Transition pages ----
 
 void ElementPublisher::PublishTransitionPages(LPDISPATCH compositeState) const {
-    const HostRef transitions(Ask<StateProxy>(compositeState, &StateProxy::GetTransitions));
-    ForEachWhile<TransitionCollectionProxy>(transitions.get(), [&](LPDISPATCH transition) {
-        if (transition == nullptr ||
-            !sections::ListedKindFits(m_run, transition, {"Transition"}, IDS_TRANSITIONS,
-                                      Ask<StateVertexProxy>(compositeState, &StateVertexProxy::GetName)))
-            return true;
+    ForEachElement(ReadList<&StateProxy::GetTransitions>(compositeState), [&](LPDISPATCH transition) {
         if (!sections::PostElementStatus(m_run, IDS_TRANSITIONS,
                                          Ask<TransitionProxy>(transition, &TransitionProxy::GetName)))
             return false;
@@ -275,24 +251,21 @@ void ElementPublisher::WriteTransitionBody(CPageFile& file, LPDISPATCH transitio
     if (!code.IsEmpty())
         WriteLine(file, LabelledTextBlock(LoadResString(IDS_TRANSITION_CODE), code));
 
-    const HostRef triggers(proxy.GetTriggers());
-    if (!triggers || Ask<CollectionProxy>(triggers.get(), &CollectionProxy::Count) < 1)
+    const HostList triggers = ReadList<&TransitionProxy::GetTriggers>(transition);
+    if (CountHeld(triggers) < 1)
         return;
     WriteLine(file, SmallBoldText(LoadEscapedString(IDS_TRIGGERS)));
     auto smallText = [](const CString& text) { return SmallText(HardNbsp(EscapeWithBreaks(text))); };
     // A signal linked to its page when its protocol is published, else named.
-    auto signalEntries = [&](LPDISPATCH signals) {
+    auto signalEntries = [&](const HostList& signals) {
         CStringList items;
-        ForEachWhile<SignalCollectionProxy>(signals, [&](LPDISPATCH signal) {
-            if (signal == nullptr)
-                return true;
+        ForEachElement(signals, [&](LPDISPATCH signal) {
             const HostRef protocol(Ask<SignalProxy>(signal, &SignalProxy::GetProtocol));
             const std::unique_ptr<ElementPublisher> owner =
                 protocol ? MakePublisher(PublisherKind::Protocol, protocol.get()) : nullptr;
             if (owner && owner->IsPublished()) {
                 BOOL out = FALSE;
-                const HostRef outSignals(Ask<ProtocolProxy>(protocol.get(), &ProtocolProxy::GetOutSignals));
-                ForEachWhile<SignalCollectionProxy>(outSignals.get(), [&](LPDISPATCH each) {
+                ForEachElement(ReadList<&ProtocolProxy::GetOutSignals>(protocol.get()), [&](LPDISPATCH each) {
                     out = each == signal;
                     return !out;
                 });
@@ -301,30 +274,24 @@ void ElementPublisher::WriteTransitionBody(CPageFile& file, LPDISPATCH transitio
             } else {
                 items.AddTail(NameOrNotNamed(Ask<SignalProxy>(signal, &SignalProxy::GetName)));
             }
-            return true;
         });
         NoneIfEmpty(items);
         WriteListTable(file, items, LoadResString(IDS_SIGNALS));
     };
     // A port linked to its page when the run writes it, else named.
-    auto portEntries = [&](LPDISPATCH ports) {
+    auto portEntries = [&](const HostList& ports) {
         CStringList items;
-        ForEachWhile<PortCollectionProxy>(ports, [&](LPDISPATCH port) {
-            if (port == nullptr)
-                return true;
+        ForEachElement(ports, [&](LPDISPATCH port) {
             const CString path = sections::PortPagePath(port);
             if (!path.IsEmpty())
                 items.AddTail(ElementPageLink(port, path, nullptr));
             else
                 items.AddTail(NameOrNotNamed(Ask<PortProxy>(port, &PortProxy::GetName)));
-            return true;
         });
         NoneIfEmpty(items);
         WriteListTable(file, items, LoadResString(IDS_PORTS));
     };
-    ForEachWhile<TriggerCollectionProxy>(triggers.get(), [&](LPDISPATCH trigger) {
-        if (trigger == nullptr)
-            return true;
+    ForEachElement(triggers, [&](LPDISPATCH trigger) {
         const CString text = Ask<TriggerProxy>(trigger, &TriggerProxy::GetText);
         const HostRef event(Ask<TriggerProxy>(trigger, &TriggerProxy::GetEvent));
         const CString kind = event ? Ask<EventProxy>(event.get(), &EventProxy::GetTypeName) : CString();
@@ -333,18 +300,13 @@ void ElementPublisher::WriteTransitionBody(CPageFile& file, LPDISPATCH transitio
             WriteLine(file, LabelledTextBlock(Ask<EventProxy>(event.get(), &EventProxy::GetName), text));
         } else if (kind == "ProtocolRoleEvent") {
             WriteLine(file, "<BR><BR>");
-            const HostRef signals(
-                Ask<ProtocolRoleEventProxy>(event.get(), &ProtocolRoleEventProxy::GetSignals));
-            signalEntries(signals.get());
+            signalEntries(ReadList<&ProtocolRoleEventProxy::GetSignals>(event.get()));
             WriteLine(file, smallText(text));
         } else if (kind == "PortEvent") {
             WriteLine(file, "<BR><BR>");
-            const HostRef signals(Ask<PortEventProxy>(event.get(), &PortEventProxy::GetSignals));
-            const HostRef ports(Ask<PortEventProxy>(event.get(), &PortEventProxy::GetPorts));
-            signalEntries(signals.get());
-            portEntries(ports.get());
+            signalEntries(ReadList<&PortEventProxy::GetSignals>(event.get()));
+            portEntries(ReadList<&PortEventProxy::GetPorts>(event.get()));
             WriteLine(file, smallText(text));
         }
-        return true;
     });
 }

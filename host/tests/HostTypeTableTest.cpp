@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string_view>
 
 using namespace simhost;
 using ::testing::HasSubstr;
@@ -42,6 +44,52 @@ TEST(HostTypeTable, TheStandardTableHoldsTogetherAndAnswersEveryRow) {
     for (const HostOperation& op : HostOperations())
         EXPECT_TRUE(answered.contains(HostOperationName(op)))
             << "no host type answers " << HostOperationName(op);
+}
+
+// Every list row of the operations table names an operation that gives an object, a collection
+// proxy of the table, and kinds that are host types; a kind that takes its sub-kinds ("Name+") is a
+// type or supertype some host type is.
+TEST(HostTypeTable, TheListRowsNameTheHostsOperationsAndKinds) {
+    struct ListRow {
+        const char* proxy;
+        const char* operation;
+        const char* collection;
+        std::string_view kinds;
+    };
+    static constexpr ListRow kLists[] = {
+#define HOST_PROXY(Proxy)
+#define HOST_OP(Proxy, Operation, Call, Dispid, Args, Result)
+#define HOST_PROXY_END(Proxy)
+#define HOST_LIST(Proxy, Operation, Collection, Kinds) {#Proxy, #Operation, #Collection, Kinds},
+#include "hostmodel/HostOperations.def"
+#undef HOST_LIST
+#undef HOST_PROXY_END
+#undef HOST_OP
+#undef HOST_PROXY
+    };
+    std::shared_ptr<const HostTypeTable> table = HostTypeTable::Standard();
+    for (const ListRow& row : kLists) {
+        SCOPED_TRACE(std::string(row.proxy) + "::" + row.operation);
+        const HostOperation* op = FindHostOperation(row.proxy, row.operation);
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->result, HostResultKind::kOBJECT);
+        const HostOperation* getAt = FindHostOperation(row.collection, "GetAt");
+        ASSERT_NE(getAt, nullptr) << row.collection;
+        EXPECT_EQ(getAt->result, HostResultKind::kOBJECT);
+        for (std::string_view kinds = row.kinds; !kinds.empty();) {
+            const std::size_t blank = kinds.find(' ');
+            std::string_view kind = kinds.substr(0, blank);
+            kinds = blank == std::string_view::npos ? std::string_view() : kinds.substr(blank + 1);
+            if (kind.ends_with('+')) {
+                kind.remove_suffix(1);
+                EXPECT_TRUE(std::any_of(table->All().begin(), table->All().end(),
+                                        [&](const HostType& type) { return type.IsA(kind); }))
+                    << kind;
+            } else {
+                EXPECT_NE(table->Find(kind), nullptr) << kind;
+            }
+        }
+    }
 }
 
 TEST(HostTypeTable, TypesAnswerTheDispidsOfTheirInterfaces) {

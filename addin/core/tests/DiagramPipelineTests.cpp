@@ -276,8 +276,7 @@ TEST(SampleDiagram, MapAreasLieOverTheShapesTheHostDrew) {
              .diagramName = "Control Overview",
              .diagram = diagram,
              .collectRegions = [&](CPtrList& regions) {
-                 const HostRef views(DiagramProxy(diagram, FALSE).GetItemViews());
-                 ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+                 ForEachElement(ReadList<&DiagramProxy::GetItemViews>(diagram), [&](LPDISPATCH view) {
                      const auto* hostView = dynamic_cast<simhost::HostObject*>(view);
                      const simhost::HostObject* element =
                          hostView->ObjectAt(simhost::OperationDispid("ItemViewProxy", "GetModelElement"));

@@ -1,5 +1,6 @@
 #include "core/ElementPublisher.h"
 
+#include "core/HostCollections.h"
 #include "core/PageFile.h"
 #include "core/tests/PageTestAids.h"
 #include "core/tests/TestAids.h"
@@ -172,27 +173,28 @@ TEST_F(LinksTest, LinkTablesLinkWhatIsPublished) {
         return kTableOpenLine + "<TR>" + LabelCellOf(title) + cells + "</TR>\n" + kTableCloseLine;
     };
     struct Case {
-        void (ElementPublisher::*write)(CPageFile&, LPDISPATCH, const CString&) const;
-        const char* collection;
+        void (ElementPublisher::*write)(CPageFile&, const HostList&, const CString&) const;
+        HostList (*read)(LPDISPATCH owner);
+        const char* owner;
         std::string expected;
     };
     const Case cases[] = {
-        {&ElementPublisher::WritePackageLinkTable, "LV.GetSubPackages",
+        {&ElementPublisher::WritePackageLinkTable, ReadList<&LogicalPackageProxy::GetSubPackages>, "LV",
          table("Packages", cell(Link("logpkgshown/logpkgshown.htm", "Shown&nbsp;&amp;&nbsp;Told")) +
                                cell("Hidden &lt;A&amp;B&gt;"))},
-        {&ElementPublisher::WriteClassifierLinkTable, "SHOWN.GetClasses",
+        {&ElementPublisher::WriteClassifierLinkTable, ReadList<&LogicalPackageProxy::GetClasses>, "SHOWN",
          table("Packages", cell(Link("logpkgshown/classc1.htm", "Motor")) +
                                cell(Link("logpkgshown/classc3.htm", "Plain&nbsp;Box")))},
-        {&ElementPublisher::WriteInterfaceLinkTable, "model.GetAllClasses",
+        {&ElementPublisher::WriteInterfaceLinkTable, ReadList<&ModelProxy::GetAllClasses>, "model",
          table("Packages", cell(Link("logpkgshown/classc1.htm", "Motor")) + cell("Gear&lt;T&gt;"))},
         // A capsule is no interface class, whatever its stereotype.
-        {&ElementPublisher::WriteInterfaceLinkTable, "SHOWN.GetCapsules", ""},
-        {&ElementPublisher::WritePackageLinkTable, "HIDDEN.GetClassDiagrams", ""},
+        {&ElementPublisher::WriteInterfaceLinkTable, ReadList<&LogicalPackageProxy::GetCapsules>, "SHOWN", ""},
+        {&ElementPublisher::WritePackageLinkTable, ReadList<&LogicalPackageProxy::GetClassDiagrams>, "HIDDEN", ""},
     };
     for (const Case& c : cases) {
         CPageFile page;
-        (top.*c.write)(page, Find(c.collection), "Packages");
-        EXPECT_EQ(Written(page), c.expected) << c.collection;
+        (top.*c.write)(page, c.read(Find(c.owner)), "Packages");
+        EXPECT_EQ(Written(page), c.expected) << c.owner;
     }
 }
 

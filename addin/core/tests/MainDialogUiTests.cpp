@@ -2,6 +2,7 @@
 // package tree, View, the root-file dialog, Diagram Options and help.
 #include "core/MainDialog.h"
 
+#include "core/Helpers.h"
 #include "core/VHYXOInterface.h"
 #include "core/tests/TestAids.h"
 #include "htmlhelp/htmlhelp.h"
@@ -219,6 +220,34 @@ TEST_F(MainDialogUi, TreeShowsThePackageRootsWithUnloadedPackagesMarked) {
                   Unselected);
     });
     Show();
+}
+
+// An element of another kind among a package's sub-packages stays out of the tree without a word
+// while the dialog comes up, and every run tells it once.
+TEST_F(MainDialogUi, AWrongKindAmongSubPackagesIsLeftOutOfTheTreeAndToldInEveryRun) {
+    std::string model = Model(HelpFile());
+    const std::string marker = R"("GetSubPackages": [)";
+    model.insert(model.find(marker) + marker.size(), R"({"id": "cld", "type": "ClassDiagram", "GetName": "Main"}, )");
+    const fs::path site = scratch_ / "site";
+    fs::create_directories(site);
+    WriteStore(Store(), {{"RootFileName", (site / "index.html").string()}, {"LevelOfDetail", "1"}, {"DiagramType", "0"}});
+    const std::string told =
+        R"("Main", a ClassDiagram, is listed among the sub-packages of "Logical View"; it is left out.)";
+    ui_.Observe("the tree", [](CWnd& main) {
+        std::vector<std::string> rows;
+        for (const ui::TreeRow& row : ui::TreeRows(main, IDC_PACKAGE_TREE))
+            rows.push_back(row.path);
+        EXPECT_THAT(rows, ElementsAre("Logical View", "Logical View/Lamps (Unloaded)",
+                                      "Logical View/Lamps (Unloaded)/Bulbs", "Logical View/Broken (Unloaded)",
+                                      "Component View", "Deployment View"));
+    });
+    ui_.ActOnTreeItem(IDC_PACKAGE_TREE, "Logical View", ui::TreeAction::ClickStateIcon).In(kCaption);
+    ui_.Click(IDOK).In(kCaption);
+    ui_.ExpectMessageBox(told, IDOK, "Publishing HTML");
+    ui_.Click(IDOK).In(kCaption);
+    ui_.ExpectMessageBox(LoadResString(IDS_FILES_FOUND).GetString(), IDYES, "Publishing HTML");
+    ui_.ExpectMessageBox(told, IDOK, "Publishing HTML");
+    Show(model);
 }
 
 // A host error while the tree is filled costs only what it touches: it is reported once, and

@@ -3,6 +3,7 @@
 #include "sections/tests/SectionTestAids.h"
 
 #include "core/Helpers.h"
+#include "core/HostCollections.h"
 #include "resources/ResourceIds.h"
 #include "ui/uidriver.h"
 #include "win/files.h"
@@ -22,9 +23,8 @@ class Attributes : public MembersSite {
 protected:
     // The attribute pages of an element's own attributes, written into Motor's folder.
     void PublishAttributesOf(const char* id, BOOL withContents) {
-        const HostRef attributes(Ask<ClassifierProxy>(Find(id), &ClassifierProxy::GetAttributes));
         Publisher(PublisherKind::Class, id)
-            .PublishAttributePages(attributes.get(), kMotorFolder, withContents);
+            .PublishAttributePages(ReadList<&ClassifierProxy::GetAttributes>(Find(id)), kMotorFolder, withContents);
     }
     std::string InFolder(const std::string& name) const { return kMotorFolder + name; }
 };

@@ -38,9 +38,8 @@ protected:
 
     // PublishClassDiagrams of the package's class diagrams, on the package's publisher.
     int PublishDiagramsOf(const char* package) {
-        const HostRef diagrams(
-            Ask<LogicalPackageProxy>(Find(package), &LogicalPackageProxy::GetClassDiagrams));
-        return Publisher(PublisherKind::LogicalPackage, package).PublishClassDiagrams(diagrams.get());
+        return Publisher(PublisherKind::LogicalPackage, package)
+            .PublishClassDiagrams(ReadList<&LogicalPackageProxy::GetClassDiagrams>(Find(package)));
     }
 
     std::string InShown(const std::string& name) const { return Read(kShown + name); }
@@ -174,8 +173,7 @@ protected:
                            const std::vector<std::pair<std::string, std::string>>& linked) {
         ExpectFile(stem + ".htm", expected);
         std::map<std::string, simhost::ViewShape> shapes;
-        const HostRef views(Ask<DiagramProxy>(diagram, &DiagramProxy::GetItemViews));
-        ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+        ForEachElement(ReadList<&DiagramProxy::GetItemViews>(diagram), [&](LPDISPATCH view) {
             const auto* hostView = dynamic_cast<simhost::HostObject*>(view);
             const simhost::HostObject* shown =
                 hostView->ObjectAt(simhost::OperationDispid("ItemViewProxy", "GetModelElement"));

@@ -1,6 +1,7 @@
 // Message, instance and sequence-diagram pages of the interactions of interactions.json (see
 // SectionTestAids.h for what is published), written by the package Shown and by the classifiers
 // that own the other interactions.
+#include "core/HostCollections.h"
 #include "core/PageFile.h"
 #include "sections/tests/SectionTestAids.h"
 #include "testsupport/ImageMaps.h"
@@ -20,20 +21,13 @@ using ::testing::Not;
 
 class Interactions : public InteractionsSite {
 protected:
-    // The collection an interaction gives (a counted reference).
-    LPDISPATCH Of(const char* interaction, LPDISPATCH (InteractionProxy::*collection)()) {
-        InteractionProxy proxy;
-        proxy.AttachDispatch(Find(interaction), FALSE);
-        return (proxy.*collection)();
-    }
     void PublishMessages(const ElementPublisher& publisher, const char* interaction) {
-        const HostRef messages(Of(interaction, &InteractionProxy::GetMessages));
-        publisher.PublishMessagePages(messages.get());
+        publisher.PublishMessagePages(ReadList<&InteractionProxy::GetMessages>(Find(interaction)));
     }
     void PublishInstances(const ElementPublisher& publisher, const char* interaction,
                           const char* collaboration) {
-        const HostRef instances(Of(interaction, &InteractionProxy::GetInstances));
-        publisher.PublishInstancePages(instances.get(), collaboration ? Find(collaboration) : nullptr);
+        publisher.PublishInstancePages(ReadList<&InteractionProxy::GetInstances>(Find(interaction)),
+                                       collaboration ? Find(collaboration) : nullptr);
     }
 };
 

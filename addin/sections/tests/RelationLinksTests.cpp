@@ -1,5 +1,6 @@
 // Links to elements and relations, and the pages of component dependencies, class dependencies and
 // generalizations, over the fixture model (see SectionTestAids.h for what is published).
+#include "core/HostCollections.h"
 #include "core/PageFile.h"
 #include "sections/tests/SectionTestAids.h"
 
@@ -108,9 +109,9 @@ TEST_F(RelationLinks, AssociationLinks) {
 TEST_F(RelationLinks, AssociationListLinksTheAssociationsWhosePagesAreWritten) {
     StartRun(2);
     const ElementPublisher& motor = Publisher(PublisherKind::Class, "cls-motor");
-    const HostRef associations(Ask<ClassifierProxy>(Find("cls-motor"), &ClassifierProxy::GetAssociations));
     CPageFile page;
-    motor.WriteAssociationList(page, associations.get(), "My Associations", "");
+    motor.WriteAssociationList(page, ReadList<&ClassifierProxy::GetAssociations>(Find("cls-motor")), "My Associations",
+                               "");
     EXPECT_EQ(Written(page), kTableOpenLine + "<TR>" + LabelCellOf("My&nbsp;Associations") +
                                  ValueCellOf(FrameLink("../../looseends/assassoc-drives.htm", "drives")) +
                                  ValueCellOf(FrameLink("../../looseends/assassoc-watches.htm", "watches")) +
@@ -119,8 +120,8 @@ TEST_F(RelationLinks, AssociationListLinksTheAssociationsWhosePagesAreWritten) {
                                  kEmptyCell + kEmptyCell + kEmptyCell + "</TR>\n" + kTableCloseLine);
 
     CPageFile empty;
-    const HostRef none(Ask<ClassifierProxy>(Find("cls-gear"), &ClassifierProxy::GetAttributes));
-    motor.WriteAssociationList(empty, none.get(), "Nothing", nullptr);
+    motor.WriteAssociationList(empty, ReadList<&ClassifierProxy::GetAttributes>(Find("cls-gear")), "Nothing",
+                               nullptr);
     EXPECT_EQ(Written(empty), "");
 }
 

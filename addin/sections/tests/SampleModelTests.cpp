@@ -132,11 +132,9 @@ TEST(SampleModel, WritesItsInteractionsAndCollaborationsWithPicturesAndMaps) {
             const std::unique_ptr<ElementPublisher> publisher = MakePublisherOfType(
                 Ask<ModelElementProxy>(host.Find(owner), &ModelElementProxy::GetTypeName), host.Find(owner));
             InteractionProxy interaction(host.Find(id), FALSE);
-            const HostRef messages(interaction.GetMessages());
-            const HostRef instances(interaction.GetInstances());
             const HostRef diagram(interaction.GetSequenceDiagram());
-            publisher->PublishMessagePages(messages.get());
-            publisher->PublishInstancePages(instances.get(), nullptr);
+            publisher->PublishMessagePages(ReadList<&InteractionProxy::GetMessages>(host.Find(id)));
+            publisher->PublishInstancePages(ReadList<&InteractionProxy::GetInstances>(host.Find(id)), nullptr);
             const HostRef package(Ask<ClassifierProxy>(host.Find(owner), &ClassifierProxy::GetParentPackage));
             publisher->PublishSequenceDiagram(
                 Ask<LogicalPackageProxy>(package.get(), &LogicalPackageProxy::GetName), diagram.get());
@@ -150,8 +148,7 @@ TEST(SampleModel, WritesItsInteractionsAndCollaborationsWithPicturesAndMaps) {
         const testsupport::PictureFile picture = testsupport::ReadPicture(site / (stem + ".png"));
         ASSERT_EQ(picture.format, "png");
         std::map<std::string, simhost::ViewShape> shapes;
-        const HostRef views(Ask<DiagramProxy>(host.Find("sqd-lamptest"), &DiagramProxy::GetItemViews));
-        ForEachElement<ItemViewCollectionProxy>(views.get(), [&](LPDISPATCH view) {
+        ForEachElement(ReadList<&DiagramProxy::GetItemViews>(host.Find("sqd-lamptest")), [&](LPDISPATCH view) {
             const auto* hostView = dynamic_cast<simhost::HostObject*>(view);
             const simhost::HostObject* element =
                 hostView->ObjectAt(simhost::OperationDispid("ItemViewProxy", "GetModelElement"));

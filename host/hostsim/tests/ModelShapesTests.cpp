@@ -13,10 +13,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -260,13 +263,13 @@ TEST_F(ModelShapes, ElementsListedWhereTheirKindDoesNotBelongAreLeftOut) {
 // page links it, the rest of its list is published, and the run ends with errors.
 TEST_F(ModelShapes, WrongKindsInMembersTransitionsUseCasesAndComponentsAreLeftOut) {
     const WrongKind cases[] = {
-        {"\"total\", a Attribute, is listed among the operations of \"Cart\"",
+        {"\"total\", an Attribute, is listed among the operations of \"Cart\"",
          "logicalview/logpkgpkg-shop/opop-clear.htm", false},
         {"\"Busy\", a CompositeState, is listed among the transitions of \"Idle\"",
          "logicalview/logpkgpkg-shop/trngoidlesm-k.htm", false},
         {"\"Wire\", a Protocol, is listed among the use cases of \"Use Case View\"", "usecaseview/ucuc-order.htm",
          true},
-        {"\"Cart\", a Class, is listed among the contained components of \"Bins\"",
+        {"\"Cart\", a Class, is listed among the components of \"Bins\"",
          "componentview/cpkgcpkg-bins/compcomp-core.htm", true},
     };
     ExpectWrongKindsLeftOut("listed", cases, true);
@@ -280,13 +283,114 @@ TEST_F(ModelShapes, WrongKindsInMembersTransitionsUseCasesAndComponentsAreLeftOu
 // ends with errors.
 TEST_F(ModelShapes, WrongKindsInAnalysisMachinesAreLeftOut) {
     const WrongKind cases[] = {
-        {"\"Stray\", a AnalysisActivityState, is listed among the transitions of \"Begin\"", "logicalview/logpkgpkg-flow/trnat-go.htm", true},
-        {"\"Lane X\", a AnalysisSwimLane, is listed among the entry actions of \"Work\"", "logicalview/logpkgpkg-flow/actac-log.htm", false},
-        {"\"Which\", a AnalysisDecision, is listed among the messages of \"Work\"", "logicalview/logpkgpkg-flow/messagesof-out.htm", true},
-        {"\"Box\", a AnalysisObject, is listed among the decisions of \"Steps\"", "logicalview/logpkgpkg-flow/decisionsad-ok.htm", true},
+        {"\"Stray\", an AnalysisActivityState, is listed among the transitions of \"Begin\"", "logicalview/logpkgpkg-flow/trnat-go.htm", true},
+        {"\"Lane X\", an AnalysisSwimLane, is listed among the entry actions of \"Work\"", "logicalview/logpkgpkg-flow/actac-log.htm", false},
+        {"\"Which\", an AnalysisDecision, is listed among the object flows of \"Work\"", "logicalview/logpkgpkg-flow/messagesof-out.htm", true},
+        {"\"Box\", an AnalysisObject, is listed among the decisions of \"Steps\"", "logicalview/logpkgpkg-flow/decisionsad-ok.htm", true},
     };
     // Transition and flow pages stand at Basic only where a map leads to them.
     ExpectWrongKindsLeftOut("analysiskinds", cases, false);
+}
+
+// The files of a site by their paths in it, with their contents.
+std::map<std::string, std::string> SiteFiles(const fs::path& site) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(site))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), site).string()] = ReadFile(entry.path());
+    return files;
+}
+
+// An element listed where its kind does not belong, in a list of each kind of walk of the sample:
+// an instance list that holds a message end (which cut the whole package), sub-packages that hold
+// a class diagram (read for the package tree), and the lists of parameters, superclasses, component
+// instances, triggers, roles, class diagrams, devices, nested classes, analysis states and analysis
+// state machines. The run
+// tells each by its name and kind, the list and whose list it is, once; counts each (exit 3); and
+// writes the site the sample has without them, every page and contents file as it is.
+TEST_F(ModelShapes, AWrongKindInAnyListIsToldAndTheRestIsPublished) {
+    const struct {
+        const char* owner;
+        const char* list; // the owner's key in the model file
+        const char* element;
+        const char* told;
+    } rows[] = {
+        {"int-crossing", "GetInstances", "su-set-send",
+         R"("", a MessageEnd, is listed among the instances of "Pedestrian Crossing")"},
+        {"pkg-logical", "GetSubPackages", "cld-main",
+         R"("Main", a ClassDiagram, is listed among the sub-packages of "Logical View")"},
+        {"op-setphase", "GetParameters", "cls-lamp", R"("Lamp", a Class, is listed among the parameters of "setPhase")"},
+        {"cls-ledlamp", "GetSuperclasses", "attr-green",
+         R"("greenTime", an Attribute, is listed among the superclasses of "LedLamp")"},
+        {"proc-main", "GetComponentInstances", "dev-modem",
+         R"("Modem", a Device, is listed among the component instances of "Main Board")"},
+        {"tr-resume", "GetTriggers", "tr-init", R"("Initial", a Transition, is listed among the triggers of "resume")"},
+        // Lists that hold nothing else: no "Triggers:" heading, no contents file for the empty
+        // package's record to lead to, and the capsule's activity models still come from its
+        // analysis model.
+        {"tr-init", "GetTriggers", "dev-heater", R"("Cabinet Heater", a Device, is listed among the triggers of "Initial")"},
+        {"pkg-empty", "GetClasses", "dev-heater", R"("Cabinet Heater", a Device, is listed among the classes of "Empty")"},
+        {"cap-junction", "GetAnalysisStateMachines", "dev-heater",
+         R"("Cabinet Heater", a Device, is listed among the analysis state machines of "JunctionController")"},
+        {"collab-crossing", "GetClassifierRoles", "inst-ped",
+         R"("aPedestrian", an InteractionInstance, is listed among the classifier roles of "Crossing Scenario")"},
+        {"pkg-control", "GetClassDiagrams", "cls-lamp",
+         R"("Lamp", a Class, is listed among the class diagrams of "Control")"},
+        {"dpkg-root", "GetDevices", "proc-pedestrian",
+         R"("Pedestrian Unit", a Processor, is listed among the devices of "Deployment View")"},
+        {"cls-timing", "GetNestedClasses", "cap-light",
+         R"("TrafficLight", a Capsule, is listed among the nested classes of "Timing")"},
+        {"asm-crossing", "GetAllStates", "of-request",
+         R"("request", an AnalysisObjectFlow, is listed among the states of "Crossing Activity")"},
+    };
+    const fs::path sample = testsupport::SourceTreeRoot() / "host" / "models";
+    fs::copy(sample / "docs", folder_ / "docs"); // the model's documents
+    nlohmann::json model = nlohmann::json::parse(ReadFile(sample / "junction.json"));
+    std::function<nlohmann::json*(nlohmann::json&, const std::string&)> find =
+        [&](nlohmann::json& value, const std::string& id) -> nlohmann::json* {
+        if (value.is_object() && value.value("id", "") == id)
+            return &value;
+        if (value.is_structured())
+            for (auto& item : value)
+                if (nlohmann::json* found = find(item, id))
+                    return found;
+        return nullptr;
+    };
+    // A package of no elements of its own, whose record then leads to no contents file of its folder.
+    (*find(model, "pkg-logical"))["GetSubPackages"].push_back(
+        {{"id", "pkg-empty"}, {"type", "LogicalPackage"}, {"GetName", "Empty"}, {"IsLoaded", true}});
+    const fs::path clean = folder_ / "clean.json";
+    const fs::path listed = folder_ / "listed.json";
+    std::ofstream(clean) << model.dump();
+    for (const auto& row : rows) {
+        nlohmann::json* owner = find(model, row.owner);
+        ASSERT_NE(owner, nullptr) << row.owner;
+        (*owner)[row.list].push_back(row.element);
+    }
+    std::ofstream(listed) << model.dump();
+
+    ASSERT_EQ(Publish(clean, "").exitCode, 0);
+    const std::map<std::string, std::string> sampleSite = SiteFiles(Site());
+    const Outcome run = Publish(listed, "");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    for (const auto& row : rows) {
+        const std::string told = std::string(row.told) + "; it is left out.";
+        const std::size_t at = run.output.find(told);
+        EXPECT_NE(at, std::string::npos) << told;
+        EXPECT_EQ(run.output.find(told, at + 1), std::string::npos) << told << " is told once";
+    }
+    EXPECT_THAT(run.output, HasSubstr("Published with errors: " + std::to_string(std::size(rows)) + " errors"));
+    EXPECT_THAT(run.output, Not(HasSubstr("Member not found")));
+    EXPECT_THAT(run.output, Not(HasSubstr("old version")));
+    const std::map<std::string, std::string> site = SiteFiles(Site());
+    EXPECT_EQ(site.size(), sampleSite.size());
+    for (const auto& [path, text] : sampleSite) {
+        const auto written = site.find(path);
+        if (written == site.end())
+            ADD_FAILURE() << path << " is not written";
+        else if (written->second != text)
+            ADD_FAILURE() << path << " differs from the sample's";
+    }
 }
 
 // A model "Deep" whose logical view holds the packages given (JSON objects, comma-separated) and
