@@ -170,6 +170,7 @@ void CMainDialog::FillPackageTree() {
         if (ReportExceptions([&] { package.Reset((model->*root.root)()); }))
             (this->*root.add)(TVI_ROOT, package.get());
     }
+    m_namesOfTree = Names();
 }
 
 void CMainDialog::AddLogicalPackageItem(HTREEITEM parent, LPDISPATCH package) {

@@ -141,4 +141,6 @@ private:
     CString m_packagesTooDeep; // the name of a package whose sub-packages are left out, or empty
     std::unordered_set<LPDISPATCH> m_packagesInTree; // each package stands once in the tree
     std::vector<CString> m_packagesListedAgain;      // what the run tells of those left out again
+    // The names the tree's publishers took for their folders and pages: every run starts from them.
+    RunNames m_namesOfTree;
 };

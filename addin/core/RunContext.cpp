@@ -10,9 +10,8 @@ namespace {
 RunContext* g_run = nullptr;
 }
 
-RunContext::RunContext() {
+RunContext::RunContext() : m_state(std::make_unique<RunState>()) {
     g_run = this;
-    CPageFile::StartRun();
 }
 
 RunContext::~RunContext() {
@@ -31,11 +30,52 @@ void PassOverHostError(CException* error) {
         error->Delete();
 }
 
+void NoteFileWritten(const CString& path) {
+    if (g_run != nullptr)
+        g_run->NoteFileWritten(path, false);
+}
+
+void NoteFileCopied(const CString& path) {
+    if (g_run != nullptr)
+        g_run->NoteFileWritten(path, true);
+}
+
+void RunContext::BeginRun(const RunNames& startNames) {
+    m_state = std::make_unique<RunState>(startNames);
+}
+
+void RunContext::NoteFileWritten(const CString& path, bool copied) {
+    CString written = path;
+    NormalizePath(written, FALSE);
+    const CString folder = GetOutputFolder();
+    if (folder.IsEmpty() || written.GetLength() <= folder.GetLength() ||
+        written.Left(folder.GetLength()) != folder)
+        return;
+    written = written.Mid(folder.GetLength());
+    if (copied)
+        m_state->files.NoteCopied(written);
+    else
+        m_state->files.NoteWritten(written);
+}
+
+void RunContext::NoteLinked(const CString& sitePath) {
+    CString* from = m_state->files.NoteLinked(sitePath);
+    if (from == nullptr)
+        return;
+    // The place is the file the writers write into now, as a site path.
+    if (const CString* path = CPageFile::InnermostOpenPath()) {
+        CString file = *path;
+        NormalizePath(file, FALSE);
+        const CString folder = GetOutputFolder();
+        *from = file.Left(folder.GetLength()) == folder ? file.Mid(folder.GetLength()) : file;
+    }
+}
+
 void RunContext::MakeRealFolderOnce(const CString& folder) {
-    if (m_realFolders.contains(folder))
+    if (m_state->realFolders.contains(folder))
         return;
     if (MakeRealFolder(folder))
-        m_realFolders.insert(folder);
+        m_state->realFolders.insert(folder);
 }
 
 BOOL RunContext::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {
@@ -65,10 +105,10 @@ bool RunContext::OwnsSitePaths(const CString& name, std::uint64_t owner) {
     bool owns = true;
     for (const CString* form : {&lower, &mapped}) {
         const std::uint64_t key = TakenNames::Hash(*form);
-        if (const std::uint64_t* taken = m_taken.Find(key))
+        if (const std::uint64_t* taken = m_state->names.taken.Find(key))
             owns = owns && *taken == owner;
         else
-            m_taken.Take(key, owner);
+            m_state->names.taken.Take(key, owner);
         if (mapped == lower)
             break;
     }
@@ -77,21 +117,21 @@ bool RunContext::OwnsSitePaths(const CString& name, std::uint64_t owner) {
 
 bool RunContext::SitePathsFree(const CString& name) const {
     const auto [lower, mapped] = SitePathForms(name);
-    return m_taken.Find(TakenNames::Hash(lower)) == nullptr &&
-           m_taken.Find(TakenNames::Hash(mapped)) == nullptr;
+    return m_state->names.taken.Find(TakenNames::Hash(lower)) == nullptr &&
+           m_state->names.taken.Find(TakenNames::Hash(mapped)) == nullptr;
 }
 
 void RunContext::TakeSitePaths(const CString& name) {
     const auto [lower, mapped] = SitePathForms(name);
-    m_taken.Take(TakenNames::Hash(lower), TakenNames::Generated);
-    m_taken.Take(TakenNames::Hash(mapped), TakenNames::Generated);
+    m_state->names.taken.Take(TakenNames::Hash(lower), TakenNames::Generated);
+    m_state->names.taken.Take(TakenNames::Hash(mapped), TakenNames::Generated);
 }
 
 CString RunContext::MakeTwinName(const CString& base, const CString& description) {
     CString stem;
     stem.Format("%s~%08x", static_cast<LPCTSTR>(base), static_cast<unsigned>(TextHash(description)));
     // Stems whose site paths read alike try the same names: they share one series.
-    int& count = m_taken.LastCount(SitePathForms(stem).second);
+    int& count = m_state->names.taken.LastCount(SitePathForms(stem).second);
     CString name;
     do {
         name = stem;
@@ -107,39 +147,39 @@ CString RunContext::ElementDistinctName(LPDISPATCH element, const CString& compo
     if (OwnsSitePaths(composed, ElementOwner(element)))
         return composed;
     const auto key = std::make_pair(element, composed);
-    if (const auto found = m_elementTwins.find(key); found != m_elementTwins.end())
+    if (const auto found = m_state->names.elementTwins.find(key); found != m_state->names.elementTwins.end())
         return found->second;
 
     const CString name = MakeTwinName(composed, distinguishing());
-    m_elementTwins.emplace(key, name);
+    m_state->names.elementTwins.emplace(key, name);
     return name;
 }
 
 CString RunContext::UnnamedElementName(LPDISPATCH element, const CString& composed) {
     const auto key = std::make_pair(element, composed);
-    if (const auto found = m_unnamed.find(key); found != m_unnamed.end())
+    if (const auto found = m_state->names.unnamed.find(key); found != m_state->names.unnamed.end())
         return found->second;
     CString lowerComposed = composed;
     lowerComposed.MakeLower();
-    int& count = m_unnamedCount[lowerComposed];
+    int& count = m_state->names.unnamedCount[lowerComposed];
     CString name;
     do {
         name.Format("%s~%d", static_cast<LPCTSTR>(composed), ++count);
     } while (!SitePathsFree(name));
     TakeSitePaths(name);
-    m_unnamed.emplace(key, name);
+    m_state->names.unnamed.emplace(key, name);
     return name;
 }
 
 void RunContext::PassOverHostError(CException* error) {
-    ++m_hostErrorsPassedOver;
+    ++m_state->hostErrorsPassedOver;
     TellPassedOverError(error);
 }
 
 void RunContext::PassOverTooDeep(const CString& elementName, UINT kindWordId) {
-    if (m_tooDeepTold)
+    if (m_state->tooDeepTold)
         return;
-    m_tooDeepTold = true;
+    m_state->tooDeepTold = true;
     CString kind = LoadResString(kindWordId);
     kind.MakeLower();
     CString text;

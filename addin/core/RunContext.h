@@ -4,15 +4,10 @@
 #pragma once
 
 #include "afx/afx.h"
-#include "core/DocumentCopies.h"
-#include "core/SiteMap.h"
-#include "core/TakenNames.h"
+#include "core/RunState.h"
 
 #include <functional>
-#include <map>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
+#include <memory>
 
 class CImageConverterDialog;
 class ElementPublisher;
@@ -82,18 +77,34 @@ public:
     // kMaxModelNesting levels (the kind word names what); every later time is left untold.
     void PassOverTooDeep(const CString& elementName, UINT kindWordId);
     // The host errors passed over so far in the run.
-    int HostErrorsPassedOver() const { return m_hostErrorsPassedOver; }
+    int HostErrorsPassedOver() const { return m_state->hostErrorsPassedOver; }
 
     // The file documents copied into the site in this run.
-    DocumentCopies& Documents() { return m_documents; }
+    DocumentCopies& Documents() { return m_state->documents; }
     // The names of the folders and files the run writes.
-    SiteMap& Site() { return m_site; }
+    SiteMap& Site() { return m_state->names.site; }
+    // The files the run wrote or copied into its site, and the pages it linked.
+    const WrittenFiles& Files() const { return m_state->files; }
+    // A file the run wrote into its site (a full path): its own (WrittenFiles::NoteWritten), or a
+    // copy (WrittenFiles::NoteCopied). A path outside the output folder is no file of the site.
+    void NoteFileWritten(const CString& path, bool copied);
+    // A link to the page (a site path): the run notes it, with the file being written as the place
+    // of a page's first link while the page is not written yet.
+    void NoteLinked(const CString& sitePath);
+    // What page files keep for the run (core/PageFile.h).
+    PageFilesOfRun& PageFiles() { return m_state->pageFiles; }
+    // The run's number (RunState::number).
+    unsigned long RunNumber() const { return m_state->number; }
 
 protected:
     // A run is the current one (GetMainDialog) from its construction until it is destroyed or a
-    // newer one is constructed.
+    // newer one is constructed. It starts as a fresh run.
     RunContext();
     virtual ~RunContext();
+    // A new run starts from the names given (those the package tree's publishers took): every state
+    // of the run before it is let go.
+    void BeginRun(const RunNames& startNames);
+    const RunNames& Names() const { return m_state->names; }
     // Tells a host error passed over, and deletes it; a stand-in run only deletes it.
     virtual void TellPassedOverError(CException* error);
     // Tells an error of the model the run went past; a stand-in run tells nothing.
@@ -111,15 +122,7 @@ private:
     // taken.
     CString MakeTwinName(const CString& base, const CString& description);
 
-    TakenNames m_taken;                               // the names taken, lower case, and by whom
-    std::map<std::pair<LPDISPATCH, CString>, CString> m_elementTwins; // element, composed -> its name
-    std::map<std::pair<LPDISPATCH, CString>, CString> m_unnamed; // element, composed -> its name
-    std::unordered_map<CString, int> m_unnamedCount;             // composed, lower case -> counts given
-    std::unordered_set<CString> m_realFolders;                   // folders made sure of in this run
-    int m_hostErrorsPassedOver = 0;
-    DocumentCopies m_documents;
-    SiteMap m_site;
-    bool m_tooDeepTold = false;
+    std::unique_ptr<RunState> m_state;
 };
 
 // The current run: the main dialog while there is one, or null. Publishers take it when they are
@@ -128,3 +131,6 @@ RunContext* GetMainDialog();
 
 // RunContext::PassOverHostError of the current run; without a run the error is only deleted.
 void PassOverHostError(CException* error);
+// RunContext::NoteFileWritten of the current run, if any: a file it wrote itself, or one it copied.
+void NoteFileWritten(const CString& path);
+void NoteFileCopied(const CString& path);

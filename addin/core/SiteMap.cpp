@@ -2,7 +2,6 @@
 
 #include "core/Helpers.h"
 #include "resources/ResourceIds.h"
-#include "win/files.h"
 
 namespace {
 // The longest name of one level (file systems take 255 bytes; the extension, and a twin's mark, are
@@ -134,9 +133,10 @@ CString SiteMap::NaturalParentFolder(const CString& folder) {
     return slash >= 0 ? withoutLast.Left(slash + 1) : CString();
 }
 
-CString SiteMap::Stem(const CString& folder, const CString& prefix, const CString& name, const CString& more) {
+CString SiteMap::Stem(const CString& folder, const CString& prefix, const CString& name, const CString& more,
+                      LPDISPATCH element) {
     return Place(KeyOf('S', folder, prefix, name, more), folder, StemLevel(prefix, name, more), "",
-                 kStemForms);
+                 kStemForms, element);
 }
 
 bool SiteMap::IsFree(const CString& path, const char* const* extensions, std::uint64_t owner) const {
@@ -156,9 +156,12 @@ void SiteMap::Take(const CString& path, const char* const* extensions, std::uint
 }
 
 CString SiteMap::Place(const CString& key, const CString& folder, const CString& level, const char* tail,
-                       const char* const* extensions) {
-    if (const auto found = m_placed.find(key); found != m_placed.end())
-        return found->second;
+                       const char* const* extensions, LPDISPATCH element) {
+    if (const auto found = m_placed.find(key); found != m_placed.end()) {
+        if (found->second.element == nullptr)
+            found->second.element = element;
+        return found->second.path;
+    }
     const std::uint64_t owner = TakenNames::Hash(key);
     CString path = folder + level;
     if (!IsFree(path, extensions, owner)) {
@@ -170,30 +173,20 @@ CString SiteMap::Place(const CString& key, const CString& folder, const CString&
     }
     Take(path, extensions, owner);
     path += tail;
-    m_placed.emplace(key, path);
+    m_placed.emplace(key, Placed{path, element});
     return path;
 }
 
-void SiteMap::NoteLinked(const CString& sitePath) {
-    const std::uint64_t hash = TakenNames::Hash(sitePath);
-    if (m_written.Find(hash) == nullptr)
-        m_linkedUnwritten.emplace(hash, sitePath);
-}
-
-void SiteMap::NoteWritten(const CString& sitePath) {
-    const std::uint64_t hash = TakenNames::Hash(sitePath);
-    m_written.Take(hash, hash);
-    m_linkedUnwritten.erase(hash);
-}
-
-bool SiteMap::WasWritten(const CString& sitePath) const {
-    return m_written.Find(TakenNames::Hash(sitePath)) != nullptr;
-}
-
-std::set<std::string> SiteMap::UnwrittenPages(const CString& outputFolder) const {
-    std::set<std::string> pages;
-    for (const auto& [hash, path] : m_linkedUnwritten)
-        if (!FileExists(outputFolder + path))
-            pages.insert(std::string(path));
-    return pages;
+std::unordered_map<std::string, LPDISPATCH>
+SiteMap::ElementsOfStems(const std::set<std::string>& stems) const {
+    std::unordered_map<std::string, LPDISPATCH> elements;
+    if (stems.empty())
+        return elements;
+    for (const auto& [key, placed] : m_placed) {
+        if (placed.element == nullptr)
+            continue;
+        if (const auto stem = stems.find(std::string(placed.path)); stem != stems.end())
+            elements.emplace(*stem, placed.element);
+    }
+    return elements;
 }
