@@ -62,13 +62,17 @@ void RunContext::NoteLinked(const CString& sitePath) {
     CString* from = m_state->files.NoteLinked(sitePath);
     if (from == nullptr)
         return;
-    // The place is the file the writers write into now, as a site path.
-    if (const CString* path = CPageFile::InnermostOpenPath()) {
-        CString file = *path;
-        NormalizePath(file, FALSE);
-        const CString folder = GetOutputFolder();
-        *from = file.Left(folder.GetLength()) == folder ? file.Mid(folder.GetLength()) : file;
-    }
+    // The place is the file the writers write into now (its whole path; the site path is made of
+    // it only for a page that is told).
+    if (const CString* path = CPageFile::InnermostOpenPath())
+        *from = *path;
+}
+
+CString RunContext::SitePathOfFile(const CString& path) const {
+    CString file = path;
+    NormalizePath(file, FALSE);
+    const CString folder = GetOutputFolder();
+    return file.Left(folder.GetLength()) == folder ? file.Mid(folder.GetLength()) : file;
 }
 
 void RunContext::MakeRealFolderOnce(const CString& folder) {

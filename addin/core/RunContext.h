@@ -91,6 +91,8 @@ public:
     // A link to the page (a site path): the run notes it, with the file being written as the place
     // of a page's first link while the page is not written yet.
     void NoteLinked(const CString& sitePath);
+    // The site path of a file of the site given by its whole path.
+    CString SitePathOfFile(const CString& path) const;
     // What page files keep for the run (core/PageFile.h).
     PageFilesOfRun& PageFiles() { return m_state->pageFiles; }
     // The run's number (RunState::number).

@@ -216,7 +216,8 @@ void TellUnwrittenPages(RunContext& run, const std::map<std::string, CString>& u
     for (const auto& [page, from] : unwritten)
         stems.insert(page.substr(0, page.size() - extension));
     const auto elements = run.Site().ElementsOfStems(stems);
-    for (const auto& [page, from] : unwritten) {
+    for (const auto& [page, linkingFile] : unwritten) {
+        const CString from = run.SitePathOfFile(linkingFile);
         CString text;
         const auto element = elements.find(page.substr(0, page.size() - extension));
         try {

@@ -17,7 +17,7 @@
 class WrittenFiles {
 public:
     // A link to the page. The first link to a page not written yet gives the place the run names for
-    // it, to be filled in by the caller (the file being written); every other link gives null.
+    // it (the file being written), to be filled in by the caller; every other link gives null.
     CString* NoteLinked(const CString& sitePath);
     // A file the run wrote itself (a page, a contents or documentation file): its links are the
     // run's own, and the run may mend them.
