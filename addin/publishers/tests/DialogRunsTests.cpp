@@ -1,6 +1,6 @@
-// Runs of the sample model through the main dialog as a user makes them one after another: two
-// Publishes in one dialog, a republish over a site after the model changed, and an element that
-// the model lists nowhere its page is written while a diagram still shows it.
+// Runs through the main dialog as a user makes them one after another: two Publishes in one dialog,
+// a republish over a site after the model changed, and an element that the model lists nowhere its
+// page is written while a diagram still shows it.
 #include "core/Helpers.h"
 #include "core/MainDialog.h"
 #include "core/VHYXOInterface.h"
@@ -93,7 +93,7 @@ fs::path SampleWithMoved(const fs::path& folder, const std::string& id) {
     return folder / "junction.json";
 }
 
-class SampleRuns : public ::testing::Test {
+class DialogRuns : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(UseResourceLibrary(), nullptr); }
 
@@ -128,7 +128,7 @@ protected:
 // The second Publish of a dialog publishes as the first did: the same root page name, the same
 // files (the document copies too) and no message; after a change of the settings it publishes as a
 // dialog does whose first Publish it is.
-TEST_F(SampleRuns, EachPublishOfADialogPublishesAsTheFirst) {
+TEST_F(DialogRuns, EachPublishOfADialogPublishesAsTheFirst) {
     simhost::Host host(kModels / "junction.json");
     const fs::path first = Site("first"), second = Site("second"), changed = Site("changed"),
                    alone = Site("alone");
@@ -149,10 +149,40 @@ TEST_F(SampleRuns, EachPublishOfADialogPublishesAsTheFirst) {
     EXPECT_EQ(FilesOf(changed), basicFiles);
 }
 
+// Two classes of one id take their names in the order the run meets them, and a run that asks for
+// the components a class is assigned to meets every assigned class early: each Publish of a dialog
+// meets them so, as its first did.
+TEST_F(DialogRuns, ElementsOfOneIdAreNamedAlikeInEachPublish) {
+    const auto host = simhost::Host::FromText(R"({"application": {"type": "Application",
+        "GetAddInManager": {"type": "AddInManager", "GetAddIns": [
+            {"id": "addin", "type": "AddIn", "GetName": "VeskelHY Plexivo"}]},
+        "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "M",
+            "GetFirstRootLogicalPackage": {"id": "lv", "type": "LogicalPackage", "GetName": "Logical View",
+                "IsRootPackage": true, "IsLoaded": true, "GetSubPackages": [
+                {"id": "first", "type": "LogicalPackage", "GetName": "First", "IsLoaded": true,
+                 "GetClasses": [{"id": "q", "type": "Class", "GetName": "Q", "GetNestedClasses": [
+                     {"id": "a", "type": "Class", "GetName": "A", "GetUniqueId": "twin"}]}]},
+                {"id": "second", "type": "LogicalPackage", "GetName": "Second", "IsLoaded": true,
+                 "GetClasses": [{"id": "r", "type": "Class", "GetName": "R", "GetNestedClasses": [
+                     {"id": "b", "type": "Class", "GetName": "B", "GetUniqueId": "twin"}]}]}]},
+            "GetRootComponentPackage": {"id": "cv", "type": "ComponentPackage", "GetName": "Component View",
+                "IsLoaded": true, "GetComponents": [
+                {"id": "c", "type": "Component", "GetName": "C", "GetAssignedClasses": ["b", "a"]}]},
+            "GetAllComponents": ["c"]
+        }}})");
+    const fs::path first = Site("first"), second = Site("second");
+    Publish(first / "index.html");
+    Publish(second / "index.html");
+    ShowDialog(*host);
+    const auto firstFiles = FilesOf(first);
+    EXPECT_THAT(firstFiles, Contains(::testing::Key("logicalview/logpkgsecond/classtwin.htm")));
+    EXPECT_EQ(FilesOf(second), firstFiles);
+}
+
 // An instance that its interaction no longer lists, moved into a view's point list, still stands
 // on its sequence diagram: the run tells it, with the diagram's page that linked it, and no link is
 // left to the page it did not write.
-TEST_F(SampleRuns, AnElementLinkedButListedNowhereItsPageIsWrittenIsTold) {
+TEST_F(DialogRuns, AnElementLinkedButListedNowhereItsPageIsWrittenIsTold) {
     simhost::Host host(SampleWithMoved(scratch / "model", "inst-loop"));
     const fs::path site = Site("site");
     Publish(site / "index.html");
@@ -167,7 +197,7 @@ TEST_F(SampleRuns, AnElementLinkedButListedNowhereItsPageIsWrittenIsTold) {
 
 // A republish after a class was moved out of its package's list: the first run's pages of the class
 // and its relations are no pages of the new site, and no file the new run writes leads to them.
-TEST_F(SampleRuns, ARepublishLeadsToNoPageOfTheEarlierRun) {
+TEST_F(DialogRuns, ARepublishLeadsToNoPageOfTheEarlierRun) {
     const fs::path site = Site("site");
     const auto linksLedLamp = [](const std::string& text) {
         return text.find("classcls-ledlamp.htm") != std::string::npos ||
