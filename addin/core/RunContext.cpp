@@ -59,20 +59,32 @@ void RunContext::NoteFileWritten(const CString& path, bool copied) {
 }
 
 void RunContext::NoteLinked(const CString& sitePath) {
-    CString* from = m_state->files.NoteLinked(sitePath);
+    WrittenFiles::Place* from = m_state->files.NoteLinked(sitePath);
     if (from == nullptr)
         return;
-    // The place is the file the writers write into now (its whole path; the site path is made of
-    // it only for a page that is told).
-    if (const CString* path = CPageFile::InnermostOpenPath())
-        *from = *path;
+    // The place is the file the writers write into now (its whole path; its site path is made only
+    // for a page that is told). A writer may make a link before it opens the page it goes into:
+    // the element the run is at stands for the place then.
+    if (const CString* path = CPageFile::InnermostOpenPath()) {
+        *from = {*path, true};
+    } else if (m_state->kindAtWork != 0) {
+        from->text.Format(LoadResString(IDS_LINKED_FROM_ELEMENT),
+                          static_cast<LPCTSTR>(LoadResString(m_state->kindAtWork)),
+                          static_cast<LPCTSTR>(m_state->nameAtWork));
+    }
 }
 
-CString RunContext::SitePathOfFile(const CString& path) const {
-    CString file = path;
+CString RunContext::PlaceText(const WrittenFiles::Place& place) const {
+    if (!place.isFile)
+        return place.text.IsEmpty() ? LoadResString(IDS_LINKED_FROM_UNKNOWN) : place.text;
+    CString file = place.text;
     NormalizePath(file, FALSE);
     const CString folder = GetOutputFolder();
-    return file.Left(folder.GetLength()) == folder ? file.Mid(folder.GetLength()) : file;
+    CString text;
+    text.Format(
+        LoadResString(IDS_LINKED_FROM_FILE),
+        static_cast<LPCTSTR>(file.Left(folder.GetLength()) == folder ? file.Mid(folder.GetLength()) : file));
+    return text;
 }
 
 void RunContext::MakeRealFolderOnce(const CString& folder) {
@@ -83,6 +95,8 @@ void RunContext::MakeRealFolderOnce(const CString& folder) {
 }
 
 BOOL RunContext::SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step) {
+    m_state->kindAtWork = kindWordId;
+    m_state->nameAtWork = name;
     CString text;
     text.Format(LoadResString(IDS_PUBLISHING_ELEMENT), static_cast<LPCTSTR>(LoadResString(kindWordId)), name);
     return SetStatus(text, step);

@@ -27,7 +27,8 @@ public:
     // Each gives the continue flag. While the flag is set, a text becomes the status line and a
     // step advances the progress; window messages are pumped in any case.
     virtual BOOL SetStatus(LPCTSTR text, BOOL step) = 0;
-    // "Publishing %s %s" with the kind word of the string table and the element's name.
+    // "Publishing %s %s" with the kind word of the string table and the element's name. The run is
+    // at the element from here on.
     BOOL SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step);
     // SetStatus without text or step.
     BOOL ContinuePublishing() { return SetStatus(nullptr, FALSE); }
@@ -91,8 +92,8 @@ public:
     // A link to the page (a site path): the run notes it, with the file being written as the place
     // of a page's first link while the page is not written yet.
     void NoteLinked(const CString& sitePath);
-    // The site path of a file of the site given by its whole path.
-    CString SitePathOfFile(const CString& path) const;
+    // The text that names a page's place (WrittenFiles::Place) in what the run tells.
+    CString PlaceText(const WrittenFiles::Place& place) const;
     // What page files keep for the run (core/PageFile.h).
     PageFilesOfRun& PageFiles() { return m_state->pageFiles; }
     // The run's number (RunState::number).

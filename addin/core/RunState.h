@@ -36,6 +36,10 @@ struct RunState {
     std::unordered_set<CString> realFolders; // folders made sure of in this run
     int hostErrorsPassedOver = 0;
     bool tooDeepTold = false;
+    // The element whose status the run posted last (RunContext::SetStatusForElement): its kind word
+    // and name.
+    UINT kindAtWork = 0;
+    CString nameAtWork;
     DocumentCopies documents;
     WrittenFiles files;
     PageFilesOfRun pageFiles;

@@ -1,6 +1,7 @@
 #include "core/SiteMap.h"
 
 #include "core/Helpers.h"
+#include "core/SiteFiles.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -178,15 +179,18 @@ CString SiteMap::Place(const CString& key, const CString& folder, const CString&
 }
 
 std::unordered_map<std::string, LPDISPATCH>
-SiteMap::ElementsOfStems(const std::set<std::string>& stems) const {
+SiteMap::ElementsOfPages(const std::set<std::string>& pages) const {
     std::unordered_map<std::string, LPDISPATCH> elements;
-    if (stems.empty())
+    if (pages.empty())
         return elements;
     for (const auto& [key, placed] : m_placed) {
         if (placed.element == nullptr)
             continue;
-        if (const auto stem = stems.find(std::string(placed.path)); stem != stems.end())
-            elements.emplace(*stem, placed.element);
+        // The element's page, and an analysis diagram's picture page, named after its text file.
+        for (const CString& path :
+             {placed.path + sitefile::kPage, placed.path + sitefile::kText + sitefile::kPage})
+            if (const auto page = pages.find(std::string(path)); page != pages.end())
+                elements.emplace(*page, placed.element);
     }
     return elements;
 }

@@ -70,9 +70,10 @@ public:
     // The text with separators and control characters below 0x20 made '_'.
     static CString PathCharsOf(const CString& text);
 
-    // The elements whose files have the stems given (site paths without extension), by stem: what
-    // Stem was told a stem stands for; a stem of no element (a file of the site's own) is left out.
-    std::unordered_map<std::string, LPDISPATCH> ElementsOfStems(const std::set<std::string>& stems) const;
+    // The elements whose pages (a stem and ".htm", or the ".txt.htm" an analysis diagram's picture
+    // page takes) are among the site paths given, by page: what Stem was told a stem stands for; a
+    // page of no element (a file of the site's own) is left out.
+    std::unordered_map<std::string, LPDISPATCH> ElementsOfPages(const std::set<std::string>& pages) const;
 
 private:
     // Whether every name the disk would see for the path (each with the extensions) is free or

@@ -209,17 +209,14 @@ std::string SitePathOfHref(std::string_view href, const std::string& folder) {
 
 namespace {
 
-// Tells each unwritten page (site path -> the file that linked it first) as an error of the run.
-void TellUnwrittenPages(RunContext& run, const std::map<std::string, CString>& unwritten) {
-    const std::size_t extension = std::char_traits<char>::length(sitefile::kPage);
-    std::set<std::string> stems;
-    for (const auto& [page, from] : unwritten)
-        stems.insert(page.substr(0, page.size() - extension));
-    const auto elements = run.Site().ElementsOfStems(stems);
-    for (const auto& [page, linkingFile] : unwritten) {
-        const CString from = run.SitePathOfFile(linkingFile);
+// Tells each unwritten page (site path -> the place of its first link) as an error of the run.
+void TellUnwrittenPages(RunContext& run, const std::map<std::string, WrittenFiles::Place>& unwritten,
+                        const std::set<std::string>& pages) {
+    const auto elements = run.Site().ElementsOfPages(pages);
+    for (const auto& [page, place] : unwritten) {
+        const CString from = run.PlaceText(place);
         CString text;
-        const auto element = elements.find(page.substr(0, page.size() - extension));
+        const auto element = elements.find(page);
         try {
             if (element != elements.end()) {
                 CString name = Ask<ModelElementProxy>(element->second, &ModelElementProxy::GetName);
@@ -255,14 +252,14 @@ bool ReadWhole(const CString& path, std::string& text) {
 } // namespace
 
 void TakeOutLinksToUnwrittenPages(RunContext& run) {
-    const std::map<std::string, CString> unwritten = run.Files().UnwrittenPages();
+    const std::map<std::string, WrittenFiles::Place> unwritten = run.Files().UnwrittenPages();
     const CString outputFolder = run.GetOutputFolder();
     if (unwritten.empty() || outputFolder.IsEmpty())
         return;
-    TellUnwrittenPages(run, unwritten);
     std::set<std::string> pages;
-    for (const auto& [page, from] : unwritten)
+    for (const auto& [page, place] : unwritten)
         pages.insert(page);
+    TellUnwrittenPages(run, unwritten, pages);
     const std::string contentsName(LoadResString(IDS_CONTENTS_FILE));
     const std::string_view pageExtension(sitefile::kPage);
     // Only the files the run wrote itself: a copy (a document, a viewer's file) is never changed.

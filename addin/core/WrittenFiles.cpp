@@ -1,6 +1,6 @@
 #include "core/WrittenFiles.h"
 
-CString* WrittenFiles::NoteLinked(const CString& sitePath) {
+WrittenFiles::Place* WrittenFiles::NoteLinked(const CString& sitePath) {
     const std::uint64_t hash = TakenNames::Hash(sitePath);
     if (m_written.Find(hash) != nullptr)
         return nullptr;
@@ -32,8 +32,8 @@ bool WrittenFiles::WasWritten(const CString& sitePath) const {
     return m_written.Find(TakenNames::Hash(sitePath)) != nullptr;
 }
 
-std::map<std::string, CString> WrittenFiles::UnwrittenPages() const {
-    std::map<std::string, CString> pages;
+std::map<std::string, WrittenFiles::Place> WrittenFiles::UnwrittenPages() const {
+    std::map<std::string, Place> pages;
     for (const auto& [hash, linked] : m_linkedUnwritten)
         pages.emplace(std::string(linked.path), linked.from);
     return pages;

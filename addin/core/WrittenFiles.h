@@ -16,9 +16,15 @@
 
 class WrittenFiles {
 public:
-    // A link to the page. The first link to a page not written yet gives the place the run names for
-    // it (the file being written), to be filled in by the caller; every other link gives null.
-    CString* NoteLinked(const CString& sitePath);
+    // Where a page was first linked: the file being written (its whole path), or else the element
+    // the run was at (a text that names it).
+    struct Place {
+        CString text;
+        bool isFile = false;
+    };
+    // A link to the page. The first link to a page not written yet gives its place, to be filled in
+    // by the caller; every other link gives null.
+    Place* NoteLinked(const CString& sitePath);
     // A file the run wrote itself (a page, a contents or documentation file): its links are the
     // run's own, and the run may mend them.
     void NoteWritten(const CString& sitePath);
@@ -39,7 +45,7 @@ public:
 
     // The pages linked and not written by the run, by site path, each with the place of its first
     // link.
-    std::map<std::string, CString> UnwrittenPages() const;
+    std::map<std::string, Place> UnwrittenPages() const;
 
 private:
     // Whether the path is noted as written now; false when it was already.
@@ -50,7 +56,7 @@ private:
     struct Linked {
         explicit Linked(const CString& page) : path(page) {}
         CString path;
-        CString from; // the place of the first link
+        Place from; // of the first link
     };
     std::unordered_map<std::uint64_t, Linked> m_linkedUnwritten; // pages linked, not written yet
 };

@@ -56,12 +56,13 @@ TEST_F(ElementPublisherTest, EachRunsMapNamesThePageStem) {
     StemPublisher publisher(element);
     const CString stem = publisher.GetPageStem();
     EXPECT_EQ(stem, "pkg/classmotor");
-    const auto elementsOfStem = [&] { return run.Site().ElementsOfStems({std::string(stem)}); };
-    EXPECT_EQ(elementsOfStem().at(std::string(stem)), element);
+    const std::string page(stem + ".htm");
+    const auto elementsOfPage = [&] { return run.Site().ElementsOfPages({page}); };
+    EXPECT_EQ(elementsOfPage().at(page), element);
     run.StartAnotherRun();
-    EXPECT_THAT(elementsOfStem(), ::testing::IsEmpty());
+    EXPECT_THAT(elementsOfPage(), ::testing::IsEmpty());
     EXPECT_EQ(publisher.GetPageStem(), stem);
-    EXPECT_EQ(elementsOfStem().at(std::string(stem)), element);
+    EXPECT_EQ(elementsOfPage().at(page), element);
 }
 
 TEST_F(ElementPublisherTest, IsPublishedOnlyWhenSelectedOrSelectedPartly) {

@@ -5,6 +5,7 @@
 
 #include "core/PageFile.h"
 #include "core/WrittenFiles.h"
+#include "resources/ResourceIds.h"
 #include "testsupport/FakeRunContext.h"
 #include "testsupport/ScratchFolder.h"
 #include "testsupport/TextAids.h"
@@ -71,14 +72,16 @@ TEST(UnwrittenPages, TheRunsFilesTellPagesLinkedAndNeverWritten) {
     files.NoteWritten("pkg/late.htm");
     files.NoteWritten("pkg/late.htm");
     EXPECT_EQ(files.NoteLinked("pkg/late.htm"), nullptr);
-    CString* from = files.NoteLinked("pkg/never.htm");
+    WrittenFiles::Place* from = files.NoteLinked("pkg/never.htm");
     ASSERT_NE(from, nullptr);
-    *from = "pkg/classa.htm";
+    *from = {"/site/pkg/classa.htm", true};
     EXPECT_EQ(files.NoteLinked("pkg/never.htm"), nullptr); // the first link's place stays
     files.NoteCopied("documents/copy.htm");
     EXPECT_EQ(files.NoteLinked("documents/copy.htm"), nullptr);
 
-    EXPECT_EQ(files.UnwrittenPages(), (std::map<std::string, CString>{{"pkg/never.htm", "pkg/classa.htm"}}));
+    const auto unwritten = files.UnwrittenPages();
+    ASSERT_EQ(unwritten.size(), 1u);
+    EXPECT_EQ(unwritten.at("pkg/never.htm").text, "/site/pkg/classa.htm");
     EXPECT_TRUE(files.WasWritten("pkg/late.htm"));
     EXPECT_TRUE(files.WasWritten("documents/copy.htm"));
     EXPECT_FALSE(files.WasWritten("pkg/never.htm"));
@@ -87,10 +90,11 @@ TEST(UnwrittenPages, TheRunsFilesTellPagesLinkedAndNeverWritten) {
     EXPECT_EQ(written, (std::vector<std::string>{"pkg/early.htm", "pkg/late.htm"}));
 }
 
-// The run's own files lose their links to the unwritten page, which is told once with the file
-// that linked it; a page an earlier run left at that path counts for nothing, and a file the run
-// copied (a document) or did not write (an earlier run's) is left as it is. A run with nothing to
-// take out tells nothing and changes nothing.
+// The run's own files lose their links to the unwritten pages, each told once with the file that
+// linked it (or the element the run was at, for a link made before its page was opened); a page an
+// earlier run left at that path counts for nothing, and a file the run copied (a document) or did
+// not write (an earlier run's) is left as it is. A run with nothing to take out tells nothing and
+// changes nothing.
 TEST(UnwrittenPages, OnlyTheRunsOwnFilesAreMendedAndEachPageIsTold) {
     const testsupport::ScratchFolder site;
     testsupport::FakeRunContext run(site.Folder());
@@ -118,6 +122,8 @@ TEST(UnwrittenPages, OnlyTheRunsOwnFilesAreMendedAndEachPageIsTold) {
 
     write("pkg/classb.htm", page, true);
     write("pkg/classc.htm", page, true);
+    run.SetStatusForElement(IDS_CLASS, "Lamp", FALSE);
+    run.NoteLinked("pkg/classlost.htm");
     TakeOutLinksToUnwrittenPages(run);
     for (const char* mended : {"pkg/classa.htm", "pkg/classb.htm", "pkg/classc.htm"})
         EXPECT_EQ(testsupport::ReadFile(site / mended), "Gone\n") << mended;
@@ -127,8 +133,10 @@ TEST(UnwrittenPages, OnlyTheRunsOwnFilesAreMendedAndEachPageIsTold) {
               "<a href=\"../pkg/classgone.htm\">Gone</a>\n");
     EXPECT_THAT(run.ModelErrors(),
                 ::testing::ElementsAre(
-                    CString("The page \"pkg/classgone.htm\" is linked from \"pkg/classb.htm\", but "
-                            "the run did not write it; the links to it are taken out.")));
+                    CString("The page \"pkg/classgone.htm\" is linked from the file \"pkg/classb.htm\", but "
+                            "the run did not write it; the links to it are taken out."),
+                    CString("The page \"pkg/classlost.htm\" is linked from the Class \"Lamp\", but the run "
+                            "did not write it; the links to it are taken out.")));
 }
 
 } // namespace

@@ -186,7 +186,7 @@ TEST_F(DialogRuns, AnElementLinkedButListedNowhereItsPageIsWrittenIsTold) {
     simhost::Host host(SampleWithMoved(scratch / "model", "inst-loop"));
     const fs::path site = Site("site");
     Publish(site / "index.html");
-    user.ExpectMessageBox("\"loop\" (InteractionInstance) is linked from "
+    user.ExpectMessageBox("\"loop\" (InteractionInstance) is linked from the file "
                           "\"logicalview/logpkgpkg-control/msgmsg-lt-vehicle.htm\", but the run wrote "
                           "no page for it; the links to it are taken out.",
                           IDOK, kProgressCaption);
@@ -220,7 +220,7 @@ TEST_F(DialogRuns, ARepublishLeadsToNoPageOfTheEarlierRun) {
          {"\"LedLamp\" (Class)", "\"Not Named\" (Generalization)", "\"Not Named\" (RealizeRelation)"})
         user.ExpectMessageBox(
             std::string(element) +
-                " is linked from \"logicalview/logpkgpkg-control/cldcld-control.htm\", but the run "
+                " is linked from the file \"logicalview/logpkgpkg-control/cldcld-control.htm\", but the run "
                 "wrote no page for it; the links to it are taken out.",
             IDOK, kProgressCaption);
     ShowDialog(host);
