@@ -170,7 +170,8 @@ void CMainDialog::FillPackageTree() {
         if (ReportExceptions([&] { package.Reset((model->*root.root)()); }))
             (this->*root.add)(TVI_ROOT, package.get());
     }
-    m_namesOfTree = Names();
+    // Every run starts from them (OnOK).
+    m_namesOfTree = HandOverNames();
 }
 
 void CMainDialog::AddLogicalPackageItem(HTREEITEM parent, LPDISPATCH package) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class CImageConverterDialog;
 class ElementPublisher;
@@ -107,7 +108,8 @@ protected:
     // A new run starts from the names given (those the package tree's publishers took): every state
     // of the run before it is let go.
     void BeginRun(const RunNames& startNames);
-    const RunNames& Names() const { return m_state->names; }
+    // Hands the names taken so far over to the caller; the run keeps none.
+    RunNames HandOverNames() { return std::exchange(m_state->names, RunNames()); }
     // Tells a host error passed over, and deletes it; a stand-in run only deletes it.
     virtual void TellPassedOverError(CException* error);
     // Tells an error of the model the run went past; a stand-in run tells nothing.
