@@ -136,6 +136,9 @@ TEST_F(DialogRuns, EachPublishOfADialogPublishesAsTheFirst) {
     Publish(second / "start.htm");
     user.Click(IDC_DETAIL_BASIC).In(kMainCaption);
     user.Click(IDC_PRINT_INHERITED).In(kMainCaption);
+    user.Click(IDC_DIAGRAM_OPTIONS).In(kMainCaption);
+    user.Click(IDC_DIAGRAMS_NONE).In("Diagram Options");
+    user.Click(IDOK).In("Diagram Options");
     Publish(changed / "start.htm");
     ShowDialog(host);
     Publish(alone / "start.htm"); // the settings as the last dialog left them
@@ -180,19 +183,23 @@ TEST_F(DialogRuns, ElementsOfOneIdAreNamedAlikeInEachPublish) {
 }
 
 // An instance that its interaction no longer lists, moved into a view's point list, still stands
-// on its sequence diagram: the run tells it, with the diagram's page that linked it, and no link is
-// left to the page it did not write.
+// on its sequence diagram: the run tells it, with the page that linked it, and no link is left to
+// the page it did not write. A second Publish of the dialog tells it again.
 TEST_F(DialogRuns, AnElementLinkedButListedNowhereItsPageIsWrittenIsTold) {
     simhost::Host host(SampleWithMoved(scratch / "model", "inst-loop"));
-    const fs::path site = Site("site");
-    Publish(site / "index.html");
-    user.ExpectMessageBox("\"loop\" (InteractionInstance) is linked from the file "
-                          "\"logicalview/logpkgpkg-control/msgmsg-lt-vehicle.htm\", but the run wrote "
-                          "no page for it; the links to it are taken out.",
-                          IDOK, kProgressCaption);
+    const fs::path first = Site("first"), second = Site("second");
+    for (const fs::path& site : {first, second}) {
+        Publish(site / "index.html");
+        user.ExpectMessageBox("\"loop\" (InteractionInstance) is linked from the file "
+                              "\"logicalview/logpkgpkg-control/msgmsg-lt-vehicle.htm\", but the run wrote "
+                              "no page for it; the links to it are taken out.",
+                              IDOK, kProgressCaption);
+    }
     ShowDialog(host);
-    for (const auto& [path, text] : FilesOf(site))
+    const auto firstFiles = FilesOf(first);
+    for (const auto& [path, text] : firstFiles)
         EXPECT_THAT(text, Not(::testing::HasSubstr("instinst-loop.htm"))) << path;
+    EXPECT_EQ(FilesOf(second), firstFiles);
 }
 
 // A republish after a class was moved out of its package's list: the first run's pages of the class
