@@ -7,6 +7,7 @@
 #include "core/RunContext.h"
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -38,6 +39,14 @@ public:
     // The converter a run with pictures would have made (borrowed).
     void SetImageConverter(CImageConverterDialog* converter) { m_imageConverter = converter; }
 
+    // A new run in place of the one before, as the main dialog starts one at each Publish.
+    void StartAnotherRun() { BeginRun(RunNames()); }
+    // The errors of the model the run told (RunContext::PassOverModelError), in order.
+    const std::vector<CString>& ModelErrors() const { return m_modelErrors; }
+
+protected:
+    void TellModelError(const CString& text) override { m_modelErrors.push_back(text); }
+
 private:
     CString m_outputFolder;
     int m_detailLevel;
@@ -48,6 +57,7 @@ private:
     int m_progressPosition = 0;
     CMapStringToPtr m_publishers; // unique name to ElementPublisher*, owning nothing
     CImageConverterDialog* m_imageConverter = nullptr;
+    std::vector<CString> m_modelErrors;
 };
 
 } // namespace testsupport

@@ -139,5 +139,5 @@ CString ElementPublisher::DiagramPagePath(LPDISPATCH /*noteView*/, LPDISPATCH di
     // An owner whose pages lie nowhere the model can tell, or whose pages the run does not write.
     if (!writer || prefix.IsEmpty() || !writer->IsPublished())
         return CString();
-    return SiteStem(writer->GetFolder(), prefix, UniqueNameOf(diagram)) + sitefile::kPage;
+    return SiteStem(writer->GetFolder(), prefix, UniqueNameOf(diagram), CString(), diagram) + sitefile::kPage;
 }

@@ -67,7 +67,7 @@ int ElementPublisher::SaveDiagramImage(const CString& fullPath) const {
 }
 
 CString ElementPublisher::DiagramStem(LPCTSTR pagePrefix, LPDISPATCH diagram) const {
-    return SiteStem(m_folder, pagePrefix, UniqueNameOf(diagram));
+    return SiteStem(m_folder, pagePrefix, UniqueNameOf(diagram), CString(), diagram);
 }
 
 void ElementPublisher::WriteDiagramPage(const DiagramPage& page) const {

@@ -144,22 +144,27 @@ CString ElementPublisher::SiteFolder(const CString& parent, const CString& prefi
 }
 
 CString ElementPublisher::SiteStem(const CString& folder, const CString& prefix, const CString& name,
-                                   const CString& more) {
+                                   const CString& more, LPDISPATCH element) {
     RunContext* run = GetMainDialog();
-    return run ? run->Site().Stem(folder, prefix, name, more) : SiteMap::NaturalStem(folder, prefix, name, more);
+    return run ? run->Site().Stem(folder, prefix, name, more, element)
+               : SiteMap::NaturalStem(folder, prefix, name, more);
 }
 
 CString ElementPublisher::PagePathOf(const CString& folder, LPCTSTR prefix, LPDISPATCH element,
                                      LPCTSTR extension) {
-    return SiteStem(folder, prefix, UniqueNameOf(element)) + extension;
+    return SiteStem(folder, prefix, UniqueNameOf(element), CString(), element) + extension;
 }
 
 CString ElementPublisher::GetPageStem() const {
     if (!m_fixedFileBase.IsEmpty() || !m_hasFileBase)
         return m_folder + m_fixedFileBase;
-    if (m_pageStem.IsEmpty() || m_pageStemFolder != m_folder) {
-        m_pageStem = SiteStem(m_folder, m_filePrefix, m_uniqueName);
+    // A publisher of the package tree lives through several runs: each run's map names the stem.
+    const RunContext* run = GetMainDialog();
+    const unsigned long runNumber = run ? run->RunNumber() : 0;
+    if (m_pageStem.IsEmpty() || m_pageStemFolder != m_folder || m_pageStemRun != runNumber) {
+        m_pageStem = SiteStem(m_folder, m_filePrefix, m_uniqueName, CString(), m_element);
         m_pageStemFolder = m_folder;
+        m_pageStemRun = runNumber;
     }
     return m_pageStem;
 }

@@ -76,8 +76,10 @@ public:
                               const CString& identity = CString());
     // The stem of an element's files in the folder (the files are the stem and an extension):
     // prefix, name and more as one level, lower case, kept apart from every other stem and folder.
+    // The element, when given, is the one whose files they are: the run names it when a page of
+    // the stem is linked and never written.
     static CString SiteStem(const CString& folder, const CString& prefix, const CString& name,
-                            const CString& more = CString());
+                            const CString& more = CString(), LPDISPATCH element = nullptr);
     // The site path of a member's or relation's file in the folder: the stem of the prefix and the
     // element's unique name, and the extension ("clsdep" + "A1" + ".htm" gives "clsdepa1.htm").
     static CString PagePathOf(const CString& folder, LPCTSTR prefix, LPDISPATCH element,
@@ -510,6 +512,7 @@ protected:
     CString m_fixedFileBase;
     mutable CString m_pageStem;       // GetPageStem, once asked
     mutable CString m_pageStemFolder; // the folder it was asked in
+    mutable unsigned long m_pageStemRun = 0; // and the run (RunContext::RunNumber)
     LPDISPATCH m_element;
     RunContext* m_run; // the run at construction (GetMainDialog), or null
     // The state machine whose diagrams and state pages this publisher writes now, or null.

@@ -140,6 +140,8 @@ CString PlaceDocument(const ElementPublisher& publisher, const CString& givenPat
         return *placed;
     const CString target = PlaceNewDocument(publisher, copies, path);
     copies.RememberPath(path, target);
+    if (!target.IsEmpty() && run != nullptr)
+        run->NoteFileWritten(run->GetOutputFolder() + target, true);
     return target;
 }
 

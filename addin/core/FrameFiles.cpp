@@ -4,6 +4,7 @@
 #include "core/HtmlFragments.h"
 #include "core/PageFile.h"
 #include "core/PageSkeleton.h"
+#include "core/RunContext.h"
 #include "core/VHYXOInterface.h"
 #include "resources/ResourceIds.h"
 #include "win/files.h"
@@ -46,9 +47,11 @@ CString RootPageText() {
     return text;
 }
 
-// A file that cannot be copied is reported and skipped.
+// A file that cannot be copied is reported and skipped; one copied is the run's.
 void CopyReporting(const CString& from, const CString& to) {
-    if (!CopyFileTo(from, to))
+    if (CopyFileTo(from, to))
+        NoteFileCopied(to);
+    else
         ReportFileNotWritten(to, errno);
 }
 
@@ -59,6 +62,8 @@ BOOL WriteRootPage(LPCTSTR path) {
     const int failure = ReplaceFileWhole(path, static_cast<LPCTSTR>(text), static_cast<UINT>(text.GetLength()));
     if (failure != 0)
         ReportFileNotWritten(path, failure);
+    else
+        NoteFileCopied(path);
     return failure == 0;
 }
 

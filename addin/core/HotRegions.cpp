@@ -225,8 +225,12 @@ void ElementPublisher::WriteImageMap(CPageFile& file, const CPtrList& regions, c
         // Every folder with a bitmap diagram page holds its own copy of the applet.
         const CString source = ViewerFilesFolder();
         const CString copy = outputFolder + m_folder + kAppletArchive;
-        if (!source.IsEmpty() && !CopyFileTo(source + kAppletArchive, copy))
-            ReportFileNotWritten(copy, errno);
+        if (!source.IsEmpty()) {
+            if (CopyFileTo(source + kAppletArchive, copy))
+                NoteFileCopied(copy);
+            else
+                ReportFileNotWritten(copy, errno);
+        }
         return;
     }
 

@@ -46,7 +46,7 @@ CString ElementPublisher::SiteLink(const CString& target, const CString& base) {
     if (run != nullptr && target.GetLength() > 4 && LowerCase(target.Right(4)) == sitefile::kPage) {
         CString page = LowerCase(target);
         NormalizePath(page, FALSE);
-        run->Site().NoteLinked(page);
+        run->NoteLinked(page);
     }
     return html::SiteHref(RelativePath(target, base));
 }

@@ -167,6 +167,8 @@ void CMainDialog::FillPackageTree() {
             (this->*root.add)(TVI_ROOT, package.get());
     }
     m_fillingTree = FALSE;
+    // Every run starts from them (OnOK).
+    m_namesOfTree = HandOverNames();
 }
 
 void CMainDialog::PassOverWrongKind(const Listing& listing, const std::function<CString()>& text) {

@@ -147,4 +147,6 @@ private:
     // Elements of other kinds listed among sub-packages, left out of the tree: what each run tells.
     std::vector<std::pair<Listing, CString>> m_wrongKindsInTree;
     BOOL m_fillingTree = FALSE;
+    // The names the tree's publishers took for their folders and pages: every run starts from them.
+    RunNames m_namesOfTree;
 };

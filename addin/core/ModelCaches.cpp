@@ -22,6 +22,15 @@ std::unordered_map<CString, std::unique_ptr<CPtrList>> g_componentMap;
 // Whether the map holds a complete answer: a model without assigned classes leaves it empty, and
 // must not be asked again on every question.
 bool g_componentMapBuilt = false;
+// The run whose names the map's keys are (RunContext::RunNumber; 0 outside a run). Elements of one
+// id, or of none, take names in the order a run meets them, and building the map meets every
+// assigned class: each run builds its own map, at its first question, as the first run did.
+unsigned long g_componentMapRun = 0;
+
+unsigned long CurrentRun() {
+    const RunContext* run = GetMainDialog();
+    return run ? run->RunNumber() : 0;
+}
 
 using ToolList = std::vector<CString>;
 struct ToolNameLists {
@@ -71,6 +80,8 @@ void AddAssignedClasses(LPDISPATCH component) {
 void BuildComponentMapOf(LPDISPATCH model) {
     if (model == nullptr)
         return; // no model running: nothing to answer from
+    if (g_componentMapBuilt && g_componentMapRun != CurrentRun())
+        FreeComponentMap();
     BOOL running = ContinueRun();
     if (running && !g_componentMapBuilt) {
         RunContext* run = GetMainDialog();
@@ -93,10 +104,12 @@ void BuildComponentMapOf(LPDISPATCH model) {
         ShowStatus(kept);
     }
     // A cancelled or partial map is never used.
-    if (running)
+    if (running) {
         g_componentMapBuilt = true;
-    else
+        g_componentMapRun = CurrentRun();
+    } else {
         FreeComponentMap();
+    }
 }
 
 void BuildComponentMap() {
@@ -104,7 +117,7 @@ void BuildComponentMap() {
 }
 
 const CPtrList* GetAssignedComponents(const CString& classUniqueName) {
-    if (!g_componentMapBuilt)
+    if (!g_componentMapBuilt || g_componentMapRun != CurrentRun())
         BuildComponentMap();
     const auto found = g_componentMap.find(classUniqueName);
     return found != g_componentMap.end() ? found->second.get() : nullptr;

@@ -1,7 +1,8 @@
-// Answers that are expensive to get from the host one element at a time, kept for the life of one
-// main dialog: the components each class is assigned to, and the tool names of the host's add-ins.
-// Both caches are filled on the first question and emptied by ClearModelCaches when the main
-// dialog closes. Names are compared exactly.
+// Answers that are expensive to get from the host one element at a time: the components each class
+// is assigned to, kept for one publish run (its keys are the run's unique names), and the tool names
+// of the host's add-ins, kept for the life of one main dialog. Both caches are filled on the first
+// question and emptied by ClearModelCaches when the main dialog closes; the map is built anew by
+// the first question of a later run. Names are compared exactly.
 #pragma once
 
 #include "afx/afx.h"
@@ -14,8 +15,8 @@ class ElementPublisher;
 // The components (LPDISPATCH, in the host's order) to which the class of this unique name is
 // assigned, or null for none; the list stays owned by the cache. Builds the map when it is empty.
 const CPtrList* GetAssignedComponents(const CString& classUniqueName);
-// Fills the class-to-components map from the running model's components unless it holds entries;
-// a run that is stopped before or while it is built leaves the map empty.
+// Fills the class-to-components map from the running model's components unless it holds the
+// current run's entries; a run that is stopped before or while it is built leaves the map empty.
 void BuildComponentMap();
 // The same from the components of the given model.
 void BuildComponentMapOf(LPDISPATCH model);

@@ -1,5 +1,6 @@
 #include "core/PageFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -13,36 +14,19 @@
 #include "core/Helpers.h"
 #include "core/HtmlFragments.h"
 #include "core/RunContext.h"
+#include "core/UnwrittenPages.h"
 #include "resources/ResourceIds.h"
 #include "win/files.h"
 
 namespace {
 constexpr UINT kGrowBytes = 51200;
 
-// The blocks left open in each contents file written so far, by full path.
-std::map<std::string, int>& OpenBlocks() {
-    static std::map<std::string, int> blocks;
-    return blocks;
-}
-
-// The files of this process that could not be written so far, and how many of them were before the
-// current run started.
-int g_writeFailures = 0;
-int g_failuresBeforeRun = 0;
-
-// The files of the run that an append could not extend: a record that the failed bytes held is not
-// there, so what later appends would add (a record's children, the ")" of a block the lost bytes
-// opened) has nothing to stand beside.
-std::set<std::string>& FilesWithGap() {
-    static std::set<std::string> files;
-    return files;
-}
-
-// The contents files appended to since the last publisher ended, by full path, each with its length
-// before the first of those appends: the records after it are the publisher's.
-std::map<std::string, ULONGLONG>& AddedRecords() {
-    static std::map<std::string, ULONGLONG> added;
-    return added;
+// What the files keep for the run at work, or for the writers outside any run.
+PageFilesOfRun& RunFiles() {
+    if (RunContext* run = GetMainDialog())
+        return run->PageFiles();
+    static PageFilesOfRun outsideRuns;
+    return outsideRuns;
 }
 
 bool IsContentsFile(const CString& path) {
@@ -68,10 +52,18 @@ bool HasUrlScheme(const std::string& href) {
 }
 
 // Whether a field of a record in the contents file names a file of the site that is not there: an
-// href relative to the contents file's folder (not a URL, not an absolute path).
+// href relative to the contents file's folder (not a URL, not an absolute path). In a run, a file is
+// there when the run wrote or copied it: what an earlier run left in the folder is not.
 bool NamesMissingFile(const std::string& contentsFolder, const std::string& field) {
     if (field.empty() || field[0] == '/' || field[0] == '\\' || HasUrlScheme(field))
         return false;
+    if (const RunContext* run = GetMainDialog()) {
+        const std::string output(run->GetOutputFolder());
+        if (!output.empty() && contentsFolder.compare(0, output.size(), output) == 0) {
+            const std::string path = SitePathOfHref(field, contentsFolder.substr(output.size()));
+            return path.empty() || !run->Files().WasWritten(CString(path));
+        }
+    }
     return !PathExists((contentsFolder + html::HrefPath(field)).c_str());
 }
 
@@ -138,18 +130,6 @@ void DropLinksToMissingFiles(const std::string& path, ULONGLONG offset) {
     ReplaceFileWhole(path.c_str(), text.data(), static_cast<UINT>(text.size()));
 }
 
-// Tells the run's site map of a file written into the site.
-void NoteWritten(const CString& path) {
-    RunContext* run = GetMainDialog();
-    if (run == nullptr)
-        return;
-    CString written = path;
-    NormalizePath(written, FALSE);
-    const CString folder = run->GetOutputFolder();
-    if (!folder.IsEmpty() && written.GetLength() > folder.GetLength() && written.Left(folder.GetLength()) == folder)
-        run->Site().NoteWritten(written.Mid(folder.GetLength()));
-}
-
 // The system's reason of a failed file operation, never 0.
 int ReasonOf(const CFileException* error, int fallback) {
     if (error != nullptr && error->m_lOsError != 0)
@@ -178,6 +158,7 @@ BOOL CPageFile::Open(LPCTSTR path, UINT openFlags, CFileException* error) {
     m_openFlags = openFlags;
     m_error = error;
     m_uncaughtAtOpen = std::uncaught_exceptions();
+    RunFiles().open.push_back(this);
     return TRUE;
 }
 
@@ -196,25 +177,27 @@ void CPageFile::Close() {
     // Once a file of the run could not be written, the run is stopping and the writers still at work
     // are cut short at their next check: a page they close keeps the good page of its name in place,
     // and a file whose append failed takes no more records. The ")" lines that close its blocks go in.
-    const BOOL stopping = g_writeFailures != g_failuresBeforeRun;
+    PageFilesOfRun& files = RunFiles();
+    const BOOL stopping = files.writeFailures != 0;
     const BOOL dropped =
-        stopping && (IsWrittenInPlace() ? !m_closesBlocks && FilesWithGap().count(std::string(m_path)) != 0
-                                        : FileExists(m_path));
+        stopping &&
+        (IsWrittenInPlace() ? !m_closesBlocks && files.filesWithGap.count(std::string(m_path)) != 0
+                            : FileExists(m_path));
     const int failure = dropped ? 0 : WriteOut(bytes, length);
     std::free(bytes);
     const CString path = m_path;
     if (!dropped && failure == 0 && m_blockDepth != 0)
-        OpenBlocks()[std::string(path)] += m_blockDepth;
+        files.openBlocks[std::string(path)] += m_blockDepth;
     if (!dropped && failure == 0)
-        NoteWritten(path);
+        NoteFileWritten(path);
     const BOOL extending = IsWrittenInPlace();
     m_pendingFoot.Empty();
     m_blockDepth = 0;
     Reset();
     if (failure != 0) {
-        ++g_writeFailures;
+        ++files.writeFailures;
         if (extending)
-            FilesWithGap().insert(std::string(path));
+            files.filesWithGap.insert(std::string(path));
         ShowWarningText(IDS_PUBLISHING_HTML,
                         LoadResString(IDS_SHARING_VIOLATION) + "\n\n" + FileNotWrittenText(path, failure));
         if (RunContext* run = GetMainDialog())
@@ -223,15 +206,25 @@ void CPageFile::Close() {
 }
 
 void CPageFile::Reset() {
+    if (!m_path.IsEmpty()) {
+        std::vector<const CPageFile*>& open = RunFiles().open;
+        if (const auto at = std::find(open.rbegin(), open.rend(), this); at != open.rend())
+            open.erase(std::next(at).base());
+    }
     m_error = nullptr;
     m_path.Empty();
     m_openFlags = 0;
     m_append = FALSE;
 }
 
+const CString* CPageFile::InnermostOpenPath() {
+    const std::vector<const CPageFile*>& open = RunFiles().open;
+    return open.empty() ? nullptr : &open.back()->m_path;
+}
+
 void CPageFile::CloseOpenBlocks() {
-    const std::map<std::string, int> open = std::move(OpenBlocks());
-    OpenBlocks().clear();
+    const std::map<std::string, int> open = std::move(RunFiles().openBlocks);
+    RunFiles().openBlocks.clear();
     for (const auto& [path, depth] : open) {
         if (depth <= 0)
             continue;
@@ -241,23 +234,16 @@ void CPageFile::CloseOpenBlocks() {
         file.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
         for (int block = 0; block < depth; ++block)
             file.WriteBlockMarker(FALSE);
-        const int failures = g_writeFailures;
+        const int failures = RunFiles().writeFailures;
         file.Close();
-        if (g_writeFailures != failures)
-            OpenBlocks()[path] += depth; // still open: the next call tries again
+        if (RunFiles().writeFailures != failures)
+            RunFiles().openBlocks[path] += depth; // still open: the next call tries again
     }
 }
 
-void CPageFile::StartRun() {
-    OpenBlocks().clear();
-    AddedRecords().clear();
-    FilesWithGap().clear();
-    g_failuresBeforeRun = g_writeFailures;
-}
-
 void CPageFile::DropLinksToUnwrittenFiles() {
-    const std::map<std::string, ULONGLONG> added = std::move(AddedRecords());
-    AddedRecords().clear();
+    const std::map<std::string, ULONGLONG> added = std::move(RunFiles().addedRecords);
+    RunFiles().addedRecords.clear();
     for (const auto& [path, offset] : added)
         DropLinksToMissingFiles(path, offset);
 }
@@ -267,7 +253,7 @@ void CPageFile::DropLinksToMissingFilesIn(const CString& contentsFile) {
 }
 
 void CPageFile::ForgetAddedRecords() {
-    AddedRecords().clear();
+    RunFiles().addedRecords.clear();
 }
 
 BOOL CPageFile::IsWrittenInPlace() const {
@@ -301,7 +287,7 @@ int CPageFile::AppendToFile(const BYTE* bytes, UINT length) {
         file.Write(bytes, length);
         file.Close();
         if (m_append && IsContentsFile(m_path))
-            AddedRecords().try_emplace(std::string(m_path), before);
+            RunFiles().addedRecords.try_emplace(std::string(m_path), before);
         return 0;
     } catch (CFileException* e) {
         reason = ReasonOf(e, 0);

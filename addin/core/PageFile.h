@@ -5,6 +5,28 @@
 // ReplaceFileWhole, by which every file of the site is replaced whole.
 #include "win/files.h"
 
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CPageFile;
+
+// What page files keep for one publish run (core/RunState.h); outside a run (a writer under test)
+// the files share one of their own.
+struct PageFilesOfRun {
+    std::map<std::string, int> openBlocks; // blocks left open in each contents file, by full path
+    int writeFailures = 0;                 // files of the run that could not be written
+    // The files that an append could not extend: a record that the failed bytes held is not there,
+    // so what later appends would add (a record's children, the ")" of a block the lost bytes
+    // opened) has nothing to stand beside.
+    std::set<std::string> filesWithGap;
+    // The contents files appended to since the last publisher ended, by full path, each with its
+    // length before the first of those appends: the records after it are the publisher's.
+    std::map<std::string, ULONGLONG> addedRecords;
+    std::vector<const CPageFile*> open; // the files open now, the one opened last at the end
+};
+
 class CPageFile : public CMemFile {
 public:
     CPageFile();
@@ -28,6 +50,9 @@ public:
     CString GetFilePath() const { return m_path; }
     // Forgets path, flags, error and append flag.
     void Reset();
+    // The path of the file open last and not yet closed in the run (the one the writers write into
+    // now), or null when none is.
+    static const CString* InnermostOpenPath();
 
     // The text that ends the page: written at the close when the page's writer did not write it
     // itself (a host error stopped the writer), so that a cut page still ends well-formed. Empty:
@@ -41,9 +66,6 @@ public:
     // count for the next call. The run calls it after each publisher, whichever way the publisher
     // ended (a host error, Cancel, a file that could not be written), and at its end.
     static void CloseOpenBlocks();
-    // A new run starts: the open blocks and added records are forgotten without closing them, and
-    // the failures of earlier runs no longer count.
-    static void StartRun();
     // After a publisher that was cut short (a host error, Cancel, a file that could not be
     // written): the records it added to contents files keep no link to a page, documentation file
     // or contents file that is not there, since the publisher stopped between writing a record and

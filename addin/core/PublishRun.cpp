@@ -103,6 +103,8 @@ ElementPublisher* CMainDialog::FindPublisher(LPCTSTR uniqueName) const {
 // ---- The run ----
 
 void CMainDialog::OnOK() {
+    // Nothing of an earlier run reaches this one: it starts from the names of the tree alone.
+    BeginRun(m_namesOfTree);
     {
         [[maybe_unused]] CWaitCursor wait;
         UpdateData(TRUE);
@@ -116,7 +118,6 @@ void CMainDialog::OnOK() {
     m_progressDialog = &progress;
     m_running = TRUE;
     m_progressPosition = 0;
-    ForgetWrongKindsTold();
     progress.Create(IDD_PROGRESS, this);
     CImageConverterDialog converter;
     // The model does not change while the run reads it.
@@ -143,7 +144,7 @@ void CMainDialog::OnOK() {
             PublishTree(m_packageTree.GetRootItem());
             WriteFrameFiles();
             if (ContinuePublishing())
-                TakeOutLinksToUnwrittenPages(m_outputFolder, Site());
+                TakeOutLinksToUnwrittenPages(*this);
         }
     } catch (CException* e) {
         // A host error outside the guarded calls: reported, and the run ends here.
@@ -240,7 +241,6 @@ BOOL CMainDialog::PrepareRun() {
     CPtrList selected;
     m_packageTree.GetSelectedItems(selected);
     m_publisherMap.RemoveAll();
-    CPageFile::StartRun();
 
     long long total = 0;
     for (POSITION pos = selected.GetHeadPosition(); pos;) {

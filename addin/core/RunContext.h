@@ -4,15 +4,10 @@
 #pragma once
 
 #include "afx/afx.h"
-#include "core/DocumentCopies.h"
-#include "core/SiteMap.h"
-#include "core/TakenNames.h"
+#include "core/RunState.h"
 
 #include <functional>
-#include <map>
-#include <set>
-#include <unordered_map>
-#include <unordered_set>
+#include <memory>
 #include <utility>
 
 class CImageConverterDialog;
@@ -33,7 +28,8 @@ public:
     // Each gives the continue flag. While the flag is set, a text becomes the status line and a
     // step advances the progress; window messages are pumped in any case.
     virtual BOOL SetStatus(LPCTSTR text, BOOL step) = 0;
-    // "Publishing %s %s" with the kind word of the string table and the element's name.
+    // "Publishing %s %s" with the kind word of the string table and the element's name. The run is
+    // at the element from here on.
     BOOL SetStatusForElement(UINT kindWordId, LPCTSTR name, BOOL step);
     // SetStatus without text or step.
     BOOL ContinuePublishing() { return SetStatus(nullptr, FALSE); }
@@ -77,12 +73,7 @@ public:
     void PassOverModelError(const CString& text) { TellModelError(text); }
     // Where an element stands in a host list: the list's owner, the operation that gives the list and
     // the element (core/HostCollections.h).
-    struct Listing {
-        LPDISPATCH owner;
-        const char* list;
-        LPDISPATCH element;
-        auto operator<=>(const Listing&) const = default;
-    };
+    using Listing = HostListing;
     // An element that a walk of a host list passes over, being of a kind the list does not hold: the
     // first time the run meets it in that listing, the text (made then) is told as an error of the
     // run (PassOverModelError); each later time is left untold.
@@ -95,24 +86,41 @@ public:
     // kMaxModelNesting levels (the kind word names what); every later time is left untold.
     void PassOverTooDeep(const CString& elementName, UINT kindWordId);
     // The host errors passed over so far in the run.
-    int HostErrorsPassedOver() const { return m_hostErrorsPassedOver; }
+    int HostErrorsPassedOver() const { return m_state->hostErrorsPassedOver; }
 
     // The file documents copied into the site in this run.
-    DocumentCopies& Documents() { return m_documents; }
+    DocumentCopies& Documents() { return m_state->documents; }
     // The names of the folders and files the run writes.
-    SiteMap& Site() { return m_site; }
+    SiteMap& Site() { return m_state->names.site; }
+    // The files the run wrote or copied into its site, and the pages it linked.
+    const WrittenFiles& Files() const { return m_state->files; }
+    // A file the run wrote into its site (a full path): its own (WrittenFiles::NoteWritten), or a
+    // copy (WrittenFiles::NoteCopied). A path outside the output folder is no file of the site.
+    void NoteFileWritten(const CString& path, bool copied);
+    // A link to the page (a site path): the run notes it, with the file being written as the place
+    // of a page's first link while the page is not written yet.
+    void NoteLinked(const CString& sitePath);
+    // The text that names a page's place (WrittenFiles::Place) in what the run tells.
+    CString PlaceText(const WrittenFiles::Place& place) const;
+    // What page files keep for the run (core/PageFile.h).
+    PageFilesOfRun& PageFiles() { return m_state->pageFiles; }
+    // The run's number (RunState::number).
+    unsigned long RunNumber() const { return m_state->number; }
 
 protected:
     // A run is the current one (GetMainDialog) from its construction until it is destroyed or a
-    // newer one is constructed.
+    // newer one is constructed. It starts as a fresh run.
     RunContext();
     virtual ~RunContext();
+    // A new run starts from the names given (those the package tree's publishers took): every state
+    // of the run before it is let go.
+    void BeginRun(const RunNames& startNames);
+    // Hands the names taken so far over to the caller; the run keeps none.
+    RunNames HandOverNames() { return std::exchange(m_state->names, RunNames()); }
     // Tells a host error passed over, and deletes it; a stand-in run only deletes it.
     virtual void TellPassedOverError(CException* error);
     // Tells an error of the model the run went past; a stand-in run tells nothing.
     virtual void TellModelError(const CString& text);
-    // Forgets the listings of elements of the wrong kinds told so far: the next run tells them anew.
-    void ForgetWrongKindsTold() { m_wrongKindsTold.clear(); }
 
 private:
     // Whether the names that a name's site paths read it as (case folded, and with PathCharsOf)
@@ -126,16 +134,7 @@ private:
     // taken.
     CString MakeTwinName(const CString& base, const CString& description);
 
-    TakenNames m_taken;                               // the names taken, case folded, and by whom
-    std::map<std::pair<LPDISPATCH, CString>, CString> m_elementTwins; // element, composed -> its name
-    std::map<std::pair<LPDISPATCH, CString>, CString> m_unnamed; // element, composed -> its name
-    std::unordered_map<CString, int> m_unnamedCount;             // composed, case folded -> counts given
-    std::unordered_set<CString> m_realFolders;                   // folders made sure of in this run
-    int m_hostErrorsPassedOver = 0;
-    DocumentCopies m_documents;
-    SiteMap m_site;
-    bool m_tooDeepTold = false;
-    std::set<Listing> m_wrongKindsTold;
+    std::unique_ptr<RunState> m_state;
 };
 
 // The current run: the main dialog while there is one, or null. Publishers take it when they are
@@ -144,3 +143,6 @@ RunContext* GetMainDialog();
 
 // RunContext::PassOverHostError of the current run; without a run the error is only deleted.
 void PassOverHostError(CException* error);
+// RunContext::NoteFileWritten of the current run, if any: a file it wrote itself, or one it copied.
+void NoteFileWritten(const CString& path);
+void NoteFileCopied(const CString& path);

@@ -1,8 +1,8 @@
 #include "core/SiteMap.h"
 
 #include "core/Helpers.h"
+#include "core/SiteFiles.h"
 #include "resources/ResourceIds.h"
-#include "win/files.h"
 #include "win/locale.h"
 
 namespace {
@@ -140,9 +140,10 @@ CString SiteMap::NaturalParentFolder(const CString& folder) {
     return slash >= 0 ? withoutLast.Left(slash + 1) : CString();
 }
 
-CString SiteMap::Stem(const CString& folder, const CString& prefix, const CString& name, const CString& more) {
+CString SiteMap::Stem(const CString& folder, const CString& prefix, const CString& name, const CString& more,
+                      LPDISPATCH element) {
     return Place(KeyOf('S', folder, prefix, name, more), folder, StemLevel(prefix, name, more), "",
-                 kStemForms);
+                 kStemForms, element);
 }
 
 bool SiteMap::IsFree(const CString& path, const char* const* extensions, std::uint64_t owner) const {
@@ -162,9 +163,12 @@ void SiteMap::Take(const CString& path, const char* const* extensions, std::uint
 }
 
 CString SiteMap::Place(const CString& key, const CString& folder, const CString& level, const char* tail,
-                       const char* const* extensions) {
-    if (const auto found = m_placed.find(key); found != m_placed.end())
-        return found->second;
+                       const char* const* extensions, LPDISPATCH element) {
+    if (const auto found = m_placed.find(key); found != m_placed.end()) {
+        if (found->second.element == nullptr)
+            found->second.element = element;
+        return found->second.path;
+    }
     const std::uint64_t owner = TakenNames::Hash(key);
     CString path = folder + level;
     if (!IsFree(path, extensions, owner)) {
@@ -176,30 +180,23 @@ CString SiteMap::Place(const CString& key, const CString& folder, const CString&
     }
     Take(path, extensions, owner);
     path += tail;
-    m_placed.emplace(key, path);
+    m_placed.emplace(key, Placed{path, element});
     return path;
 }
 
-void SiteMap::NoteLinked(const CString& sitePath) {
-    const std::uint64_t hash = TakenNames::Hash(sitePath);
-    if (m_written.Find(hash) == nullptr)
-        m_linkedUnwritten.emplace(hash, sitePath);
-}
-
-void SiteMap::NoteWritten(const CString& sitePath) {
-    const std::uint64_t hash = TakenNames::Hash(sitePath);
-    m_written.Take(hash, hash);
-    m_linkedUnwritten.erase(hash);
-}
-
-bool SiteMap::WasWritten(const CString& sitePath) const {
-    return m_written.Find(TakenNames::Hash(sitePath)) != nullptr;
-}
-
-std::set<std::string> SiteMap::UnwrittenPages(const CString& outputFolder) const {
-    std::set<std::string> pages;
-    for (const auto& [hash, path] : m_linkedUnwritten)
-        if (!FileExists(outputFolder + path))
-            pages.insert(std::string(path));
-    return pages;
+std::unordered_map<std::string, LPDISPATCH>
+SiteMap::ElementsOfPages(const std::set<std::string>& pages) const {
+    std::unordered_map<std::string, LPDISPATCH> elements;
+    if (pages.empty())
+        return elements;
+    for (const auto& [key, placed] : m_placed) {
+        if (placed.element == nullptr)
+            continue;
+        // The element's page, and an analysis diagram's picture page, named after its text file.
+        for (const CString& path :
+             {placed.path + sitefile::kPage, placed.path + sitefile::kText + sitefile::kPage})
+            if (const auto page = pages.find(std::string(path)); page != pages.end())
+                elements.emplace(*page, placed.element);
+    }
+    return elements;
 }

@@ -49,8 +49,10 @@ public:
     // The stem of an element's files in `folder`: folder and the name made of prefix + name +
     // more, lower case; the files are the stem and an extension. The parts are kept apart in
     // what the name stands for, so "uc" + "dmain" and "ucd" + "main" are two stems.
+    // The element whose files they are, when given, is kept with the stem (the host keeps one
+    // object per element while its model is open).
     CString Stem(const CString& folder, const CString& prefix, const CString& name,
-                 const CString& more = CString());
+                 const CString& more = CString(), LPDISPATCH element = nullptr);
 
     // The same names where no map is at hand (a writer used outside a run): the natural form,
     // without registry.
@@ -69,16 +71,10 @@ public:
     // The text with separators and control characters below 0x20 made '_'.
     static CString PathCharsOf(const CString& text);
 
-    // Pages linked and files written. Every link made to a page of the site (a site path ending in
-    // ".htm", as the link reads it) is noted, and so is every file the run writes; a page linked and
-    // never written is one whose element no list of the model the run walks holds where its page is
-    // written (a model that lists it elsewhere), and the run takes such links out at its end.
-    void NoteLinked(const CString& sitePath);
-    void NoteWritten(const CString& sitePath);
-    bool WasWritten(const CString& sitePath) const;
-    // The pages linked, not written by the run and not in the site's folder either (a copy of a
-    // document, say), as site paths.
-    std::set<std::string> UnwrittenPages(const CString& outputFolder) const;
+    // The elements whose pages (a stem and ".htm", or the ".txt.htm" an analysis diagram's picture
+    // page takes) are among the site paths given, by page: what Stem was told a stem stands for; a
+    // page of no element (a file of the site's own) is left out.
+    std::unordered_map<std::string, LPDISPATCH> ElementsOfPages(const std::set<std::string>& pages) const;
 
 private:
     // Whether every name the disk would see for the path (each with the extensions) is free or
@@ -88,11 +84,13 @@ private:
     // The path for the key: natural (folder + level, and the tail) when free, else the level with
     // "~" and a hash of the key, then a count.
     CString Place(const CString& key, const CString& folder, const CString& level, const char* tail,
-                  const char* const* extensions);
+                  const char* const* extensions, LPDISPATCH element = nullptr);
 
+    struct Placed {
+        CString path;
+        LPDISPATCH element; // whose files the path names, or null
+    };
     TakenNames m_taken;                            // disk forms of the names taken, and by whom
-    std::unordered_map<CString, CString> m_placed; // what a name stands for -> its path
+    std::unordered_map<CString, Placed> m_placed;  // what a name stands for -> its path
     std::unordered_map<CString, CString> m_movedUp; // folders too deep where they were -> parent
-    TakenNames m_written;                          // the site paths of the files written
-    std::unordered_map<std::uint64_t, CString> m_linkedUnwritten; // pages linked, not written yet
 };

@@ -1,15 +1,16 @@
 #include "core/UnwrittenPages.h"
 
 #include "core/Helpers.h"
+#include "core/HostObjects.h"
 #include "core/HtmlFragments.h"
 #include "core/PageFile.h"
+#include "core/RunContext.h"
 #include "core/SiteFiles.h"
 #include "core/SiteMap.h"
+#include "hostmodel/HostProxies.h"
 #include "resources/ResourceIds.h"
 
-#include <filesystem>
-#include <string_view>
-#include <system_error>
+#include <map>
 #include <vector>
 
 namespace {
@@ -55,39 +56,9 @@ std::string AttributeText(std::string_view value) {
     return text;
 }
 
-// The site path, lower case, that an href written in a page of the folder leads to; empty for a URL,
-// an absolute path or a path that leaves the site.
+// The site path that an href attribute written in a page of the folder leads to.
 std::string SitePathOf(std::string_view attribute, const std::string& folder) {
-    const std::string href = AttributeText(attribute);
-    if (href.empty() || href[0] == '/' || href[0] == '\\' || !html::UrlScheme(CString(href)).IsEmpty())
-        return std::string();
-    std::vector<std::string> levels;
-    const auto addLevels = [&](const std::string& path) {
-        std::size_t begin = 0;
-        while (begin <= path.size()) {
-            std::size_t end = path.find('/', begin);
-            if (end == std::string::npos)
-                end = path.size();
-            const std::string level = path.substr(begin, end - begin);
-            if (level == "..") {
-                if (levels.empty())
-                    return false;
-                levels.pop_back();
-            } else if (!level.empty() && level != ".") {
-                levels.push_back(level);
-            }
-            begin = end + 1;
-        }
-        return true;
-    };
-    if (!addLevels(folder) || !addLevels(html::HrefPath(href)))
-        return std::string();
-    std::string path;
-    for (const std::string& level : levels)
-        path += (path.empty() ? "" : "/") + level;
-    for (char& c : path)
-        c = LowerAscii(c);
-    return path;
+    return SitePathOfHref(AttributeText(attribute), folder);
 }
 
 // The value of the tag's attribute (`name=`, then a quoted value) between begin and end: where its
@@ -204,50 +175,112 @@ std::string WithoutLinksTo(const std::string& page, const std::string& folder,
     return text;
 }
 
-void TakeOutLinksToUnwrittenPages(const CString& outputFolder, const SiteMap& site) {
-    const std::set<std::string> pages = site.UnwrittenPages(outputFolder);
-    if (pages.empty() || outputFolder.IsEmpty())
-        return;
-    namespace fs = std::filesystem;
-    const std::string root(outputFolder);
-    const std::string contentsName(LoadResString(IDS_CONTENTS_FILE));
-    std::error_code error;
-    // Symbolic links are not followed: the run writes only real folders and files.
-    for (fs::recursive_directory_iterator entry(root, fs::directory_options::skip_permission_denied, error), end;
-         !error && entry != end; entry.increment(error)) {
-        std::error_code entryError;
-        if (entry->is_symlink(entryError) || !entry->is_regular_file(entryError))
-            continue;
-        const std::string path = entry->path().string();
-        if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
-            continue;
-        const std::string sitePath = path.substr(root.size());
-        if (!site.WasWritten(CString(sitePath)))
-            continue; // not of this run
-        const std::size_t slash = sitePath.rfind('/');
-        const std::string name = slash == std::string::npos ? sitePath : sitePath.substr(slash + 1);
-        if (name == contentsName) {
-            CPageFile::DropLinksToMissingFilesIn(CString(path));
-            continue;
+std::string SitePathOfHref(std::string_view href, const std::string& folder) {
+    if (href.empty() || href[0] == '/' || href[0] == '\\' || !html::UrlScheme(CString(href)).IsEmpty())
+        return std::string();
+    std::vector<std::string> levels;
+    const auto addLevels = [&](const std::string& path) {
+        std::size_t begin = 0;
+        while (begin <= path.size()) {
+            std::size_t end = path.find('/', begin);
+            if (end == std::string::npos)
+                end = path.size();
+            const std::string level = path.substr(begin, end - begin);
+            if (level == "..") {
+                if (levels.empty())
+                    return false;
+                levels.pop_back();
+            } else if (!level.empty() && level != ".") {
+                levels.push_back(level);
+            }
+            begin = end + 1;
         }
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, sitefile::kPage) != 0)
-            continue;
-        std::string text;
+        return true;
+    };
+    if (!addLevels(folder) || !addLevels(html::HrefPath(href)))
+        return std::string();
+    std::string path;
+    for (const std::string& level : levels)
+        path += (path.empty() ? "" : "/") + level;
+    for (char& c : path)
+        c = LowerAscii(c);
+    return path;
+}
+
+namespace {
+
+// Tells each unwritten page (site path -> the place of its first link) as an error of the run.
+void TellUnwrittenPages(RunContext& run, const std::map<std::string, WrittenFiles::Place>& unwritten,
+                        const std::set<std::string>& pages) {
+    const auto elements = run.Site().ElementsOfPages(pages);
+    for (const auto& [page, place] : unwritten) {
+        const CString from = run.PlaceText(place);
+        CString text;
+        const auto element = elements.find(page);
         try {
-            CFile file(path.c_str(), CFile::modeRead);
-            text.resize(static_cast<std::size_t>(file.GetLength()));
-            if (!text.empty() && file.Read(text.data(), static_cast<UINT>(text.size())) != text.size())
-                continue;
-        } catch (CFileException* e) {
-            e->Delete();
-            continue;
+            if (element != elements.end()) {
+                CString name = Ask<ModelElementProxy>(element->second, &ModelElementProxy::GetName);
+                if (name.IsEmpty())
+                    name = LoadResString(IDS_NOT_NAMED);
+                text.Format(LoadResString(IDS_LINKED_PAGE_NOT_WRITTEN), static_cast<LPCTSTR>(name),
+                            static_cast<LPCTSTR>(
+                                Ask<ModelElementProxy>(element->second, &ModelElementProxy::GetTypeName)),
+                            static_cast<LPCTSTR>(from));
+            }
+        } catch (CException* error) {
+            PassOverHostError(error); // told by its page path instead
+            text.Empty();
         }
+        if (text.IsEmpty())
+            text.Format(LoadResString(IDS_LINKED_FILE_NOT_WRITTEN), page.c_str(), static_cast<LPCTSTR>(from));
+        run.PassOverModelError(text);
+    }
+}
+
+// The whole file; false when it cannot be read.
+bool ReadWhole(const CString& path, std::string& text) {
+    try {
+        CFile file(path, CFile::modeRead);
+        text.resize(static_cast<std::size_t>(file.GetLength()));
+        return text.empty() || file.Read(text.data(), static_cast<UINT>(text.size())) == text.size();
+    } catch (CFileException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
+} // namespace
+
+void TakeOutLinksToUnwrittenPages(RunContext& run) {
+    const std::map<std::string, WrittenFiles::Place> unwritten = run.Files().UnwrittenPages();
+    const CString outputFolder = run.GetOutputFolder();
+    if (unwritten.empty() || outputFolder.IsEmpty())
+        return;
+    std::set<std::string> pages;
+    for (const auto& [page, place] : unwritten)
+        pages.insert(page);
+    TellUnwrittenPages(run, unwritten, pages);
+    const std::string contentsName(LoadResString(IDS_CONTENTS_FILE));
+    const std::string_view pageExtension(sitefile::kPage);
+    // Only the files the run wrote itself: a copy (a document, a viewer's file) is never changed.
+    run.Files().ForEachWritten([&](std::string_view sitePath) {
+        const CString path = outputFolder + CString(sitePath);
+        const std::size_t slash = sitePath.rfind('/');
+        const std::string_view name = slash == std::string_view::npos ? sitePath : sitePath.substr(slash + 1);
+        if (name == contentsName) {
+            CPageFile::DropLinksToMissingFilesIn(path);
+            return;
+        }
+        std::string text;
+        if (!name.ends_with(pageExtension) || !ReadWhole(path, text))
+            return;
         bool changed = false;
-        const std::string folder = slash == std::string::npos ? std::string() : sitePath.substr(0, slash + 1);
+        const std::string folder(slash == std::string_view::npos ? std::string_view()
+                                                                 : sitePath.substr(0, slash + 1));
         const std::string mended = WithoutLinksTo(text, folder, pages, changed);
         if (changed) {
-            if (const int reason = ReplaceFileWhole(CString(path), mended.data(), static_cast<UINT>(mended.size())))
-                ReportFileNotWritten(CString(path), reason);
+            if (const int reason = ReplaceFileWhole(path, mended.data(), static_cast<UINT>(mended.size())))
+                ReportFileNotWritten(path, reason);
         }
-    }
+    });
 }

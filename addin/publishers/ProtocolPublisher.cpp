@@ -32,7 +32,7 @@ int ProtocolPublisher::GetStepCount() {
 }
 
 CString ProtocolPublisher::SignalPagePath(const CString& folder, LPDISPATCH signal, BOOL out, LPCTSTR extension) {
-    return SiteStem(folder, "sig", MakeUniqueName(signal, out)) + extension;
+    return SiteStem(folder, "sig", MakeUniqueName(signal, out), CString(), signal) + extension;
 }
 
 BOOL ProtocolPublisher::WritePageBody(CPageFile& page, LPDISPATCH element) {

@@ -65,7 +65,8 @@ BOOL AreStatePagesReached(LPDISPATCH stateMachine) {
 // ---- Page paths and links ----
 
 CString ElementPublisher::StatePagePath(LPDISPATCH vertex, BOOL withOwnName) const {
-    return SiteStem(m_folder, "sta", UniqueNameOf(vertex), withOwnName ? m_uniqueName : CString()) + sitefile::kPage;
+    return SiteStem(m_folder, "sta", UniqueNameOf(vertex), withOwnName ? m_uniqueName : CString(), vertex) +
+           sitefile::kPage;
 }
 
 CString ElementPublisher::StatePagePath(LPDISPATCH vertex) const {
@@ -75,7 +76,8 @@ CString ElementPublisher::StatePagePath(LPDISPATCH vertex) const {
 
 CString ElementPublisher::TransitionPagePath(LPDISPATCH transition) const {
     const HostRef action(Ask<TransitionProxy>(transition, &TransitionProxy::GetAction));
-    return SiteStem(m_folder, "trn", action ? UniqueNameOf(action.get()) : CString(), UniqueNameOf(transition)) +
+    return SiteStem(m_folder, "trn", action ? UniqueNameOf(action.get()) : CString(),
+                    UniqueNameOf(transition), transition) +
            sitefile::kPage;
 }
 
@@ -270,7 +272,10 @@ void ElementPublisher::WriteTransitionBody(CPageFile& file, LPDISPATCH transitio
                     return !out;
                 });
                 items.AddTail(ElementPageLink(
-                    signal, SiteStem(owner->GetFolder(), "sig", MakeUniqueName(signal, out)) + sitefile::kPage, nullptr));
+                    signal,
+                    SiteStem(owner->GetFolder(), "sig", MakeUniqueName(signal, out), CString(), signal) +
+                        sitefile::kPage,
+                    nullptr));
             } else {
                 items.AddTail(NameOrNotNamed(Ask<SignalProxy>(signal, &SignalProxy::GetName)));
             }

@@ -43,6 +43,28 @@ TEST_F(ElementPublisherTest, StartsEmptyAndUnselectedWithTheRunsDialog) {
     EXPECT_EQ(publisher.FullOutputPath("page.htm"), CString((scratch.Folder() + "page.htm").c_str()));
 }
 
+// A publisher of the package tree lives through several runs: each run's map names its page, and
+// knows the element whose page it is.
+TEST_F(ElementPublisherTest, EachRunsMapNamesThePageStem) {
+    class StemPublisher : public FolderPublisher {
+    public:
+        explicit StemPublisher(LPDISPATCH element) : FolderPublisher(element, "pkg/") {
+            m_uniqueName = "Motor";
+            SetFileBase("class");
+        }
+    };
+    StemPublisher publisher(element);
+    const CString stem = publisher.GetPageStem();
+    EXPECT_EQ(stem, "pkg/classmotor");
+    const std::string page(stem + ".htm");
+    const auto elementsOfPage = [&] { return run.Site().ElementsOfPages({page}); };
+    EXPECT_EQ(elementsOfPage().at(page), element);
+    run.StartAnotherRun();
+    EXPECT_THAT(elementsOfPage(), ::testing::IsEmpty());
+    EXPECT_EQ(publisher.GetPageStem(), stem);
+    EXPECT_EQ(elementsOfPage().at(page), element);
+}
+
 TEST_F(ElementPublisherTest, IsPublishedOnlyWhenSelectedOrSelectedPartly) {
     FolderPublisher publisher(element, "");
     const std::pair<SelectionState, BOOL> cases[] = {

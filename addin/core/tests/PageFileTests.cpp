@@ -240,7 +240,7 @@ TEST_F(PageFileTest, PageOpenWhileAnotherFailedReplacesNoGoodPage) {
     WritePage(outer, "outer.htm", "opened after the failure\n", false);
     EXPECT_EQ(ReadFile(scratch / "outer.htm"), "good outer page\n");
     // The next run writes it again.
-    CPageFile::StartRun();
+    run.StartAnotherRun();
     WritePage(outer, "outer.htm", "new outer page\n", false);
     EXPECT_EQ(ReadFile(scratch / "outer.htm"), "new outer page\n");
 }
@@ -314,7 +314,7 @@ TEST_F(PageFileTest, PageAnErrorLeftBeforeItsFirstByteIsNotWritten) {
 }
 
 TEST_F(PageFileTest, BlocksLeftOpenAcrossFilesAreClosed) {
-    CPageFile::StartRun();
+    run.StartAnotherRun();
     CPageFile file;
     // One file opens two blocks, another closes one of them; the third stays open (a host error).
     file.Open(PathOf("contents.cnt"), kExtend);
@@ -383,41 +383,43 @@ TEST_F(PageFileTest, BlocksThatCouldNotBeClosedAreClosedByTheNextCall) {
 }
 
 // A publisher cut short between a record and the files it names: the records it added lead to no
-// file that is not there; those written before it and links to other places stay as they are.
-TEST_F(PageFileTest, RecordsOfACutPublisherLinkOnlyFilesThatAreThere) {
-    CPageFile::StartRun();
+// file the run has not written (a file an earlier run left there neither); those written before it
+// and links to other places stay as they are.
+TEST_F(PageFileTest, RecordsOfACutPublisherLinkOnlyFilesThatTheRunWrote) {
+    run.StartAnotherRun();
     std::filesystem::create_directories(scratch / "pkg");
-    WriteFile(scratch / "written.htm", "page\n");
+    WriteFile(scratch / "earlier.htm", "a page of an earlier run\n");
     CPageFile file;
+    WritePage(file, "written.htm", "page\n", false);
     const std::string before = "Earlier\nicon.gif\ngone.htm\n\n\n\n";
     WritePage(file, "contents.cnt", before, true);
     CPageFile::ForgetAddedRecords(); // the publisher before ended as it should
     WritePage(file, "contents.cnt",
               "Written\nicon.gif\nwritten.htm\nwritten.txt\n\n\n(\n"
               "Guide\nurl.gif\nhttps://example.org/Guide.htm\n\n\n\n)\n"
-              "Package\nfolder.gif\npkg/pkg.htm\npkg/pkg.txt\npkg/contents.cnt\npkg/\n",
+              "Package\nfolder.gif\npkg/pkg.htm\npkg/pkg.txt\npkg/contents.cnt\npkg/\n"
+              "Stale\nicon.gif\nearlier.htm\n\n\n\n",
               true);
     WritePage(file, "pkg/contents.cnt", "Class\n../class.gif\nclass.htm\n\n\n\n", true);
     CPageFile::DropLinksToUnwrittenFiles();
     EXPECT_EQ(ReadFile(scratch / "contents.cnt"),
               before + "Written\nicon.gif\nwritten.htm\n\n\n\n(\n"
                        "Guide\nurl.gif\nhttps://example.org/Guide.htm\n\n\n\n)\n"
-                       "Package\nfolder.gif\n\n\npkg/contents.cnt\npkg/\n");
+                       "Package\nfolder.gif\n\n\npkg/contents.cnt\npkg/\n"
+                       "Stale\nicon.gif\n\n\n\n\n");
     EXPECT_EQ(ReadFile(scratch / "pkg/contents.cnt"), "Class\n../class.gif\n\n\n\n\n");
 
-    // Without the contents file it names, a record loses its child folder too.
-    std::filesystem::remove(scratch / "pkg/contents.cnt");
+    // In the next run the contents file it names is the earlier run's: a record loses its child
+    // folder too.
+    run.StartAnotherRun();
     WritePage(file, "contents.cnt", "Late\nfolder.gif\n\n\npkg/contents.cnt\npkg/\n", true);
     CPageFile::DropLinksToUnwrittenFiles();
-    EXPECT_THAT(ReadFile(scratch / "contents.cnt"), ::testing::EndsWith("pkg/\nLate\nfolder.gif\n\n\n\n\n"));
+    EXPECT_THAT(ReadFile(scratch / "contents.cnt"), ::testing::EndsWith("\nLate\nfolder.gif\n\n\n\n\n"));
 }
 
 // The fields are hrefs: each is looked for as a web server reads it, escapes decoded and "./" a
 // plain level; a field whose first segment reads as a URL scheme is no file of the site.
 TEST_F(PageFileTest, RecordFieldsAreReadAsHrefs) {
-    WriteFile(scratch / "my page.htm", "page\n");
-    WriteFile(scratch / "a:b.htm", "page\n");
-    WriteFile(scratch / "caf\xC3\xA9.htm", "page\n");
     const struct {
         std::string field;
         bool kept;
@@ -428,9 +430,11 @@ TEST_F(PageFileTest, RecordFieldsAreReadAsHrefs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
-        CPageFile::StartRun();
+        run.StartAnotherRun();
         std::filesystem::remove(scratch / "contents.cnt");
         CPageFile file;
+        for (const char* page : {"my page.htm", "a:b.htm", "caf\xC3\xA9.htm"})
+            WritePage(file, page, "page\n", false);
         WritePage(file, "contents.cnt", "Page\nicon.gif\n" + c.field + "\n\n\n\n", true);
         CPageFile::DropLinksToUnwrittenFiles();
         EXPECT_EQ(ReadFile(scratch / "contents.cnt"),

@@ -1,18 +1,23 @@
-// Links to pages the run never wrote: the site map tells them from the pages linked and the files
-// written, and the run's end takes them out of the pages and contents files it wrote, keeping every
-// other link as it stands.
+// Links to pages the run never wrote: the run's files tell them from the pages linked and the files
+// written, and the run's end tells each and takes them out of the pages and contents files it
+// wrote, keeping every other link as it stands.
 #include "core/UnwrittenPages.h"
 
 #include "core/PageFile.h"
-#include "core/SiteMap.h"
+#include "core/WrittenFiles.h"
+#include "resources/ResourceIds.h"
+#include "testsupport/FakeRunContext.h"
 #include "testsupport/ScratchFolder.h"
 #include "testsupport/TextAids.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,42 +62,81 @@ TEST(UnwrittenPages, LinksToUnwrittenPagesAreTakenOutAndTheRestKept) {
     }
 }
 
-TEST(UnwrittenPages, TheMapTellsPagesLinkedAndNeverWritten) {
-    const testsupport::ScratchFolder site;
-    std::ofstream(site / "copy.htm") << "a document's copy";
-    SiteMap map;
-    map.NoteLinked("pkg/early.htm"); // linked before its page is written
-    map.NoteWritten("pkg/early.htm");
-    map.NoteWritten("pkg/late.htm");
-    map.NoteLinked("pkg/late.htm");
-    map.NoteLinked("pkg/never.htm");
-    map.NoteLinked("copy.htm"); // in the folder, not written by the run
-    EXPECT_EQ(map.UnwrittenPages(site.Folder().c_str()), std::set<std::string>{"pkg/never.htm"});
-    EXPECT_TRUE(map.WasWritten("pkg/late.htm"));
-    EXPECT_FALSE(map.WasWritten("pkg/never.htm"));
+// A page linked and never written is told with the place of its first link; a file the run copied
+// counts as written, and so does a file written after its links. Only the files the run wrote
+// itself are listed to be mended, each once.
+TEST(UnwrittenPages, TheRunsFilesTellPagesLinkedAndNeverWritten) {
+    WrittenFiles files;
+    ASSERT_NE(files.NoteLinked("pkg/early.htm"), nullptr); // linked before its page is written
+    files.NoteWritten("pkg/early.htm");
+    files.NoteWritten("pkg/late.htm");
+    files.NoteWritten("pkg/late.htm");
+    EXPECT_EQ(files.NoteLinked("pkg/late.htm"), nullptr);
+    WrittenFiles::Place* from = files.NoteLinked("pkg/never.htm");
+    ASSERT_NE(from, nullptr);
+    *from = {"/site/pkg/classa.htm", true};
+    EXPECT_EQ(files.NoteLinked("pkg/never.htm"), nullptr); // the first link's place stays
+    files.NoteCopied("documents/copy.htm");
+    EXPECT_EQ(files.NoteLinked("documents/copy.htm"), nullptr);
+
+    const auto unwritten = files.UnwrittenPages();
+    ASSERT_EQ(unwritten.size(), 1u);
+    EXPECT_EQ(unwritten.at("pkg/never.htm").text, "/site/pkg/classa.htm");
+    EXPECT_TRUE(files.WasWritten("pkg/late.htm"));
+    EXPECT_TRUE(files.WasWritten("documents/copy.htm"));
+    EXPECT_FALSE(files.WasWritten("pkg/never.htm"));
+    std::vector<std::string> written;
+    files.ForEachWritten([&](std::string_view path) { written.emplace_back(path); });
+    EXPECT_EQ(written, (std::vector<std::string>{"pkg/early.htm", "pkg/late.htm"}));
 }
 
-// The files of the run lose their links to the unwritten page; a file the run did not write (an
-// earlier run's) is left as it is, and so is a run with nothing to take out.
-TEST(UnwrittenPages, OnlyTheRunsOwnFilesAreMended) {
+// The run's own files lose their links to the unwritten pages, each told once with the file that
+// linked it (or the element the run was at, for a link made before its page was opened); a page an
+// earlier run left at that path counts for nothing, and a file the run copied (a document) or did
+// not write (an earlier run's) is left as it is. A run with nothing to take out tells nothing and
+// changes nothing.
+TEST(UnwrittenPages, OnlyTheRunsOwnFilesAreMendedAndEachPageIsTold) {
     const testsupport::ScratchFolder site;
-    std::filesystem::create_directories(site / "pkg");
+    testsupport::FakeRunContext run(site.Folder());
     const std::string page = "<a href=\"classgone.htm\">Gone</a>\n";
     const std::string record = "Gone\nicon.gif\nclassgone.htm\n\n\n\n";
-    std::ofstream(site / "pkg/classa.htm") << page;
+    std::filesystem::create_directories(site / "pkg");
+    std::filesystem::create_directories(site / "documents");
+    std::ofstream(site / "pkg/classgone.htm") << "the page of an earlier run";
     std::ofstream(site / "pkg/old.htm") << page;
-    std::ofstream(site / "pkg/contents.cnt") << record;
-    SiteMap map;
-    for (const char* written : {"pkg/classa.htm", "pkg/contents.cnt"})
-        map.NoteWritten(written);
-    TakeOutLinksToUnwrittenPages(site.Folder().c_str(), map);
+    std::ofstream(site / "documents/guide.htm") << "<a href=\"../pkg/classgone.htm\">Gone</a>\n";
+    run.NoteFileWritten((site / "documents/guide.htm").c_str(), true);
+    const auto write = [&](const char* name, const std::string& text, bool link) {
+        CPageFile file;
+        file.Open((site / name).c_str(), CFile::modeCreate | CFile::modeWrite);
+        file.Write(text.data(), static_cast<UINT>(text.size()));
+        if (link)
+            run.NoteLinked("pkg/classgone.htm");
+        file.Close();
+    };
+    write("pkg/classa.htm", page, false);
+    write("pkg/contents.cnt", record, false);
+    TakeOutLinksToUnwrittenPages(run);
     EXPECT_EQ(testsupport::ReadFile(site / "pkg/classa.htm"), page);
+    EXPECT_THAT(run.ModelErrors(), ::testing::IsEmpty());
 
-    map.NoteLinked("pkg/classgone.htm");
-    TakeOutLinksToUnwrittenPages(site.Folder().c_str(), map);
-    EXPECT_EQ(testsupport::ReadFile(site / "pkg/classa.htm"), "Gone\n");
-    EXPECT_EQ(testsupport::ReadFile(site / "pkg/old.htm"), page);
+    write("pkg/classb.htm", page, true);
+    write("pkg/classc.htm", page, true);
+    run.SetStatusForElement(IDS_CLASS, "Lamp", FALSE);
+    run.NoteLinked("pkg/classlost.htm");
+    TakeOutLinksToUnwrittenPages(run);
+    for (const char* mended : {"pkg/classa.htm", "pkg/classb.htm", "pkg/classc.htm"})
+        EXPECT_EQ(testsupport::ReadFile(site / mended), "Gone\n") << mended;
     EXPECT_EQ(testsupport::ReadFile(site / "pkg/contents.cnt"), "Gone\nicon.gif\n\n\n\n\n");
+    EXPECT_EQ(testsupport::ReadFile(site / "pkg/old.htm"), page);
+    EXPECT_EQ(testsupport::ReadFile(site / "documents/guide.htm"),
+              "<a href=\"../pkg/classgone.htm\">Gone</a>\n");
+    EXPECT_THAT(run.ModelErrors(),
+                ::testing::ElementsAre(
+                    CString("The page \"pkg/classgone.htm\" is linked from the file \"pkg/classb.htm\", but "
+                            "the run did not write it; the links to it are taken out."),
+                    CString("The page \"pkg/classlost.htm\" is linked from the Class \"Lamp\", but the run "
+                            "did not write it; the links to it are taken out.")));
 }
 
 } // namespace

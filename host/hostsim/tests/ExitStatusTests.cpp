@@ -59,10 +59,11 @@ TEST(ExitStatus, TellsHowTheRunEnded) {
         {"host error passed over", model, R"( "fail": {"GetDocumentation": "missing"},)", "", "", 3,
          "\nhostsim: published with errors (1 error)\n"},
         // A host error while the run counts its steps, before its progress shows, and again when
-        // the class is published: both are counted.
+        // the class is published: both are counted, and so is each of the 15 elements of the package
+        // it cut short whose pages the package's pages written before it link.
         {"host error while counting", timing,
          R"( "fail": {"GetNestedClasses": {"description": "Class locked"}},)", "", "", 3,
-         "\nhostsim: published with errors (2 errors)\n"},
+         "\nhostsim: published with errors (17 errors)\n"},
         // A diagram without its picture: the question is a reported error, whatever the answer.
         {"failed picture, Yes", diagram, R"( "clipboard": "empty",)", "", "y\ny\n", 3,
          "\nhostsim: published with errors (1 error)\n"},

@@ -1,0 +1,244 @@
+// Runs through the main dialog as a user makes them one after another: two Publishes in one dialog,
+// a republish over a site after the model changed, and an element that the model lists nowhere its
+// page is written while a diagram still shows it.
+#include "core/Helpers.h"
+#include "core/MainDialog.h"
+#include "core/VHYXOInterface.h"
+#include "resources/ResourceIds.h"
+#include "resources/TestResources.h"
+#include "testsupport/ScopedLocale.h"
+#include "testsupport/ScratchFolder.h"
+#include "testsupport/ScriptedUiDriver.h"
+#include "testsupport/SiteCheck.h"
+#include "testsupport/SourceTree.h"
+#include "testsupport/TextAids.h"
+
+#include "SimHost.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testsupport::ScriptedUiDriver;
+
+const fs::path kModels = testsupport::SourceTreeRoot() / "host" / "models";
+constexpr char kMainCaption[] = "Orvane Veskel Halcyne Plexivo";
+constexpr char kProgressCaption[] = "Publishing HTML";
+// The page of the sample's class LedLamp.
+constexpr char kLedLampPage[] = "logicalview/logpkgpkg-control/classcls-ledlamp.htm";
+
+// Every file of a site by its path in the site, with its bytes.
+std::map<std::string, std::string> FilesOf(const fs::path& site) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(site))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), site).string()] = testsupport::ReadFile(entry.path());
+    return files;
+}
+
+// The element with the id, taken out of the list it stands in.
+nlohmann::json TakeOut(nlohmann::json& node, const std::string& id) {
+    if (node.is_array()) {
+        for (auto item = node.begin(); item != node.end(); ++item) {
+            if (item->is_object() && item->value("id", "") == id) {
+                nlohmann::json taken = std::move(*item);
+                node.erase(item);
+                return taken;
+            }
+        }
+    }
+    if (node.is_structured()) {
+        for (auto& child : node) {
+            nlohmann::json taken = TakeOut(child, id);
+            if (!taken.is_null())
+                return taken;
+        }
+    }
+    return nullptr;
+}
+
+// The view of the element that has a point list.
+nlohmann::json* ViewWithPoints(nlohmann::json& node, const std::string& elementId) {
+    if (node.is_object() && node.value("GetModelElement", "") == elementId && node.contains("GetPoints"))
+        return &node;
+    if (node.is_structured()) {
+        for (auto& child : node)
+            if (nlohmann::json* view = ViewWithPoints(child, elementId))
+                return view;
+    }
+    return nullptr;
+}
+
+// The sample model in a folder of its own (with the documents it names), the element with the id
+// moved out of its list into the point list of a message's view on the start-up sequence diagram,
+// where the run never looks for pages.
+fs::path SampleWithMoved(const fs::path& folder, const std::string& id) {
+    nlohmann::json model = nlohmann::json::parse(testsupport::ReadFile(kModels / "junction.json"));
+    nlohmann::json moved = TakeOut(model, id);
+    EXPECT_FALSE(moved.is_null()) << id;
+    (*ViewWithPoints(model, "su-set"))["GetPoints"].push_back(std::move(moved));
+    fs::create_directories(folder);
+    fs::copy(kModels / "docs", folder / "docs", fs::copy_options::recursive);
+    testsupport::WriteFile(folder / "junction.json", model.dump());
+    return folder / "junction.json";
+}
+
+class DialogRuns : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(UseResourceLibrary(), nullptr); }
+
+    // Opens the main dialog on the model as the host does; the user's script plays in it, and then
+    // the dialog is closed.
+    void ShowDialog(simhost::Host& host) {
+        user.Click(IDCANCEL).In(kMainCaption);
+        VHYXOInterface* object = new VHYXOInterface;
+        object->ShowDialog(host.Application());
+        object->GetIDispatch(FALSE)->Release();
+        EXPECT_THAT(user.Failures(), IsEmpty());
+        EXPECT_THAT(host.Problems(), IsEmpty());
+        EXPECT_THAT(host.Leaks(), IsEmpty());
+    }
+    // The user types the root page's path and presses Publish; the folder holds files or not.
+    void Publish(const fs::path& root, bool folderHoldsFiles = false) {
+        user.SetField(IDC_ROOT_FILE_NAME, root.string()).In(kMainCaption);
+        user.Click(IDOK).In(kMainCaption);
+        if (folderHoldsFiles)
+            user.ExpectMessageBox(LoadResString(IDS_FILES_FOUND).GetString(), IDYES, kProgressCaption);
+    }
+    fs::path Site(const std::string& name) {
+        fs::create_directories(scratch / name);
+        return scratch / name;
+    }
+
+    testsupport::ScopedLocale locale{"en_US.UTF-8"};
+    testsupport::ScratchFolder scratch;
+    ScriptedUiDriver user;
+};
+
+// The second Publish of a dialog publishes as the first did: the same root page name, the same
+// files (the document copies too) and no message; after a change of the settings it publishes as a
+// dialog does whose first Publish it is.
+TEST_F(DialogRuns, EachPublishOfADialogPublishesAsTheFirst) {
+    simhost::Host host(kModels / "junction.json");
+    const fs::path first = Site("first"), second = Site("second"), changed = Site("changed"),
+                   alone = Site("alone");
+    Publish(first / "start.htm");
+    Publish(second / "start.htm");
+    user.Click(IDC_DETAIL_BASIC).In(kMainCaption);
+    user.Click(IDC_PRINT_INHERITED).In(kMainCaption);
+    user.Click(IDC_DIAGRAM_OPTIONS).In(kMainCaption);
+    user.Click(IDC_DIAGRAMS_NONE).In("Diagram Options");
+    user.Click(IDOK).In("Diagram Options");
+    Publish(changed / "start.htm");
+    ShowDialog(host);
+    Publish(alone / "start.htm"); // the settings as the last dialog left them
+    ShowDialog(host);
+
+    const auto firstFiles = FilesOf(first);
+    EXPECT_THAT(firstFiles, Contains(::testing::Key("documents/docs/signal-timing.txt")));
+    EXPECT_EQ(FilesOf(second), firstFiles);
+    const auto basicFiles = FilesOf(alone);
+    EXPECT_LT(basicFiles.size(), firstFiles.size());
+    EXPECT_EQ(FilesOf(changed), basicFiles);
+}
+
+// Two classes of one id take their names in the order the run meets them, and a run that asks for
+// the components a class is assigned to meets every assigned class early: each Publish of a dialog
+// meets them so, as its first did.
+TEST_F(DialogRuns, ElementsOfOneIdAreNamedAlikeInEachPublish) {
+    const auto host = simhost::Host::FromText(R"({"application": {"type": "Application",
+        "GetAddInManager": {"type": "AddInManager", "GetAddIns": [
+            {"id": "addin", "type": "AddIn", "GetName": "VeskelHY Plexivo"}]},
+        "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "M",
+            "GetFirstRootLogicalPackage": {"id": "lv", "type": "LogicalPackage", "GetName": "Logical View",
+                "IsRootPackage": true, "IsLoaded": true, "GetSubPackages": [
+                {"id": "first", "type": "LogicalPackage", "GetName": "First", "IsLoaded": true,
+                 "GetClasses": [{"id": "q", "type": "Class", "GetName": "Q", "GetNestedClasses": [
+                     {"id": "a", "type": "Class", "GetName": "A", "GetUniqueId": "twin"}]}]},
+                {"id": "second", "type": "LogicalPackage", "GetName": "Second", "IsLoaded": true,
+                 "GetClasses": [{"id": "r", "type": "Class", "GetName": "R", "GetNestedClasses": [
+                     {"id": "b", "type": "Class", "GetName": "B", "GetUniqueId": "twin"}]}]}]},
+            "GetRootComponentPackage": {"id": "cv", "type": "ComponentPackage", "GetName": "Component View",
+                "IsLoaded": true, "GetComponents": [
+                {"id": "c", "type": "Component", "GetName": "C", "GetAssignedClasses": ["b", "a"]}]},
+            "GetAllComponents": ["c"]
+        }}})");
+    const fs::path first = Site("first"), second = Site("second");
+    Publish(first / "index.html");
+    Publish(second / "index.html");
+    ShowDialog(*host);
+    const auto firstFiles = FilesOf(first);
+    EXPECT_THAT(firstFiles, Contains(::testing::Key("logicalview/logpkgsecond/classtwin.htm")));
+    EXPECT_EQ(FilesOf(second), firstFiles);
+}
+
+// An instance that its interaction no longer lists, moved into a view's point list, still stands
+// on its sequence diagram: the run tells it, with the page that linked it, and no link is left to
+// the page it did not write. A second Publish of the dialog tells it again.
+TEST_F(DialogRuns, AnElementLinkedButListedNowhereItsPageIsWrittenIsTold) {
+    simhost::Host host(SampleWithMoved(scratch / "model", "inst-loop"));
+    const fs::path first = Site("first"), second = Site("second");
+    for (const fs::path& site : {first, second}) {
+        Publish(site / "index.html");
+        user.ExpectMessageBox("\"loop\" (InteractionInstance) is linked from the file "
+                              "\"logicalview/logpkgpkg-control/msgmsg-lt-vehicle.htm\", but the run wrote "
+                              "no page for it; the links to it are taken out.",
+                              IDOK, kProgressCaption);
+    }
+    ShowDialog(host);
+    const auto firstFiles = FilesOf(first);
+    for (const auto& [path, text] : firstFiles)
+        EXPECT_THAT(text, Not(::testing::HasSubstr("instinst-loop.htm"))) << path;
+    EXPECT_EQ(FilesOf(second), firstFiles);
+}
+
+// A republish after a class was moved out of its package's list: the first run's pages of the class
+// and its relations are no pages of the new site, and no file the new run writes leads to them.
+TEST_F(DialogRuns, ARepublishLeadsToNoPageOfTheEarlierRun) {
+    const fs::path site = Site("site");
+    const auto linksLedLamp = [](const std::string& text) {
+        return text.find("classcls-ledlamp.htm") != std::string::npos ||
+               text.find("gengen-ledlamp-lamp.htm") != std::string::npos;
+    };
+    {
+        simhost::Host host(kModels / "junction.json");
+        Publish(site / "index.html");
+        ShowDialog(host);
+    }
+    ASSERT_TRUE(fs::exists(site / kLedLampPage));
+    ASSERT_TRUE(
+        linksLedLamp(testsupport::ReadFile(site / "logicalview/logpkgpkg-control/cldcld-control.htm")));
+    const testsupport::FolderSnapshot before = testsupport::SnapshotOf(site);
+
+    simhost::Host host(SampleWithMoved(scratch / "model", "cls-ledlamp"));
+    Publish(site / "index.html", true);
+    // The class, and its relations, whose pages lie with it.
+    for (const char* element :
+         {"\"LedLamp\" (Class)", "\"Not Named\" (Generalization)", "\"Not Named\" (RealizeRelation)"})
+        user.ExpectMessageBox(
+            std::string(element) +
+                " is linked from the file \"logicalview/logpkgpkg-control/cldcld-control.htm\", but the run "
+                "wrote no page for it; the links to it are taken out.",
+            IDOK, kProgressCaption);
+    ShowDialog(host);
+    int written = 0;
+    for (const auto& [path, state] : testsupport::SnapshotOf(site)) {
+        if (const auto earlier = before.find(path); earlier != before.end() && earlier->second == state)
+            continue; // the earlier run's
+        ++written;
+        EXPECT_FALSE(linksLedLamp(testsupport::ReadFile(site / path))) << path;
+    }
+    EXPECT_GT(written, 200);
+}
+
+} // namespace
