@@ -382,47 +382,51 @@ std::string HeadingOf(const std::string& page, const std::string& charset) {
     return FromCharset(HtmlText(page.substr(start, end == std::string::npos ? end : end - start)), charset);
 }
 
-class Matcher {
-public:
-    Matcher(const std::string& charset) : charset_(charset) {}
-
-    // The name as a heading shows it: in the site's character set, a tab as four blanks.
-    std::string Shown(const std::string& name) const {
-        std::string shown;
-        for (const char c : AsCharsetShows(name, charset_))
-            shown += c == '\t' ? std::string(4, ' ') : std::string(1, c);
-        return shown;
+// An expected page as the site's character set shows its heading: the name (a tab as four blanks,
+// "Not Named" for none where the kind says so) and the beginnings and ends the heading may have,
+// made once for all the headings.
+struct Shown {
+    Shown(const ExpectedPage& page, const std::string& charset) : page(page) {
+        for (const char c : AsCharsetShows(page.name, charset))
+            name += c == '\t' ? std::string(4, ' ') : std::string(1, c);
+        const std::string named = page.name.empty() ? "Not Named" : name;
+        for (const std::string& word : page.words)
+            starts.push_back(AsCharsetShows(word, charset) +
+                             (page.heading == ExpectedPage::Heading::Diagram ? ": " : " " + named));
+        end = page.heading == ExpectedPage::Heading::Diagram ? " / " + name : " " + named;
+        label = AsCharsetShows(page.name, charset);
     }
 
-    bool Matches(const ExpectedPage& page, const std::string& heading) const {
-        const std::string name = Shown(page.name);
+    bool Heads(const std::string& heading) const {
         switch (page.heading) {
         case ExpectedPage::Heading::Plain:
             return MatchesWhole(name, heading);
-        case ExpectedPage::Heading::Message: {
-            const std::string end = " " + (page.name.empty() ? "Not Named" : name);
+        case ExpectedPage::Heading::Message:
             return heading.size() > end.size() && heading.ends_with(end);
-        }
         case ExpectedPage::Heading::Diagram:
-            return heading.ends_with(" / " + name) &&
-                   std::any_of(page.words.begin(), page.words.end(),
-                               [&](const std::string& word) { return heading.starts_with(word + ": "); });
+            return heading.ends_with(end) &&
+                   std::any_of(starts.begin(), starts.end(),
+                               [&](const std::string& start) { return heading.starts_with(start); });
         case ExpectedPage::Heading::Titled:
             break;
         }
-        for (const std::string& word : page.words) {
-            for (const std::size_t end :
-                 MatchEnds(Shown(word) + " " + (page.name.empty() ? "Not Named" : name), heading, 0)) {
-                const std::string rest = heading.substr(end);
-                if (rest.empty() || rest.starts_with(" {") || rest.starts_with(" :"))
+        for (const std::string& start : starts) {
+            const std::size_t fixed = std::min(start.find('\0'), start.size());
+            if (heading.compare(0, fixed, start, 0, fixed) != 0)
+                continue; // the beginning before any NUL differs
+            for (const std::size_t at : MatchEnds(start, heading, 0))
+                if (at == heading.size() || heading.compare(at, 2, " {") == 0 ||
+                    heading.compare(at, 2, " :") == 0)
                     return true;
-            }
         }
         return false;
     }
 
-private:
-    std::string charset_;
+    const ExpectedPage& page;
+    std::string name;                // as the heading shows it
+    std::vector<std::string> starts; // what the heading may begin with
+    std::string end;                 // what it ends with (diagrams, messages)
+    std::string label;               // the name as a contents record shows it
 };
 
 } // namespace
@@ -437,7 +441,9 @@ PageMatch MatchPages(const ModelPages& pages, const fs::path& site,
                      const std::function<bool(const std::string&)>& leftOver) {
     const auto ofThisRun = [&](const std::string& path) { return !leftOver || !leftOver(path); };
     const std::string charset = DeclaredCharset(site);
-    const Matcher matcher(charset);
+    std::vector<Shown> shown;
+    for (const ExpectedPage& page : pages.pages)
+        shown.emplace_back(page, charset);
     std::vector<std::pair<std::string, std::string>> headings; // path, heading
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(site, error);
@@ -454,7 +460,7 @@ PageMatch MatchPages(const ModelPages& pages, const fs::path& site,
     std::vector<std::vector<std::size_t>> fits(pages.pages.size());
     for (std::size_t p = 0; p < pages.pages.size(); ++p)
         for (std::size_t h = 0; h < headings.size(); ++h)
-            if (matcher.Matches(pages.pages[p], headings[h].second))
+            if (shown[p].Heads(headings[h].second))
                 fits[p].push_back(h);
     std::vector<std::size_t> owner(headings.size(), pages.pages.size());
     std::vector<char> seen;
@@ -484,11 +490,11 @@ PageMatch MatchPages(const ModelPages& pages, const fs::path& site,
     for (auto& [file, label] : ContentsLabels(site))
         if (ofThisRun(file))
             labels.push_back(std::move(label));
-    for (const ExpectedPage& page : pages.pages)
-        if (page.recorded && std::none_of(labels.begin(), labels.end(), [&](const std::string& label) {
-                return MatchesWhole(AsCharsetShows(page.name, charset), label);
+    for (const Shown& page : shown)
+        if (page.page.recorded && std::none_of(labels.begin(), labels.end(), [&](const std::string& label) {
+                return MatchesWhole(page.label, label);
             }))
-            match.missingRecords.push_back(&page);
+            match.missingRecords.push_back(&page.page);
     return match;
 }
 

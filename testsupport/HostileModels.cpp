@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <locale.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1177,7 +1177,8 @@ std::vector<std::string> MisplacedKinds(Model& model, Draw& draw, HostileModel& 
 // model's list of them all, with its package), and the earlier site's files, or its files and
 // folders, read-only.
 std::vector<std::string> Republish(Model& model, Draw& draw, HostileModel& hostile) {
-    if (hostile.twice)
+    // Half as often as the other changes: a seed of it publishes twice.
+    if (hostile.twice || draw.Chance(50))
         return {};
     hostile.earlierText = model.Root().dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
     std::vector<std::string> done = {"published over the site of an earlier run of the model as it stood"};
@@ -1238,7 +1239,8 @@ std::vector<std::string> Republish(Model& model, Draw& draw, HostileModel& hosti
 
 // Publish pressed twice in one dialog, the root page named as the seed draws it.
 std::vector<std::string> Twice(Model&, Draw& draw, HostileModel& hostile) {
-    if (!hostile.earlierText.empty())
+    // Half as often as the other changes: a seed of it publishes three times.
+    if (!hostile.earlierText.empty() || draw.Chance(50))
         return {};
     hostile.twice = true;
     hostile.rootName = draw.Pick(std::vector<std::string>{"start.htm", "index.html", "Home.HTML"});
@@ -1386,6 +1388,9 @@ std::map<std::string, std::string> Inventory(const fs::path& folder, const std::
     return found;
 }
 
+// Runs a program as another user.
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+
 struct Spawned {
     int status = -1;
     bool timedOut = false;
@@ -1393,7 +1398,7 @@ struct Spawned {
 };
 
 // Runs the program (no shell) with the words, its standard input empty and its output in the files;
-// as the user `runAs` when it is not 0.
+// as the user `runAs` when it is not 0 (through setpriv).
 Spawned Spawn(const std::string& program, const std::vector<std::string>& words,
               const std::vector<std::pair<std::string, std::string>>& environment, const fs::path& out,
               const fs::path& err, int timeoutSeconds, unsigned runAs = 0) {
@@ -1409,31 +1414,33 @@ Spawned Spawn(const std::string& program, const std::vector<std::string>& words,
     }
     for (const auto& [name, value] : environment)
         variables.push_back(name + "=" + value);
-    std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
+    std::vector<std::string> command;
+    if (runAs != 0)
+        command = {kSetpriv, "--reuid=" + std::to_string(runAs), "--regid=" + std::to_string(runAs),
+                   "--clear-groups"};
+    command.push_back(program);
+    command.insert(command.end(), words.begin(), words.end());
+    std::vector<char*> envp, argv;
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
+    for (std::string& word : command)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
     Spawned spawned;
-    // The child does only what is safe between fork and exec in a program with threads.
-    const pid_t pid = fork();
-    if (pid < 0)
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
         return spawned;
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || output < 0 || errors < 0 || dup2(in, STDIN_FILENO) < 0 ||
-            dup2(output, STDOUT_FILENO) < 0 || dup2(errors, STDERR_FILENO) < 0)
-            _exit(127);
-        if (runAs != 0 && (setgroups(0, nullptr) != 0 || setgid(runAs) != 0 || setuid(runAs) != 0))
-            _exit(126);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;
     for (;;) {
@@ -1657,7 +1664,7 @@ HostilePlace PrepareHostilePlace(const fs::path& bin, const fs::path& work) {
     if (registered.status != 0)
         throw std::runtime_error("hostsim register failed: " + ReadFile(place.work / "register-errors.txt"));
     // The super-user writes read-only files all the same: the runs over them are a user's without
-    // its privileges, when such a user can run the programs here.
+    // its privileges, when such a user can run the programs here (through setpriv).
     if (geteuid() == 0) {
         constexpr unsigned kNobody = 65534;
         const fs::path probe = place.work / "probe";
@@ -1774,6 +1781,9 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
         std::string command;
         for (const auto& [name, value] : environment)
             command += name + "=" + ShellWord(value) + " ";
+        if (runAs != 0)
+            command += std::string(kSetpriv) + " --reuid=" + std::to_string(runAs) +
+                       " --regid=" + std::to_string(runAs) + " --clear-groups ";
         command += ShellWord(hostsim);
         for (const std::string& word : words)
             command += " " + ShellWord(word);
@@ -1862,9 +1872,13 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
     // The exit status says what became of the run.
     const std::string charset = fs::is_directory(site) ? DeclaredCharset(site) : "UTF-8";
     if (run.status == 0) {
-        for (const std::string& line : errorLines)
-            if (!line.empty() && !line.ends_with("? Yes"))
-                faults.push_back("exits 0, but says: " + line);
+        // Of two runs in one dialog, the second's lines follow what hostsim tells of the first.
+        const auto second = std::find_if(errorLines.rbegin(), errorLines.rend(), [](const std::string& line) {
+            return line.starts_with("hostsim: the first run: ");
+        });
+        for (auto line = second.base(); line != errorLines.end(); ++line)
+            if (!line->empty() && !line->ends_with("? Yes"))
+                faults.push_back("exits 0, but says: " + *line);
     } else if (run.status > 0 && LastLine(errorLines).rfind("hostsim: ", 0) != 0) {
         faults.push_back("exits " + std::to_string(run.status) + " without a line that says why");
     }
