@@ -2022,7 +2022,11 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
     }
     // Two runs in one dialog write the site of one.
     if (model.twice && whole) {
-        const std::map<std::string, std::string> one = FilesOf(once), two = FilesOf(site);
+        std::map<std::string, std::string> one = FilesOf(once), two = FilesOf(site);
+        for (const auto& [path, text] : model.userFiles) { // the user's, checked above
+            one.erase(path);
+            two.erase(path);
+        }
         std::size_t told = 0;
         for (const auto& [path, bytes] : one) {
             const auto other = two.find(path);
