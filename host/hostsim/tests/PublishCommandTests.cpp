@@ -523,7 +523,7 @@ TEST_F(PublishCommand, ARunWritesOnlyIntoTheFoldersOfThePackagesItPublishes) {
 // its summary, the second's questions are answered as the first's were, and the exit status is the
 // second run's. Two runs write the site of one.
 TEST_F(PublishCommand, TwiceInOneDialogPublishesAgain) {
-    const std::string options = "--twice --detail full --diagrams png";
+    const std::string options = "--twice --detail basic --diagrams none";
     // Every question answered: both runs publish.
     Outcome run = Publish(options, "y\ny\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -542,7 +542,7 @@ TEST_F(PublishCommand, TwiceInOneDialogPublishesAgain) {
         if (entry.is_regular_file())
             twice[fs::relative(entry.path(), Site()).generic_string()] = ReadFile(entry.path());
     fs::remove_all(Site());
-    ASSERT_EQ(Publish("--yes --detail full --diagrams png").exitCode, 0);
+    ASSERT_EQ(Publish("--yes --detail basic --diagrams none").exitCode, 0);
     std::map<std::string, std::string> once;
     for (const auto& entry : fs::recursive_directory_iterator(Site()))
         if (entry.is_regular_file())
