@@ -1,5 +1,7 @@
 #include "testsupport/HostileModels.h"
 
+#include "testsupport/ExpectedPages.h"
+
 #include "testsupport/Programs.h"
 #include "testsupport/ScratchFolder.h"
 #include "testsupport/SiteCheck.h"
@@ -11,10 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <algorithm>
 #include <chrono>
@@ -382,9 +387,9 @@ std::vector<std::string> TextsForSome(Model& model, Draw& draw, const std::vecto
 }
 
 // A few of the elements given hostile texts for the key, each drawn from what the element has.
-std::vector<std::string> HostileTextsForSome(Model& model, Draw& draw, const std::vector<std::size_t>& elements,
-                                             const char* key, std::string (Model::*textOf)(std::size_t),
-                                             const char* told) {
+std::vector<std::string> HostileTextsForSome(Model& model, Draw& draw,
+                                             const std::vector<std::size_t>& elements, const char* key,
+                                             std::string (Model::*textOf)(std::size_t), const char* told) {
     return TextsForSome(
         model, draw, elements, key,
         [&](std::size_t element) { return HostileText((model.*textOf)(element), draw); }, told);
@@ -671,10 +676,51 @@ std::vector<std::string> SameHostIds(Model& model, Draw& draw, HostileModel&) {
     return done;
 }
 
+// The lists that are for one kind of element (or a few), by key; an element of another kind there
+// is misplaced. A package's sub-packages are of its own kind.
+std::vector<std::string> KindsOfList(const std::string& key, const std::string& ownerType) {
+    static const std::map<std::string, std::vector<std::string>> kLists = {
+        {"GetClasses", {"Class"}},
+        {"GetCapsules", {"Capsule"}},
+        {"GetProtocols", {"Protocol"}},
+        {"GetUseCases", {"UseCase"}},
+        {"GetComponents", {"Component"}},
+        {"GetProcessors", {"Processor"}},
+        {"GetDevices", {"Device"}},
+        {"GetClassDiagrams", {"ClassDiagram"}},
+        {"GetComponentDiagrams", {"ComponentDiagram"}},
+        {"GetDeploymentDiagrams", {"DeploymentDiagram"}},
+        {"GetInstances", {"InteractionInstance", "Environment"}},
+        {"GetMessages", {"Message"}},
+        {"GetInSignals", {"Signal"}},
+        {"GetOutSignals", {"Signal"}},
+        {"GetComponentInstances", {"ComponentInstance"}},
+        {"GetCollaborations", {"Collaboration"}},
+        {"GetInteractions", {"Interaction"}},
+        {"GetStates", {"CompositeState", "JunctionPoint", "ChoicePoint", "InitialPoint", "FinalState"}},
+    };
+    const std::string bare = key.substr(key.rfind(':') == std::string::npos ? 0 : key.rfind(':') + 1);
+    if (bare == "GetSubPackages" && ownerType.ends_with("Package"))
+        return {ownerType};
+    const auto it = kLists.find(bare);
+    return it == kLists.end() ? std::vector<std::string>{} : it->second;
+}
+
+// Notes the element as misplaced when the list is for other kinds.
+void NoteMisplaced(Model& model, std::size_t element, std::size_t owner, const std::string& key,
+                   HostileModel& hostile) {
+    const std::vector<std::string> kinds = KindsOfList(key, model.Elements()[owner].type->name);
+    const std::string type = model.Elements()[element].type->name;
+    if (kinds.empty() || std::find(kinds.begin(), kinds.end(), type) != kinds.end())
+        return;
+    hostile.misplaced.push_back({model.NameOf(element), type, model.IdOf(owner),
+                                 key.substr(key.rfind(':') == std::string::npos ? 0 : key.rfind(':') + 1)});
+}
+
 // An element put into a collection of elements of another kind: an attribute among operations, a
 // state among transitions, a class among components, a protocol among use cases, or any other. Put
 // there by its id (then it stands in both places) or moved there.
-std::vector<std::string> WrongKinds(Model& model, Draw& draw, HostileModel&) {
+std::vector<std::string> WrongKinds(Model& model, Draw& draw, HostileModel& hostile) {
     static const std::vector<std::pair<std::string, std::string>> kNamed = {
         {"Attribute", "GetOperations"}, {"State", "Transitions"},    {"Class", "GetComponents"},
         {"Protocol", "GetUseCases"},    {"Transition", "Substates"}, {"Operation", "GetAttributes"}};
@@ -719,6 +765,7 @@ std::vector<std::string> WrongKinds(Model& model, Draw& draw, HostileModel&) {
     const bool move = draw.Chance(50) && model.Elements()[element].array;
     if (!move) {
         collections[c].array->push_back(id);
+        NoteMisplaced(model, element, owner, key, hostile);
         return {line + " listed by its id in " + key + " of " + model.Named(owner)};
     }
     // Moved: taken out of its collection, then put into the other found again by its owner's id.
@@ -739,6 +786,8 @@ std::vector<std::string> WrongKinds(Model& model, Draw& draw, HostileModel&) {
     if (!target.is_array())
         return {};
     target.push_back(std::move(copy));
+    model.Index();
+    NoteMisplaced(model, model.ById(id), model.ById(ownerId), key, hostile);
     return {line + " moved into " + key + " of " + model.Named(newOwner)};
 }
 
@@ -757,12 +806,11 @@ std::vector<std::string> DeepPackages(Model& model, Draw& draw, HostileModel&) {
     const int depth = std::min(100 + static_cast<int>(draw.Below(131)), 250 - model.Elements()[top].depth);
     Json chain;
     for (int level = depth - 1; level >= 0; --level) {
-        const std::string id = depth % 2 == 0 ? "deep-" + std::to_string(level)
-                                              : "{" + std::string(30, '0') + std::to_string(1000 + level) + "-d}";
-        Json package = {{"id", id},
-                        {"type", type},
-                        {"GetName", "Level" + std::to_string(level)},
-                        {"IsLoaded", true}};
+        const std::string id = depth % 2 == 0
+                                   ? "deep-" + std::to_string(level)
+                                   : "{" + std::string(30, '0') + std::to_string(1000 + level) + "-d}";
+        Json package = {
+            {"id", id}, {"type", type}, {"GetName", "Level" + std::to_string(level)}, {"IsLoaded", true}};
         if (type == "LogicalPackage")
             package["GetClasses"] = Json::array({Json{{"id", "deep-class-" + std::to_string(level)},
                                                       {"type", "Class"},
@@ -826,60 +874,392 @@ std::vector<std::string> NoteLinks(Model& model, Draw& draw, HostileModel&) {
     return done;
 }
 
-// A single-byte locale, with host ids that differ only in characters it lacks and names of
-// characters windows-1252 reads otherwise.
-std::vector<std::string> SingleByte(Model& model, Draw& draw, HostileModel& hostile) {
-    hostile.settings.locale = "de_DE.ISO-8859-15";
-    std::vector<std::string> done = {"published in the locale de_DE.ISO-8859-15"};
-    std::vector<std::string> more =
-        Twins(model, draw, "in ISO-8859-15 the same as the host id or name",
-              [&](const std::string& text) { return text + "\xE5\x8F\xB7" /* a CJK character */; });
-    done.insert(done.end(), more.begin(), more.end());
-    const std::vector<std::size_t> named = Named(model);
-    static const std::vector<std::string> kLabels = {"\xE2\x82\xAC"
-                                                     "uro", // "Euro" with the euro sign
-                                                     "\xC5\x92uvre \xC5\xA0"
-                                                     "ar", // OE and S caron
-                                                     "\xC5\xBD"
-                                                     "aba \xC5\xB8", // Z caron and Y diaeresis
-                                                     "Caf\xC3\xA9"};
-    more = TextsForSome(
-        model, draw, named, "GetName", [&](std::size_t) { return draw.Pick(kLabels); }, " named ");
-    done.insert(done.end(), more.begin(), more.end());
-    return done;
-}
-
-// External documents whose paths differ only in case, with a symbolic link planted in the site where
-// a copy goes, and one named as the contents' title line.
-std::vector<std::string> Documents(Model& model, Draw& draw, HostileModel& hostile) {
+// The elements that may own external documents.
+std::vector<std::size_t> DocumentOwners(Model& model) {
     std::vector<std::size_t> owners;
     static const std::set<std::string> kOwners = {"LogicalPackage", "Class", "Capsule", "Protocol",
                                                   "UseCase"};
     for (const std::size_t element : Named(model))
         if (kOwners.count(model.Elements()[element].type->name))
             owners.push_back(element);
-    if (owners.empty())
-        return {};
-    const std::size_t owner = draw.Pick(owners);
+    return owners;
+}
+
+// The owner given a document for each path (a file beside the model, of a text of its own).
+std::vector<std::string> AttachDocuments(Model& model, std::size_t owner,
+                                         const std::vector<std::string>& paths, HostileModel& hostile) {
+    const std::string ownerId = model.IdOf(owner);
     Json& object = *model.Elements()[owner].object;
     if (!object["GetExternalDocuments"].is_array())
         object["GetExternalDocuments"] = Json::array();
+    std::vector<std::string> done;
+    for (const std::string& path : paths) {
+        const std::string id = "hostile-doc-" + std::to_string(hostile.documents.size() + 1);
+        object["GetExternalDocuments"].push_back(
+            Json{{"id", id}, {"type", "ExternalDocument"}, {"GetPath", path}, {"IsUrl", false}});
+        hostile.files.push_back({path, "The document " + path + ".\n"});
+        hostile.documents.push_back({ownerId, "The document " + path + ".\n"});
+        done.push_back(model.Named(owner) + " has the document " + Shown(path));
+    }
+    model.Index();
+    return done;
+}
+
+// A single-byte locale, with host ids or names that differ only in characters it lacks, and names of
+// the set's own letters: letters windows-1252 reads otherwise in ISO-8859-15, Hebrew in CP1255,
+// Vietnamese in CP1258 (each a letter of one byte there), Cyrillic in KOI8-R.
+std::vector<std::string> SingleByte(Model& model, Draw& draw, HostileModel& hostile) {
+    struct CodePage {
+        const char* locale;
+        std::vector<std::string> names;
+    };
+    static const std::vector<CodePage> kCodePages = {
+        {"de_DE.ISO-8859-15",
+         {"\xE2\x82\xAC"
+          "uro" /* the euro sign */,
+          "\xC5\x92uvre \xC5\xA0"
+          "ar" /* OE and S caron */,
+          "\xC5\xBD"
+          "aba \xC5\xB8" /* Z caron and Y diaeresis */,
+          "Caf\xC3\xA9"}},
+        {"he_IL.CP1255",
+         {"\xD7\xA8\xD7\x9E\xD7\x96\xD7\x95\xD7\xA8" /* traffic light */,
+          "\xD7\x90\xD7\x95\xD7\xA8 \xD7\x99\xD7\xA8\xD7\x95\xD7\xA7" /* green light */,
+          "\xD7\x9E\xD7\xA2\xD7\x91\xD7\xA8" /* crossing */}},
+        {"vi_VN.CP1258",
+         {"\xC4\x90\xC3\xA8n xanh" /* green lamp */, "\xC6\xAFu ti\xC3\xAAn" /* priority */,
+          "\xC4\x82n \xC4\x91\xC3\xA2u" /* where to eat */}},
+        {"ru_RU.KOI8-R",
+         {"\xD0\xA1\xD0\xB2\xD0\xB5\xD1\x82\xD0\xBE\xD1\x84\xD0\xBE\xD1\x80" /* traffic light */,
+          "\xD0\x97\xD0\xB5\xD0\xBB\xD1\x91\xD0\xBD\xD1\x8B\xD0\xB9" /* green */,
+          "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB5\xD1\x85\xD0\xBE\xD0\xB4" /* crossing */}},
+    };
+    const CodePage& codePage = draw.Pick(kCodePages);
+    hostile.settings.locale = codePage.locale;
+    std::vector<std::string> done = {std::string("published in the locale ") + codePage.locale};
+    std::vector<std::string> more =
+        Twins(model, draw, "in the locale's character set the same as the host id or name",
+              [&](const std::string& text) { return text + "\xE5\x8F\xB7" /* a CJK character */; });
+    done.insert(done.end(), more.begin(), more.end());
+    more = TextsForSome(
+        model, draw, Named(model), "GetName", [&](std::size_t) { return draw.Pick(codePage.names); },
+        " named ");
+    done.insert(done.end(), more.begin(), more.end());
+    return done;
+}
+
+// Siblings whose names or host ids differ only in the case of letters beyond ASCII, or two root
+// packages named so: their folders and files meet on a file system that ignores case.
+std::vector<std::string> WideCaseTwins(Model& model, Draw& draw, HostileModel&) {
+    static const std::vector<std::pair<std::string, std::string>> kTwins = {
+        {"\xC3\x84pfel", "\xC3\xA4pfel"} /* A and a umlaut */,
+        {"\xD0\xA1\xD0\x92\xD0\x95\xD0\xA2", "\xD1\x81\xD0\xB2\xD0\xB5\xD1\x82"} /* Cyrillic */,
+        {"\xCE\xA6\xCE\xA9\xCE\xA3", "\xCF\x86\xCF\x89\xCF\x83"} /* Greek */,
+        {"\xC3\x86\xC3\x98", "\xC3\xA6\xC3\xB8"} /* AE and O slash */,
+    };
+    const auto& [upper, lower] = draw.Pick(kTwins);
+    std::vector<std::size_t> roots;
+    for (std::size_t i = 0; i < model.Elements().size(); ++i)
+        if (model.Elements()[i].key.find("Root") != std::string::npos &&
+            model.Elements()[i].type->IsA("Package"))
+            roots.push_back(i);
+    std::size_t first = kNone, second = kNone;
+    bool names = true;
+    if (roots.size() >= 2 && draw.Chance(30)) {
+        first = roots[0];
+        second = roots[1 + draw.Below(roots.size() - 1)];
+    } else {
+        const std::vector<std::size_t> candidates = WithSiblings(model, 1);
+        if (candidates.empty())
+            return {};
+        first = draw.Pick(candidates);
+        second = draw.Pick(model.Siblings(first));
+        names = !(draw.Chance(60) && Answers(*model.Elements()[first].type, "GetUniqueId") &&
+                  Answers(*model.Elements()[second].type, "GetUniqueId"));
+    }
+    const char* key = names ? "GetName" : "GetUniqueId";
+    const char* given = names ? " named " : " given the host id ";
+    std::vector<std::string> done = {model.Named(first) + given + Shown(upper),
+                                     model.Named(second) + given + Shown(lower) + ", its case twin"};
+    model.Set(first, key, upper);
+    model.Set(second, key, lower);
+    return done;
+}
+
+// Names that hold a NUL, of elements whose pages head with their names.
+std::vector<std::string> NulNames(Model& model, Draw& draw, HostileModel&) {
+    static const std::set<std::string> kHeaded = {"LogicalPackage", "Class",     "Capsule", "Protocol",
+                                                  "UseCase",        "Component", "Device",  "Processor"};
+    std::vector<std::size_t> elements;
+    for (const std::size_t element : Named(model))
+        if (kHeaded.count(model.Elements()[element].type->name))
+            elements.push_back(element);
+    return TextsForSome(
+        model, draw, elements, "GetName",
+        [&](std::size_t element) {
+            const std::string name = model.NameOf(element);
+            switch (draw.Below(3)) {
+            case 0:
+                return name + std::string(1, '\0') + "after";
+            case 1:
+                return std::string(1, '\0') + name;
+            default:
+                return name.substr(0, name.size() / 2) + std::string(1, '\0') + name.substr(name.size() / 2);
+            }
+        },
+        " named ");
+}
+
+// Planted where the site writes: symbolic links at a page, a picture, a contents file or a folder
+// (leading beside the site), and folders, each holding a file of the user's, at a page, a picture or
+// a contents file. The paths are those of the model's elements as its sample site has them.
+std::vector<std::string> Planted(Model& model, Draw& draw, HostileModel& hostile) {
+    const bool sample = model.Base() == "junction";
+    const std::vector<std::string> pages =
+        sample ? std::vector<std::string>{"logicalview/logpkgpkg-control/classcls-lamp.htm", "proj.htm",
+                                          "deploymentview/deppkgdpkg-cabinet/devdev-modem.htm",
+                                          "logicalview/logpkgpkg-logical.htm", "usecaseview/ucuc-cross.htm"}
+               : std::vector<std::string>{"logicalview/logpkgpkg-parts/classcls-before.htm", "proj.htm",
+                                          "logicalview/logpkgpkg-parts/capsulecap-intruder.htm"};
+    const std::vector<std::string> contents =
+        sample ? std::vector<std::string>{"logicalview/logpkgpkg-control/contents.cnt",
+                                          "componentview/contents.cnt", "contents.cnt"}
+               : std::vector<std::string>{"logicalview/logpkgpkg-parts/contents.cnt", "contents.cnt"};
+    const std::vector<std::string> folders =
+        sample ? std::vector<std::string>{"logicalview/logpkgpkg-signalling", "deploymentview", "webviewer",
+                                          "documents"}
+               : std::vector<std::string>{"logicalview/logpkgpkg-parts", "webviewer"};
+    std::vector<std::string> pictures;
+    if (sample && hostile.settings.diagrams != "none") {
+        const std::string extension = hostile.settings.diagrams == "bmp"   ? ".bmp"
+                                      : hostile.settings.diagrams == "png" ? ".png"
+                                                                           : ".jpg";
+        for (const char* stem :
+             {"deploymentview/deplddg-main", "logicalview/logpkgpkg-control/cldcld-control",
+              "componentview/cdcdg-main", "logicalview/logpkgpkg-control/sqdsqd-startup",
+              "usecaseview/ucducd-main", "logicalview/logpkgpkg-control/capcolldcd-junction-structure"})
+            pictures.push_back(stem + extension);
+    }
+    std::vector<std::string> done;
+    for (std::size_t n = 1 + draw.Below(3); n > 0; --n) {
+        const std::size_t what = draw.Below(pictures.empty() ? 3 : 4);
+        const std::vector<std::string>& paths = what == 0   ? pages
+                                                : what == 1 ? contents
+                                                : what == 2 ? folders
+                                                            : pictures;
+        const std::string path = draw.Pick(paths);
+        const bool asLink = what == 2 || draw.Chance(50);
+        if (asLink) {
+            hostile.plantedLinks.push_back(what == 2 ? path + "/" : path);
+            done.push_back("a symbolic link planted in the site at " + Shown(path));
+        } else {
+            hostile.plantedFolders.push_back(path);
+            hostile.userFiles.push_back({path + "/mine.txt", "The user's own file in " + path + ".\n"});
+            done.push_back("a folder planted in the site at " + Shown(path) +
+                           ", with a file of the user's in it");
+        }
+    }
+    return done;
+}
+
+// Names that are each other's pending names: documents "spec.txt" and "spec.txt.writing", and the
+// user's own files named as a site file's pending copy beside the root page.
+std::vector<std::string> PendingNames(Model& model, Draw& draw, HostileModel& hostile) {
+    const std::vector<std::size_t> owners = DocumentOwners(model);
+    if (owners.empty())
+        return {};
+    std::vector<std::string> done =
+        AttachDocuments(model, draw.Pick(owners),
+                        draw.Chance(50) ? std::vector<std::string>{"d/spec.txt", "d/spec.txt.writing"}
+                                        : std::vector<std::string>{"d/spec.txt.writing", "d/spec.txt"},
+                        hostile);
+    for (const char* mine : {"contents.html.writing", "proj.htm.writing", "contents.cnt.writing"}) {
+        if (!draw.Chance(60))
+            continue;
+        hostile.userFiles.push_back({mine, std::string("The user's own ") + mine + ".\n"});
+        done.push_back(std::string("a file of the user's beside the root page: ") + mine);
+    }
+    return done;
+}
+
+// The shapes of the wrong kinds that cut whole packages: a message end among an interaction's
+// instances, a package's class diagram among its own sub-packages, an instance moved into the
+// points of a view of its interaction's diagram.
+std::vector<std::string> MisplacedKinds(Model& model, Draw& draw, HostileModel& hostile) {
+    auto& elements = model.Elements();
+    switch (draw.Below(3)) {
+    case 0: {
+        std::vector<std::pair<std::size_t, std::size_t>> found; // (message end, interaction)
+        for (const std::size_t end : model.OfType("MessageEnd"))
+            for (std::size_t at = elements[end].owner; at != kNone; at = elements[at].owner)
+                if (elements[at].type->name == "Interaction") {
+                    found.push_back({end, at});
+                    break;
+                }
+        if (found.empty())
+            return {};
+        const auto [end, interaction] = draw.Pick(found);
+        const std::string endId = model.IdOf(end);
+        const std::string ownerId = model.IdOf(interaction);
+        const std::size_t owner = model.ById(ownerId);
+        Json& list = (*elements[owner].object)["GetInstances"];
+        if (!list.is_array())
+            return {};
+        list.push_back(endId);
+        model.Index();
+        NoteMisplaced(model, model.ById(endId), owner, "GetInstances", hostile);
+        return {model.Named(model.ById(endId)) + " listed by its id in GetInstances of " +
+                model.Named(owner)};
+    }
+    case 1: {
+        std::vector<std::size_t> diagrams; // held by their package's list of class diagrams
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            if (elements[i].key == "GetClassDiagrams" && elements[i].owner != kNone &&
+                elements[elements[i].owner].type->name == "LogicalPackage")
+                diagrams.push_back(i);
+        if (diagrams.empty())
+            return {};
+        const std::size_t picked = draw.Pick(diagrams);
+        const std::string packageId = model.IdOf(elements[picked].owner);
+        const std::string diagramId = model.IdOf(picked);
+        // IdOf made the index again: the diagram and its package are found by their ids.
+        const std::size_t package = model.ById(packageId);
+        Json& object = *elements[package].object;
+        if (!object["GetSubPackages"].is_array())
+            object["GetSubPackages"] = Json::array();
+        object["GetSubPackages"].push_back(diagramId);
+        model.Index();
+        NoteMisplaced(model, model.ById(diagramId), model.ById(packageId), "GetSubPackages", hostile);
+        return {model.Named(model.ById(diagramId)) + " listed by its id in GetSubPackages of " +
+                model.Named(model.ById(packageId))};
+    }
+    default: {
+        std::vector<std::pair<std::size_t, std::size_t>> found; // (instance, view with points)
+        for (const std::size_t instance : model.OfType("InteractionInstance")) {
+            if (!elements[instance].array)
+                continue;
+            std::size_t interaction = elements[instance].owner;
+            for (Collection& collection : model.Collections()) {
+                if (collection.key != "GetPoints" || collection.owner == kNone)
+                    continue;
+                for (std::size_t at = collection.owner; at != kNone; at = elements[at].owner)
+                    if (at == interaction)
+                        found.push_back({instance, collection.owner});
+            }
+        }
+        if (found.empty())
+            return {};
+        const auto [instance, view] = draw.Pick(found);
+        const std::string line = model.Named(instance);
+        const std::string viewId = model.IdOf(view);
+        const std::string instanceId = model.IdOf(instance);
+        Element& moved = elements[model.ById(instanceId)];
+        Json copy = *moved.object;
+        Json& from = *moved.array;
+        for (std::size_t i = 0; i < from.size(); ++i)
+            if (&from[i] == moved.object) {
+                from.erase(from.begin() + static_cast<long>(i));
+                break;
+            }
+        model.Index();
+        Json& points = (*elements[model.ById(viewId)].object)["GetPoints"];
+        if (!points.is_array())
+            return {};
+        points.push_back(std::move(copy));
+        model.Index();
+        return {line + " moved into GetPoints of " + model.Named(model.ById(viewId))};
+    }
+    }
+}
+
+// A republish over the site of an earlier run of the model as it stands: a class (or capsule,
+// protocol, component) dropped from its package's list before the second run (it stays in the
+// model's list of them all, with its package), and the earlier site's files, or its files and
+// folders, read-only.
+std::vector<std::string> Republish(Model& model, Draw& draw, HostileModel& hostile) {
+    // Half as often as the other changes: a seed of it publishes twice.
+    if (hostile.twice || draw.Chance(50))
+        return {};
+    hostile.earlierText = model.Root().dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::vector<std::string> done = {"published over the site of an earlier run of the model as it stood"};
+    if (draw.Chance(40)) {
+        hostile.readOnlyFiles = true;
+        hostile.readOnlyFolders = draw.Chance(40);
+        done.push_back(hostile.readOnlyFolders ? "the earlier site's files and folders made read-only"
+                                               : "the earlier site's files made read-only");
+    }
+    if (!draw.Chance(60))
+        return done;
+    static const std::vector<std::pair<std::string, std::string>> kDropped = {
+        {"Class", "GetAllClasses"},
+        {"Capsule", "GetAllCapsules"},
+        {"Protocol", "GetAllProtocols"},
+        {"Component", "GetAllComponents"}};
+    std::vector<std::pair<std::size_t, std::string>> found; // (element, the model's list of them all)
+    for (const auto& [type, all] : kDropped)
+        for (const std::size_t element : model.OfType(type))
+            if (const Element& listed = model.Elements()[element];
+                listed.array && listed.owner != kNone && model.Elements()[listed.owner].type->IsA("Package"))
+                found.push_back({element, all});
+    if (found.empty())
+        return done;
+    const auto [element, all] = draw.Pick(found);
+    const std::string line = model.Named(element);
+    const std::string id = model.IdOf(element);
+    const std::string packageId = model.IdOf(model.PackageOf(model.ById(id)));
+    Element& dropped = model.Elements()[model.ById(id)];
+    Json copy = *dropped.object;
+    copy["GetParentPackage"] = packageId;
+    Json& from = *dropped.array;
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (&from[i] == dropped.object) {
+            from.erase(from.begin() + static_cast<long>(i));
+            break;
+        }
+    model.Index();
+    const std::size_t root = model.OfType("Model").empty() ? kNone : model.OfType("Model").front();
+    if (root == kNone)
+        return done;
+    Json& list = (*model.Elements()[root].object)[all];
+    if (!list.is_array())
+        list = Json::array();
+    bool replaced = false;
+    for (Json& item : list)
+        if (item.is_string() && item == id) {
+            item = copy;
+            replaced = true;
+            break;
+        }
+    if (!replaced)
+        list.push_back(std::move(copy));
+    model.Index();
+    done.push_back(line + " dropped from its package's list before the second run");
+    return done;
+}
+
+// Publish pressed twice in one dialog, the root page named as the seed draws it.
+std::vector<std::string> Twice(Model&, Draw& draw, HostileModel& hostile) {
+    // Half as often as the other changes: a seed of it publishes three times.
+    if (!hostile.earlierText.empty() || draw.Chance(50))
+        return {};
+    hostile.twice = true;
+    hostile.rootName = draw.Pick(std::vector<std::string>{"start.htm", "index.html", "Home.HTML"});
+    return {"Publish pressed twice in one dialog, the root page named " + Shown(hostile.rootName)};
+}
+
+// External documents whose paths differ only in case, with a symbolic link planted in the site where
+// a copy goes, and one named as the contents' title line.
+std::vector<std::string> Documents(Model& model, Draw& draw, HostileModel& hostile) {
+    const std::vector<std::size_t> owners = DocumentOwners(model);
+    if (owners.empty())
+        return {};
+    const std::size_t owner = draw.Pick(owners);
     std::vector<std::string> paths = {"docs/Guide.txt", "docs/guide.txt"};
     if (draw.Chance(50))
         paths.push_back("docs/View documentation");
     if (draw.Chance(50))
         paths.push_back("docs/GUIDE.TXT");
-    std::vector<std::string> done;
-    int n = 0;
-    for (const std::string& path : paths) {
-        object["GetExternalDocuments"].push_back(Json{{"id", "hostile-doc-" + std::to_string(++n)},
-                                                      {"type", "ExternalDocument"},
-                                                      {"GetPath", path},
-                                                      {"IsUrl", false}});
-        hostile.files.push_back({path, "The document " + path + ".\n"});
-        hostile.documents.push_back("The document " + path + ".\n");
-        done.push_back(model.Named(owner) + " has the document " + Shown(path));
-    }
+    std::vector<std::string> done = AttachDocuments(model, owner, paths, hostile);
     const std::string planted = Lower("documents/" + draw.Pick(paths));
     hostile.plantedLinks.push_back(planted);
     done.push_back("a symbolic link planted in the site at " + Shown(planted));
@@ -888,13 +1268,19 @@ std::vector<std::string> Documents(Model& model, Draw& draw, HostileModel& hosti
 
 const std::vector<std::pair<const char*, Change>>& Changes() {
     static const std::vector<std::pair<const char*, Change>> kChanges = {
-        {"rename", RenameSome},         {"host ids", HostIdSome},    {"path host ids", PathHostIds},
-        {"case twins", CaseTwins},      {"blank twins", BlankTwins}, {"forged suffixes", ForgedSuffixes},
-        {"long cut", LongCut},          {"root twins", RootTwins},   {"prefix moved", PrefixMoved},
-        {"joined names", JoinedNames},  {"site names", SiteNames},   {"title names", TitleNames},
-        {"same host ids", SameHostIds}, {"wrong kinds", WrongKinds}, {"deep packages", DeepPackages},
-        {"self listing", SelfListing},  {"note links", NoteLinks},   {"single byte", SingleByte},
-        {"documents", Documents},
+        {"rename", RenameSome},          {"host ids", HostIdSome},
+        {"path host ids", PathHostIds},  {"case twins", CaseTwins},
+        {"blank twins", BlankTwins},     {"forged suffixes", ForgedSuffixes},
+        {"long cut", LongCut},           {"root twins", RootTwins},
+        {"prefix moved", PrefixMoved},   {"joined names", JoinedNames},
+        {"site names", SiteNames},       {"title names", TitleNames},
+        {"same host ids", SameHostIds},  {"wrong kinds", WrongKinds},
+        {"deep packages", DeepPackages}, {"self listing", SelfListing},
+        {"note links", NoteLinks},       {"single byte", SingleByte},
+        {"documents", Documents},        {"wide case twins", WideCaseTwins},
+        {"nul names", NulNames},         {"planted", Planted},
+        {"pending names", PendingNames}, {"misplaced", MisplacedKinds},
+        {"republish", Republish},        {"twice", Twice},
     };
     return kChanges;
 }
@@ -977,9 +1363,9 @@ HostileModel DrawHostileModel(std::uint64_t seed, const fs::path& sourceTree) {
 
 namespace {
 
-// Every file, folder and link below the folder, but those below `skip`: its kind and, for a file,
-// its bytes; for a link, where it leads.
-std::map<std::string, std::string> Inventory(const fs::path& folder, const fs::path& skip) {
+// Every file, folder and link below the folder, but those below the folders skipped: its kind and,
+// for a file, its bytes; for a link, where it leads.
+std::map<std::string, std::string> Inventory(const fs::path& folder, const std::set<fs::path>& skip) {
     std::map<std::string, std::string> found;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
@@ -987,7 +1373,7 @@ std::map<std::string, std::string> Inventory(const fs::path& folder, const fs::p
         if (error)
             break;
         const fs::path path = it->path();
-        if (path == skip) {
+        if (skip.count(path)) {
             it.disable_recursion_pending();
             continue;
         }
@@ -1002,16 +1388,20 @@ std::map<std::string, std::string> Inventory(const fs::path& folder, const fs::p
     return found;
 }
 
+// Runs a program as another user.
+constexpr char kSetpriv[] = "/usr/bin/setpriv";
+
 struct Spawned {
     int status = -1;
     bool timedOut = false;
     int signal = 0;
 };
 
-// Runs the program (no shell) with the words, its standard input empty and its output in the files.
+// Runs the program (no shell) with the words, its standard input empty and its output in the files;
+// as the user `runAs` when it is not 0 (through setpriv).
 Spawned Spawn(const std::string& program, const std::vector<std::string>& words,
               const std::vector<std::pair<std::string, std::string>>& environment, const fs::path& out,
-              const fs::path& err, int timeoutSeconds) {
+              const fs::path& err, int timeoutSeconds, unsigned runAs = 0) {
     std::vector<std::string> variables;
     for (char** at = environ; *at; ++at) {
         const std::string variable = *at;
@@ -1024,12 +1414,18 @@ Spawned Spawn(const std::string& program, const std::vector<std::string>& words,
     }
     for (const auto& [name, value] : environment)
         variables.push_back(name + "=" + value);
-    std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
+    std::vector<std::string> command;
+    if (runAs != 0)
+        command = {kSetpriv, "--reuid=" + std::to_string(runAs), "--regid=" + std::to_string(runAs),
+                   "--clear-groups"};
+    command.push_back(program);
+    command.insert(command.end(), words.begin(), words.end());
+    std::vector<char*> envp, argv;
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
+    for (std::string& word : command)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -1041,7 +1437,7 @@ Spawned Spawn(const std::string& program, const std::vector<std::string>& words,
                                      0644);
     pid_t pid = 0;
     Spawned spawned;
-    const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
         return spawned;
@@ -1097,6 +1493,161 @@ std::set<std::string> OwnOutsideLinks(const Json& value) {
     return links;
 }
 
+// Hands every entry below the folder (itself too) to the user, links themselves and not what they
+// lead to.
+void HandOver(const fs::path& folder, unsigned user) {
+    if (user == 0)
+        return;
+    lchown(folder.c_str(), user, user);
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        lchown(it->path().c_str(), user, user);
+}
+
+// Sets the permissions of every file (and, with folders, every folder) below the site's folder.
+void SetModes(const fs::path& site, mode_t files, mode_t folders, bool withFolders) {
+    std::error_code error;
+    std::vector<fs::path> levels;
+    for (auto it = fs::recursive_directory_iterator(site, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_symlink())
+            continue;
+        if (it->is_directory())
+            levels.push_back(it->path());
+        else
+            chmod(it->path().c_str(), files);
+    }
+    if (withFolders) {
+        levels.push_back(site);
+        for (const fs::path& level : levels)
+            chmod(level.c_str(), folders);
+    }
+}
+
+// A file as the stale check knows it: where it lies on the disk, when it was written, its size.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t written = 0;
+    off_t size = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::map<std::string, FileIdentity> Identities(const fs::path& site) {
+    std::map<std::string, FileIdentity> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(site, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        struct stat status;
+        if (lstat(it->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        files[it->path().lexically_relative(site).generic_string()] = {
+            status.st_dev, status.st_ino,
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+            status.st_size};
+    }
+    return files;
+}
+
+// The regular files below a folder by path, with their bytes.
+std::map<std::string, std::string> FilesOf(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file() && !it->is_symlink())
+            files[it->path().lexically_relative(folder).generic_string()] = ReadFile(it->path());
+    return files;
+}
+
+// A character's code point from UTF-8, and the bytes it takes; a stray byte stands for itself.
+char32_t NextCharacter(const std::string& text, std::size_t at, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (at + length > text.size())
+        length = 1;
+    if (length == 1)
+        return lead;
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+        c = c << 6 | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    return c;
+}
+
+// A path as a file system that ignores case compares it: every letter in upper case, those beyond
+// ASCII too.
+std::string CaseFolded(const std::string& text) {
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    std::string folded;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 1;
+        const char32_t c = NextCharacter(text, at, length);
+        const wint_t upper = unicode ? towupper_l(static_cast<wint_t>(c), unicode)
+                                     : static_cast<wint_t>(std::toupper(static_cast<int>(c < 0x80 ? c : 0)));
+        if (length == 1 && c >= 0x80) {
+            folded += text[at];
+        } else {
+            std::string bytes;
+            const char32_t u = c < 0x80 && !unicode ? static_cast<char32_t>(std::toupper(static_cast<int>(c)))
+                                                    : static_cast<char32_t>(upper);
+            if (u < 0x80) {
+                bytes += static_cast<char>(u);
+            } else if (u < 0x800) {
+                bytes += static_cast<char>(0xC0 | u >> 6);
+                bytes += static_cast<char>(0x80 | (u & 0x3F));
+            } else if (u < 0x10000) {
+                bytes += static_cast<char>(0xE0 | u >> 12);
+                bytes += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+                bytes += static_cast<char>(0x80 | (u & 0x3F));
+            } else {
+                bytes += static_cast<char>(0xF0 | u >> 18);
+                bytes += static_cast<char>(0x80 | (u >> 12 & 0x3F));
+                bytes += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+                bytes += static_cast<char>(0x80 | (u & 0x3F));
+            }
+            folded += bytes;
+        }
+        at += length;
+    }
+    return folded;
+}
+
+// What the run must say of an element: its name as the site's character set shows it (the start of a
+// long one, up to a NUL); empty for a name that is empty there, which any text tells.
+std::string TellTale(const std::string& name, const std::string& charset) {
+    std::string shown = AsCharsetShows(name.substr(0, name.find('\0')), charset);
+    if (shown.size() > 60) {
+        std::size_t cut = 60;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+            --cut;
+        shown.resize(cut);
+    }
+    return shown;
+}
+
+// The file a diagram page shows as its picture: an image's or a picture applet's; empty for none.
+std::string PictureOf(const std::string& page) {
+    const std::string lower = Lower(page);
+    for (const std::string marker : {"<param name=\"href\" value=\"", "<img src=\""}) {
+        for (std::size_t at = lower.find(marker); at != std::string::npos; at = lower.find(marker, at + 1)) {
+            const std::size_t start = at + marker.size();
+            const std::string value = page.substr(start, page.find('"', start) - start);
+            const std::string extension = Lower(fs::path(PathOfHref(value)).extension().string());
+            if (extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".bmp")
+                return HtmlText(value);
+        }
+    }
+    return {};
+}
+
+// The last line of a text that is not empty.
+std::string LastLine(const Lines& lines) {
+    const auto last =
+        std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) { return !line.empty(); });
+    return last == lines.rend() ? std::string() : *last;
+}
+
 } // namespace
 
 HostilePlace PrepareHostilePlace(const fs::path& bin, const fs::path& work) {
@@ -1112,20 +1663,61 @@ HostilePlace PrepareHostilePlace(const fs::path& bin, const fs::path& work) {
               place.work / "register.txt", place.work / "register-errors.txt", 60);
     if (registered.status != 0)
         throw std::runtime_error("hostsim register failed: " + ReadFile(place.work / "register-errors.txt"));
+    // The super-user writes read-only files all the same: the runs over them are a user's without
+    // its privileges, when such a user can run the programs here (through setpriv).
+    if (geteuid() == 0) {
+        constexpr unsigned kNobody = 65534;
+        const fs::path probe = place.work / "probe";
+        fs::create_directories(probe);
+        HandOver(probe, kNobody);
+        const Spawned help = Spawn((place.bin / "hostsim").string(), {"--help"}, {}, probe / "out.txt",
+                                   probe / "errors.txt", 60, kNobody);
+        if (help.status == 0)
+            place.unprivileged = kNobody;
+        fs::remove_all(probe);
+    }
     fs::remove(place.work / "register.txt");
     fs::remove(place.work / "register-errors.txt");
     return place;
+}
+
+std::vector<std::string> LinksToLeftOvers(const SiteCheck& check,
+                                          const std::function<bool(const std::string&)>& leftOver) {
+    // The viewer's files and the document copies may stay as an earlier run wrote them: the same
+    // files.
+    static const std::set<std::string> kFrameFiles = {"frames.html",    "contents.html", "root.html",
+                                                      "unsupport.html", "browser.jar",   "win3bmp.jar"};
+    const auto kept = [](const std::string& path) {
+        return path.starts_with("documents/") || path.starts_with("webviewer/") || kFrameFiles.count(path);
+    };
+    std::vector<std::string> faults;
+    std::set<std::pair<std::string, std::string>> told;
+    for (const auto& [from, to] : check.reached)
+        if (!leftOver(from) && leftOver(to) && !kept(to) && told.insert({from, to}).second)
+            faults.push_back(from + ": leads to " + to +
+                             ", a file of the earlier run that this run did not write");
+    return faults;
+}
+
+void RemoveRunFolder(const fs::path& folder) {
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        if (it->is_directory() && !it->is_symlink())
+            chmod(it->path().c_str(), 0755);
+    fs::remove_all(folder, error);
 }
 
 HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace& place) {
     HostileOutcome outcome;
     const fs::path folder = place.work / ("seed-" + std::to_string(model.seed));
     outcome.folder = folder;
-    fs::remove_all(folder);
+    RemoveRunFolder(folder);
     // The site lies eight folders deep in the run's folder, and a canary file beside them: a path
     // that climbs out of the site lands in the run's folder, where the inventory sees it.
     const fs::path modelFolder = folder / "model";
     const fs::path site = folder / "d1/d2/d3/d4/d5/d6/d7/d8/site";
+    const fs::path once = site.parent_path() / "once"; // the site of one run, beside that of two
     const fs::path canary = folder / "canary" / "keep.txt";
     fs::create_directories(modelFolder);
     fs::create_directories(site.parent_path());
@@ -1134,66 +1726,134 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
     WriteFile(canary, "The run leaves this file as it is.\n");
     const fs::path modelFile = modelFolder / "model.json";
     WriteFile(modelFile, model.text);
+    if (!model.earlierText.empty())
+        WriteFile(modelFolder / "earlier.json", model.earlierText);
     for (const auto& [path, text] : model.files) {
         fs::create_directories((modelFolder / path).parent_path());
         WriteFile(modelFolder / path, text);
     }
-    for (const std::string& planted : model.plantedLinks) {
-        std::error_code error;
-        fs::create_directories((site / planted).parent_path(), error);
-        fs::create_symlink(canary, site / planted, error);
+    std::error_code error;
+    // What the seed plants in the site's folder before the runs; in that of one run alone too.
+    for (const fs::path& into :
+         model.twice ? std::vector<fs::path>{site, once} : std::vector<fs::path>{site}) {
+        for (const std::string& planted : model.plantedLinks) {
+            const bool toFolder = planted.ends_with("/");
+            const fs::path at = into / planted.substr(0, planted.size() - (toFolder ? 1 : 0));
+            fs::create_directories(at.parent_path(), error);
+            fs::create_symlink(toFolder ? canary.parent_path() : canary, at, error);
+        }
+        for (const std::string& planted : model.plantedFolders)
+            fs::create_directories(into / planted, error);
+        for (const auto& [path, text] : model.userFiles) {
+            fs::create_directories((into / path).parent_path(), error);
+            WriteFile(into / path, text);
+        }
     }
+    // Read-only files hold a user without privileges only.
+    const unsigned runAs = model.readOnlyFiles ? place.unprivileged : 0;
+    HandOver(folder, runAs);
 
-    const std::vector<std::pair<std::string, std::string>> environment = {
-        {"VHY_CLASS_REGISTRY", place.registry.string()},
-        {"VHY_HOST_SETTINGS", (folder / "settings.json").string()},
-        {"TMPDIR", (folder / "tmp").string()},
-        {"LC_ALL", model.settings.locale}};
-    const std::vector<std::string> words = {"publish",
-                                            modelFile.string(),
-                                            "--root",
-                                            (site / "index.html").string(),
-                                            "--detail",
-                                            model.settings.detail,
-                                            "--diagrams",
-                                            model.settings.diagrams,
-                                            model.settings.inherited ? "--inherited" : "--no-inherited",
-                                            "--yes"};
+    const auto environmentOf = [&](const std::string& settings) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"VHY_CLASS_REGISTRY", place.registry.string()},
+            {"VHY_HOST_SETTINGS", (folder / settings).string()},
+            {"TMPDIR", (folder / "tmp").string()},
+            {"LC_ALL", model.settings.locale}};
+    };
+    const auto wordsOf = [&](const fs::path& file, const fs::path& into, bool twice) {
+        std::vector<std::string> words = {"publish",
+                                          file.string(),
+                                          "--root",
+                                          (into / model.rootName).string(),
+                                          "--detail",
+                                          model.settings.detail,
+                                          "--diagrams",
+                                          model.settings.diagrams,
+                                          model.settings.inherited ? "--inherited" : "--no-inherited",
+                                          "--yes"};
+        if (twice)
+            words.push_back("--twice");
+        return words;
+    };
     const std::string hostsim = (place.bin / "hostsim").string();
-    for (const auto& [name, value] : environment)
-        outcome.command += name + "=" + ShellWord(value) + " ";
-    outcome.command += ShellWord(hostsim);
-    for (const std::string& word : words)
-        outcome.command += " " + ShellWord(word);
-
-    const std::map<std::string, std::string> before = Inventory(folder, site);
-    const Spawned run = Spawn(hostsim, words, environment, folder / "stdout.txt", folder / "stderr.txt",
-                              place.timeoutSeconds);
-    outcome.status = run.status;
+    const auto commandOf = [&](const std::vector<std::pair<std::string, std::string>>& environment,
+                               const std::vector<std::string>& words) {
+        std::string command;
+        for (const auto& [name, value] : environment)
+            command += name + "=" + ShellWord(value) + " ";
+        if (runAs != 0)
+            command += std::string(kSetpriv) + " --reuid=" + std::to_string(runAs) +
+                       " --regid=" + std::to_string(runAs) + " --clear-groups ";
+        command += ShellWord(hostsim);
+        for (const std::string& word : words)
+            command += " " + ShellWord(word);
+        return command;
+    };
     std::vector<std::string>& faults = outcome.faults;
+
+    // The runs end by themselves, without a sanitizer's report.
+    const auto ended = [&](const Spawned& run, const fs::path& errorsFile, const std::string& which) {
+        if (run.timedOut)
+            faults.push_back(which + "did not end within " + std::to_string(place.timeoutSeconds) + " s");
+        else if (run.signal)
+            faults.push_back(which + "ended by the signal " + std::to_string(run.signal) + " (" +
+                             strsignal(run.signal) + ")");
+        else if (run.status == 2)
+            faults.push_back(which + "hostsim took the command line as one that does not fit");
+        else if (run.status > 3)
+            faults.push_back(which + "hostsim could not run (exit " + std::to_string(run.status) + ")");
+        const std::string errors = ReadFile(errorsFile);
+        for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                   "runtime error:", "ERROR: UndefinedBehaviorSanitizer"})
+            if (const std::size_t at = errors.find(marker); at != std::string::npos)
+                faults.push_back(which +
+                                 "a sanitizer report: " + errors.substr(at, errors.find('\n', at) - at));
+        return !run.timedOut && !run.signal;
+    };
+
+    const std::map<std::string, std::string> before = Inventory(folder, {site, once});
+    // The earlier run of a republish, and the site it leaves as the seed has it.
+    if (!model.earlierText.empty()) {
+        const auto environment = environmentOf("settings-earlier.json");
+        const auto words = wordsOf(modelFolder / "earlier.json", site, false);
+        outcome.command = commandOf(environment, words) + " && ";
+        const Spawned earlier = Spawn(hostsim, words, environment, folder / "stdout-earlier.txt",
+                                      folder / "stderr-earlier.txt", place.timeoutSeconds, runAs);
+        if (!ended(earlier, folder / "stderr-earlier.txt", "the earlier run: "))
+            return outcome;
+        if (model.readOnlyFiles)
+            SetModes(site, 0444, 0555, model.readOnlyFolders);
+    }
+    // One run beside two in one dialog, to compare with.
+    Spawned single;
+    if (model.twice) {
+        const auto environment = environmentOf("settings-once.json");
+        single = Spawn(hostsim, wordsOf(modelFile, once, false), environment, folder / "stdout-once.txt",
+                       folder / "stderr-once.txt", place.timeoutSeconds, runAs);
+        if (!ended(single, folder / "stderr-once.txt", "one run alone: "))
+            return outcome;
+    }
+    const std::map<std::string, FileIdentity> earlierFiles = Identities(site);
+
+    const auto environment = environmentOf("settings.json");
+    const auto words = wordsOf(modelFile, site, model.twice);
+    outcome.command += commandOf(environment, words);
+    const Spawned run = Spawn(hostsim, words, environment, folder / "stdout.txt", folder / "stderr.txt",
+                              place.timeoutSeconds, runAs);
+    outcome.status = run.status;
     const std::string errors = ReadFile(folder / "stderr.txt");
     const Lines errorLines = SplitLines(errors);
-
-    // The run ends by itself, without a sanitizer's report.
-    if (run.timedOut)
-        faults.push_back("did not end within " + std::to_string(place.timeoutSeconds) + " s");
-    else if (run.signal)
-        faults.push_back("ended by the signal " + std::to_string(run.signal) + " (" + strsignal(run.signal) +
-                         ")");
-    else if (run.status == 2)
-        faults.push_back("hostsim took the command line as one that does not fit");
-    for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                               "runtime error:", "ERROR: UndefinedBehaviorSanitizer"})
-        if (const std::size_t at = errors.find(marker); at != std::string::npos)
-            faults.push_back("a sanitizer report: " + errors.substr(at, errors.find('\n', at) - at));
-    if (errors.find("hostsim: " + modelFile.string() + ":") != std::string::npos)
+    const bool cameToAnEnd = ended(run, folder / "stderr.txt", "");
+    const bool refused = errors.find("hostsim: " + modelFile.string() + ":") != std::string::npos;
+    if (refused)
         faults.push_back("the host refused the model (a fault of the generator)");
 
     // Nothing changes outside the site's folder: the model, its documents and the canary as they
-    // were, nothing new but the run's settings and what hostsim printed.
-    const std::map<std::string, std::string> after = Inventory(folder, site);
+    // were, nothing new but the runs' settings and what hostsim printed.
+    const std::map<std::string, std::string> after = Inventory(folder, {site, once});
     for (const auto& [path, state] : after) {
-        if (path == "settings.json" || path == "stdout.txt" || path == "stderr.txt")
+        if ((path.starts_with("settings") && path.ends_with(".json")) ||
+            ((path.starts_with("stdout") || path.starts_with("stderr")) && path.ends_with(".txt")))
             continue;
         const auto was = before.find(path);
         if (was == before.end())
@@ -1204,37 +1864,75 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
     for (const auto& [path, state] : before)
         if (!after.count(path))
             faults.push_back("removed outside the site: " + path);
+    // The user's own files in the site's folder are left as they are.
+    for (const auto& [path, text] : model.userFiles)
+        if (!fs::is_regular_file(fs::symlink_status(site / path)) || ReadFile(site / path) != text)
+            faults.push_back(path + ": the user's own file is gone or changed");
 
     // The exit status says what became of the run.
+    const std::string charset = fs::is_directory(site) ? DeclaredCharset(site) : "UTF-8";
     if (run.status == 0) {
-        for (const std::string& line : errorLines)
-            if (!line.empty() && !line.ends_with("? Yes"))
-                faults.push_back("exits 0, but says: " + line);
-    } else if (run.status > 0) {
-        const auto last = std::find_if(errorLines.rbegin(), errorLines.rend(),
-                                       [](const std::string& line) { return !line.empty(); });
-        if (last == errorLines.rend() || last->rfind("hostsim: ", 0) != 0)
-            faults.push_back("exits " + std::to_string(run.status) + " without a line that says why");
+        // Of two runs in one dialog, the second's lines follow what hostsim tells of the first.
+        const auto second = std::find_if(errorLines.rbegin(), errorLines.rend(), [](const std::string& line) {
+            return line.starts_with("hostsim: the first run: ");
+        });
+        for (auto line = second.base(); line != errorLines.end(); ++line)
+            if (!line->empty() && !line->ends_with("? Yes"))
+                faults.push_back("exits 0, but says: " + *line);
+    } else if (run.status > 0 && LastLine(errorLines).rfind("hostsim: ", 0) != 0) {
+        faults.push_back("exits " + std::to_string(run.status) + " without a line that says why");
     }
-    for (const std::string& line : errorLines)
-        if (line.find("sharing violation") != std::string::npos)
+    const bool mayStop = !model.plantedFolders.empty() || model.readOnlyFolders;
+    if (run.status == 1 && !mayStop && !refused)
+        faults.push_back(
+            "stops before its end (exit 1), though the seed keeps no file of the site from being "
+            "written: " +
+            LastLine(errorLines));
+    for (const std::string& line : errorLines) {
+        if (line.find("sharing violation") != std::string::npos && !mayStop)
             faults.push_back("a file of the site could not be written: " + line);
+        // The host fails no call on purpose and lacks nothing: a failure told as the host's is a shape
+        // of the model the run took for one.
+        if (line.starts_with("veskelhyplexivo: ") ||
+            line.find("running an old version of") != std::string::npos)
+            faults.push_back("tells a host failure where the host fails nothing: " + line.substr(0, 160));
+    }
+    if (model.twice && cameToAnEnd && run.status != single.status)
+        faults.push_back("two runs in one dialog end with exit " + std::to_string(run.status) +
+                         ", one run alone with " + std::to_string(single.status));
 
     // The site as a reader meets it, when the run came to an end of its own.
-    if (run.timedOut || run.signal)
+    if (!cameToAnEnd)
         return outcome;
-    const bool reported = run.status != 0;
+    const bool whole = run.status == 0 || run.status == 3;
     if (!fs::is_directory(site)) {
-        if (run.status == 0 || run.status == 3)
+        if (whole)
             faults.push_back("no site was written");
         return outcome;
     }
+    const std::map<std::string, FileIdentity> afterFiles = Identities(site);
+    const auto stale = [&](const std::string& path) {
+        const auto was = earlierFiles.find(path);
+        const auto now = afterFiles.find(path);
+        return was != earlierFiles.end() && now != afterFiles.end() && was->second == now->second;
+    };
+    const bool pictures = model.settings.diagrams != "none";
     try {
         const SiteCheck check = CheckSite(site);
-        for (const std::string& fault : check.faults)
-            if (!reported || !(fault.ends_with(", which is not there") ||
-                               fault.ends_with(": no record names this contents file")))
+        for (const std::string& fault : check.faults) {
+            // The files an earlier run left that this run did not write are no part of its site:
+            // what this run wrote must not lead there (below).
+            std::string where = fault.substr(0, fault.find(": "));
+            if (const std::size_t colon = where.rfind(':');
+                colon != std::string::npos &&
+                where.find_first_not_of("0123456789", colon + 1) == std::string::npos)
+                where.resize(colon);
+            if (stale(where))
+                continue;
+            if (whole || !(fault.ends_with(", which is not there") ||
+                           fault.ends_with(": no record names this contents file")))
                 faults.push_back(fault);
+        }
         const Json source = Json::parse(model.text);
         const std::set<std::string> own = OwnOutsideLinks(source);
         for (const std::string& link : check.outside)
@@ -1244,31 +1942,104 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
                 faults.push_back(link.substr(0, link.rfind(": ")) + ": links " +
                                  link.substr(link.rfind(": ") + 2) +
                                  ", out of the site, which no document of the model names");
+        // What this run wrote leads to no file an earlier run left that this one did not write.
+        for (std::string& fault : LinksToLeftOvers(check, stale))
+            faults.push_back(std::move(fault));
+
+        // The pages of the model's lists, when the run went to its end.
+        if (whole) {
+            const ModelPages pages = PagesOfModel(model.text, pictures);
+            const PageMatch match = MatchPages(pages, site, stale);
+            for (const ExpectedPage* page : match.missing)
+                faults.push_back("no page shows " + Described(*page) + ", which the model lists");
+            for (const ExpectedPage* page : match.missingRecords)
+                faults.push_back("no contents record names " + Described(*page));
+            // What the run must name: an element in a list for other kinds, that it reads; an element
+            // a diagram links, whose page it does not write.
+            // What the run said, in the site's character set as UTF-8.
+            const std::string told = FromCharset(errors, charset);
+            const auto mustTell = [&](const std::string& name, const std::string& what) {
+                if (run.status == 0)
+                    faults.push_back(what + ", and the run says nothing (exit 0)");
+                else if (told.find(TellTale(name, charset)) == std::string::npos)
+                    faults.push_back(what + ", and the run does not name it");
+            };
+            for (const HostileModel::Misplaced& misplaced : model.misplaced)
+                if (pages.readLists.count({misplaced.ownerId, misplaced.key}))
+                    mustTell(misplaced.name, "the " + misplaced.type + " " + Shown(misplaced.name) +
+                                                 " stands among the " + misplaced.key + " of " +
+                                                 misplaced.ownerId);
+            for (const LinkedElement& linked : pages.linkedUnlisted)
+                mustTell(linked.name, "the diagram " + Shown(linked.diagram) + " links the " + linked.type +
+                                          " " + Shown(linked.name) + " (" + linked.id +
+                                          "), whose page no list of the model leads to");
+            // A diagram's page shows its picture, which this run wrote; or the run names the picture.
+            for (const MatchedPage& matched : match.matched) {
+                if (!matched.expected->withPicture)
+                    continue;
+                const std::string picture = PictureOf(ReadFile(site / matched.path));
+                const fs::path file =
+                    picture.empty() ? fs::path() : (site / matched.path).parent_path() / PathOfHref(picture);
+                const std::string inSite = file.lexically_normal().lexically_relative(site).generic_string();
+                if (!picture.empty() && fs::is_regular_file(fs::symlink_status(file)) && !stale(inSite))
+                    continue;
+                const std::string name = FromCharset(fs::path(matched.path).stem().string(), charset);
+                if (run.status == 3 && told.find(name + ".") != std::string::npos)
+                    continue;
+                faults.push_back(
+                    matched.path + ": " +
+                    (picture.empty() ? std::string("the diagram's page shows no picture")
+                     : stale(inSite) ? "shows " + inSite + ", a picture of the earlier run"
+                                     : "shows " + picture + ", which is no picture file of the site") +
+                    (run.status == 3 ? ", and the run does not name it" : ", and the run exits 0"));
+            }
+            // Where the owner's page is written, each of its documents has a copy of its own.
+            std::set<std::string> copies;
+            for (const auto& [path, text] : FilesOf(site / "documents"))
+                copies.insert(text);
+            std::set<std::string> paged;
+            for (const MatchedPage& matched : match.matched)
+                paged.insert(matched.expected->id);
+            if (model.settings.detail != "basic")
+                for (const auto& [owner, document] : model.documents)
+                    if (paged.count(owner) && !copies.count(document))
+                        faults.push_back("documents: no copy holds " + Shown(document));
+        }
     } catch (const std::exception& e) {
         faults.push_back("the site checker stopped: " + std::string(e.what()));
     }
-    std::map<std::string, std::string> byLowerCase;
-    std::set<std::string> copies;
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(site, error); it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        if (error)
-            break;
-        const std::string path = it->path().lexically_relative(site).generic_string();
-        const auto [first, fresh] = byLowerCase.try_emplace(Lower(path), path);
+    // No two paths of what this run wrote differ only in case, of any letter.
+    std::set<std::string> written;
+    for (const auto& [path, identity] : afterFiles)
+        if (!stale(path))
+            for (fs::path level = path; !level.empty(); level = level.parent_path())
+                written.insert(level.generic_string());
+    std::map<std::string, std::string> byFoldedCase;
+    for (const std::string& path : written) {
+        const auto [first, fresh] = byFoldedCase.try_emplace(CaseFolded(FromCharset(path, charset)), path);
         if (!fresh)
             faults.push_back(path + ": differs from " + first->second + " only in case");
-        if (path.rfind("documents/", 0) == 0 && it->is_regular_file())
-            copies.insert(ReadFile(it->path()));
     }
-    // Where the run copied one of the documents, their owner's pages are written and each has a
-    // copy of its own (an owner in a package the run does not publish has none copied).
-    const bool anyCopied = std::any_of(model.documents.begin(), model.documents.end(),
-                                       [&](const std::string& document) { return copies.count(document) != 0; });
-    if (run.status == 0 && model.settings.detail != "basic" && anyCopied)
-        for (const std::string& document : model.documents)
-            if (!copies.count(document))
-                faults.push_back("documents: no copy holds " + Shown(document));
+    // Two runs in one dialog write the site of one.
+    if (model.twice && whole) {
+        std::map<std::string, std::string> one = FilesOf(once), two = FilesOf(site);
+        for (const auto& [path, text] : model.userFiles) { // the user's, checked above
+            one.erase(path);
+            two.erase(path);
+        }
+        std::size_t told = 0;
+        for (const auto& [path, bytes] : one) {
+            const auto other = two.find(path);
+            if (other == two.end() || other->second != bytes)
+                if (++told <= 5)
+                    faults.push_back(path + ": " +
+                                     (other == two.end() ? "written by one run alone, not by two"
+                                                         : "differs from what one run alone writes"));
+        }
+        for (const auto& [path, bytes] : two)
+            if (!one.count(path) && ++told <= 5)
+                faults.push_back(path + ": written by two runs in one dialog, not by one alone");
+    }
     return outcome;
 }
 

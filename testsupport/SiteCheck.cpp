@@ -212,8 +212,183 @@ std::string CharsetDecoded(const std::string& bytes, const std::string& charset,
             --inLeft;
         }
     }
+    // A converter may hold back a last letter that a combining mark could have followed.
+    char* outAt = buffer;
+    std::size_t outLeft = sizeof buffer;
+    iconv(converter, nullptr, nullptr, &outAt, &outLeft);
+    text.append(buffer, static_cast<std::size_t>(outAt - buffer));
     iconv_close(converter);
     return text;
+}
+
+// The labels by which browsers know UTF-8 and the single-byte character sets (the encoding
+// standard of the web), lower case.
+const std::set<std::string>& BrowserCharsetLabels() {
+    static const std::set<std::string> kLabels = {"unicode-1-1-utf-8",
+                                                  "unicode11utf8",
+                                                  "unicode20utf8",
+                                                  "utf-8",
+                                                  "utf8",
+                                                  "x-unicode20utf8",
+                                                  "csisolatin2",
+                                                  "iso-8859-2",
+                                                  "iso-ir-101",
+                                                  "iso8859-2",
+                                                  "iso88592",
+                                                  "iso_8859-2",
+                                                  "iso_8859-2:1987",
+                                                  "l2",
+                                                  "latin2",
+                                                  "csisolatin3",
+                                                  "iso-8859-3",
+                                                  "iso-ir-109",
+                                                  "iso8859-3",
+                                                  "iso88593",
+                                                  "iso_8859-3",
+                                                  "iso_8859-3:1988",
+                                                  "l3",
+                                                  "latin3",
+                                                  "csisolatin4",
+                                                  "iso-8859-4",
+                                                  "iso-ir-110",
+                                                  "iso8859-4",
+                                                  "iso88594",
+                                                  "iso_8859-4",
+                                                  "iso_8859-4:1988",
+                                                  "l4",
+                                                  "latin4",
+                                                  "csisolatincyrillic",
+                                                  "cyrillic",
+                                                  "iso-8859-5",
+                                                  "iso-ir-144",
+                                                  "iso8859-5",
+                                                  "iso88595",
+                                                  "iso_8859-5",
+                                                  "iso_8859-5:1988",
+                                                  "arabic",
+                                                  "asmo-708",
+                                                  "csiso88596e",
+                                                  "csiso88596i",
+                                                  "csisolatinarabic",
+                                                  "ecma-114",
+                                                  "iso-8859-6",
+                                                  "iso-8859-6-e",
+                                                  "iso-8859-6-i",
+                                                  "iso-ir-127",
+                                                  "iso8859-6",
+                                                  "iso88596",
+                                                  "iso_8859-6",
+                                                  "iso_8859-6:1987",
+                                                  "csisolatingreek",
+                                                  "ecma-118",
+                                                  "elot_928",
+                                                  "greek",
+                                                  "greek8",
+                                                  "iso-8859-7",
+                                                  "iso-ir-126",
+                                                  "iso8859-7",
+                                                  "iso88597",
+                                                  "iso_8859-7",
+                                                  "iso_8859-7:1987",
+                                                  "sun_eu_greek",
+                                                  "csiso88598e",
+                                                  "csisolatinhebrew",
+                                                  "hebrew",
+                                                  "iso-8859-8",
+                                                  "iso-8859-8-e",
+                                                  "iso-ir-138",
+                                                  "iso8859-8",
+                                                  "iso88598",
+                                                  "iso_8859-8",
+                                                  "iso_8859-8:1988",
+                                                  "visual",
+                                                  "csiso88598i",
+                                                  "iso-8859-8-i",
+                                                  "logical",
+                                                  "csisolatin6",
+                                                  "iso-8859-10",
+                                                  "iso-ir-157",
+                                                  "iso8859-10",
+                                                  "iso885910",
+                                                  "l6",
+                                                  "latin6",
+                                                  "iso-8859-13",
+                                                  "iso8859-13",
+                                                  "iso885913",
+                                                  "iso-8859-14",
+                                                  "iso8859-14",
+                                                  "iso885914",
+                                                  "csisolatin9",
+                                                  "iso-8859-15",
+                                                  "iso8859-15",
+                                                  "iso885915",
+                                                  "iso_8859-15",
+                                                  "l9",
+                                                  "iso-8859-16",
+                                                  "cskoi8r",
+                                                  "koi",
+                                                  "koi8",
+                                                  "koi8-r",
+                                                  "koi8_r",
+                                                  "koi8-ru",
+                                                  "koi8-u",
+                                                  "dos-874",
+                                                  "iso-8859-11",
+                                                  "iso8859-11",
+                                                  "iso885911",
+                                                  "tis-620",
+                                                  "windows-874",
+                                                  "cp1250",
+                                                  "windows-1250",
+                                                  "x-cp1250",
+                                                  "cp1251",
+                                                  "windows-1251",
+                                                  "x-cp1251",
+                                                  "ansi_x3.4-1968",
+                                                  "ascii",
+                                                  "cp1252",
+                                                  "cp819",
+                                                  "csisolatin1",
+                                                  "ibm819",
+                                                  "iso-8859-1",
+                                                  "iso-ir-100",
+                                                  "iso8859-1",
+                                                  "iso88591",
+                                                  "iso_8859-1",
+                                                  "iso_8859-1:1987",
+                                                  "l1",
+                                                  "latin1",
+                                                  "us-ascii",
+                                                  "windows-1252",
+                                                  "x-cp1252",
+                                                  "cp1253",
+                                                  "windows-1253",
+                                                  "x-cp1253",
+                                                  "cp1254",
+                                                  "csisolatin5",
+                                                  "iso-8859-9",
+                                                  "iso-ir-148",
+                                                  "iso8859-9",
+                                                  "iso88599",
+                                                  "iso_8859-9",
+                                                  "iso_8859-9:1989",
+                                                  "l5",
+                                                  "latin5",
+                                                  "windows-1254",
+                                                  "x-cp1254",
+                                                  "cp1255",
+                                                  "windows-1255",
+                                                  "x-cp1255",
+                                                  "cp1256",
+                                                  "windows-1256",
+                                                  "x-cp1256",
+                                                  "cp1257",
+                                                  "windows-1257",
+                                                  "x-cp1257",
+                                                  "cp1258",
+                                                  "windows-1258",
+                                                  "x-cp1258"};
+    return kLabels;
 }
 
 bool IsPicturePath(const fs::path& path) {
@@ -333,23 +508,29 @@ public:
         linksOnly_ = true;
         for (const auto& entry : fs::recursive_directory_iterator(site_)) {
             const std::string extension = Lower(entry.path().extension().string());
-            if (entry.is_regular_file() && (extension == ".htm" || extension == ".html"))
+            if (entry.is_regular_file() && !entry.is_symlink() &&
+                (extension == ".htm" || extension == ".html"))
                 CheckPage(entry.path());
         }
         return result_;
     }
 
     SiteCheck Run() {
-        std::string declaredIn;
-        charset_ = DeclaredCharset(declaredIn);
+        charset_ = DeclaredCharset(site_);
         CharsetDecoded({}, charset_, charsetKnown_);
         // A label no reader knows leaves the browser to guess: the viewer reads the tree in one
-        // charset and the browser the pages in another.
-        if (!charsetKnown_)
-            Fault(declaredIn, "declares the charset \"" + charset_ + "\", which browsers do not know");
+        // charset and the browser the pages in another. One the checker cannot read would leave
+        // the names unchecked.
+        if (!BrowsersKnowCharsetLabel(charset_))
+            Fault("proj.htm",
+                  "the pages declare the charset \"" + charset_ + "\", a label browsers do not know");
+        else if (!charsetKnown_)
+            Fault("proj.htm", "the pages declare the charset \"" + charset_ + "\", which the checker cannot read");
         std::set<std::string> contentsFiles;
         for (const auto& entry : fs::recursive_directory_iterator(site_)) {
-            if (!entry.is_regular_file())
+            // A symbolic link is no file the add-in writes: where it leads is checked where a link
+            // or record leads through it.
+            if (!entry.is_regular_file() || entry.is_symlink())
                 continue;
             const std::string extension = Lower(entry.path().extension().string());
             if (extension == ".htm" || extension == ".html")
@@ -371,6 +552,16 @@ private:
 
     void Fault(const std::string& where, const std::string& what) {
         result_.faults.push_back(where + ": " + what);
+    }
+
+    // The file of a place that Fault names: a contents file's path without its line number.
+    static std::string FileOf(const std::string& where) {
+        const std::size_t colon = where.rfind(':');
+        if (colon != std::string::npos && colon + 1 < where.size() &&
+            where.find_first_not_of("0123456789", colon + 1) == std::string::npos &&
+            EndsWith(where.substr(0, colon), "contents.cnt"))
+            return where.substr(0, colon);
+        return where;
     }
 
     // The file a link of a file in `folder` leads to; empty (and listed or a fault) when it leads to
@@ -416,6 +607,7 @@ private:
                 return {};
             }
         }
+        result_.reached.emplace_back(FileOf(where), relative);
         return target;
     }
 
@@ -452,6 +644,21 @@ private:
         const std::size_t end = lower.find_last_not_of(" \t\r\n");
         if (!linksOnly_ && (end == std::string::npos || !lower.substr(0, end + 1).ends_with("</html>")))
             Fault(where, "the page is not whole: it does not end with </html>");
+        // A page of the add-in's own (not one of the viewer's) closes every bold text it opens: a
+        // name cut short in a heading leaves the rest of the page bold.
+        if (!linksOnly_ && lower.find("<meta name=\"generated by ") != std::string::npos) {
+            const auto count = [&](const std::string& tag) {
+                std::size_t n = 0;
+                for (std::size_t at = lower.find(tag); at != std::string::npos; at = lower.find(tag, at + 1))
+                    ++n;
+                return n;
+            };
+            if (const std::size_t open = count("<b>"), closed = count("</b>"); open != closed)
+                Fault(where, "the page opens bold text " + std::to_string(open) + " times and closes it " +
+                                 std::to_string(closed) + " times");
+            if (page.find('\0') != std::string::npos)
+                Fault(where, "the page holds a NUL byte");
+        }
         for (const Reference& reference : ReferencesOf(page)) {
             const fs::path target = Resolve(where, folder, reference.value);
             if (target.empty())
@@ -522,30 +729,6 @@ private:
         for (const std::size_t line : openedAt)
             Fault(where + ":" + std::to_string(line), "\"(\" is never closed");
         CompareWithViewer(where, folder, text, top);
-    }
-
-    // The character set the site's pages declare (the root page's, else the model page's), with the
-    // page that declares it; UTF-8 when none does.
-    std::string DeclaredCharset(std::string& page) const {
-        const auto isNameChar = [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == ':' || c == '-';
-        };
-        for (const char* candidate : {"index.html", "proj.htm"}) {
-            page = candidate;
-            const std::string text = ReadFile(site_ / page);
-            std::size_t at = Lower(text).find("charset=");
-            if (at == std::string::npos)
-                continue;
-            at += 8;
-            if (at < text.size() && (text[at] == '"' || text[at] == '\''))
-                ++at;
-            std::size_t end = at;
-            while (end < text.size() && isNameChar(text[end]))
-                ++end;
-            if (end > at)
-                return text.substr(at, end - at);
-        }
-        return "UTF-8";
     }
 
     // A link's target as a reading of a contents file shows it: the file's path in the site, or what
@@ -670,8 +853,8 @@ private:
 
     // The file as viewer/contents.html reads it: its text decoded in the charset the site's pages
     // declare (by the viewer's own rule where they declare none it knows), a first line "View
-    // documentation" taken as the title in the output folder's own file, "(" opening a block only after a record
-    // and ")" closing one only when one is open (else each is a record's label), a later block after
+    // documentation" taken as the title in the output folder's own file, "(" opening a block only after a
+    // record and ")" closing one only when one is open (else each is a record's label), a later block after
     // a closed one holding more children of that block's record, a cut-off record ending the file.
     ContentsReading ViewerReading(const std::string& where, const fs::path& folder, const std::string& text,
                                   bool top) const {
@@ -862,6 +1045,116 @@ private:
 
 std::string PathOfHref(const std::string& href) {
     return PercentDecoded(href.substr(0, href.find_first_of("#?")));
+}
+
+std::string DeclaredCharset(const fs::path& site) {
+    const auto isNameChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == ':' || c == '-';
+    };
+    for (const char* page : {"index.html", "proj.htm"}) {
+        const std::string text = ReadFile(site / page);
+        std::size_t at = Lower(text).find("charset=");
+        if (at == std::string::npos)
+            continue;
+        at += 8;
+        if (at < text.size() && (text[at] == '"' || text[at] == '\''))
+            ++at;
+        std::size_t end = at;
+        while (end < text.size() && isNameChar(text[end]))
+            ++end;
+        if (end > at)
+            return text.substr(at, end - at);
+    }
+    return "UTF-8";
+}
+
+bool BrowsersKnowCharsetLabel(const std::string& label) {
+    return BrowserCharsetLabels().count(Lower(label)) != 0;
+}
+
+std::string FromCharset(const std::string& bytes, const std::string& charset) {
+    bool known = false;
+    const std::string text = CharsetDecoded(bytes, charset, known);
+    return known ? text : ViewerDecoded(bytes);
+}
+
+std::string AsCharsetShows(const std::string& text, const std::string& charset) {
+    const std::string folded = Lower(charset);
+    if (folded == "utf-8" || folded == "utf8")
+        return text;
+    iconv_t converter = iconv_open(charset.c_str(), "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return text;
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size();) {
+        // One character at a time: its bytes, or '?' where the set lacks it.
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        length = std::min(length, text.size() - i);
+        std::string character = text.substr(i, length);
+        char* inAt = character.data();
+        std::size_t inLeft = character.size();
+        char buffer[16];
+        char* outAt = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const bool converted =
+            lead == 0 ||
+            (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
+             iconv(converter, nullptr, nullptr, &outAt, &outLeft) != static_cast<std::size_t>(-1));
+        if (lead == 0)
+            bytes += '\0';
+        else
+            bytes += converted ? std::string(buffer, static_cast<std::size_t>(outAt - buffer)) : "?";
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        i += length;
+    }
+    iconv_close(converter);
+    return FromCharset(bytes, charset);
+}
+
+std::vector<std::pair<std::string, std::string>> ContentsLabels(const fs::path& site) {
+    const std::string charset = DeclaredCharset(site);
+    std::vector<std::pair<std::string, std::string>> labels;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(site, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->path().filename() != "contents.cnt" || !it->is_regular_file())
+            continue;
+        const Lines lines = ScriptLines(ReadFile(it->path()));
+        // The output folder's own file begins with its title line.
+        std::size_t at =
+            it->path() == site / "contents.cnt" && !lines.empty() && lines[0] == "View documentation";
+        while (at < lines.size()) {
+            if (lines[at] == "(" || lines[at] == ")") {
+                ++at;
+                continue;
+            }
+            if (at + 6 > lines.size())
+                break;
+            labels.emplace_back(it->path().lexically_relative(site).generic_string(),
+                                FromCharset(ContentsField(lines[at]), charset));
+            at += 6;
+        }
+    }
+    return labels;
+}
+
+std::string HtmlText(const std::string& markup) {
+    std::string text;
+    for (std::size_t i = 0; i < markup.size(); ++i) {
+        if (markup[i] == '<') {
+            const std::size_t end = markup.find('>', i);
+            if (end == std::string::npos)
+                break;
+            i = end;
+        } else if (markup.compare(i, 6, "&nbsp;") == 0) {
+            text += ' ';
+            i += 5;
+        } else {
+            text += markup[i];
+        }
+    }
+    return AttributeText(text);
 }
 
 SiteCheck CheckSite(const fs::path& site, const WrittenElsewhere& elsewhere) {

@@ -19,6 +19,9 @@ struct SiteCheck {
     // original path (absolute) and URLs of the schemes http, https, ftp, mailto and file. A link of
     // any other scheme (javascript:, or a relative link whose first segment reads as one) is a fault.
     std::vector<std::string> outside;
+    // Every link of a page and every field of a contents record that leads to a file of the site,
+    // as the paths in the site of the file that holds it and of the file it leads to.
+    std::vector<std::pair<std::string, std::string>> reached;
 };
 
 // Whether a file that the site links and that is missing, by its path in the site, is one that the
@@ -34,8 +37,9 @@ using WrittenElsewhere = std::function<bool(const std::string& pathInSite)>;
 // file. Each contents file is also read the way viewer/contents.html's script reads it (its title
 // line in any file, "(" and ")" as labels where no block can open or close, the text as UTF-8 or
 // else windows-1252, each link as a browser resolves a URL) and that tree must be the one the file
-// holds as written (labels in the character set the site's pages declare). A missing file that
-// `elsewhere` names is no fault.
+// holds as written (labels in the character set the site's pages declare). Every page the add-in
+// generates closes the bold text it opens and holds no NUL byte, and the character set the pages
+// declare is one browsers know by that label. A missing file that `elsewhere` names is no fault.
 SiteCheck CheckSite(const std::filesystem::path& site, const WrittenElsewhere& elsewhere = {});
 
 // Checks the links of every page below the folder alone, as CheckSite does: for a part of a site
@@ -44,6 +48,27 @@ SiteCheck CheckPageLinks(const std::filesystem::path& site, const WrittenElsewhe
 
 // The path a web server reads from a relative href: up to its '?' or '#', each "%XX" its byte.
 std::string PathOfHref(const std::string& href);
+
+// The character set the site's pages declare (the root page's, else the model page's "proj.htm");
+// UTF-8 when none does.
+std::string DeclaredCharset(const std::filesystem::path& site);
+// Whether browsers know a character set by this label (any case): the labels of UTF-8 and of the
+// single-byte sets, as the encoding standard of the web lists them ("koi8-r", not "koi-8-r").
+bool BrowsersKnowCharsetLabel(const std::string& label);
+// Bytes of the character set as UTF-8, a sequence the set does not have as U+FFFD; a set that the
+// system does not know is read as the viewer reads it (UTF-8 where the bytes are, else
+// windows-1252).
+std::string FromCharset(const std::string& bytes, const std::string& charset);
+// UTF-8 text as a page in the character set shows it, read back as UTF-8: each character the set
+// lacks as '?' (and a NUL as it is).
+std::string AsCharsetShows(const std::string& text, const std::string& charset);
+// The label of every record of the site's contents files, in the character set the site's pages
+// declare, as UTF-8: as the viewer shows them ("\\(" as "("); each with its contents file's path in
+// the site.
+std::vector<std::pair<std::string, std::string>> ContentsLabels(const std::filesystem::path& site);
+// The text a browser shows of some markup: tags left out, entities ("&amp;", "&#39;") as their
+// characters and "&nbsp;" as a blank; the bytes stay as they are.
+std::string HtmlText(const std::string& markup);
 
 // The regular files below a folder by their path in it, each with its size and time of change:
 // taken before and after a run to see what the run wrote.

@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
                     results[i].model = testsupport::DrawHostileModel(order[i], source);
                     results[i].outcome = testsupport::PublishHostileModel(results[i].model, place);
                     if (results[i].outcome.faults.empty() && !keep)
-                        fs::remove_all(results[i].outcome.folder);
+                        testsupport::RemoveRunFolder(results[i].outcome.folder);
                 }
             });
         }
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         if (leftOut > 0)
             std::cout << "left out: " << leftOut << " seeds known to fail (" << knownFile << ")\n";
         if (ownWork && failed == 0 && !keep)
-            fs::remove_all(work);
+            testsupport::RemoveRunFolder(work);
         std::cout << passed << " passed, " << failed << " failed" << std::endl;
         return failed == 0 ? 0 : 1;
     } catch (const std::exception& e) {

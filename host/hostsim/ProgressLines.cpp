@@ -30,3 +30,9 @@ bool ProgressLines::Begins(const std::string& status) {
     }
     return begun_.insert(package_ + '\n' + kind).second;
 }
+
+void ProgressLines::Restart() {
+    begun_.clear();
+    package_.clear();
+    packages_ = 0;
+}

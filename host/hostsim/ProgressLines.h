@@ -15,6 +15,8 @@ public:
     // package's line; of any other kind, the line of that kind in the package last begun, once. Any
     // other status ("Creating Directories") has a line of its own, begun once in a run.
     bool Begins(const std::string& status);
+    // A new run: its lines begin again.
+    void Restart();
 
 private:
     std::string KindOf(const std::string& text) const;

@@ -119,6 +119,8 @@ std::optional<PublishOptions> ParsePublishOptions(const std::vector<std::string>
             options.inherited = argument == "--inherited";
         } else if (argument == "--yes") {
             options.yes = true;
+        } else if (argument == "--twice") {
+            options.twice = true;
         } else if (argument.starts_with("-")) {
             error = "unknown option \"" + argument + "\" of publish";
             return std::nullopt;
@@ -204,11 +206,20 @@ bool PublishDriver::OnIdle(CWnd& active, bool /*waiting*/) {
 void PublishDriver::ActOnMain(CWnd& main) {
     if (phase_ == Phase::Publishing) {
         // The run is over (or never started): the main dialog is back.
-        if (result_.started) {
-            EndProgress();
-            result_.seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed_).count();
-            result_.rootPage = ui::Text(main, IDC_ROOT_FILE_NAME).value_or("");
+        EndRun(main);
+        if (options_.twice && runs_ == 1) {
+            // The first of two runs: its summary now, then Publish again in the same dialog.
+            if (result_.started)
+                std::fputs(Summary(result_).c_str(), out_);
+            std::fflush(out_);
+            if (const std::string problem = ProblemOf(result_); !problem.empty())
+                std::fprintf(err_, "hostsim: the first run: %s\n", problem.c_str());
+            result_ = RunResult{};
+            lines_.Restart();
+            lastStatus_.clear();
+            lastPercent_ = -1;
+            PressPublish(main);
+            return;
         }
         phase_ = Phase::Closed;
         ui::Click(main, IDCANCEL);
@@ -224,12 +235,28 @@ void PublishDriver::ActOnMain(CWnd& main) {
             return;
     }
     phase_ = Phase::Publishing;
+    PressPublish(main);
+}
+
+void PublishDriver::PressPublish(CWnd& main) {
+    ++runs_;
     pressed_ = std::chrono::steady_clock::now();
     // The files' times come from the coarse clock: a file written from now on is not older.
     clock_gettime(CLOCK_REALTIME_COARSE, &result_.since);
     if (host_)
         callsSeen_ = host_->Calls().size();
     ui::Click(main, IDOK);
+}
+
+// The run as the user saw it when the main dialog came back: its time, its root page and the files
+// it wrote.
+void PublishDriver::EndRun(CWnd& main) {
+    if (!result_.started)
+        return;
+    EndProgress();
+    result_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed_).count();
+    result_.rootPage = ui::Text(main, IDC_ROOT_FILE_NAME).value_or("");
+    result_.written = CountWrittenFiles(std::filesystem::path(result_.rootPage).parent_path(), result_.since);
 }
 
 void PublishDriver::ChooseDiagrams(CWnd& options) {

@@ -1,7 +1,8 @@
 // hostsim publish: the user at the main dialog. Types the root file name, chooses the level of
 // detail, the inherited items and the diagram format when they are given, ticks the named packages
 // (or leaves the tree as it comes up), presses Publish, answers the questions, shows the run's
-// progress on the terminal and presses Close.
+// progress on the terminal and presses Close; asked to, presses Publish a second time once the
+// first run has ended, before Close.
 #pragma once
 
 #include "ProgressLines.h"
@@ -22,11 +23,12 @@ class Host;
 struct PublishOptions {
     std::string model;
     std::string root;
-    std::optional<int> detail;   // 0 basic, 1 intermediate, 2 full
-    std::optional<int> diagrams; // 0 none, 1 bmp, 2 png, 3 jpeg
+    std::optional<int> detail;         // 0 basic, 1 intermediate, 2 full
+    std::optional<int> diagrams;       // 0 none, 1 bmp, 2 png, 3 jpeg
     std::optional<bool> inherited;     // list inherited members, or not
     std::vector<std::string> packages; // paths in the tree ("Logical View/Lamps") or unique names
     bool yes = false;                  // answer every question with Yes
+    bool twice = false;                // press Publish again when the first run has ended
     // For fault sweeps: the host's nth call fails (0: none does; the calls are only counted), as a
     // missing member or as a host error.
     std::optional<std::size_t> failCall;
@@ -55,7 +57,8 @@ public:
     bool OnIdle(CWnd& active, bool waiting) override;
 
     const PublishOptions& Options() const { return options_; }
-    // After the dialog has closed: the run as the user saw it (the files it wrote are not counted).
+    // After the dialog has closed: the last run as the user saw it, with the files it wrote. The
+    // summary of a run before it (--twice) is told when that run ends.
     const RunResult& Result() const { return result_; }
 
 private:
@@ -64,6 +67,8 @@ private:
     enum class Phase { Setup, Publishing, Closed };
 
     void ActOnMain(CWnd& main);
+    void PressPublish(CWnd& main);
+    void EndRun(CWnd& main);
     void ChooseDiagrams(CWnd& options);
     void ShowProgress(CWnd& progress);
     Step ClearTree(CWnd& main);
@@ -86,6 +91,7 @@ private:
     std::size_t clearClicks_ = 0; // clicks spent on clearing the tree
     Phase phase_ = Phase::Setup;
     RunResult result_;
+    int runs_ = 0;                                  // the presses of Publish
     std::chrono::steady_clock::time_point pressed_; // when Publish was pressed
 
     // Progress: one line per package and element kind; on a terminal the last one is redrawn.

@@ -8,9 +8,11 @@
 //                                  of the model
 //   hostsim publish MODEL.json --root PATH.html [--detail basic|intermediate|full]
 //           [--diagrams none|bmp|png|jpeg] [--inherited|--no-inherited] [--package NAME]... [--yes]
-//           [--fail-call N [--fail-kind missing|error]]
+//           [--twice] [--fail-call N [--fail-kind missing|error]]
 //                                  ShowDialog, with a user at the main dialog who publishes the
-//                                  model (PublishDriver.h), and a summary of the run (RunSummary.h)
+//                                  model (PublishDriver.h), and a summary of the run (RunSummary.h);
+//                                  --twice presses Publish again when the first run has ended,
+//                                  and the exit status is the second run's
 //   hostsim [COMMAND] --help       the usage, on standard output
 //
 // LIBRARY defaults to the add-in beside hostsim. Errors are plain messages; the exit status is 2 for
@@ -66,7 +68,7 @@ constexpr Command kCommands[] = {
     {"publish",
      "publish MODEL.json --root PATH.html [--detail basic|intermediate|full]\n"
      "               [--diagrams none|bmp|png|jpeg] [--inherited|--no-inherited] [--package NAME]...\n"
-     "               [--yes] [--fail-call N [--fail-kind missing|error]]",
+     "               [--yes] [--twice] [--fail-call N [--fail-kind missing|error]]",
      "publish the model into a web site, as a user at the main dialog would",
      "Publishes the model as a user at the add-in's main dialog would: types the root page's path,\n"
      "sets the options given, ticks the packages named, presses Publish and answers the questions.\n"
@@ -81,6 +83,10 @@ constexpr Command kCommands[] = {
      "                     (without it, the packages as the tree comes up: all of them)\n"
      "  --yes              answer every question with Yes; without it each answer is a line on\n"
      "                     standard input (y for Yes), and a question left without answer is a No\n"
+     "  --twice            press Publish a second time in the same dialog once the first run has\n"
+     "                     ended, answer its questions as the first's (--yes, or standard input),\n"
+     "                     then Close; each run ends with its summary, and the exit status is the\n"
+     "                     second run's\n"
      "  --fail-call N      for fault sweeps: the host's Nth call fails, whatever it asks (0: none\n"
      "                     fails); the run ends with a line that names the call and the count of calls\n"
      "  --fail-kind KIND   how that call fails: missing (the member is not found) or error (a host\n"
@@ -154,8 +160,8 @@ std::string FaultReport(const simhost::Host& host, std::size_t nth, bool missing
     const std::string operation =
         failed->op ? std::string(failed->op->operation) : "DISPID " + std::to_string(failed->dispid);
     return "host call " + std::to_string(nth) + " of " + calls + " failed on purpose as " +
-           (missing ? "a missing member" : "a host error") + ": " + operation + " on " + failed->object->Id() +
-           " (" + failed->object->Type().name + ")";
+           (missing ? "a missing member" : "a host error") + ": " + operation + " on " +
+           failed->object->Id() + " (" + failed->object->Type().name + ")";
 }
 
 // Publishes as a user would; gives the exit code.
@@ -172,7 +178,8 @@ int Publish(const std::vector<std::string>& arguments) {
         hooks.loaded = [nth, missing](simhost::Host& host) {
             simhost::Failure failure;
             failure.kind = missing ? simhost::Failure::Kind::kMissing : simhost::Failure::Kind::kReported;
-            failure.description = "The host could not answer (call " + std::to_string(*nth) + ", failed on purpose).";
+            failure.description =
+                "The host could not answer (call " + std::to_string(*nth) + ", failed on purpose).";
             failure.source = "hostsim";
             host.FailCall(*nth, std::move(failure));
         };
@@ -181,12 +188,9 @@ int Publish(const std::vector<std::string>& arguments) {
         };
     }
     ShowAddIn(options->model, &user, hooks);
-    RunResult result = user.Result();
-    if (result.started) {
-        result.written =
-            CountWrittenFiles(std::filesystem::path(result.rootPage).parent_path(), result.since);
+    const RunResult& result = user.Result();
+    if (result.started)
         std::cout << Summary(result) << std::flush;
-    }
     if (const std::string problem = ProblemOf(result); !problem.empty())
         std::cerr << "hostsim: " << problem << '\n';
     return ExitCode(result);

@@ -144,6 +144,8 @@ TEST_F(HostsimCommand, HelpAndUsage) {
         {"publish --help", 0, stdoutOnly, "usage: hostsim publish MODEL.json --root PATH.html",
          "  --package NAME"},
         {"publish model.json -h --root", 0, stdoutOnly, "usage: hostsim publish", "  --yes"},
+        {"publish --help", 0, stdoutOnly, "usage: hostsim publish",
+         "  --twice            press Publish a second time"},
         {"register -h", 0, stdoutOnly, "usage: hostsim register [LIBRARY]\n\nRegisters", ""},
         {"unregister --help", 0, stdoutOnly, "usage: hostsim unregister [LIBRARY]\n", ""},
         {"show --help", 0, stdoutOnly, "usage: hostsim show MODEL.json\n", ""},

@@ -140,10 +140,8 @@ TEST_F(PublishCommand, PublishesTheSampleModelIntoASite) {
     EXPECT_GT(pages, 1);
     const std::regex summary("\nPublished " + std::to_string(pages) + " pages, " + std::to_string(pictures) +
                              " pictures and " + std::to_string(files) + " files in all \\(" +
-                             std::to_string(bytes) +
-                             " bytes\\) in [0-9]+\\.[0-9] s\n" +
-                             "Root page: " + Root().string() + "\n" +
-                             "$");
+                             std::to_string(bytes) + " bytes\\) in [0-9]+\\.[0-9] s\n" +
+                             "Root page: " + Root().string() + "\n" + "$");
     EXPECT_TRUE(std::regex_search(run.output, summary)) << run.output;
 
     EXPECT_THAT(ReadFile(Root()), HasSubstr("window.location = \"root.html\"\r\n"));
@@ -309,7 +307,8 @@ TEST_F(PublishCommand, HostFailuresNameTheirPackage) {
     // is written, with errors.
     EXPECT_THAT(run.output, HasSubstr("\nPublishing Package Logical View\n"));
     EXPECT_EQ(run.exitCode, 3) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("\nPublished with errors: 1 error reported during the run\nRoot page: "));
+    EXPECT_THAT(run.output,
+                HasSubstr("\nPublished with errors: 1 error reported during the run\nRoot page: "));
     EXPECT_THAT(run.output, HasSubstr("\nhostsim: published with errors (1 error)\n"));
 }
 
@@ -333,10 +332,11 @@ TEST_F(PublishCommand, TopLevelNamesWithSlashesAreClearedToo) {
 
 // --fail-call: the run ends with a line that tells what became of the call (and counts them all).
 TEST_F(PublishCommand, TheNthHostCallFailsOnPurpose) {
-    const Outcome counted = Hostsim("publish '" + model_.string() + "' --root '" + Root().string() +
-                                    "' --yes --fail-call 0");
+    const Outcome counted =
+        Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' --yes --fail-call 0");
     std::smatch calls;
-    ASSERT_TRUE(std::regex_search(counted.output, calls, std::regex("\nhostsim: the run made (\\d+) host calls\n")))
+    ASSERT_TRUE(
+        std::regex_search(counted.output, calls, std::regex("\nhostsim: the run made (\\d+) host calls\n")))
         << counted.output;
     const std::string count = calls[1];
     struct Case {
@@ -348,14 +348,16 @@ TEST_F(PublishCommand, TheNthHostCallFailsOnPurpose) {
         {"--fail-call 1", "hostsim: host call 1 of 1 failed on purpose as a host error: GetCurrentModel on "
                           "application (Application)\nhostsim: ShowDialog failed: The host could not answer "
                           "(call 1, failed on purpose).\n"},
-        {"--fail-call 1 --fail-kind missing", "hostsim: host call 1 of 1 failed on purpose as a missing member: "
-                                              "GetCurrentModel on application (Application)\n"},
-        {"--fail-call 1000000", "hostsim: host call 1000000 was not made: the run made " + count + " host calls\n"},
+        {"--fail-call 1 --fail-kind missing",
+         "hostsim: host call 1 of 1 failed on purpose as a missing member: "
+         "GetCurrentModel on application (Application)\n"},
+        {"--fail-call 1000000",
+         "hostsim: host call 1000000 was not made: the run made " + count + " host calls\n"},
     };
     for (const Case& c : cases) {
         fs::remove_all(Site());
-        const Outcome run = Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' --yes " +
-                                    c.options);
+        const Outcome run =
+            Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' --yes " + c.options);
         EXPECT_THAT(run.output, HasSubstr(c.told)) << c.options << ": " << run.output;
     }
 }
@@ -515,6 +517,51 @@ TEST_F(PublishCommand, ARunWritesOnlyIntoTheFoldersOfThePackagesItPublishes) {
             EXPECT_TRUE(own || enclosing || path.starts_with(folder)) << path;
         }
     }
+}
+
+// --twice presses Publish again in the same dialog once the first run has ended: each run ends with
+// its summary, the second's questions are answered as the first's were, and the exit status is the
+// second run's. Two runs write the site of one.
+TEST_F(PublishCommand, TwiceInOneDialogPublishesAgain) {
+    const std::string options = "--twice --detail basic --diagrams none";
+    // Every question answered: both runs publish.
+    Outcome run = Publish(options, "y\ny\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(run.output, "\nCreating Directories\n"), 2u) << run.output;
+    EXPECT_EQ(count(run.output, "\nPublished "), 2u) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Do you wish to create it? [y/N] y\n"));
+    EXPECT_THAT(run.output, HasSubstr("Do you wish to continue? [y/N] y\n"));
+    std::map<std::string, std::string> twice;
+    for (const auto& entry : fs::recursive_directory_iterator(Site()))
+        if (entry.is_regular_file())
+            twice[fs::relative(entry.path(), Site()).generic_string()] = ReadFile(entry.path());
+    fs::remove_all(Site());
+    ASSERT_EQ(Publish("--yes --detail basic --diagrams none").exitCode, 0);
+    std::map<std::string, std::string> once;
+    for (const auto& entry : fs::recursive_directory_iterator(Site()))
+        if (entry.is_regular_file())
+            once[fs::relative(entry.path(), Site()).generic_string()] = ReadFile(entry.path());
+    EXPECT_TRUE(once == twice) << "two runs in one dialog write another site than one run";
+
+    // The second run's question left without answer: the first run is told, the second decides.
+    fs::remove_all(Site());
+    run = Publish(options, "y\n");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(count(run.output, "\nPublished "), 1u) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("\nhostsim: not published: no answer to \"Do you wish to continue?\""));
+    // The first run not published, the second is: the exit status is the second run's.
+    fs::remove_all(Site());
+    run = Publish(options, "n\ny\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output,
+                HasSubstr("\nhostsim: the first run: not published: the answer to \"Do you wish to "
+                          "create it?\" was No\n"));
 }
 
 TEST_F(PublishCommand, NamedPackagesAloneAreTicked) {
