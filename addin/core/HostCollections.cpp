@@ -6,7 +6,9 @@
 #include "core/RunningHost.h"
 #include "resources/ResourceIds.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -27,6 +29,11 @@ void ForEachKind(std::string_view kinds, Each each) {
     }
 }
 
+// Whether a word joins the next with a hyphen: "sub-packages", "add-ins".
+bool TakesHyphen(const CString& word) {
+    return word == "sub" || word == "add";
+}
+
 // The words a list goes by, from the operation that gives it: "GetContainedMessages" lists the
 // "contained messages", "GetSubPackages" the "sub-packages", "GetAllStates" and "GetRelationsOf"
 // the "states" and "relations".
@@ -42,7 +49,7 @@ CString ListWords(std::string_view list) {
     CString words;
     for (const char c : operation) {
         if (std::isupper(static_cast<unsigned char>(c)) && !words.IsEmpty())
-            words += words == "sub" ? '-' : ' ';
+            words += TakesHyphen(words) ? '-' : ' ';
         words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return words;
@@ -57,6 +64,126 @@ CString OwnerName(LPDISPATCH owner) {
             return Ask<ModelElementProxy>(classifier.get(), &ModelElementProxy::GetName);
     }
     return Ask<ModelElementProxy>(owner, &ModelElementProxy::GetName);
+}
+
+// Runs the question; false when the object does not answer it ("Member not found."). Any other
+// host error reaches the caller.
+template <class Question>
+bool Answers(Question question) {
+    try {
+        question();
+        return true;
+    } catch (COleException* error) {
+        if (error->m_sc != DISP_E_MEMBERNOTFOUND)
+            throw;
+        error->Delete();
+        return false;
+    }
+}
+
+// Asks the element an operation of the table that takes no argument, as the operation's proxy
+// asks it: a kept answer where the run keeps one, so that the proxy's own call later finds it.
+template <class R>
+R AskOperation(LPDISPATCH element, const HostOperation& operation) {
+    COleDispatchDriver driver(element, FALSE);
+    return hostcall::Answer<R, true>(driver, operation.dispid, [&] {
+        return operation.call == HostCallKind::kGET ? hostcall::Get<R>(driver, operation.dispid)
+                                                    : hostcall::Method<R>(driver, operation.dispid, nullptr);
+    });
+}
+
+// Whether the element answers the operation (one of the table without arguments).
+bool AnswersOperation(LPDISPATCH element, const HostOperation& operation) {
+    return Answers([&] {
+        switch (operation.result) {
+        case HostResultKind::kSTRING:
+            AskOperation<CString>(element, operation);
+            break;
+        case HostResultKind::kOBJECT:
+            HostRef(AskOperation<LPDISPATCH>(element, operation));
+            break;
+        case HostResultKind::kBOOL:
+            AskOperation<BOOL>(element, operation);
+            break;
+        case HostResultKind::kSHORT:
+            AskOperation<short>(element, operation);
+            break;
+        case HostResultKind::kVOID:
+            break;
+        }
+    });
+}
+
+// The operations the lists of the table name for their elements (null for a list of type names).
+constexpr const HostOperation* kProbes[] = {
+#define HOST_PROXY(Proxy)
+#define HOST_OP(Proxy, Operation, Call, Dispid, Args, Result)
+#define HOST_PROXY_END(Proxy)
+#define HOST_LIST(Proxy, Operation, CollectionProxy, Kinds) hostlists::ProbeOf(Kinds),
+#include "hostmodel/HostOperations.def"
+#undef HOST_LIST
+#undef HOST_PROXY_END
+#undef HOST_OP
+#undef HOST_PROXY
+};
+
+// An element as the run tells it: its kind and name, as far as it answers them.
+struct Description {
+    CString kind;
+    CString name;
+    bool kindKnown = false;
+    bool named = false;
+};
+
+// A model element by its type name and name. One that answers no type name (a point, a property
+// setting, a document, an add-in) by the kind of its proxy ("PropertyProxy": a "Property") whose
+// operation of a list of the table it answers, and by that proxy's name where it has one.
+Description Describe(LPDISPATCH element) {
+    Description description;
+    description.kindKnown =
+        Answers([&] { description.kind = Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName); });
+    if (description.kindKnown) {
+        description.named =
+            Answers([&] { description.name = Ask<ModelElementProxy>(element, &ModelElementProxy::GetName); });
+        return description;
+    }
+    const auto* const probes = std::begin(kProbes);
+    for (const auto* each = probes; each != std::end(kProbes); ++each) {
+        const HostOperation* probe = *each;
+        if (probe == nullptr || std::find(probes, each, probe) != each || !AnswersOperation(element, *probe))
+            continue; // no probe, one asked before, or not this element's
+        std::string_view kind = probe->proxy;
+        kind.remove_suffix(std::string_view("Proxy").size());
+        description.kind = CString(kind.data(), static_cast<int>(kind.size()));
+        description.kindKnown = true;
+        if (const HostOperation* name = FindHostOperation(probe->proxy, "GetName"))
+            description.named = Answers([&] { description.name = AskOperation<CString>(element, *name); });
+        break;
+    }
+    return description;
+}
+
+// Whether the element's type name is one of the kinds, or, for a kind written "Name+", IsClass
+// says it is one. An element that answers neither question (a point, a property setting, a view
+// asked IsClass) is of none of them.
+bool IsOfKindsNamed(LPDISPATCH element, std::string_view kinds) {
+    ModelElementProxy proxy;
+    proxy.AttachDispatch(element, FALSE);
+    bool holds = false;
+    Answers([&] {
+        const CString typeName = proxy.GetTypeName();
+        bool withSubKinds = false;
+        ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
+            holds = holds || std::string_view(typeName) == kind;
+            withSubKinds = withSubKinds || subKinds;
+        });
+        if (!holds && withSubKinds) {
+            ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
+                holds = holds || (subKinds && proxy.IsClass(CString(kind.data(), static_cast<int>(kind.size()))));
+            });
+        }
+    });
+    return holds;
 }
 
 // Whether a kind's name is said with "an": it begins with a vowel sound.
@@ -118,39 +245,53 @@ LPDISPATCH HostList::At(short index) const {
     return m_kinds->getAt(m_collection, index);
 }
 
+bool IsOfKinds(LPDISPATCH element, const HostListKinds& kinds) {
+    return kinds.probe ? AnswersOperation(element, *kinds.probe) : IsOfKindsNamed(element, kinds.kinds);
+}
+
+LPDISPATCH EnclosingState(LPDISPATCH vertex) {
+    HostRef parent(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetParentState));
+    return parent && IsOfKinds(parent.get(), hostlists::Row<&StateProxy::GetSubstates>::kKinds) ? parent.Detach()
+                                                                                               : nullptr;
+}
+
 bool HostList::Holds(LPDISPATCH element) const {
-    if (m_kinds == nullptr || m_kinds->kinds.empty())
+    if (m_kinds == nullptr)
         return true;
-    ModelElementProxy proxy;
-    proxy.AttachDispatch(element, FALSE);
-    const CString typeName = proxy.GetTypeName();
-    bool holds = false;
-    bool withSubKinds = false;
-    ForEachKind(m_kinds->kinds, [&](std::string_view kind, bool subKinds) {
-        holds = holds || std::string_view(typeName) == kind;
-        withSubKinds = withSubKinds || subKinds;
-    });
-    if (!holds && withSubKinds) {
-        ForEachKind(m_kinds->kinds, [&](std::string_view kind, bool subKinds) {
-            holds = holds || (subKinds && proxy.IsClass(CString(kind.data(), static_cast<int>(kind.size()))));
-        });
-    }
+    const bool holds =
+        IsOfKinds(element, *m_kinds);
     if (!holds)
-        TellWrongKind(element, typeName);
+        TellWrongKind(element);
     return holds;
 }
 
-void HostList::TellWrongKind(LPDISPATCH element, const CString& typeName) const {
+void HostList::TellWrongKind(LPDISPATCH listed) const {
     RunContext* run = GetMainDialog();
     if (run == nullptr)
         return;
-    run->PassOverWrongKind({m_owner, m_kinds->list.data(), element}, [&] {
-        const CString owner = m_owner ? OwnerName(m_owner) : CString();
+    run->PassOverWrongKind({m_owner, m_kinds->list.data(), listed}, [&] {
+        // The list, and whose it is as far as the owner answers its name.
+        CString owner;
+        const bool ownerNamed = m_owner != nullptr && Answers([&] { owner = OwnerName(m_owner); });
+        CString list;
+        if (ownerNamed)
+            list.Format(LoadResString(IDS_LIST_OF), static_cast<LPCTSTR>(ListWords(m_kinds->list)),
+                        static_cast<LPCTSTR>(owner));
+        else
+            list.Format(LoadResString(IDS_LIST_OF_NO_NAME), static_cast<LPCTSTR>(ListWords(m_kinds->list)));
+        // The element by its name and kind, as far as it answers them.
+        const Description element = Describe(listed);
         CString text;
-        text.Format(LoadResString(TakesAn(typeName) ? IDS_WRONG_KIND_LEFT_OUT_AN : IDS_WRONG_KIND_LEFT_OUT),
-                    static_cast<LPCTSTR>(Ask<ModelElementProxy>(element, &ModelElementProxy::GetName)),
-                    static_cast<LPCTSTR>(typeName), static_cast<LPCTSTR>(ListWords(m_kinds->list)),
-                    static_cast<LPCTSTR>(owner));
+        if (element.named)
+            text.Format(LoadResString(TakesAn(element.kind) ? IDS_WRONG_KIND_LEFT_OUT_AN : IDS_WRONG_KIND_LEFT_OUT),
+                        static_cast<LPCTSTR>(element.name), static_cast<LPCTSTR>(element.kind),
+                        static_cast<LPCTSTR>(list));
+        else if (element.kindKnown)
+            text.Format(LoadResString(TakesAn(element.kind) ? IDS_WRONG_KIND_NO_NAME_LEFT_OUT_AN
+                                                            : IDS_WRONG_KIND_NO_NAME_LEFT_OUT),
+                        static_cast<LPCTSTR>(element.kind), static_cast<LPCTSTR>(list));
+        else
+            text.Format(LoadResString(IDS_OTHER_KIND_LEFT_OUT), static_cast<LPCTSTR>(list));
         return text;
     });
 }

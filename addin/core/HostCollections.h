@@ -2,11 +2,13 @@
 // (ReadList) and walked by the one walk here (ForEachElement), which hands its caller only the
 // elements of the kinds the operations table says the list holds: the HOST_LIST row beside the
 // operation in hostmodel/HostOperations.def. An element of another kind is told to the run, the
-// first time the run meets it in that list, by its name and kind, the list and the list's owner;
-// it counts as an error of the run and is passed over, and the walk goes on.
+// first time the run meets it in that list, by its name and kind (as far as it answers them), the
+// list and the list's owner; it counts as an error of the run and is passed over, and the walk
+// goes on.
 #pragma once
 
 #include "core/HostObjects.h"
+#include "hostmodel/HostOperationTable.h"
 #include "hostmodel/HostProxies.h"
 
 #include <string_view>
@@ -15,12 +17,28 @@
 // What a list of the table holds: its HOST_LIST row.
 struct HostListKinds {
     std::string_view list;  // the operation that gives it, "InteractionProxy::GetInstances"
-    std::string_view kinds; // the row's Kinds; empty for a list of any kind
+    std::string_view kinds; // the row's Kinds
+    // The operation every element of the list answers, for a row whose Kinds names one; else null.
+    const HostOperation* probe;
     // The element at a 1-based index, read with the row's collection proxy (a counted reference).
     LPDISPATCH (*getAt)(LPDISPATCH collection, short index);
 };
 
 namespace hostlists {
+
+// The operation a row's Kinds names ("PointProxy::GetX"), or null for a row of type names. Only a
+// kept operation of the table that takes no argument will do: the writers ask it of each element
+// anyway, so asking it first costs no call of its own.
+consteval const HostOperation* ProbeOf(std::string_view kinds) {
+    const std::size_t colons = kinds.find("::");
+    if (colons == std::string_view::npos)
+        return nullptr;
+    const HostOperation* probe = FindHostOperation(kinds.substr(0, colons), kinds.substr(colons + 2));
+    if (probe == nullptr || probe->args != HostArgKind::kNONE || probe->result == HostResultKind::kVOID ||
+        !hostcall::IsKeptOperation(probe->operation))
+        throw "a list's Kinds names no kept operation without arguments";
+    return probe;
+}
 
 template <class Collection>
 LPDISPATCH GetAt(LPDISPATCH collection, short index) {
@@ -40,7 +58,8 @@ struct Row;
     template <>                                                                                          \
     struct Row<&Proxy::Operation> {                                                                      \
         using Collection = CollectionProxy;                                                              \
-        static constexpr HostListKinds kKinds = {#Proxy "::" #Operation, Kinds, &GetAt<CollectionProxy>}; \
+        static constexpr HostListKinds kKinds = {#Proxy "::" #Operation, Kinds, ProbeOf(Kinds),              \
+                                                 &GetAt<CollectionProxy>};                                   \
     };
 #include "hostmodel/HostOperations.def"
 #undef HOST_LIST
@@ -81,9 +100,10 @@ public:
     // The element at a 1-based index, of any kind (a counted reference).
     LPDISPATCH At(short index) const;
     // Whether the element is of one of the list's kinds: its type name is one of them, or, for a kind
-    // written "Name+", it is one by IsClass. An element of another kind is told to the run the first
-    // time the run meets it in this list (RunContext::PassOverWrongKind). A host error while its kind
-    // is asked reaches the caller as any host error does.
+    // written "Name+", it is one by IsClass; for a row that names an operation, it answers that
+    // operation other than "Member not found.". An element of another kind is told to the run the
+    // first time the run meets it in this list (RunContext::PassOverWrongKind). Any other host error
+    // while its kind is asked reaches the caller as any host error does.
     bool Holds(LPDISPATCH element) const;
     // The run tells the list as the owner's rather than as the list of the object it was asked of,
     // where that object would not say whose list it is (an analysis model goes by its classifier).
@@ -91,7 +111,7 @@ public:
 
 private:
     void Release();
-    void TellWrongKind(LPDISPATCH element, const CString& typeName) const;
+    void TellWrongKind(LPDISPATCH listed) const;
 
     LPDISPATCH m_collection = nullptr;
     LPDISPATCH m_owner = nullptr;
@@ -134,6 +154,14 @@ inline int CountHeld(const HostList& list) {
     ForEachElement(list, [&](LPDISPATCH) { ++count; });
     return count;
 }
+
+// Whether the element is of the kinds of a list (HostList::Holds), told to no one.
+bool IsOfKinds(LPDISPATCH element, const HostListKinds& kinds);
+
+// The state that encloses a vertex of a state machine (a counted reference), or null for none. An
+// enclosing element of another kind than a state machine's states (an analysis state) is none: the
+// vertex is then the outermost the machine's writers reach.
+LPDISPATCH EnclosingState(LPDISPATCH vertex);
 
 // The first element of the list that the operation gives on the owner with the name (the list's
 // FindFirst), when the list holds it; else null. A counted reference.

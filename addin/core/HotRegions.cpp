@@ -109,7 +109,12 @@ POSITION ElementPublisher::AddHotRegion(CPtrList& regions, LPDISPATCH view, cons
     region->href.MakeLower();
     ItemViewProxy proxy(view, FALSE);
     if (isLine) {
-        OutlineLineView(ReadList<&ItemViewProxy::GetPoints>(view), region->points);
+        // A view answers no name: the run tells its points as those of the element it shows.
+        HostList points = ReadList<&ItemViewProxy::GetPoints>(view);
+        const HostRef shown(proxy.GetModelElement());
+        if (shown)
+            points.TellAsListOf(shown.get());
+        OutlineLineView(points, region->points);
     } else {
         const int x = proxy.GetXPosition();
         const int y = proxy.GetYPosition();

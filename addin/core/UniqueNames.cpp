@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ElementPublisher.h"
+#include "core/HostCollections.h"
 #include "core/HostObjects.h"
 #include "core/RunContext.h"
 #include "hostmodel/HostProxies.h"
@@ -55,7 +56,7 @@ CString StateVertexName(LPDISPATCH vertex, Composition& composition) {
             break;
         names += NameOf(current, composition);
         walked.push_back(
-            std::make_unique<HostRef>(Ask<StateVertexProxy>(current, &StateVertexProxy::GetParentState)));
+            std::make_unique<HostRef>(EnclosingState(current)));
         current = walked.back()->get();
     }
     return names + ContainerName(machine, composition);

@@ -91,6 +91,8 @@ BOOL VHYXOInterface::AttachHost(LPDISPATCH application) {
     m_addInName = LoadResString(IDS_ADDIN_NAME);
 
     const HostRef manager(m_application.GetAddInManager());
+    // Each add-in is asked its name once: the walk's question of its kind keeps the answer.
+    const KeptAnswersScope keep;
     ForEachElement(ReadList<&AddInManagerProxy::GetAddIns>(manager.get()), [&](LPDISPATCH addIn) {
         if (Ask<AddInProxy>(addIn, &AddInProxy::GetName) != m_addInName)
             return true;

@@ -1,33 +1,6 @@
 #include "HostOperationTable.h"
 
-#include <algorithm>
 #include <string>
-
-namespace {
-
-constexpr HostOperation kOperations[] = {
-#define HOST_PROXY(Proxy)
-#define HOST_PROXY_END(Proxy)
-#define HOST_OP(Proxy, Operation, Call, Dispid, Args, Result)                                                \
-    {#Proxy, #Operation, HostCallKind::k##Call, Dispid, HostArgKind::k##Args, HostResultKind::k##Result},
-#include "HostOperations.def"
-#undef HOST_OP
-#undef HOST_PROXY_END
-#undef HOST_PROXY
-};
-
-} // namespace
-
-std::span<const HostOperation> HostOperations() {
-    return kOperations;
-}
-
-const HostOperation* FindHostOperation(std::string_view proxy, std::string_view operation) {
-    auto it = std::find_if(std::begin(kOperations), std::end(kOperations), [&](const HostOperation& op) {
-        return op.proxy == proxy && op.operation == operation;
-    });
-    return it == std::end(kOperations) ? nullptr : &*it;
-}
 
 int HostArgCount(HostArgKind args) {
     switch (args) {

@@ -5,6 +5,7 @@
 
 #include "com/oleauto.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,11 +23,32 @@ struct HostOperation {
     HostResultKind result;
 };
 
+namespace hostops {
+// The rows, visible to constant expressions: a list of the table may name the operation that
+// every element of its kind answers (core/HostCollections.h), looked up while compiling.
+inline constexpr HostOperation kTable[] = {
+#define HOST_PROXY(Proxy)
+#define HOST_PROXY_END(Proxy)
+#define HOST_OP(Proxy, Operation, Call, Dispid, Args, Result)                                                \
+    {#Proxy, #Operation, HostCallKind::k##Call, Dispid, HostArgKind::k##Args, HostResultKind::k##Result},
+#include "HostOperations.def"
+#undef HOST_OP
+#undef HOST_PROXY_END
+#undef HOST_PROXY
+};
+} // namespace hostops
+
 // Every row of the table.
-std::span<const HostOperation> HostOperations();
+constexpr std::span<const HostOperation> HostOperations() {
+    return hostops::kTable;
+}
 
 // The row of one proxy's operation, or null.
-const HostOperation* FindHostOperation(std::string_view proxy, std::string_view operation);
+constexpr const HostOperation* FindHostOperation(std::string_view proxy, std::string_view operation) {
+    const auto found = std::find_if(std::begin(hostops::kTable), std::end(hostops::kTable),
+                                    [&](const HostOperation& op) { return op.proxy == proxy && op.operation == operation; });
+    return found == std::end(hostops::kTable) ? nullptr : &*found;
+}
 
 // How many arguments a call of the kind takes.
 int HostArgCount(HostArgKind args);

@@ -24,7 +24,8 @@ constexpr std::string_view kKeptOperations[] = {
     "GetName", "GetNestedClasses", "GetOperations", "GetOwner", "GetParameters", "GetParentClass",
     "GetParentPackage", "GetParentState", "GetQualifiedName", "GetRealizeRelations", "GetReturnType",
     "GetStateMachine", "GetStates", "GetStereotypeName", "GetSuperclasses", "GetSupplier", "GetText",
-    "GetTopState", "GetType", "GetTypeName", "GetUniqueId", "GetValue", "GetVirtual", "IsClass",
+    "GetToolName", "GetTopState", "GetType", "GetTypeName", "GetUniqueId", "GetValue", "GetVirtual", "GetX",
+    "IsClass", "IsUrl",
 };
 
 constexpr bool IsKeptOperation(std::string_view operation) {

@@ -171,7 +171,10 @@ void AnalysisStateMachinePublisher::AddStateViewRegionsIn(CPtrList& regions, LPD
             return;
         }
         enclosing.push_back(view);
-        ForEachElement(ReadList<&ItemViewProxy::GetSubViews>(view),
+        // A view answers no name: the run tells its sub-views as those of the diagram.
+        HostList subViews = ReadList<&ItemViewProxy::GetSubViews>(view);
+        subViews.TellAsListOf(diagram);
+        ForEachElement(subViews,
                        [&](LPDISPATCH subView) { AddStateViewRegionsIn(regions, subView, diagram, enclosing); });
         enclosing.pop_back();
     }

@@ -109,11 +109,8 @@ void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, const 
             items.AddTail(writer.ProcessorLink(element));
         else if (typeName == "Device")
             items.AddTail(writer.DeviceLink(element));
-        else if (typeName == "ComponentInstance")
+        else
             items.AddTail(PageLinkOrName(writer, *MakePublisher(PublisherKind::ComponentInstance, element)));
-        else // no page of its own
-            items.AddTail(ElementPublisher::NameOrNotNamed(
-                Ask<ModelElementProxy>(element, &ModelElementProxy::GetName)));
     });
     ElementPublisher::WriteListTable(file, items, title);
 }

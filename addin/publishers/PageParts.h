@@ -99,9 +99,8 @@ BOOL WriteNodePage(const ElementPublisher& node, RunContext* run, const NodeKind
 void WriteNodeBodyStart(const ElementPublisher& node, int detailLevel, CPageFile& file, const NodeKind& kind,
                         const CString& stereotype, const CString& documentation);
 
-// A list table of the connected elements of a list, each linked to its page when the run writes it:
-// processors, devices and component instances; an element of any other kind has no page and stands
-// by its name.
+// A list table of the elements of a list of processors, devices or component instances (the lists
+// hold no other kinds), each linked to its page when the run writes it, else named.
 void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, const HostList& list,
                          const CString& title);
 

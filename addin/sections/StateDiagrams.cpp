@@ -4,6 +4,7 @@
 #include "core/DiagramPipeline.h"
 #include "core/ElementPublisher.h"
 #include "core/Helpers.h"
+#include "core/HostCollections.h"
 #include "core/HostObjects.h"
 #include "core/RunContext.h"
 #include "hostmodel/HostProxies.h"
@@ -31,8 +32,7 @@ CString StatePathOf(LPDISPATCH state) {
     std::unordered_set<LPDISPATCH> path{state};
     std::vector<std::unique_ptr<HostRef>> parents; // the references handed over, released at the end
     // Beyond the deepest nesting the run follows, the outer names are left out.
-    for (LPDISPATCH parent = Ask<StateVertexProxy>(state, &StateVertexProxy::GetParentState); parent;
-         parent = Ask<StateVertexProxy>(parent, &StateVertexProxy::GetParentState)) {
+    for (LPDISPATCH parent = EnclosingState(state); parent; parent = EnclosingState(parent)) {
         parents.push_back(std::make_unique<HostRef>(parent));
         if (static_cast<int>(path.size()) > RunContext::kMaxModelNesting || !path.insert(parent).second)
             break;

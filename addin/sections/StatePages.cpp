@@ -4,6 +4,7 @@
 #include "core/ElementPublisher.h"
 
 #include "core/Helpers.h"
+#include "core/HostCollections.h"
 #include "core/HostObjects.h"
 #include "core/ModelIndexes.h"
 #include "core/PageFile.h"
@@ -169,7 +170,7 @@ void ElementPublisher::WriteStateBody(CPageFile& file, LPDISPATCH state) const {
 }
 
 CString ElementPublisher::ParentStateLink(LPDISPATCH state) const {
-    const HostRef parent(Ask<StateVertexProxy>(state, &StateVertexProxy::GetParentState));
+    const HostRef parent(EnclosingState(state));
     if (!parent || parent.get() == state)
         return NoneText();
     return StateLink(parent.get());
@@ -205,7 +206,7 @@ void ElementPublisher::WriteStateTransitionList(CPageFile& file, LPDISPATCH stat
     auto parentName = [](LPDISPATCH vertex) {
         if (vertex == nullptr)
             return CString();
-        const HostRef parent(Ask<StateVertexProxy>(vertex, &StateVertexProxy::GetParentState));
+        const HostRef parent(EnclosingState(vertex));
         return parent ? UniqueNameOf(parent.get()) : CString();
     };
     ForEachElement(ReadList<&StateVertexProxy::GetRelatedTransitions>(state), [&](LPDISPATCH transition) {

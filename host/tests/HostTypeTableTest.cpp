@@ -48,7 +48,9 @@ TEST(HostTypeTable, TheStandardTableHoldsTogetherAndAnswersEveryRow) {
 
 // Every list row of the operations table names an operation that gives an object, a collection
 // proxy of the table, and kinds that are host types; a kind that takes its sub-kinds ("Name+") is a
-// type or supertype some host type is.
+// type or supertype some host type is. A row that names the operation its elements answer instead
+// names one that host types answer, and no type answers its DISPID as another operation (which
+// would let an element of that type pass for one of the list's).
 TEST(HostTypeTable, TheListRowsNameTheHostsOperationsAndKinds) {
     struct ListRow {
         const char* proxy;
@@ -76,6 +78,20 @@ TEST(HostTypeTable, TheListRowsNameTheHostsOperationsAndKinds) {
         const HostOperation* getAt = FindHostOperation(row.collection, "GetAt");
         ASSERT_NE(getAt, nullptr) << row.collection;
         EXPECT_EQ(getAt->result, HostResultKind::kOBJECT);
+        ASSERT_FALSE(row.kinds.empty());
+        if (const std::size_t colons = row.kinds.find("::"); colons != std::string_view::npos) {
+            const HostOperation* probe = FindHostOperation(row.kinds.substr(0, colons), row.kinds.substr(colons + 2));
+            ASSERT_NE(probe, nullptr) << row.kinds;
+            int answering = 0;
+            for (const HostType& type : table->All()) {
+                if (const auto* slot = type.Slot(probe->dispid)) {
+                    ++answering;
+                    EXPECT_EQ(slot->op->operation, probe->operation) << type.name;
+                }
+            }
+            EXPECT_GT(answering, 0) << row.kinds;
+            continue;
+        }
         for (std::string_view kinds = row.kinds; !kinds.empty();) {
             const std::size_t blank = kinds.find(' ');
             std::string_view kind = kinds.substr(0, blank);

@@ -11,8 +11,11 @@
 
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // A run that keeps the errors of the model it is told.
 class TellingRun : public testsupport::FakeRunContext {
@@ -23,8 +26,13 @@ protected:
     void TellModelError(const CString& text) override { told.emplace_back(text); }
 };
 
-// Lists that hold elements of other kinds beside their own.
-constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrentModel":
+// Lists that hold elements of other kinds beside their own; among them the lists of elements that
+// answer no type name (points, documents, property settings, add-ins) or whose kinds are open
+// (views), and an enumeration value, which answers neither a type name nor an operation of a list.
+constexpr char kModel[] = R"({"application": {"id": "application", "type": "Application",
+  "GetAddInManager": {"type": "AddInManager", "GetAddIns": [
+    {"id": "addin", "type": "AddIn", "GetName": "Plexivo"}, "cls-gear"]},
+  "GetCurrentModel":
   {"id": "model", "type": "Model", "GetName": "Shop",
    "GetAllClasses": ["cls-motor", "cap-belt"],
    "GetFirstRootLogicalPackage": {"id": "pkg-top", "type": "LogicalPackage", "GetName": "Top",
@@ -40,10 +48,22 @@ constexpr char kModel[] = R"({"application": {"type": "Application", "GetCurrent
                              {"id": "inst-b", "type": "InteractionInstance", "GetName": "b"}]}]}]},
        {"id": "cap-belt", "type": "Capsule", "GetName": "Belt"},
        "att-speed",
-       {"id": "cls-gear", "type": "Class", "GetName": "Gear"},
+       {"id": "cls-gear", "type": "Class", "GetName": "Gear",
+        "GetExternalDocuments": [{"id": "doc", "type": "ExternalDocument", "IsUrl": true}, "cls-motor"],
+        "GetProperties": [{"id": "prop", "type": "Property", "GetName": "Colour", "GetToolName": "Paint"}, "doc"]},
        {"id": "cls-lost", "type": "Class", "GetName": "Lost", "fail": {"GetTypeName": {"description": "Unit not loaded"}}}],
      "GetClassDiagrams": [{"id": "cld", "type": "ClassDiagram", "GetName": "Main",
-       "GetItemViews": [{"type": "ItemView", "GetModelElement": "cls-motor"}, {"type": "NoteView"}]}]}}}})";
+       "GetItemViews": [{"type": "ItemView", "GetModelElement": "cls-motor"}, {"type": "NoteView"}, "att-speed",
+         {"id": "view", "type": "ItemView", "GetSubViews": [{"type": "NoteView"}, "prop"],
+          "GetPoints": [{"id": "point", "type": "Point", "GetX": 1}, "cld", {"type": "EnumValue", "GetValue": 1}]},
+         {"id": "view-lost", "type": "ItemView",
+          "GetPoints": ["point", {"type": "Point", "fail": {"GetX": {"description": "Unit not loaded"}}}]}],
+       "DiagramProxy::GetExternalDocuments": ["doc", "point"]}]},
+   "GetRootDeploymentPackage": {"type": "DeploymentPackage", "GetName": "Nodes",
+     "GetProcessors": [{"id": "proc", "type": "Processor", "GetName": "Board",
+       "GetConnectedProcessors": ["proc", "dev"], "GetConnectedDevices": ["dev", "cls-gear"]}],
+     "GetDevices": [{"id": "dev", "type": "Device", "GetName": "Lamp",
+       "GetConnectedProcessors": ["proc", "att-speed"], "GetConnectedDevices": ["cls-motor", "dev"]}]}}}})";
 
 class HostLists : public ::testing::Test {
 protected:
@@ -56,7 +76,7 @@ protected:
     static std::vector<std::string> Walked(const HostList& list) {
         std::vector<std::string> kinds;
         ForEachElement(list, [&](LPDISPATCH element) {
-            kinds.emplace_back(Ask<ModelElementProxy>(element, &ModelElementProxy::GetTypeName));
+            kinds.push_back(static_cast<simhost::HostObject*>(element)->Type().name);
         });
         return kinds;
     }
@@ -66,8 +86,9 @@ protected:
 };
 
 // Each list hands over the elements of its kinds alone (a sub-kind by the host's type test, but a
-// capsule is no class), in list order; each element of another kind is told by its name and kind,
-// the list and whose list it is, and the walk goes on. A list of any kind hands over every element.
+// capsule is no class; for the lists of elements without a type name, those that answer the list's
+// question), in list order; each element of another kind is told by its name and kind, the list
+// and whose list it is, as far as they answer them, and the walk goes on.
 TEST_F(HostLists, WalksHandOverTheListsKindsAndTellTheOthers) {
     struct Case {
         HostList (*read)(LPDISPATCH owner);
@@ -83,7 +104,34 @@ TEST_F(HostLists, WalksHandOverTheListsKindsAndTellTheOthers) {
         {ReadList<&ModelProxy::GetAllClasses>, "model", {"Class"},
          {R"("Belt", a Capsule, is listed among the classes of "Shop"; it is left out.)"}},
         {ReadList<&ClassifierProxy::GetAttributes>, "cls-motor", {"Attribute"}, {}},
-        {ReadList<&DiagramProxy::GetItemViews>, "cld", {"ItemView", "NoteView"}, {}},
+        // Views of any kind: each answers the question of the element it shows.
+        {ReadList<&DiagramProxy::GetItemViews>, "cld", {"ItemView", "NoteView", "ItemView", "ItemView"},
+         {R"("speed", an Attribute, is listed among the item views of "Main"; it is left out.)"}},
+        // A view answers no name: its lists are told without one. An element that answers no type
+        // name is told by the kind of the list whose question it answers, and by that kind's name.
+        {ReadList<&ItemViewProxy::GetSubViews>, "view", {"NoteView"},
+         {R"("Colour", a Property, is listed among the sub-views; it is left out.)"}},
+        {ReadList<&ItemViewProxy::GetPoints>, "view", {"Point"},
+         {R"("Main", a ClassDiagram, is listed among the points; it is left out.)",
+          "An element of another kind is listed among the points; it is left out."}},
+        {ReadList<&ModelElementProxy::GetExternalDocuments>, "cls-gear", {"ExternalDocument"},
+         {R"("Motor", a Class, is listed among the external documents of "Gear"; it is left out.)"}},
+        {ReadList<&DiagramProxy::GetExternalDocuments>, "cld", {"ExternalDocument"},
+         {R"(A Point is listed among the external documents of "Main"; it is left out.)"}},
+        {ReadList<&ElementProxy::GetProperties>, "cls-gear", {"Property"},
+         {R"(An ExternalDocument is listed among the properties of "Gear"; it is left out.)"}},
+        {[](LPDISPATCH application) {
+             const HostRef manager(Ask<ApplicationProxy>(application, &ApplicationProxy::GetAddInManager));
+             return ReadList<&AddInManagerProxy::GetAddIns>(manager.get());
+         },
+         "application", {"AddIn"}, {R"("Gear", a Class, is listed among the add-ins; it is left out.)"}},
+        {ReadList<&ProcessorProxy::GetConnectedProcessors>, "proc", {"Processor", "Device"}, {}},
+        {ReadList<&ProcessorProxy::GetConnectedDevices>, "proc", {"Device"},
+         {R"("Gear", a Class, is listed among the connected devices of "Board"; it is left out.)"}},
+        {ReadList<&DeviceProxy::GetConnectedProcessors>, "dev", {"Processor"},
+         {R"("speed", an Attribute, is listed among the connected processors of "Lamp"; it is left out.)"}},
+        {ReadList<&DeviceProxy::GetConnectedDevices>, "dev", {"Device"},
+         {R"("Motor", a Class, is listed among the connected devices of "Lamp"; it is left out.)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.owner);
@@ -113,19 +161,32 @@ TEST_F(HostLists, AWrongKindIsToldOncePerListing) {
                             R"("speed", an Attribute, is listed among the operations of "Motor"; it is left out.)"));
 }
 
-// The kind of an element the host cannot tell reaches the caller as the host's error, as any
-// other answer the host fails to give; the elements before it were handed over.
+// The kind of an element the host cannot tell (its type name, or the question of a list of elements
+// without one) reaches the caller as the host's error, as any other answer the host fails to give;
+// the elements before it were handed over.
 TEST_F(HostLists, AHostErrorWhileTheKindIsAskedReachesTheCaller) {
-    std::vector<std::string> walked;
-    try {
-        ForEachElement(ReadList<&LogicalPackageProxy::GetClasses>(Find("pkg-top")),
-                       [&](LPDISPATCH element) { walked.push_back(NameOf(element)); });
-        ADD_FAILURE() << "no host error";
-    } catch (COleDispatchException* error) {
-        EXPECT_EQ(std::string(error->m_strDescription), "Unit not loaded");
-        error->Delete();
+    const struct {
+        HostList list;
+        std::vector<std::string> walked;
+    } cases[] = {
+        {ReadList<&LogicalPackageProxy::GetClasses>(Find("pkg-top")), {"Class", "Class"}},
+        {ReadList<&ItemViewProxy::GetPoints>(Find("view-lost")), {"Point"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> walked;
+        try {
+            ForEachElement(c.list, [&](LPDISPATCH element) {
+                walked.push_back(static_cast<simhost::HostObject*>(element)->Type().name);
+            });
+            ADD_FAILURE() << "no host error";
+        } catch (COleDispatchException* error) {
+            EXPECT_EQ(std::string(error->m_strDescription), "Unit not loaded");
+            error->Delete();
+        }
+        EXPECT_EQ(walked, c.walked);
     }
-    EXPECT_THAT(walked, ElementsAre("Motor", "Gear"));
+    // The point that failed is not told as an element of another kind.
+    EXPECT_THAT(run.told, Each(Not(HasSubstr("points"))));
 }
 
 // A name is found in a list only as an element of the list's kinds.

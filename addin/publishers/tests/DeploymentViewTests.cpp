@@ -34,6 +34,11 @@ TEST_F(DeploymentViews, PagesAtFullDetail) {
                           "deploymentview/deppkgdv.txt\ndeploymentview/contents.cnt\ndeploymentview/\n"));
     EXPECT_THAT(run->statuses, ElementsAre("Publishing Package Deployment View", "Publishing Processor Board",
                                            "Publishing Device Lamp Head", "Publishing Device Blank"));
+    // The nodes connected to a processor are processors and devices; a component or an instance
+    // listed there is told and left out of the lists.
+    EXPECT_THAT(run->ModelErrors(),
+                ElementsAre(R"("Driver", a Component, is listed among the connected processors of "Board"; it is left out.)",
+                            R"("bare", a ComponentInstance, is listed among the connected devices of "Board"; it is left out.)"));
     EXPECT_EQ(run->GetProgressPosition() - componentSteps, Package("dv").GetStepCount());
     EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
     sectiontests::ExpectCompletePages(site.Path());
@@ -64,14 +69,13 @@ TEST_F(DeploymentViews, NodePages) {
          {LabelCellOf("Component") + ValueCellOf("None"), "<b>Parameters</b></font><BR>" + kSmall + "</font>",
           LabelCellOf("Order") + ValueCellOf("0") + LabelCellOf("Delay") + ValueCellOf("0")},
          {}},
-        // Connected elements are linked when their pages are written, a component instance too; a
-        // processor of a package that is not published, and an element without a page of its own,
-        // are named.
+        // Connected elements are linked when their pages are written, a component instance among
+        // the instances too; a processor of a package that is not published is named; a component
+        // listed among the connected processors is left out.
         {2,
          "prorproc-board.htm",
-         {sectiontests::FrameLink("compici-bare.htm", "bare"), ValueCellOf("Spare&nbsp;Board"),
-          ValueCellOf("Driver")},
-         {"deppkgdpkg-spare", "comp-driver"}},
+         {sectiontests::FrameLink("compici-bare.htm", "bare"), ValueCellOf("Spare&nbsp;Board")},
+         {"deppkgdpkg-spare", "comp-driver", ValueCellOf("Driver")}},
     };
     for (const int level : {0, 1, 2}) {
         StartRun(level);

@@ -305,43 +305,66 @@ std::map<std::string, std::string> SiteFiles(const fs::path& site) {
 // an instance list that holds a message end (which cut the whole package), sub-packages that hold
 // a class diagram (read for the package tree), and the lists of parameters, superclasses, component
 // instances, triggers, roles, class diagrams, devices, nested classes, analysis states and analysis
-// state machines. The run
-// tells each by its name and kind, the list and whose list it is, once; counts each (exit 3); and
-// writes the site the sample has without them, every page and contents file as it is.
+// state machines; and the lists of views, points, documents, property settings, add-ins and
+// connected nodes. The run tells each by its name and kind, the list and whose list it is, once;
+// counts each (exit 3); and writes the site the sample has without them, every page and contents
+// file as it is.
 TEST_F(ModelShapes, AWrongKindInAnyListIsToldAndTheRestIsPublished) {
     const struct {
         const char* owner;
-        const char* list; // the owner's key in the model file
+        int view; // the list is that of the owner's view of this index; -1: the owner's own
+        const char* list; // the key in the model file
         const char* element;
         const char* told;
     } rows[] = {
-        {"int-crossing", "GetInstances", "su-set-send",
+        {"int-crossing", -1, "GetInstances", "su-set-send",
          R"("", a MessageEnd, is listed among the instances of "Pedestrian Crossing")"},
-        {"pkg-logical", "GetSubPackages", "cld-main",
+        {"pkg-logical", -1, "GetSubPackages", "cld-main",
          R"("Main", a ClassDiagram, is listed among the sub-packages of "Logical View")"},
-        {"op-setphase", "GetParameters", "cls-lamp", R"("Lamp", a Class, is listed among the parameters of "setPhase")"},
-        {"cls-ledlamp", "GetSuperclasses", "attr-green",
+        {"op-setphase", -1, "GetParameters", "cls-lamp", R"("Lamp", a Class, is listed among the parameters of "setPhase")"},
+        {"cls-ledlamp", -1, "GetSuperclasses", "attr-green",
          R"("greenTime", an Attribute, is listed among the superclasses of "LedLamp")"},
-        {"proc-main", "GetComponentInstances", "dev-modem",
+        {"proc-main", -1, "GetComponentInstances", "dev-modem",
          R"("Modem", a Device, is listed among the component instances of "Main Board")"},
-        {"tr-resume", "GetTriggers", "tr-init", R"("Initial", a Transition, is listed among the triggers of "resume")"},
+        {"tr-resume", -1, "GetTriggers", "tr-init", R"("Initial", a Transition, is listed among the triggers of "resume")"},
         // Lists that hold nothing else: no "Triggers:" heading, no contents file for the empty
         // package's record to lead to, and the capsule's activity models still come from its
         // analysis model.
-        {"tr-init", "GetTriggers", "dev-heater", R"("Cabinet Heater", a Device, is listed among the triggers of "Initial")"},
-        {"pkg-empty", "GetClasses", "dev-heater", R"("Cabinet Heater", a Device, is listed among the classes of "Empty")"},
-        {"cap-junction", "GetAnalysisStateMachines", "dev-heater",
+        {"tr-init", -1, "GetTriggers", "dev-heater", R"("Cabinet Heater", a Device, is listed among the triggers of "Initial")"},
+        {"pkg-empty", -1, "GetClasses", "dev-heater", R"("Cabinet Heater", a Device, is listed among the classes of "Empty")"},
+        {"cap-junction", -1, "GetAnalysisStateMachines", "dev-heater",
          R"("Cabinet Heater", a Device, is listed among the analysis state machines of "JunctionController")"},
-        {"collab-crossing", "GetClassifierRoles", "inst-ped",
+        {"collab-crossing", -1, "GetClassifierRoles", "inst-ped",
          R"("aPedestrian", an InteractionInstance, is listed among the classifier roles of "Crossing Scenario")"},
-        {"pkg-control", "GetClassDiagrams", "cls-lamp",
+        {"pkg-control", -1, "GetClassDiagrams", "cls-lamp",
          R"("Lamp", a Class, is listed among the class diagrams of "Control")"},
-        {"dpkg-root", "GetDevices", "proc-pedestrian",
+        {"dpkg-root", -1, "GetDevices", "proc-pedestrian",
          R"("Pedestrian Unit", a Processor, is listed among the devices of "Deployment View")"},
-        {"cls-timing", "GetNestedClasses", "cap-light",
+        {"cls-timing", -1, "GetNestedClasses", "cap-light",
          R"("TrafficLight", a Capsule, is listed among the nested classes of "Timing")"},
-        {"asm-crossing", "GetAllStates", "of-request",
+        {"asm-crossing", -1, "GetAllStates", "of-request",
          R"("request", an AnalysisObjectFlow, is listed among the states of "Crossing Activity")"},
+        // Views, points, documents, property settings and add-ins, which answer no kind of their own
+        // or whose kinds are open, and the nodes connected to a processor or device.
+        {"sd-junction", -1, "GetItemViews", "trg-ns-amber",
+         R"("", a Trigger, is listed among the item views of "JunctionController")"},
+        {"adg-timing-plan", 0, "GetSubViews", "cls-lamp", R"("Lamp", a Class, is listed among the sub-views of "Timing Plan")"},
+        {"sd-junction", 4, "GetPoints", "su-set-send", R"("", a MessageEnd, is listed among the points of "Initial")"},
+        {"cls-timing", -1, "GetExternalDocuments", "cls-lamp",
+         R"("Lamp", a Class, is listed among the external documents of "Timing")"},
+        {"cld-control", -1, "DiagramProxy::GetExternalDocuments", "attr-green",
+         R"("greenTime", an Attribute, is listed among the external documents of "Control Overview")"},
+        {"cap-junction", -1, "GetProperties", "dev-heater",
+         R"("Cabinet Heater", a Device, is listed among the properties of "JunctionController")"},
+        {"addins", -1, "GetAddIns", "cls-lamp", R"("Lamp", a Class, is listed among the add-ins)"},
+        {"proc-main", -1, "GetConnectedProcessors", "comp-app",
+         R"("ControllerApp", a Component, is listed among the connected processors of "Main Board")"},
+        {"proc-main", -1, "GetConnectedDevices", "attr-green",
+         R"("greenTime", an Attribute, is listed among the connected devices of "Main Board")"},
+        {"dev-button", -1, "GetConnectedProcessors", "cls-lamp",
+         R"("Lamp", a Class, is listed among the connected processors of "Push Button")"},
+        {"dev-button", -1, "GetConnectedDevices", "comp-app",
+         R"("ControllerApp", a Component, is listed among the connected devices of "Push Button")"},
     };
     const fs::path sample = testsupport::SourceTreeRoot() / "host" / "models";
     fs::copy(sample / "docs", folder_ / "docs"); // the model's documents
@@ -365,6 +388,8 @@ TEST_F(ModelShapes, AWrongKindInAnyListIsToldAndTheRestIsPublished) {
     for (const auto& row : rows) {
         nlohmann::json* owner = find(model, row.owner);
         ASSERT_NE(owner, nullptr) << row.owner;
+        if (row.view >= 0)
+            owner = &(*owner)["GetItemViews"].at(row.view);
         (*owner)[row.list].push_back(row.element);
     }
     std::ofstream(listed) << model.dump();
@@ -382,13 +407,20 @@ TEST_F(ModelShapes, AWrongKindInAnyListIsToldAndTheRestIsPublished) {
     EXPECT_THAT(run.output, HasSubstr("Published with errors: " + std::to_string(std::size(rows)) + " errors"));
     EXPECT_THAT(run.output, Not(HasSubstr("Member not found")));
     EXPECT_THAT(run.output, Not(HasSubstr("old version")));
+    // The host draws the pictures of the diagrams whose views changed as they now are.
+    const auto drawnAnew = [&](const std::string& path) {
+        return std::any_of(std::begin(rows), std::end(rows), [&](const auto& row) {
+            return (row.view >= 0 || std::string(row.list) == "GetItemViews") &&
+                   path.ends_with(std::string(row.owner) + ".png");
+        });
+    };
     const std::map<std::string, std::string> site = SiteFiles(Site());
     EXPECT_EQ(site.size(), sampleSite.size());
     for (const auto& [path, text] : sampleSite) {
         const auto written = site.find(path);
         if (written == site.end())
             ADD_FAILURE() << path << " is not written";
-        else if (written->second != text)
+        else if (written->second != text && !drawnAnew(path))
             ADD_FAILURE() << path << " differs from the sample's";
     }
 }
