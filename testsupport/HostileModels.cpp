@@ -1599,25 +1599,8 @@ std::string CaseFolded(const std::string& text) {
         if (length == 1 && c >= 0x80) {
             folded += text[at];
         } else {
-            std::string bytes;
-            const char32_t u = c < 0x80 && !unicode ? static_cast<char32_t>(std::toupper(static_cast<int>(c)))
-                                                    : static_cast<char32_t>(upper);
-            if (u < 0x80) {
-                bytes += static_cast<char>(u);
-            } else if (u < 0x800) {
-                bytes += static_cast<char>(0xC0 | u >> 6);
-                bytes += static_cast<char>(0x80 | (u & 0x3F));
-            } else if (u < 0x10000) {
-                bytes += static_cast<char>(0xE0 | u >> 12);
-                bytes += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-                bytes += static_cast<char>(0x80 | (u & 0x3F));
-            } else {
-                bytes += static_cast<char>(0xF0 | u >> 18);
-                bytes += static_cast<char>(0x80 | (u >> 12 & 0x3F));
-                bytes += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-                bytes += static_cast<char>(0x80 | (u & 0x3F));
-            }
-            folded += bytes;
+            folded += Utf8(c < 0x80 && !unicode ? static_cast<char32_t>(std::toupper(static_cast<int>(c)))
+                                                : static_cast<char32_t>(upper));
         }
         at += length;
     }

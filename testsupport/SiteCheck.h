@@ -62,6 +62,8 @@ std::string FromCharset(const std::string& bytes, const std::string& charset);
 // UTF-8 text as a page in the character set shows it, read back as UTF-8: each character the set
 // lacks as '?' (and a NUL as it is).
 std::string AsCharsetShows(const std::string& text, const std::string& charset);
+// A code point as UTF-8.
+std::string Utf8(char32_t c);
 // The label of every record of the site's contents files, in the character set the site's pages
 // declare, as UTF-8: as the viewer shows them ("\\(" as "("); each with its contents file's path in
 // the site.
