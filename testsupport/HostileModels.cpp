@@ -1041,6 +1041,14 @@ std::vector<std::string> Planted(Model& model, Draw& draw, HostileModel& hostile
             pictures.push_back(stem + extension);
     }
     std::vector<std::string> done;
+    // Each plant stands on its own: one at, below or above another would be planted through a
+    // symbolic link already there (out of the site), or not at all.
+    std::vector<std::string> taken;
+    const auto overlaps = [&](const std::string& path) {
+        return std::any_of(taken.begin(), taken.end(), [&](const std::string& other) {
+            return path == other || path.starts_with(other + "/") || other.starts_with(path + "/");
+        });
+    };
     for (std::size_t n = 1 + draw.Below(3); n > 0; --n) {
         const std::size_t what = draw.Below(pictures.empty() ? 3 : 4);
         const std::vector<std::string>& paths = what == 0   ? pages
@@ -1049,6 +1057,9 @@ std::vector<std::string> Planted(Model& model, Draw& draw, HostileModel& hostile
                                                             : pictures;
         const std::string path = draw.Pick(paths);
         const bool asLink = what == 2 || draw.Chance(50);
+        if (overlaps(path))
+            continue;
+        taken.push_back(path);
         if (asLink) {
             hostile.plantedLinks.push_back(what == 2 ? path + "/" : path);
             done.push_back("a symbolic link planted in the site at " + Shown(path));
@@ -1588,25 +1599,8 @@ std::string CaseFolded(const std::string& text) {
         if (length == 1 && c >= 0x80) {
             folded += text[at];
         } else {
-            std::string bytes;
-            const char32_t u = c < 0x80 && !unicode ? static_cast<char32_t>(std::toupper(static_cast<int>(c)))
-                                                    : static_cast<char32_t>(upper);
-            if (u < 0x80) {
-                bytes += static_cast<char>(u);
-            } else if (u < 0x800) {
-                bytes += static_cast<char>(0xC0 | u >> 6);
-                bytes += static_cast<char>(0x80 | (u & 0x3F));
-            } else if (u < 0x10000) {
-                bytes += static_cast<char>(0xE0 | u >> 12);
-                bytes += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-                bytes += static_cast<char>(0x80 | (u & 0x3F));
-            } else {
-                bytes += static_cast<char>(0xF0 | u >> 18);
-                bytes += static_cast<char>(0x80 | (u >> 12 & 0x3F));
-                bytes += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-                bytes += static_cast<char>(0x80 | (u & 0x3F));
-            }
-            folded += bytes;
+            folded += Utf8(c < 0x80 && !unicode ? static_cast<char32_t>(std::toupper(static_cast<int>(c)))
+                                                : static_cast<char32_t>(upper));
         }
         at += length;
     }
@@ -1736,17 +1730,24 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
     // What the seed plants in the site's folder before the runs; in that of one run alone too.
     for (const fs::path& into :
          model.twice ? std::vector<fs::path>{site, once} : std::vector<fs::path>{site}) {
-        for (const std::string& planted : model.plantedLinks) {
-            const bool toFolder = planted.ends_with("/");
-            const fs::path at = into / planted.substr(0, planted.size() - (toFolder ? 1 : 0));
-            fs::create_directories(at.parent_path(), error);
-            fs::create_symlink(toFolder ? canary.parent_path() : canary, at, error);
-        }
+        // Nothing is planted through a symbolic link planted before it: the folders and the user's
+        // files first, then the links, the deepest first (a link where something stands already is
+        // not made).
         for (const std::string& planted : model.plantedFolders)
             fs::create_directories(into / planted, error);
         for (const auto& [path, text] : model.userFiles) {
             fs::create_directories((into / path).parent_path(), error);
             WriteFile(into / path, text);
+        }
+        std::vector<std::string> links = model.plantedLinks;
+        std::stable_sort(links.begin(), links.end(), [](const std::string& a, const std::string& b) {
+            return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+        });
+        for (const std::string& planted : links) {
+            const bool toFolder = planted.ends_with("/");
+            const fs::path at = into / planted.substr(0, planted.size() - (toFolder ? 1 : 0));
+            fs::create_directories(at.parent_path(), error);
+            fs::create_symlink(toFolder ? canary.parent_path() : canary, at, error);
         }
     }
     // Read-only files hold a user without privileges only.

@@ -107,26 +107,6 @@ std::string ContentsField(const std::string& line) {
 
 // ---- Text as the viewer and as the site's character set read it ----
 
-// A code point as UTF-8.
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 // Whether the bytes are UTF-8 as a strict decoder takes them: no overlong form, no surrogate, nothing
 // past U+10FFFF, no sequence cut short.
@@ -516,16 +496,17 @@ public:
     }
 
     SiteCheck Run() {
-        charset_ = DeclaredCharset(site_);
+        std::string declaredIn = "proj.htm";
+        charset_ = DeclaredCharset(site_, &declaredIn);
         CharsetDecoded({}, charset_, charsetKnown_);
         // A label no reader knows leaves the browser to guess: the viewer reads the tree in one
         // charset and the browser the pages in another. One the checker cannot read would leave
         // the names unchecked.
         if (!BrowsersKnowCharsetLabel(charset_))
-            Fault("proj.htm",
+            Fault(declaredIn,
                   "the pages declare the charset \"" + charset_ + "\", a label browsers do not know");
         else if (!charsetKnown_)
-            Fault("proj.htm", "the pages declare the charset \"" + charset_ + "\", which the checker cannot read");
+            Fault(declaredIn, "the pages declare the charset \"" + charset_ + "\", which the checker cannot read");
         std::set<std::string> contentsFiles;
         for (const auto& entry : fs::recursive_directory_iterator(site_)) {
             // A symbolic link is no file the add-in writes: where it leads is checked where a link
@@ -1043,16 +1024,36 @@ private:
 
 } // namespace
 
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 std::string PathOfHref(const std::string& href) {
     return PercentDecoded(href.substr(0, href.find_first_of("#?")));
 }
 
-std::string DeclaredCharset(const fs::path& site) {
+std::string DeclaredCharset(const fs::path& site, std::string* page) {
     const auto isNameChar = [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == ':' || c == '-';
     };
-    for (const char* page : {"index.html", "proj.htm"}) {
-        const std::string text = ReadFile(site / page);
+    for (const char* candidate : {"index.html", "proj.htm"}) {
+        const std::string text = ReadFile(site / candidate);
         std::size_t at = Lower(text).find("charset=");
         if (at == std::string::npos)
             continue;
@@ -1062,8 +1063,11 @@ std::string DeclaredCharset(const fs::path& site) {
         std::size_t end = at;
         while (end < text.size() && isNameChar(text[end]))
             ++end;
-        if (end > at)
+        if (end > at) {
+            if (page)
+                *page = candidate;
             return text.substr(at, end - at);
+        }
     }
     return "UTF-8";
 }

@@ -50,8 +50,8 @@ SiteCheck CheckPageLinks(const std::filesystem::path& site, const WrittenElsewhe
 std::string PathOfHref(const std::string& href);
 
 // The character set the site's pages declare (the root page's, else the model page's "proj.htm");
-// UTF-8 when none does.
-std::string DeclaredCharset(const std::filesystem::path& site);
+// UTF-8 when none does. The page that declares it goes into *page when given.
+std::string DeclaredCharset(const std::filesystem::path& site, std::string* page = nullptr);
 // Whether browsers know a character set by this label (any case): the labels of UTF-8 and of the
 // single-byte sets, as the encoding standard of the web lists them ("koi8-r", not "koi-8-r").
 bool BrowsersKnowCharsetLabel(const std::string& label);
@@ -62,6 +62,8 @@ std::string FromCharset(const std::string& bytes, const std::string& charset);
 // UTF-8 text as a page in the character set shows it, read back as UTF-8: each character the set
 // lacks as '?' (and a NUL as it is).
 std::string AsCharsetShows(const std::string& text, const std::string& charset);
+// A code point as UTF-8.
+std::string Utf8(char32_t c);
 // The label of every record of the site's contents files, in the character set the site's pages
 // declare, as UTF-8: as the viewer shows them ("\\(" as "("); each with its contents file's path in
 // the site.

@@ -345,7 +345,7 @@ TEST_F(SiteChecker, TheViewersTreeIsTheTreeAsWritten) {
          {}},
         {"a site whose pages declare a charset no browser knows",
          {{"index.html", std::string(isoRoot).replace(isoRoot.find("iso-8859-15"), 11, "koi-8-r")}},
-         {"index.html: declares the charset \"koi-8-r\", which browsers do not know"}},
+         {"index.html: the pages declare the charset \"koi-8-r\", a label browsers do not know"}},
         {"a site in ISO-8859-15: a page name of its bytes, which the viewer asks for in UTF-8",
          {{"index.html", isoRoot},
           {"pkg/caf\xE9.htm", kPageEnd},
