@@ -713,8 +713,11 @@ void NoteMisplaced(Model& model, std::size_t element, std::size_t owner, const s
     const std::string type = model.Elements()[element].type->name;
     if (kinds.empty() || std::find(kinds.begin(), kinds.end(), type) != kinds.end())
         return;
+    const Json& object = *model.Elements()[element].object;
     hostile.misplaced.push_back({model.NameOf(element), type, model.IdOf(owner),
-                                 key.substr(key.rfind(':') == std::string::npos ? 0 : key.rfind(':') + 1)});
+                                 key.substr(key.rfind(':') == std::string::npos ? 0 : key.rfind(':') + 1),
+                                 object.contains("id") && object["id"].is_string() ? object["id"].get<std::string>()
+                                                                                   : std::string()});
 }
 
 // An element put into a collection of elements of another kind: an attribute among operations, a
@@ -1366,6 +1369,12 @@ HostileModel DrawHostileModel(std::uint64_t seed, const fs::path& sourceTree) {
         }
         model.Index();
     }
+    // A change after the one that misplaced an element may have renamed it: the run names it by the
+    // name it has in the end.
+    for (HostileModel::Misplaced& misplaced : hostile.misplaced)
+        if (const std::size_t element = misplaced.id.empty() ? kNone : model.ById(misplaced.id);
+            element != kNone)
+            misplaced.name = model.NameOf(element);
     hostile.text = model.Root().dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
     return hostile;
 }

@@ -62,6 +62,7 @@ struct HostileModel {
         std::string type;
         std::string ownerId; // the element that holds the list
         std::string key;     // the list's key, without a proxy's name
+        std::string id;      // the element's id in the file, where it has one
     };
     std::vector<Misplaced> misplaced;
     // A republish: the site is published first from this model (empty: no earlier run), then from
