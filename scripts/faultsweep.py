@@ -16,7 +16,9 @@ run and writes the clean run's pages; one that fails says why, and its summary s
 status says: published, published with errors and how many, or stopped before its end). The file
 sweep publishes over a site a clean run wrote first (a mkdir fault: into an empty folder), and then
 also checks that no file of that site was cut or changed into something a clean run would not
-write: only the page of a picture the run told it could not save goes without that picture.
+write: only the page of a picture the run told it could not save goes without that picture, and a
+run that stopped takes its links to the pages it did not come to write out of the pages it wrote
+(those pages are the earlier run's), so that such a page is the good one but for links.
 
 A hostile model is the sample with every name made hostile (slashes, "..", quotes, markup, line
 ends, NUL and control characters, 10,000 characters, CJK, emoji and right-to-left text, empty), or
@@ -414,6 +416,29 @@ def pages_without_pictures(errors, site):
     return pages
 
 
+# The links of a page, and each region of an applet's region list: what a run that stopped takes out.
+LINK_TAG = re.compile(rb'<a\s[^>]*>|</a>|<area\s[^>]*>\n?|<param name=nodes value="[^"]*"', re.IGNORECASE)
+
+
+def link_tokens(page):
+    tokens = []
+    for tag in LINK_TAG.findall(page):
+        if tag.lower().startswith(b"<param"):
+            tokens += [region + b";" for region in tag[tag.index(b'"') + 1:-1].split(b";") if region]
+        else:
+            tokens.append(tag)
+    return tokens
+
+
+def only_links_taken_out(good, page):
+    """Whether the page is the good one with some of its links taken out (a link's text stays; an
+    image-map area goes with its line, an applet's region from its list), the others as they were."""
+    if LINK_TAG.sub(b"", good) != LINK_TAG.sub(b"", page):
+        return False
+    kept = iter(link_tokens(good))
+    return all(any(token == other for other in kept) for token in link_tokens(page))
+
+
 def counts_of(errors):
     return {m.group(1): int(m.group(2))
             for m in re.finditer(r"VHY_FILE_FAULT: (\w+):\d+ was not reached: (\d+) ", errors)}
@@ -453,10 +478,15 @@ def sweep_files(runner, args):
         if kind != "mkdir":
             # Contents files are made anew by every run (emptied, then appended to): a stopped run
             # leaves them shorter but balanced. Every other file is the good one or the new one, but
-            # for the page of a picture the run told it could not save, which goes without it.
+            # for the page of a picture the run told it could not save, which goes without it, and
+            # a page of a run that stopped, which goes without its links to the pages the run did
+            # not come to write.
             unsaved = pages_without_pictures(errors, folder / "site")
             for path, sum_ in manifest(folder / "site", run=folder).items():
                 if path in first.files and first.files[path] != sum_ and not path.endswith("contents.cnt"):
+                    good = (first.site / path).read_bytes().replace(str(first.folder).encode(), str(folder).encode())
+                    if status == 1 and only_links_taken_out(good, (folder / "site" / path).read_bytes()):
+                        continue
                     if path not in unsaved:
                         problems.append(f"{path}: a good file of the site was cut or changed")
                     elif os.path.basename(unsaved[path]).encode() in (folder / "site" / path).read_bytes():

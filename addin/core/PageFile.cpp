@@ -177,12 +177,15 @@ void CPageFile::Close() {
     // Once a file of the run could not be written, the run is stopping and the writers still at work
     // are cut short at their next check: a page they close keeps the good page of its name in place,
     // and a file whose append failed takes no more records. The ")" lines that close its blocks go in.
+    // An append of nothing makes no file and adds nothing to one: a contents file stands only where
+    // records were written.
     PageFilesOfRun& files = RunFiles();
     const BOOL stopping = files.writeFailures != 0;
     const BOOL dropped =
-        stopping &&
-        (IsWrittenInPlace() ? !m_closesBlocks && files.filesWithGap.count(std::string(m_path)) != 0
-                            : FileExists(m_path));
+        (IsWrittenInPlace() && length == 0) ||
+        (stopping &&
+         (IsWrittenInPlace() ? !m_closesBlocks && files.filesWithGap.count(std::string(m_path)) != 0
+                             : FileExists(m_path)));
     const int failure = dropped ? 0 : WriteOut(bytes, length);
     std::free(bytes);
     const CString path = m_path;

@@ -123,6 +123,7 @@ void CMainDialog::OnOK() {
     // The model does not change while the run reads it.
     KeptAnswersScope keptAnswers;
 
+    BOOL wentToItsEnd = FALSE;
     try {
         if (PrepareRun()) {
             if (m_diagramType != 0) {
@@ -143,8 +144,7 @@ void CMainDialog::OnOK() {
                 RunContext::PassOverWrongKind(listing, [&] { return text; });
             PublishTree(m_packageTree.GetRootItem());
             WriteFrameFiles();
-            if (ContinuePublishing())
-                TakeOutLinksToUnwrittenPages(*this);
+            wentToItsEnd = ContinuePublishing();
         }
     } catch (CException* e) {
         // A host error outside the guarded calls: reported, and the run ends here.
@@ -152,6 +152,9 @@ void CMainDialog::OnOK() {
         e->Delete();
     }
     CPageFile::CloseOpenBlocks();
+    // However the run ended, what it wrote leads to no page it did not write: a run that stopped
+    // takes out its links to the pages it had not reached yet as well, without a word of its own.
+    TakeOutLinksToUnwrittenPages(*this, wentToItsEnd);
 
     converter.DestroyWindow();
     m_imageConverter = nullptr;

@@ -251,7 +251,7 @@ bool ReadWhole(const CString& path, std::string& text) {
 
 } // namespace
 
-void TakeOutLinksToUnwrittenPages(RunContext& run) {
+void TakeOutLinksToUnwrittenPages(RunContext& run, bool tellEach) {
     const std::map<std::string, WrittenFiles::Place> unwritten = run.Files().UnwrittenPages();
     const CString outputFolder = run.GetOutputFolder();
     if (unwritten.empty() || outputFolder.IsEmpty())
@@ -259,7 +259,8 @@ void TakeOutLinksToUnwrittenPages(RunContext& run) {
     std::set<std::string> pages;
     for (const auto& [page, place] : unwritten)
         pages.insert(page);
-    TellUnwrittenPages(run, unwritten, pages);
+    if (tellEach)
+        TellUnwrittenPages(run, unwritten, pages);
     const std::string contentsName(LoadResString(IDS_CONTENTS_FILE));
     const std::string_view pageExtension(sitefile::kPage);
     // Only the files the run wrote itself: a copy (a document, a viewer's file) is never changed.

@@ -55,6 +55,11 @@ int ComponentPackagePublisher::GetStepCount() {
 }
 
 BOOL ComponentPackagePublisher::Publish() {
+    return pageparts::PublishPackageThenRecord(*this, m_proxy.IsRootPackage(),
+                                               [this] { return PublishFiles(); });
+}
+
+BOOL ComponentPackagePublisher::PublishFiles() {
     m_dependencyPages = DependencyPages();
     const int detail = DetailLevel(m_run);
     const HostList diagrams = ReadList<&ComponentPackageProxy::GetComponentDiagrams>(m_element);
@@ -63,18 +68,6 @@ BOOL ComponentPackagePublisher::Publish() {
     const CString contentsFile = m_folder + LoadResString(IDS_CONTENTS_FILE);
 
     WriteTextFile(m_proxy.GetDocumentation(), stem + sitefile::kText);
-    {
-        const HostList subPackages = ReadList<&ComponentPackageProxy::GetSubPackages>(m_element);
-        const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
-        // Each element of the lists' kinds has a record in the package's folder.
-        int entries = CountOf(documents.get());
-        for (const HostList* list : {&components, &subPackages})
-            entries += CountHeld(*list);
-        if (pageparts::WithPictures(m_run))
-            entries += CountHeld(diagrams);
-        pageparts::AppendPackageRecord(*this, m_proxy.IsRootPackage(), entries > 0,
-                                       m_publishState != UnselectedPartly, TRUE);
-    }
     // Only records make the folder's contents file: one that no record names is left unmade.
     const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
     if (detail > 0 && CountOf(documents.get()) > 0) {

@@ -16,9 +16,10 @@ class ComponentPackagePublisher : public KindPublisher<ComponentPackageProxy> {
 public:
     explicit ComponentPackagePublisher(LPDISPATCH element);
 
-    // The record, the documentation file and the external-document records in every state but
-    // Unselected; then, unless only sub-packages are chosen, the page, each component diagram and
-    // each component, each after its status. 0 when the run is to stop.
+    // The documentation file and the external-document records in every state but Unselected;
+    // then, unless only sub-packages are chosen, the page, each component diagram and each
+    // component, each after its status. Last the package's record, which names what of it the run
+    // wrote (pageparts::PublishPackageThenRecord). 0 when the run is to stop.
     BOOL Publish() override;
     // One step for the package, one per component diagram (at every diagram type) and one per
     // component.
@@ -40,6 +41,9 @@ public:
     void WriteRealizeBody(CPageFile& file, LPDISPATCH relation) const;
 
 private:
+    // What Publish writes before the package's record.
+    BOOL PublishFiles();
+
     // The pages of the component dependencies this run of the package has written.
     DependencyPages m_dependencyPages;
 };

@@ -49,23 +49,13 @@ int DeploymentPackagePublisher::GetStepCount() {
 }
 
 BOOL DeploymentPackagePublisher::Publish() {
+    return pageparts::PublishPackageThenRecord(
+        *this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage), [this] { return PublishFiles(); });
+}
+
+BOOL DeploymentPackagePublisher::PublishFiles() {
     const HostList processors = ReadList<&DeploymentPackageProxy::GetProcessors>(m_element);
     const HostList devices = ReadList<&DeploymentPackageProxy::GetDevices>(m_element);
-    {
-        const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
-        const HostList diagrams = ReadList<&DeploymentPackageProxy::GetDeploymentDiagrams>(m_element);
-        const HostList subPackages = ReadList<&DeploymentPackageProxy::GetSubPackages>(m_element);
-        // Each element of the lists' kinds has a record in the package's folder.
-        int entries = CountOf(documents.get());
-        for (const HostList* list : {&devices, &processors, &subPackages})
-            entries += CountHeld(*list);
-        if (pageparts::WithPictures(m_run))
-            entries += CountHeld(diagrams);
-        // A package whose sub-packages alone are chosen has neither page nor documentation file.
-        const BOOL written = m_publishState != UnselectedPartly;
-        pageparts::AppendPackageRecord(*this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage),
-                                       entries > 0, written, written);
-    }
     if (m_publishState == UnselectedPartly)
         return TRUE;
     if (!pageparts::PostStep(m_run, IDS_PACKAGE, m_name))

@@ -78,27 +78,16 @@ int LogicalPackagePublisher::GetStepCount() {
 }
 
 BOOL LogicalPackagePublisher::Publish() {
+    return pageparts::PublishPackageThenRecord(
+        *this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage), [this] { return PublishFiles(); });
+}
+
+BOOL LogicalPackagePublisher::PublishFiles() {
     const ElementCollections elements(m_element);
     const HostList collaborations = ReadList<&LogicalPackageProxy::GetCollaborations>(m_element);
     const HostRef documents(Ask<ModelElementProxy>(m_element, &ModelElementProxy::GetExternalDocuments));
     const HostList diagrams = ReadList<&LogicalPackageProxy::GetClassDiagrams>(m_element);
     const HostList machines = ReadList<&LogicalPackageProxy::GetAnalysisStateMachines>(m_element);
-    {
-        // Each element of the lists' kinds has a record in the package's folder.
-        const HostList subPackages = ReadList<&LogicalPackageProxy::GetSubPackages>(m_element);
-        int entries = CountOf(documents.get());
-        for (const HostList* list :
-             {&elements.protocols, &elements.capsules, &elements.useCases, &subPackages, &elements.classes})
-            entries += CountHeld(*list);
-        if (pageparts::WithPictures(m_run)) {
-            for (const HostList* list : {&machines, &diagrams, &collaborations})
-                entries += CountHeld(*list);
-        }
-        // A package whose sub-packages alone are chosen has neither page nor documentation file.
-        const BOOL written = m_publishState != UnselectedPartly;
-        pageparts::AppendPackageRecord(*this, Ask<PackageProxy>(m_element, &PackageProxy::IsRootPackage),
-                                       entries > 0, written, written);
-    }
     // Only records make the folder's contents file: a package without any has none for the viewer
     // to look for.
     if (DetailLevel(m_run) > 0 && CountOf(documents.get()) > 0) {

@@ -12,10 +12,11 @@ class LogicalPackagePublisher : public KindPublisher<LogicalPackageProxy> {
 public:
     explicit LogicalPackagePublisher(LPDISPATCH element);
 
-    // The record (and from Intermediate on the external-document records) in every state but
-    // Unselected; then, unless only sub-packages are chosen, the status, the documentation file,
-    // the page, the collaborations, the analysis state machines, the dependency pages and the elements. The first element that
-    // stops the run ends the element loops. 0 when the run is to stop.
+    // From Intermediate on the external-document records in every state but Unselected; then,
+    // unless only sub-packages are chosen, the status, the documentation file, the page, the
+    // collaborations, the analysis state machines, the dependency pages and the elements. The first
+    // element that stops the run ends the element loops. Last the package's record, which names
+    // what of it the run wrote (pageparts::PublishPackageThenRecord). 0 when the run is to stop.
     BOOL Publish() override;
     // One step for the package and the steps of its use cases, classes, capsules and protocols.
     int GetStepCount() override;
@@ -37,4 +38,8 @@ public:
     void PublishDependencyPages(const HostList& dependencies);
     // The page of a dependency in its client package's folder; nothing when an end is missing.
     void WriteDependencyPage(LPDISPATCH dependency);
+
+private:
+    // What Publish writes before the package's record.
+    BOOL PublishFiles();
 };

@@ -6,6 +6,7 @@
 #include "hostmodel/HostProxies.h"
 #include "resources/ResourceIds.h"
 #include "sections/SectionAids.h"
+#include "win/files.h"
 
 namespace pageparts {
 
@@ -60,10 +61,23 @@ void AppendDiagramRecord(const ElementPublisher& owner, LPDISPATCH diagram, cons
     contents.Close();
 }
 
-void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, BOOL hasEntries, BOOL pageWritten,
-                         BOOL documentationWritten) {
+namespace {
+
+// Whether the run wrote the file of the site (a site path); without a run, whether it is on disk
+// (site paths are then relative to the current folder).
+bool WrittenByTheRun(const CString& sitePath) {
+    if (const RunContext* run = GetMainDialog())
+        return run->Files().WasWritten(sitePath);
+    return FileExists(sitePath);
+}
+
+} // namespace
+
+void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, const CString& stem) {
     const CString parentFolder = package.GetParentFolder();
-    const CString stem = package.GetPageStem();
+    const CString page = stem + sitefile::kPage;
+    const CString documentation = stem + sitefile::kText;
+    const CString ownContents = package.GetFolder() + LoadResString(IDS_CONTENTS_FILE);
     CPageFile contents;
     package.OpenPageFile(contents, parentFolder + LoadResString(IDS_CONTENTS_FILE), TRUE);
     ElementPublisher::WriteLine(
@@ -72,12 +86,10 @@ void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, BOOL hasE
             package.GetName(),
             ElementPublisher::SiteLink(
                 sections::kIconFolder + CString(isRoot ? kRootPackageIcon : kPackageIcon), parentFolder),
-            pageWritten ? ElementPublisher::SiteLink(stem + sitefile::kPage, parentFolder) : CString(),
-            documentationWritten
-                ? ElementPublisher::DocumentationLink(package.GetElement(),
-                                                      ElementPublisher::SiteLink(stem + sitefile::kText, parentFolder))
-                : CString(),
-            hasEntries, ElementPublisher::SiteLink(package.GetFolder(), parentFolder)));
+            WrittenByTheRun(page) ? ElementPublisher::SiteLink(page, parentFolder) : CString(),
+            WrittenByTheRun(documentation) ? ElementPublisher::SiteLink(documentation, parentFolder)
+                                           : CString(),
+            WrittenByTheRun(ownContents), ElementPublisher::SiteLink(package.GetFolder(), parentFolder)));
     contents.Close();
 }
 

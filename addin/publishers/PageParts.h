@@ -68,10 +68,30 @@ void AppendDiagramRecord(const ElementPublisher& owner, LPDISPATCH diagram, cons
                          const CString& name, LPCTSTR iconFile, BOOL withDocuments);
 
 // Appends a package's record to the contents file of its parent folder: its name, the root or
-// package icon, its page (only when the run writes it) and documentation file (only when written),
-// and with entries its own folder's contents file.
-void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, BOOL hasEntries, BOOL pageWritten,
-                         BOOL documentationWritten);
+// package icon, and what the run wrote of the package (its files by their stem): its page, its
+// documentation file and its own folder's contents file (the records of its sub-packages, which
+// are published before it, and of what it holds). Without a run, what is on disk. Asks the host
+// nothing.
+void AppendPackageRecord(const ElementPublisher& package, BOOL isRoot, const CString& stem);
+
+// Publishes a package with publish() (its files; it gives the package's result), then appends the
+// package's record (AppendPackageRecord), so that the record names only what the package came to
+// write. Nothing else writes to the parent folder's contents file meanwhile: the package's elements
+// and diagrams write theirs in its own folder. The record is written however publish() ends; an
+// exception goes on to the caller after it.
+template <class Publish>
+BOOL PublishPackageThenRecord(const ElementPublisher& package, BOOL isRoot, Publish publish) {
+    const CString stem = package.GetPageStem();
+    BOOL result = FALSE;
+    try {
+        result = publish();
+    } catch (...) {
+        AppendPackageRecord(package, isRoot, stem);
+        throw;
+    }
+    AppendPackageRecord(package, isRoot, stem);
+    return result;
+}
 
 // ---- The nodes of the deployment view: processors, devices and component instances ----
 

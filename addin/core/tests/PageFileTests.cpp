@@ -93,6 +93,23 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"EmptyAppendLeavesFileUnchanged", "old\n", true, "", "old\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A contents file stands only where records were written: an append of nothing makes no file, and
+// a file it finds (an earlier run's) does not count as one this run wrote.
+TEST_F(PageFileTest, AnAppendOfNothingMakesNoFile) {
+    CPageFile file;
+    WritePage(file, "contents.cnt", "", true);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(scratch / "contents.cnt")));
+    EXPECT_FALSE(run.Files().WasWritten("contents.cnt"));
+    WriteFile(scratch / "contents.cnt", "earlier\n");
+    WritePage(file, "contents.cnt", "", true);
+    EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "earlier\n");
+    EXPECT_FALSE(run.Files().WasWritten("contents.cnt"));
+    WritePage(file, "contents.cnt", "record\n", true);
+    EXPECT_TRUE(run.Files().WasWritten("contents.cnt"));
+    EXPECT_TRUE(run.Running());
+    EXPECT_THAT(ui.MessageBoxes(), IsEmpty());
+}
+
 TEST_F(PageFileTest, OpenOnlyRecordsThePath) {
     CPageFile file;
     EXPECT_TRUE(file.Open(PathOf("page.htm"), kReplace));

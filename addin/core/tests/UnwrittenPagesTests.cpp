@@ -116,7 +116,7 @@ TEST(UnwrittenPages, OnlyTheRunsOwnFilesAreMendedAndEachPageIsTold) {
     };
     write("pkg/classa.htm", page, false);
     write("pkg/contents.cnt", record, false);
-    TakeOutLinksToUnwrittenPages(run);
+    TakeOutLinksToUnwrittenPages(run, true);
     EXPECT_EQ(testsupport::ReadFile(site / "pkg/classa.htm"), page);
     EXPECT_THAT(run.ModelErrors(), ::testing::IsEmpty());
 
@@ -124,7 +124,7 @@ TEST(UnwrittenPages, OnlyTheRunsOwnFilesAreMendedAndEachPageIsTold) {
     write("pkg/classc.htm", page, true);
     run.SetStatusForElement(IDS_CLASS, "Lamp", FALSE);
     run.NoteLinked("pkg/classlost.htm");
-    TakeOutLinksToUnwrittenPages(run);
+    TakeOutLinksToUnwrittenPages(run, true);
     for (const char* mended : {"pkg/classa.htm", "pkg/classb.htm", "pkg/classc.htm"})
         EXPECT_EQ(testsupport::ReadFile(site / mended), "Gone\n") << mended;
     EXPECT_EQ(testsupport::ReadFile(site / "pkg/contents.cnt"), "Gone\nicon.gif\n\n\n\n\n");
@@ -137,6 +137,23 @@ TEST(UnwrittenPages, OnlyTheRunsOwnFilesAreMendedAndEachPageIsTold) {
                             "the run did not write it; the links to it are taken out."),
                     CString("The page \"pkg/classlost.htm\" is linked from the Class \"Lamp\", but the run "
                             "did not write it; the links to it are taken out.")));
+}
+
+// A run that stopped takes its links to the pages it never reached out all the same, and tells none
+// of them: the stop was told.
+TEST(UnwrittenPages, AStoppedRunTakesTheLinksOutWithoutTellingEachPage) {
+    const testsupport::ScratchFolder site;
+    testsupport::FakeRunContext run(site.Folder());
+    std::filesystem::create_directories(site / "pkg");
+    CPageFile file;
+    file.Open((site / "pkg/classa.htm").c_str(), CFile::modeCreate | CFile::modeWrite);
+    const std::string page = "<a href=\"classlater.htm\">Later</a>\n";
+    file.Write(page.data(), static_cast<UINT>(page.size()));
+    run.NoteLinked("pkg/classlater.htm");
+    file.Close();
+    TakeOutLinksToUnwrittenPages(run, false);
+    EXPECT_EQ(testsupport::ReadFile(site / "pkg/classa.htm"), "Later\n");
+    EXPECT_THAT(run.ModelErrors(), ::testing::IsEmpty());
 }
 
 } // namespace

@@ -193,14 +193,13 @@ TEST_F(DeploymentViews, ANoToTheFailedPictureQuestionLeavesTheDiagramsGoingOn) {
 }
 
 // A package whose sub-packages alone are chosen writes its record alone: no page, no documentation
-// file, no external documents' records, and no step.
+// file, no external documents' records, and no step. With none of its sub-packages published here,
+// nothing stands in its folder's contents file, and the record names none.
 TEST_F(DeploymentViews, PartlyUnselectedPackageWritesItsRecordOnly) {
     StartRun(2);
     Package("dv").SetPublishState(UnselectedPartly);
     EXPECT_TRUE(Publish("dv"));
-    EXPECT_EQ(
-        Read("contents.cnt"),
-        "Deployment View\nwebviewer/folder_closed.gif\n\n\ndeploymentview/contents.cnt\ndeploymentview/\n");
+    EXPECT_EQ(Read("contents.cnt"), "Deployment View\nwebviewer/folder_closed.gif\n\n\n\n\n");
     EXPECT_FALSE(Exists("deploymentview/contents.cnt"));
     EXPECT_FALSE(Exists("deploymentview/deppkgdv.txt"));
     EXPECT_EQ(run->GetProgressPosition(), 0);

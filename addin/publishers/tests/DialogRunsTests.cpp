@@ -1,6 +1,6 @@
 // Runs through the main dialog as a user makes them one after another: two Publishes in one dialog,
-// a republish over a site after the model changed, and an element that the model lists nowhere its
-// page is written while a diagram still shows it.
+// a republish over a site after the model changed, an element that the model lists nowhere its
+// page is written while a diagram still shows it, and runs that stop before their end.
 #include "core/Helpers.h"
 #include "core/MainDialog.h"
 #include "core/VHYXOInterface.h"
@@ -12,6 +12,7 @@
 #include "testsupport/SiteCheck.h"
 #include "testsupport/SourceTree.h"
 #include "testsupport/TextAids.h"
+#include "ui/ui.h"
 
 #include "SimHost.h"
 
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,15 @@ protected:
         user.Click(IDOK).In(kMainCaption);
         if (folderHoldsFiles)
             user.ExpectMessageBox(LoadResString(IDS_FILES_FOUND).GetString(), IDYES, kProgressCaption);
+    }
+    // The faults of the site that are not of the viewer's files (a run in process has none to copy).
+    static std::vector<std::string> SiteFaults(const fs::path& site) {
+        std::vector<std::string> faults = testsupport::CheckSite(site).faults;
+        std::erase_if(faults, [](const std::string& fault) {
+            return fault.find("webviewer/") != std::string::npos ||
+                   fault.find("root.html") != std::string::npos;
+        });
+        return faults;
     }
     fs::path Site(const std::string& name) {
         fs::create_directories(scratch / name);
@@ -239,6 +250,64 @@ TEST_F(DialogRuns, ARepublishLeadsToNoPageOfTheEarlierRun) {
         EXPECT_FALSE(linksLedLamp(testsupport::ReadFile(site / path))) << path;
     }
     EXPECT_GT(written, 200);
+}
+
+// A run that a file stops (a folder in the place of the site's contents file, the first record's)
+// after it wrote the model's page: no page it wrote links a page it never reached, so none leads
+// through the symbolic link the user put where the root package's page goes. The link and what it
+// leads to stay as the user left them.
+TEST_F(DialogRuns, ARunStoppedByAFileLinksNoPageItDidNotReach) {
+    simhost::Host host(kModels / "junction.json");
+    const fs::path site = Site("site"), outside = scratch / "outside.htm";
+    const fs::path planted = site / "logicalview" / "logpkgpkg-logical.htm";
+    fs::create_directories(site / "contents.cnt");
+    fs::create_directories(planted.parent_path());
+    testsupport::WriteFile(outside, "the user's own page\n");
+    fs::create_symlink(outside, planted);
+    Publish(site / "index.html", true);
+    user.ExpectMessageBox(std::string(LoadResString(IDS_SHARING_VIOLATION).GetString()) + "\n\nThe file " +
+                              (site / "contents.cnt").string() + " could not be written: Is a directory.",
+                          IDOK, kProgressCaption);
+    ShowDialog(host);
+    ASSERT_TRUE(fs::exists(site / "proj.htm"));
+    EXPECT_THAT(testsupport::ReadFile(site / "proj.htm"), Not(::testing::HasSubstr("logpkgpkg-logical.htm")));
+    EXPECT_THAT(SiteFaults(site), IsEmpty());
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(testsupport::ReadFile(outside), "the user's own page\n");
+}
+
+// A republish that the user cancels halfway: every file the run wrote leads only to files it wrote,
+// none to a page the earlier run left that this one had not reached when it stopped.
+TEST_F(DialogRuns, ACancelledRepublishLeadsToNoPageOfTheEarlierRun) {
+    const fs::path site = Site("site");
+    {
+        simhost::Host host(kModels / "junction.json");
+        Publish(site / "index.html");
+        ShowDialog(host);
+    }
+    const testsupport::FolderSnapshot before = testsupport::SnapshotOf(site);
+    simhost::Host host(kModels / "junction.json");
+    Publish(site / "index.html", true);
+    user.Click(IDCANCEL).In(kProgressCaption).When("Signalling is announced", [](CWnd& progress) {
+        return ui::Text(progress, IDC_STATUS) == "Publishing Package Signalling";
+    });
+    ShowDialog(host);
+    const testsupport::FolderSnapshot after = testsupport::SnapshotOf(site);
+    const auto written = [&](const std::string& path) {
+        const auto earlier = before.find(path);
+        return earlier == before.end() || earlier->second != after.at(path);
+    };
+    ASSERT_FALSE(written("logicalview/logpkgpkg-logical.htm")); // the run stopped before it
+    ASSERT_TRUE(written("logicalview/logpkgpkg-control/logpkgpkg-control.htm"));
+    int links = 0;
+    for (const auto& [from, to] : testsupport::CheckSite(site).reached) {
+        // A document copy that holds the same bytes is kept as it was.
+        if (!written(from) || to.starts_with("documents/"))
+            continue;
+        ++links;
+        EXPECT_TRUE(written(to)) << from << " leads to " << to << ", a file of the earlier run";
+    }
+    EXPECT_GT(links, 100);
 }
 
 } // namespace

@@ -211,45 +211,6 @@ TEST_F(LogicalSite, StopAtEachStatus) {
     }
 }
 
-// Packages whose only children are diagrams, analysis state machines or a collaboration (children.json):
-// their records have children exactly when pictures are published, whatever their type.
-class PackagesOfDiagramsAlone : public sectiontests::SiteRun {
-protected:
-    PackagesOfDiagramsAlone() : SiteRun(kViewsFolder / "children.json") {}
-};
-
-TEST_F(PackagesOfDiagramsAlone, HaveChildrenOnlyWithPictures) {
-    struct Case {
-        PublisherKind kind;
-        const char* id;
-        const char* parentContents;
-        const char* label;
-    };
-    const Case cases[] = {
-        {PublisherKind::LogicalPackage, "pkg-drawn", "logicalview/contents.cnt", "Drawn"},
-        {PublisherKind::LogicalPackage, "pkg-modelled", "logicalview/contents.cnt", "Modelled"},
-        {PublisherKind::LogicalPackage, "pkg-staged", "logicalview/contents.cnt", "Staged"},
-        {PublisherKind::ComponentPackage, "cpkg-drawn", "componentview/contents.cnt", "Drawn Parts"},
-        {PublisherKind::DeploymentPackage, "dpkg-drawn", "deploymentview/contents.cnt", "Drawn Nodes"},
-    };
-    SetScreenResolution(96);
-    for (const int diagramType : {0, 1, 2, 3}) {
-        NewRun(1, "", diagramType);
-        for (const Case& c : cases)
-            Choose({{c.kind, c.id, Selected}});
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.label) + ", diagram type " + std::to_string(diagramType));
-            EXPECT_TRUE(packages.at(c.id)->Publish());
-            // The record's fifth line names the child contents file when the record has children.
-            const testsupport::Lines lines = testsupport::SplitLines(Read(c.parentContents));
-            const auto label = std::find(lines.begin(), lines.end(), c.label);
-            ASSERT_LE(label + 5, lines.end());
-            EXPECT_EQ(!label[4].empty(), diagramType != 0) << label[4];
-        }
-    }
-    SetScreenResolution(0);
-}
-
 // The sample model's logical view: the root package "Logical View" and its sub-package "Control",
 // and a use case with a superclass, a generalization and a class dependency.
 class SampleLogicalView : public sectiontests::SiteRun {
@@ -273,6 +234,8 @@ protected:
 
 TEST_F(SampleLogicalView, PackagePages) {
     StartRun(2);
+    // A sub-package first, as the run publishes them: its record makes the folder's contents file.
+    EXPECT_TRUE(Package("pkg-signalling").Publish());
     EXPECT_TRUE(Package("pkg-logical").Publish());
     ExpectFile("logicalview/logpkgpkg-logical.htm", "sample-logical-view-full.htm");
     EXPECT_EQ(Read("contents.cnt"),
