@@ -168,7 +168,7 @@ TEST_F(HostileRuns, WhatGoesWrongIsNamed) {
     // for its kind, taken for one that stands there wrongly: the run says nothing of either.
     testsupport::HostileModel told = Sample("basic", "none");
     told.userFiles = {{"contents.html", "mine"}};
-    told.misplaced = {{"Lamp", "Class", "pkg-control", "GetClasses"}};
+    told.misplaced = {{"Lamp", "Class", "pkg-control", "GetClasses", "cls-lamp"}};
     outcome = testsupport::PublishHostileModel(told, place_);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_THAT(
