@@ -164,6 +164,16 @@ std::string ViewerDecoded(const std::string& bytes) {
 
 // The bytes read in the character set the site's pages declare, as UTF-8; a byte sequence the set
 // does not have becomes U+FFFD. Empty with ok false when the set is not known here.
+// The C library converter's name of a character set label: the label itself, but for the labels of
+// ISO-8859-6 and -8 that tell the order the text is in ("iso-8859-8-i"), which the converter does
+// not know and which change no byte.
+std::string ConverterName(const std::string& charset) {
+    const std::string folded = Lower(charset);
+    if ((folded.starts_with("iso-8859-6-") || folded.starts_with("iso-8859-8-")) && folded.size() == 12)
+        return folded.substr(0, 10);
+    return charset;
+}
+
 std::string CharsetDecoded(const std::string& bytes, const std::string& charset, bool& ok) {
     ok = true;
     const std::string folded = Lower(charset);
@@ -171,7 +181,7 @@ std::string CharsetDecoded(const std::string& bytes, const std::string& charset,
         if (IsUtf8(bytes))
             return bytes;
     }
-    iconv_t converter = iconv_open("UTF-8", charset.c_str());
+    iconv_t converter = iconv_open("UTF-8", ConverterName(charset).c_str());
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         ok = false;
         return {};
@@ -1086,7 +1096,7 @@ std::string AsCharsetShows(const std::string& text, const std::string& charset) 
     const std::string folded = Lower(charset);
     if (folded == "utf-8" || folded == "utf8")
         return text;
-    iconv_t converter = iconv_open(charset.c_str(), "UTF-8");
+    iconv_t converter = iconv_open(ConverterName(charset).c_str(), "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1))
         return text;
     std::string bytes;

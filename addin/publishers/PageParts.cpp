@@ -121,7 +121,7 @@ void WriteConnectionList(const ElementPublisher& writer, CPageFile& file, const 
             items.AddTail(writer.ProcessorLink(element));
         else if (typeName == "Device")
             items.AddTail(writer.DeviceLink(element));
-        else
+        else // a component instance: the one other kind a node's lists hold
             items.AddTail(PageLinkOrName(writer, *MakePublisher(PublisherKind::ComponentInstance, element)));
     });
     ElementPublisher::WriteListTable(file, items, title);

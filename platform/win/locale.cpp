@@ -76,6 +76,12 @@ std::vector<SingleByteSet> MakeSingleByteSets() {
         if (n == 12)
             continue; // there is no ISO-8859-12
         const std::string number = std::to_string(n);
+        if (n == 8) {
+            // Hebrew is written in logical order: browsers read plain "iso-8859-8" as visual order
+            // and would show each word reversed.
+            sets.push_back({28598, "iso-8859-8-i", "ISO-8859-8", {"iso88598", "iso88598i"}});
+            continue;
+        }
         sets.push_back(
             {static_cast<UINT>(28590 + n), "iso-8859-" + number, "ISO-8859-" + number, {"iso8859" + number}});
     }

@@ -353,6 +353,14 @@ TEST_F(SiteChecker, TheViewersTreeIsTheTreeAsWritten) {
          {"pkg/contents.cnt:1: the viewer reads the page of the record \"Caf\u00E9\" as "
           "\"pkg/caf\u00E9.htm\", written as "
           "\"pkg/caf\xE9.htm\""}},
+        // A label that tells the order of the text changes no byte: Hebrew is read as ISO-8859-8.
+        {"a site in ISO-8859-8 in logical order: a page name of its bytes",
+         {{"index.html", std::string(isoRoot).replace(isoRoot.find("iso-8859-15"), 11, "iso-8859-8-i")},
+          {"pkg/\xF9.htm", kPageEnd},
+          {"pkg/contents.cnt", "\xF9\n" + icon + "\xF9.htm\n\n\n\n"}},
+         {"pkg/contents.cnt:1: the viewer reads the page of the record \"\u05E9\" as "
+          "\"pkg/\u05E9.htm\", written as "
+          "\"pkg/\xF9.htm\""}},
         {"a folder whose name holds '%'",
          {{"contents.cnt", "View documentation\nModel\nwebviewer/class.gif\nproj.htm\nproj.txt\n\n\n"
                            "Package\nwebviewer/class.gif\n\n\npkg%252fx/contents.cnt\npkg%252fx/\n"},

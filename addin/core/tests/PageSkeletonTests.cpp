@@ -118,7 +118,7 @@ TEST(LanguageTable, FirstRowOfTheIdGivesCodeAndCharset) {
     const Case cases[] = {
         {9, "en", "iso-8859-1"},  {0, "en", "iso-8859-1"},   {26, "hr", "iso-8859-2"}, {25, "ru", "koi8-r"},
         {33, "in", "UTF-8"},      {17, "ja", "shift_jis"},   {54, "af", "iso-8859-1"}, {42, "vi", "UTF-8"},
-        {13, "iw", "iso-8859-8"}, {37, "et", "iso-8859-10"}, {57, nullptr, nullptr},   {-1, nullptr, nullptr},
+        {13, "iw", "iso-8859-8-i"}, {37, "et", "iso-8859-10"}, {57, nullptr, nullptr},   {-1, nullptr, nullptr},
         {0x7F, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -142,7 +142,7 @@ TEST(LanguageTable, HoldsFortyFourRowsAndTheTerminator) {
         "25 ru koi8-r",     "37 et iso-8859-10", "26 sr iso-8859-5", "56 fo iso-8859-1",  "27 sk iso-8859-2",
         "41 fa UTF-8",      "36 sl iso-8859-2",  "11 fi iso-8859-1", "10 es iso-8859-1",  "12 fr iso-8859-1",
         "29 sv iso-8859-1", "7 de iso-8859-1",   "30 th UTF-8",      "8 el iso-8859-7",   "31 tr iso-8859-9",
-        "13 iw iso-8859-8", "34 uk iso-8859-5",  "14 hu iso-8859-2", "42 vi UTF-8",
+        "13 iw iso-8859-8-i", "34 uk iso-8859-5",  "14 hu iso-8859-2", "42 vi UTF-8",
     };
     std::vector<std::string> rows;
     for (int row = 0; row < 44; ++row) {
@@ -216,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadCase{"ja_JP.SJIS", "<html lang=ja>", Meta("UTF-8")},
                       HeadCase{"ru_RU.KOI8-R", "<html lang=ru>", Meta("koi8-r")},
                       HeadCase{"he_IL.CP1255", "<html lang=iw>", Meta("windows-1255")},
+                      HeadCase{"he_IL.ISO-8859-8", "<html lang=iw>", Meta("iso-8859-8-i")},
                       HeadCase{"vi_VN.CP1258", "<html lang=vi>", Meta("windows-1258")},
                       HeadCase{"de_DE.ISO-8859-1", "<html lang=de>", Meta("iso-8859-1")},
                       HeadCase{"pl_PL.ISO8859-2", "<html lang=pl>", Meta("iso-8859-2")},

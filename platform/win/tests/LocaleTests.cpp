@@ -146,6 +146,8 @@ TEST(CodePage, CharsetNamesAndCodePages) {
         {"ISO_8859-15", kLatin9},
         {"koi-8-r", kKoi8R},
         {"KOI8-R", kKoi8R},
+        {"iso-8859-8", 28598},
+        {"iso-8859-8-i", 28598},
         {"windows-1252", kWindows1252},
         {"cp1252", kWindows1252},
         {"shift_jis", 0},
@@ -157,6 +159,7 @@ TEST(CodePage, CharsetNamesAndCodePages) {
     EXPECT_EQ(CodePageCharset(CP_UTF8), "UTF-8");
     EXPECT_EQ(CodePageCharset(kLatin9), "iso-8859-15");
     EXPECT_EQ(CodePageCharset(kKoi8R), "koi8-r");
+    EXPECT_EQ(CodePageCharset(28598), "iso-8859-8-i"); // logical order, as the text is written
     EXPECT_EQ(CodePageCharset(1250), "windows-1250");
     EXPECT_EQ(CodePageCharset(932), "");
 }
