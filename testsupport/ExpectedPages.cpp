@@ -373,26 +373,36 @@ bool MatchesWhole(const std::string& pattern, const std::string& text) {
 
 // The heading of a page: the text of its first bold paragraph of the largest size, to its end or
 // to the end of its line where it is not closed.
+constexpr std::string_view kHeadingStart = "SIZE=3><b>";
+
 std::string HeadingOf(const std::string& page, const std::string& charset) {
-    const std::size_t paragraph = page.find("SIZE=3><b>");
+    const std::size_t paragraph = page.find(kHeadingStart);
     if (paragraph == std::string::npos)
         return {};
-    const std::size_t start = paragraph + 10;
+    const std::size_t start = paragraph + kHeadingStart.size();
     const std::size_t end = std::min(page.find("</b></font></p>", start), page.find('\n', start));
     return FromCharset(HtmlText(page.substr(start, end == std::string::npos ? end : end - start)), charset);
 }
 
-// An expected page as the site's character set shows its heading: the name (a tab as four blanks,
-// "Not Named" for none where the kind says so) and the beginnings and ends the heading may have,
-// made once for all the headings.
+// An expected page as the site's character set shows its heading: the name (a tab as four blanks)
+// and the beginnings and ends the heading may have, made once for all the headings. An empty name
+// shows as "Not Named" in some kinds' headings and as nothing in others' (a device's, a use case's,
+// a state's: the name as the host gives it; a diagram's heading then ends with its owner's name).
 struct Shown {
     Shown(const ExpectedPage& page, const std::string& charset) : page(page) {
         for (const char c : AsCharsetShows(page.name, charset))
             name += c == '\t' ? std::string(4, ' ') : std::string(1, c);
         const std::string named = page.name.empty() ? "Not Named" : name;
-        for (const std::string& word : page.words)
-            starts.push_back(AsCharsetShows(word, charset) +
-                             (page.heading == ExpectedPage::Heading::Diagram ? ": " : " " + named));
+        for (const std::string& word : page.words) {
+            const std::string shownWord = AsCharsetShows(word, charset);
+            if (page.heading == ExpectedPage::Heading::Diagram) {
+                starts.push_back(shownWord + ": ");
+                continue;
+            }
+            starts.push_back(shownWord + " " + named);
+            if (page.name.empty())
+                starts.push_back(shownWord + " ");
+        }
         end = page.heading == ExpectedPage::Heading::Diagram ? " / " + name : " " + named;
         label = AsCharsetShows(page.name, charset);
     }
@@ -404,7 +414,7 @@ struct Shown {
         case ExpectedPage::Heading::Message:
             return heading.size() > end.size() && heading.ends_with(end);
         case ExpectedPage::Heading::Diagram:
-            return heading.ends_with(end) &&
+            return (page.name.empty() || heading.ends_with(end)) &&
                    std::any_of(starts.begin(), starts.end(),
                                [&](const std::string& start) { return heading.starts_with(start); });
         case ExpectedPage::Heading::Titled:
@@ -452,8 +462,8 @@ PageMatch MatchPages(const ModelPages& pages, const fs::path& site,
         const std::string path = it->path().lexically_relative(site).generic_string();
         if ((extension == ".htm" || extension == ".html") && it->is_regular_file() && !it->is_symlink() &&
             ofThisRun(path))
-            if (std::string heading = HeadingOf(ReadFile(it->path()), charset); !heading.empty())
-                headings.emplace_back(path, std::move(heading));
+            if (const std::string page = ReadFile(it->path()); page.find(kHeadingStart) != std::string::npos)
+                headings.emplace_back(path, HeadingOf(page, charset)); // empty for a state without a name
     }
     // One page to each expected page, by augmenting paths: twins and loose headings take the pages
     // that fit them when another expected page needs the one they took first.

@@ -145,4 +145,46 @@ TEST(ExpectedPages, EachPageIsMatchedByWhatItShows) {
     EXPECT_EQ(match.missing[0]->name, "Lamp");
 }
 
+// A page whose element has no name shows "Not Named" in its heading or, where its kind writes the
+// name as the host gives it, nothing there: a use case's kind word then stands alone, a diagram's
+// heading ends with its owner's name, and a state's heading is empty.
+TEST(ExpectedPages, AnEmptyNameIsShownAsNotNamedOrAsNothing) {
+    const char model[] = R"({"application": {"type": "Application",
+      "GetCurrentModel": {"id": "model", "type": "Model", "GetName": "M",
+        "GetFirstRootLogicalPackage": {"id": "pkg", "type": "LogicalPackage", "GetName": "Logical View",
+          "IsLoaded": true,
+          "GetClasses": [{"id": "a", "type": "Class", "GetName": ""},
+            {"id": "b", "type": "Class", "GetName": "",
+             "GetStateMachine": {"id": "sm", "type": "StateMachine", "GetName": "SM",
+               "GetDiagram": {"id": "sd", "type": "StateDiagram", "GetName": ""},
+               "GetStates": [{"id": "s", "type": "CompositeState", "GetName": ""}]}}],
+          "GetUseCases": [{"id": "uc", "type": "UseCase", "GetName": ""}],
+          "GetClassDiagrams": [{"id": "cd", "type": "ClassDiagram", "GetName": ""}]}}}})";
+    const testsupport::ModelPages pages = testsupport::PagesOfModel(model, true);
+    std::vector<std::string> told;
+    for (const testsupport::ExpectedPage& page : pages.pages)
+        told.push_back(testsupport::Described(page));
+    const Files site = {
+        {"p.htm", Page("Package&nbsp;Logical&nbsp;View")},
+        {"a.htm", Page("Class&nbsp;Not&nbsp;Named&nbsp;{C++} ")},
+        {"b.htm", Page("Class&nbsp;&nbsp;{C++} ")},
+        {"uc.htm", Page("Use&nbsp;Case&nbsp;&nbsp;{Analysis} ")},
+        {"cd.htm", Page("Class&nbsp;Diagram:&nbsp;Logical&nbsp;View")},
+        {"sd.htm", Page("State&nbsp;Diagram:&nbsp;Not&nbsp;Named")},
+        {"s.htm", Page("")},
+    };
+    testsupport::ScratchFolder scratch;
+    for (const std::string& left : std::vector<std::string>{"", "uc.htm", "s.htm", "cd.htm"}) {
+        const fs::path folder = scratch / ("without " + left);
+        for (const auto& [path, text] : site) {
+            if (path == left)
+                continue;
+            fs::create_directories((folder / path).parent_path());
+            testsupport::WriteFile(folder / path, text);
+        }
+        const testsupport::PageMatch match = testsupport::MatchPages(pages, folder);
+        EXPECT_EQ(match.missing.size(), left.empty() ? 0u : 1u) << left << ": " << ::testing::PrintToString(told);
+    }
+}
+
 } // namespace
