@@ -61,10 +61,9 @@ ViewTarget TargetOf(LPDISPATCH element, const CString& type) {
         }
     }
     if (type == "LogicalPackageDependency") {
+        // Its page lies in the folder of its client, a logical package.
         const HostRef client(Ask<RelationProxy>(element, &RelationProxy::GetClient));
-        return client ? RelationTarget(MakePublisher(PublisherKind::LogicalPackage, client.get()), "dep",
-                                       element)
-                      : ViewTarget{};
+        return RelationTarget(PublisherOfKind(client.get(), {"LogicalPackage"}), "dep", element);
     }
     if (type == "CapsuleRole") {
         // The role's page lies where the capsule whose structure holds it writes it.

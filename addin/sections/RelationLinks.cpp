@@ -81,10 +81,10 @@ std::unique_ptr<ElementPublisher> ComponentDependencyOwner(LPDISPATCH dependency
         dependency, [](LPDISPATCH client) { return PublisherOfKind(client, kComponentDependencyClients); });
 }
 
-// A package dependency's in the folder of its client, taken as a logical package.
+// A package dependency's in the folder of its client, a logical package.
 std::unique_ptr<ElementPublisher> PackageDependencyOwner(LPDISPATCH dependency) {
-    return OwnerOfBothEnds(
-        dependency, [](LPDISPATCH client) { return MakePublisher(PublisherKind::LogicalPackage, client); });
+    return OwnerOfBothEnds(dependency,
+                           [](LPDISPATCH client) { return PublisherOfKind(client, {"LogicalPackage"}); });
 }
 
 // The same of a class dependency or generalization: its client, a classifier with pages of its

@@ -129,7 +129,8 @@ TEST_F(DiagramsSite, LinksTheViewsOfPublishedElementsAndRelationsInViewOrder) {
         hrefs.push_back(area.href);
     // No region: the unpublished package and class, the component, the class dependency of a use
     // case, the association with neither end published, the association without its second end,
-    // the realize relation of a component, the note on an unpublished package's diagram and the
+    // the realize relation of a component, the package dependency whose client is a class (no
+    // package, so no page of it is written), the note on an unpublished package's diagram and the
     // note without diagram. The two overlapping classes keep the order of their views.
     EXPECT_THAT(hrefs, ElementsAreArray(std::vector<std::string>{
                            "classcls-a.htm",
