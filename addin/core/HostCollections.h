@@ -33,11 +33,12 @@ consteval const HostOperation* ProbeOf(std::string_view kinds) {
     const std::size_t colons = kinds.find("::");
     if (colons == std::string_view::npos)
         return nullptr;
-    const HostOperation* probe = FindHostOperation(kinds.substr(0, colons), kinds.substr(colons + 2));
-    if (probe == nullptr || probe->args != HostArgKind::kNONE || probe->result == HostResultKind::kVOID ||
-        !hostcall::IsKeptOperation(probe->operation))
+    const std::size_t at = HostOperationIndex(kinds.substr(0, colons), kinds.substr(colons + 2));
+    if (at == std::size(hostops::kTable) || hostops::kTable[at].args != HostArgKind::kNONE ||
+        hostops::kTable[at].result == HostResultKind::kVOID ||
+        !hostcall::IsKeptOperation(hostops::kTable[at].operation))
         throw "a list's Kinds names no kept operation without arguments";
-    return probe;
+    return &hostops::kTable[at];
 }
 
 template <class Collection>

@@ -5,7 +5,8 @@
 
 #include "com/oleauto.h"
 
-#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,11 +44,21 @@ constexpr std::span<const HostOperation> HostOperations() {
     return hostops::kTable;
 }
 
+// The index of one proxy's operation in the table, or the table's size for none. Rows are read by
+// index, not through pointers: the sanitizer build's null checks would make a pointer's member
+// unreadable while compiling.
+constexpr std::size_t HostOperationIndex(std::string_view proxy, std::string_view operation) {
+    std::size_t at = 0;
+    while (at < std::size(hostops::kTable) &&
+           (hostops::kTable[at].proxy != proxy || hostops::kTable[at].operation != operation))
+        ++at;
+    return at;
+}
+
 // The row of one proxy's operation, or null.
 constexpr const HostOperation* FindHostOperation(std::string_view proxy, std::string_view operation) {
-    const auto found = std::find_if(std::begin(hostops::kTable), std::end(hostops::kTable),
-                                    [&](const HostOperation& op) { return op.proxy == proxy && op.operation == operation; });
-    return found == std::end(hostops::kTable) ? nullptr : &*found;
+    const std::size_t at = HostOperationIndex(proxy, operation);
+    return at == std::size(hostops::kTable) ? nullptr : &hostops::kTable[at];
 }
 
 // How many arguments a call of the kind takes.
