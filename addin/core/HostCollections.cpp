@@ -258,11 +258,10 @@ LPDISPATCH EnclosingState(LPDISPATCH vertex) {
 bool HostList::Holds(LPDISPATCH element) const {
     if (m_kinds == nullptr)
         return true;
-    const bool holds =
-        IsOfKinds(element, *m_kinds);
-    if (!holds)
-        TellWrongKind(element);
-    return holds;
+    if (IsOfKinds(element, *m_kinds))
+        return true;
+    TellWrongKind(element);
+    return false;
 }
 
 void HostList::TellWrongKind(LPDISPATCH listed) const {
