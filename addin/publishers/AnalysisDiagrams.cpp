@@ -10,6 +10,7 @@
 #include "sections/SectionAids.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 CString DiagramName(LPDISPATCH diagram) {
@@ -120,6 +121,9 @@ void AnalysisStateMachinePublisher::PublishDiagramImagePage(const CString& packa
          .diagramName = DiagramName(diagram),
          .diagram = diagram,
          .collectRegions = [&](CPtrList& regions) {
+             // A swim lane's area goes after those of the shapes drawn in it, which the host lists
+             // among the diagram's views too: a browser takes the first area that holds the point.
+             std::vector<POSITION> lanes;
              pageparts::ForEachElementView(diagram, [&](LPDISPATCH view, LPDISPATCH element,
                                                         const CString& typeName) {
                  if (typeName == "AnalysisActivityState" || typeName == "AnalysisState") {
@@ -130,12 +134,19 @@ void AnalysisStateMachinePublisher::PublishDiagramImagePage(const CString& packa
                      return; // no page to lead to: objects have pages from Intermediate on
                  for (const auto& box : boxes) {
                      if (typeName == box.typeName) {
-                         AddHotRegion(regions, view, PagePath(box.prefix, element), FALSE, FALSE);
+                         const POSITION at = AddHotRegion(regions, view, PagePath(box.prefix, element), FALSE, FALSE);
+                         if (typeName == "AnalysisSwimLane")
+                             lanes.push_back(at);
                          m_pagesOnMaps.insert(std::string(PagePath(box.prefix, element)));
                          return;
                      }
                  }
              });
+             for (const POSITION lane : lanes) {
+                 void* region = regions.GetAt(lane);
+                 regions.RemoveAt(lane);
+                 regions.AddTail(region);
+             }
          }});
 }
 

@@ -207,7 +207,7 @@ TEST(ViewShapes, FollowTheViewAndItsElement) {
         {"sd-junction", 0, ViewShape::kDot},        {"sd-junction", 1, ViewShape::kRoundedBox},
         {"sd-operating", 2, ViewShape::kDiamond},   {"ddg-main", 0, ViewShape::kNode},
         {"cdg-firmware", 0, ViewShape::kComponent}, {"adg-crossing", 0, ViewShape::kFrame},
-        {"adg-crossing", 2, ViewShape::kBar},
+        {"adg-crossing", 11, ViewShape::kBar},
     };
     const DISPID views = OperationDispid("DiagramProxy", "GetItemViews");
     for (const Case& c : cases) {

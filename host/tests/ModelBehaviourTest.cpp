@@ -177,7 +177,7 @@ TEST_F(SampleModel, AnAnalysisDiagramFindsTheViewOfAnElementAmongItsViewsAndSubV
         return found;
     };
     EXPECT_NE(viewOf(Object("at-waited")), nullptr); // a view of the diagram
-    EXPECT_NE(viewOf(Object("at-start")), nullptr);  // a sub-view of a swim lane's view
+    EXPECT_NE(viewOf(Object("at-start")), nullptr);  // a view drawn in a swim lane
     EXPECT_EQ(viewOf(Object("at-flow")), nullptr);   // shown on another diagram
     EXPECT_EQ(viewOf(nullptr), nullptr);
 }

@@ -369,7 +369,8 @@ TEST_F(AnalysisSite, DiagramsAtEachType) {
 
 // The regions of the activity diagram, each over its shape: a nested state before its activity,
 // which holds its own view and adds its regions once; no region for a transition without both ends,
-// a note or a class.
+// a note or a class; the swim lane's last, after the shapes drawn in it, though the host lists it
+// first.
 TEST_F(AnalysisSite, ActivityDiagramRegions) {
     SetScreenResolution(96);
     StartRun(1, 2);
@@ -379,7 +380,6 @@ TEST_F(AnalysisSite, ActivityDiagramRegions) {
     ASSERT_EQ(picture.format, "png");
     using simhost::ViewShape;
     const std::vector<std::pair<std::string, ViewShape>> expected = {
-        {"prtlane-shop.htm", ViewShape::kFrame},
         {"stvas-sub.htm", ViewShape::kRoundedBox},
         {"trnat-begin.htm", ViewShape::kLine},
         {"stvaa-take.htm", ViewShape::kRoundedBox},
@@ -390,6 +390,7 @@ TEST_F(AnalysisSite, ActivityDiagramRegions) {
         {"synchronizationssy-join.htm", ViewShape::kBar},
         {"objectsao-slip.htm", ViewShape::kBox},
         {"messagesof-slip.htm", ViewShape::kBox},
+        {"prtlane-shop.htm", ViewShape::kFrame},
     };
     const std::vector<imagemap::Area> areas = imagemap::AreasOf(page);
     ASSERT_EQ(areas.size(), expected.size()) << page;
@@ -456,7 +457,7 @@ TEST_F(SampleAnalysis, EveryMachineWithPicturesAndMaps) {
         bool listed;
         std::vector<std::pair<const char*, std::size_t>> diagrams; // with their number of areas
     } machines[] = {
-        {"asm-crossing", true, {{"adg-crossing", 13}, {"adg-wait", 1}}},
+        {"asm-crossing", true, {{"adg-crossing", 31}, {"adg-wait", 1}}},
         {"asm-startup", false, {{"adg-startup", 5}}},
         {"asm-cross-flow", false, {{"adg-cross-flow", 5}}},
         {"asm-timing-plan", false, {{"adg-timing-plan", 5}}},

@@ -1,8 +1,10 @@
 // The sample model's site in Chromium, as a reader uses it: published by hostsim with PNG pictures
 // and again with bitmaps, served on loopback, browsed from the root page. The contents tree shows
 // every record of every "contents.cnt" with its icon and opens and closes; pages, diagram pictures
-// and the regions of their image maps lead where they say. Any console error, page error or failed
-// request fails the test. Screenshots of the root page and of a diagram page go to the output folder.
+// and the regions of their image maps lead where they say: a click on each state, activity, decision,
+// synchronization bar and object of the model's activity diagrams opens that element's page. Any
+// console error, page error or failed request fails the test. Screenshots of the root page and of a
+// diagram page go to the output folder.
 //
 //   node SiteTest.js BIN_DIR MODEL.json OUTPUT_DIR
 //
@@ -33,13 +35,57 @@ if (!binDir || !model || !outputDir) {
 const viewer = fs.readFileSync(path.join(__dirname, "..", "..", "contents.html"), "utf8");
 const { parseContents } = new Function(viewer.match(/<script>([\s\S]*?)<\/script>/)[1] + "\nreturn { parseContents };")();
 
+// The screen resolution the sites are published at: a diagram point (x, y) lies at the pixel
+// (x, y) x dpi/300 x zoom/100 of its picture.
+const SCREEN_DPI = 96;
+
+// The page prefix of each kind of element a reader clicks on an activity diagram.
+const NODE_PAGES = { AnalysisState: "stv", AnalysisActivityState: "stv", AnalysisDecision: "decisions",
+                     AnalysisSynchronization: "synchronizations", AnalysisObject: "objects" };
+
+// The model's activity diagrams, each with the shapes of those kinds drawn on it (its views and
+// their nested views): the element's name, its page's file name and the shape's centre in the
+// picture's pixels.
+function activityDiagramNodes(modelFile) {
+  const objects = new Map();
+  const diagrams = [];
+  const collect = (value) => {
+    if (Array.isArray(value)) return value.forEach(collect);
+    if (!value || typeof value !== "object") return;
+    if (typeof value.id === "string") objects.set(value.id, value);
+    if (value.type === "AnalysisDiagram" && value.IsActivityDiagram === true) diagrams.push(value);
+    Object.values(value).forEach(collect);
+  };
+  collect(JSON.parse(fs.readFileSync(modelFile, "utf8")));
+  return diagrams.map((diagram) => {
+    const scale = (SCREEN_DPI / 300) * ((diagram.GetZoom ?? 100) / 100);
+    const nodes = [];
+    const walk = (views) => (views || []).forEach((view) => {
+      const element = typeof view.GetModelElement === "string" ? objects.get(view.GetModelElement) : view.GetModelElement;
+      if (element && NODE_PAGES[element.type]) {
+        nodes.push({ name: element.GetName, page: NODE_PAGES[element.type] + element.id.toLowerCase() + ".htm",
+                     x: Math.trunc(view.GetXPosition * scale), y: Math.trunc(view.GetYPosition * scale) });
+      }
+      walk(view.GetSubViews);
+    });
+    walk(diagram.GetItemViews);
+    return { id: diagram.id, name: diagram.GetName, nodes };
+  });
+}
+
+// The site-relative path of the file of that name, wherever the site holds it.
+function findInSite(site, file) {
+  const found = fs.readdirSync(site, { recursive: true }).find((entry) => path.basename(entry) === file);
+  return found && found.split(path.sep).join("/");
+}
+
 // Publishes the sample model into OUTPUT_DIR/NAME/ with the options; gives the site's folder.
 function publish(name, options) {
   const work = path.join(outputDir, name);
   fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
   const env = { ...process.env, VHY_CLASS_REGISTRY: path.join(work, "classes.json"),
-                VHY_HOST_SETTINGS: path.join(work, "settings.json") };
+                VHY_HOST_SETTINGS: path.join(work, "settings.json"), VHY_SCREEN_DPI: String(SCREEN_DPI) };
   const hostsim = path.join(binDir, "hostsim");
   execFileSync(hostsim, ["register"], { env, stdio: "pipe" });
   const site = path.join(work, "site");
@@ -205,6 +251,28 @@ async function browseSite(page, origin, site, name, notes) {
     });
   }
   assert.ok(diagramShot, name + ": the site shows a diagram");
+
+  // A click on a shape of an activity diagram opens the page of the element it shows, not that of
+  // a swim lane drawn around it.
+  const diagrams = activityDiagramNodes(model);
+  assert.ok(diagrams.some((diagram) => diagram.nodes.length > 0), name + ": the model has activity diagrams to click");
+  for (const diagram of diagrams) {
+    const imagePage = findInSite(site, "dgm" + diagram.id.toLowerCase() + ".txt.htm");
+    assert.ok(imagePage, `${name}: the image page of ${diagram.name}`);
+    const imageUrl = origin + "/" + imagePage;
+    for (const node of diagram.nodes) {
+      await pageFrame().goto(imageUrl);
+      const img = pageFrame().locator("img[usemap]").first();
+      await img.waitFor({ timeout: 10000 });
+      await img.click({ position: { x: node.x, y: node.y } });
+      const where = `${name}: a click on ${node.name} in ${diagram.name}`;
+      const opened = await page.waitForFunction((h) => {
+        const href = document.getElementsByName("contents_frame")[0].contentWindow.location.href;
+        return href !== h && href;
+      }, imageUrl, { timeout: 5000 }).catch(() => { throw new Error(where + " opens no page"); });
+      assert.equal(await opened.jsonValue(), new URL(node.page, imageUrl).href, where);
+    }
+  }
 }
 
 // The diagram page shows its picture (read by the browser) with an image map; a click on a region
