@@ -83,6 +83,7 @@ struct Simulator {
     std::mutex mutex;
     SimState state;
     std::string file; // the state file, when the state lives in one
+    bool given = false; // a state was set in the process (wtxsim::Reset)
     std::set<WtxSession*> sessions;
     std::map<const void*, std::unique_ptr<Result>> results;
 
@@ -361,6 +362,7 @@ void Reset(const nlohmann::json& document) {
     std::lock_guard lock(Sim().mutex);
     Sim().state = std::move(state);
     Sim().file.clear();
+    Sim().given = true;
 }
 
 nlohmann::json State() {
@@ -392,6 +394,12 @@ WtxStatus wtxInitialize(HWTX* handle) {
     std::lock_guard lock(sim.mutex);
     if (sim.sessions.empty())
         sim.FileFromEnvironment();
+    // A tool run without a state file would find no target server at all: say what to set.
+    if (sim.file.empty() && !sim.given) {
+        SetError(kWtxErrState, "the simulated target server has no state: set WTXSIM_STATE to the file "
+                               "that holds it (its form: platform/wtx/README.md)");
+        return kWtxError;
+    }
     WtxStatus status = sim.Transact(kWtxError, [&] {
         sim.Log("wtxInitialize");
         sim.Inject("wtxInitialize");

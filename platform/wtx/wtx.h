@@ -38,7 +38,7 @@ enum WtxErrorCode : int {
     kWtxErrBadArgument, // an argument the server does not accept
     kWtxErrNoEntry,     // no registry entry matched
     kWtxErrInjected,    // a failure asked for by the simulated server's state
-    kWtxErrState,       // the simulated server's state file cannot be read or written
+    kWtxErrState,       // the simulated server has no state, or its state file cannot be used
 };
 
 // The object file to load: wtxObjModuleLoad.

@@ -2,7 +2,8 @@
 //
 // The server's whole state (target servers with their targets, object files on the host, the
 // registry, injected failures) is one JSON document; README.md describes it. Without the
-// environment variable WTXSIM_STATE the state lives in the process and tests set it with Reset.
+// environment variable WTXSIM_STATE the state lives in the process and tests set it with Reset;
+// until they do, wtxInitialize fails and its message says to set WTXSIM_STATE.
 // With WTXSIM_STATE naming a file (when the process's first session opens), every call reads the
 // state from that file and writes it back under a lock on the file, so that separate runs of the
 // tools, at the same time too, see each other's work and lose none of it. Sessions on several

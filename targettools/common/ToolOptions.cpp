@@ -336,10 +336,12 @@ bool AppendQuoted(const char* word, std::string& field, std::size_t width) {
 
 void PrintUsage() {
     PrintLines(kTaskUsage, std::size(kTaskUsage));
+    std::fputs(kStateNote, stderr);
 }
 
 void PrintRtpUsage() {
     PrintLines(kRtpUsage, std::size(kRtpUsage));
+    std::fputs(kStateNote, stderr);
 }
 
 int LeadingNumber(const char* text) {

@@ -340,6 +340,7 @@ TEST(ToolCommandLine, AppendQuoted) {
 }
 
 TEST(ToolCommandLine, UsageTexts) {
+    testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     PrintUsage();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -348,12 +349,18 @@ TEST(ToolCommandLine, UsageTexts) {
               "       taskpilot -X -server targetServer -cpu cpu -exe executable\n"
               "       taskpilot -K -server targetServer -context contextId [-port port -ip ip]\n"
               "       taskpilot -R -server targetServer\n");
+    // Beside it, on standard error: what to set for the simulated target server.
+    const std::string note = "The target server is a simulated one: WTXSIM_STATE names the file that holds its "
+                             "state (its form: platform/wtx/README.md).\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), note);
+    testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     PrintRtpUsage();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Usage: procpilot -X -server targetServer -cpu cpu -exe executable -args a1 a2 ..\n"
               "       procpilot -K -server targetServer -context contextId [-port port -ip ip]\n"
               "       procpilot -R -server targetServer\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), note);
 }
 
 // A rejected command line says why on standard error, before the usage on standard output, which
@@ -402,7 +409,7 @@ TEST(ToolCommandLine, RejectionSaysWhyOnStandardError) {
         RunTool(c.tool, static_cast<int>(argv.size()), argv.data(), [] { ADD_FAILURE() << "ran"; });
         const std::string errors = testing::internal::GetCapturedStderr();
         const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(errors, c.why) << c.why;
+        EXPECT_EQ(errors, c.why + kStateNote) << c.why;
         EXPECT_EQ(output.rfind("Usage: ", 0), 0u) << c.why;
     }
     // Accepted command lines say nothing of the kind.

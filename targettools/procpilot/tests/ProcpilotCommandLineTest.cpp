@@ -1,5 +1,6 @@
 // procpilot run as a program with what it must refuse rather than garble: command lines that do not
 // fit, and registry keys whose port is not one. Nothing of them reaches the debugger-framework server.
+#include "common/ToolOptions.h"
 #include "testing/DfwSim.h"
 #include "testing/TestSupport.h"
 
@@ -81,7 +82,7 @@ TEST_F(ProcpilotRefusals, GarbledCommandLinesAreRefused) {
         SCOPED_TRACE(c.why);
         std::string errors;
         EXPECT_EQ(Run(c.words, Key(std::to_string(server_.Port())), errors), kUsage);
-        EXPECT_EQ(errors, c.why);
+        EXPECT_EQ(errors, c.why + kStateNote);
     }
     EXPECT_EQ(server_.Connections(), 0);
 }

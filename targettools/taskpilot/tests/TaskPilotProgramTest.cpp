@@ -1,5 +1,6 @@
 // taskpilot run as the host runs it, several at a time over one state file of the simulated target
 // server, and with command lines it refuses.
+#include "common/ToolOptions.h"
 #include "testing/TestSupport.h"
 
 #include <unistd.h>
@@ -110,9 +111,20 @@ TEST_F(TaskPilotProgram, GarbledCommandLinesAreRefused) {
         SCOPED_TRACE(c.why);
         std::string errors;
         EXPECT_EQ(Run(c.words, &errors), kUsage);
-        EXPECT_EQ(errors, c.why);
+        EXPECT_EQ(errors, c.why + kStateNote);
         EXPECT_EQ(State()["log"], json::array()); // no call reached the server
     }
+}
+
+// Without a state file the simulated target server knows no target: the run says what to set.
+TEST_F(TaskPilotProgram, WithoutAStateFileTheRunSaysWhatToSet) {
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram(testsupport::BuiltFile("taskpilot"), {"-R", "-server", "tgt"},
+                                testsupport::Environment{{"WTXSIM_STATE", ""}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(testsupport::SplitLines(run.output),
+              Lines{"Tornado error: the simulated target server has no state: set WTXSIM_STATE to the file that "
+                    "holds it (its form: platform/wtx/README.md)"});
 }
 
 } // namespace
