@@ -4,6 +4,7 @@
 #include "HostsimTest.h"
 
 #include "testsupport/Programs.h"
+#include "testsupport/ScratchFolder.h"
 #include "testsupport/SourceTree.h"
 
 #include <gmock/gmock.h>
@@ -209,6 +210,23 @@ TEST_F(HostsimCommand, UnusableHostFilesAreNamed) {
         EXPECT_THAT(run.output, HasSubstr(c.message));
         EXPECT_THAT(run.output, Not(HasSubstr("hostsim register")));
     }
+}
+
+// The model file of the simulated host's README, saved as its reader would, publishes its package and
+// its class.
+TEST_F(HostsimCommand, TheModelFileOfTheReadmePublishes) {
+    const std::string readme = testsupport::ReadFile(testsupport::SourceTreeRoot() / "host" / "README.md");
+    const std::string open = "```json\n";
+    const std::size_t start = readme.find(open);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = readme.find("```", start + open.size());
+    const fs::path model = Write("lamp.json", readme.substr(start + open.size(), end - start - open.size()));
+    ASSERT_EQ(Hostsim("register").exitCode, 0);
+    const Outcome run =
+        Hostsim("publish " + Quoted(model) + " --root " + Quoted(folder_ / "site" / "index.html") + " --yes");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "site" / "logicalview" / "logpkglogical.htm"));
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "site" / "logicalview" / "classlamp.htm"));
 }
 
 TEST_F(HostsimCommand, RegisterNamesTheRegistryItCannotWrite) {
