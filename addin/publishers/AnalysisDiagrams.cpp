@@ -134,7 +134,8 @@ void AnalysisStateMachinePublisher::PublishDiagramImagePage(const CString& packa
                      return; // no page to lead to: objects have pages from Intermediate on
                  for (const auto& box : boxes) {
                      if (typeName == box.typeName) {
-                         const POSITION at = AddHotRegion(regions, view, PagePath(box.prefix, element), FALSE, FALSE);
+                         const POSITION at =
+                             AddHotRegion(regions, view, PagePath(box.prefix, element), FALSE, FALSE);
                          if (typeName == "AnalysisSwimLane")
                              lanes.push_back(at);
                          m_pagesOnMaps.insert(std::string(PagePath(box.prefix, element)));

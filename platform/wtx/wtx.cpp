@@ -82,7 +82,7 @@ void SetError(int code, std::string message) {
 struct Simulator {
     std::mutex mutex;
     SimState state;
-    std::string file; // the state file, when the state lives in one
+    std::string file;   // the state file, when the state lives in one
     bool given = false; // a state was set in the process (wtxsim::Reset)
     std::set<WtxSession*> sessions;
     std::map<const void*, std::unique_ptr<Result>> results;

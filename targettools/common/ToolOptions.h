@@ -90,8 +90,9 @@ bool AppendQuoted(const char* word, std::string& field, std::size_t width = kToo
 void PrintUsage();    // taskpilot
 void PrintRtpUsage(); // procpilot
 // Where the target server's state comes from here: told beside the usage.
-inline constexpr char kStateNote[] = "The target server is a simulated one: WTXSIM_STATE names the file that "
-                                     "holds its state (its form: platform/wtx/README.md).\n";
+inline constexpr char kStateNote[] =
+    "The target server is a simulated one: WTXSIM_STATE names the file that holds its state "
+    "(its form: platform/wtx/README.md).\n";
 
 // The leading decimal number of a text (leading white space, optional sign, then digits), 0 when there is
 // none; values beyond int are clamped.

@@ -41,7 +41,8 @@ protected:
         testsupport::ProgramOptions run;
         run.withErrors = true;
         return testsupport::RunProgram(
-            "/bin/sh", {"-c", "cd '" + elsewhere_.string() + "' && bash ../tree/scripts/demo.sh " + options}, run);
+            "/bin/sh", {"-c", "cd '" + elsewhere_.string() + "' && bash ../tree/scripts/demo.sh " + options},
+            run);
     }
 
     // Every file and folder of the site, with its size and its time of change.
@@ -50,7 +51,8 @@ protected:
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(site_)) {
             const auto size = entry.is_regular_file() ? entry.file_size() : 0;
             entries[fs::relative(entry.path(), site_).string()] =
-                std::to_string(size) + " " + std::to_string(entry.last_write_time().time_since_epoch().count());
+                std::to_string(size) + " " +
+                std::to_string(entry.last_write_time().time_since_epoch().count());
         }
         return entries;
     }
@@ -67,8 +69,8 @@ TEST_F(DemoScript, KeepsTheLastSiteUntilANewOneIsPublished) {
     testsupport::ProgramRun run = Demo();
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(fs::is_regular_file(site_ / "index.html"));
-    EXPECT_THAT(run.output,
-                HasSubstr("python3 -m http.server 8000 --bind 127.0.0.1 --directory " + site_.string() + "\n"));
+    EXPECT_THAT(run.output, HasSubstr("python3 -m http.server 8000 --bind 127.0.0.1 --directory " +
+                                      site_.string() + "\n"));
 
     testsupport::WriteFile(site_ / "mine.txt", "a file of the user's");
     const std::map<std::string, std::string> before = Site();

@@ -350,8 +350,9 @@ TEST(ToolCommandLine, UsageTexts) {
               "       taskpilot -K -server targetServer -context contextId [-port port -ip ip]\n"
               "       taskpilot -R -server targetServer\n");
     // Beside it, on standard error: what to set for the simulated target server.
-    const std::string note = "The target server is a simulated one: WTXSIM_STATE names the file that holds its "
-                             "state (its form: platform/wtx/README.md).\n";
+    const std::string note =
+        "The target server is a simulated one: WTXSIM_STATE names the file that holds its "
+        "state (its form: platform/wtx/README.md).\n";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), note);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();

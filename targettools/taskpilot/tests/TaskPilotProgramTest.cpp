@@ -122,9 +122,10 @@ TEST_F(TaskPilotProgram, WithoutAStateFileTheRunSaysWhatToSet) {
         testsupport::RunProgram(testsupport::BuiltFile("taskpilot"), {"-R", "-server", "tgt"},
                                 testsupport::Environment{{"WTXSIM_STATE", ""}});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(testsupport::SplitLines(run.output),
-              Lines{"Tornado error: the simulated target server has no state: set WTXSIM_STATE to the file that "
-                    "holds it (its form: platform/wtx/README.md)"});
+    EXPECT_EQ(
+        testsupport::SplitLines(run.output),
+        Lines{"Tornado error: the simulated target server has no state: set WTXSIM_STATE to the file that "
+              "holds it (its form: platform/wtx/README.md)"});
 }
 
 } // namespace
