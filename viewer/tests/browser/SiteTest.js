@@ -252,25 +252,30 @@ async function browseSite(page, origin, site, name, notes) {
   }
   assert.ok(diagramShot, name + ": the site shows a diagram");
 
-  // A click on a shape of an activity diagram opens the page of the element it shows, not that of
-  // a swim lane drawn around it.
+  // A click on a shape of an activity diagram leads to the page of the element it shows, not to that
+  // of a swim lane drawn around it. The clicks are the browser's own, at the shapes' centres; the
+  // page frame notes the link each one follows and stays (a click above follows its link for real).
   const diagrams = activityDiagramNodes(model);
   assert.ok(diagrams.some((diagram) => diagram.nodes.length > 0), name + ": the model has activity diagrams to click");
   for (const diagram of diagrams) {
     const imagePage = findInSite(site, "dgm" + diagram.id.toLowerCase() + ".txt.htm");
     assert.ok(imagePage, `${name}: the image page of ${diagram.name}`);
     const imageUrl = origin + "/" + imagePage;
+    await pageFrame().goto(imageUrl);
+    const img = pageFrame().locator("img[usemap]").first();
+    await img.waitFor({ timeout: 10000 });
+    await pageFrame().evaluate(() => {
+      window.followed = [];
+      document.addEventListener("click", (event) => {
+        const area = event.target.closest("area");
+        window.followed.push(area ? area.href : "no page");
+        event.preventDefault();
+      }, true);
+    });
     for (const node of diagram.nodes) {
-      await pageFrame().goto(imageUrl);
-      const img = pageFrame().locator("img[usemap]").first();
-      await img.waitFor({ timeout: 10000 });
       await img.click({ position: { x: node.x, y: node.y } });
-      const where = `${name}: a click on ${node.name} in ${diagram.name}`;
-      const opened = await page.waitForFunction((h) => {
-        const href = document.getElementsByName("contents_frame")[0].contentWindow.location.href;
-        return href !== h && href;
-      }, imageUrl, { timeout: 5000 }).catch(() => { throw new Error(where + " opens no page"); });
-      assert.equal(await opened.jsonValue(), new URL(node.page, imageUrl).href, where);
+      assert.equal(await pageFrame().evaluate(() => window.followed.pop()), new URL(node.page, imageUrl).href,
+                   `${name}: a click on ${node.name} in ${diagram.name}`);
     }
   }
 }
