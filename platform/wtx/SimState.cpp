@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 #include <string_view>
+#include <vector>
 
 namespace wtxsim {
 
@@ -325,6 +326,48 @@ std::string UnescapeBytes(std::string_view text) {
 
 bool IsCallName(const std::string& name) {
     return std::find(kCallNames.begin(), kCallNames.end(), name) != kCallNames.end();
+}
+
+json ParseState(std::string_view text) {
+    // The containers open around the value being read: each with its place in the document, the
+    // keys an object has given and the one it gives now, the elements an array has given.
+    struct Open {
+        bool array;
+        std::string where;
+        std::set<std::string> keys{};
+        std::string key{};
+        std::size_t elements = 0;
+    };
+    std::vector<Open> open;
+    auto where = [&open](const std::string& name) {
+        return open.back().where.empty() ? name : open.back().where + "/" + name;
+    };
+    return json::parse(text.begin(), text.end(), [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::array_start: {
+            std::string place;
+            if (!open.empty())
+                place = where(open.back().array ? std::to_string(open.back().elements++) : open.back().key);
+            open.push_back({event == json::parse_event_t::array_start, std::move(place)});
+            break;
+        }
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            open.pop_back();
+            break;
+        case json::parse_event_t::key:
+            open.back().key = parsed.get<std::string>();
+            if (!open.back().keys.insert(open.back().key).second)
+                ObjectReader::Fail(where(open.back().key), "a second key of this name");
+            break;
+        case json::parse_event_t::value:
+            if (!open.empty() && open.back().array)
+                ++open.back().elements;
+            break;
+        }
+        return true;
+    });
 }
 
 SimState FromJson(const json& document) {

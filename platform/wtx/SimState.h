@@ -103,6 +103,10 @@ bool IsCallName(const std::string& name);
 std::string EscapeBytes(std::string_view bytes);
 std::string UnescapeBytes(std::string_view text);
 
+// The document of a state's text. A key given twice in one object (which the JSON reader would take
+// once, dropping the other) throws StateError naming it; text that is no JSON throws the reader's
+// parse error.
+nlohmann::json ParseState(std::string_view text);
 // Throws StateError naming the key at fault.
 SimState FromJson(const nlohmann::json& document);
 nlohmann::json ToJson(const SimState& state);

@@ -1,11 +1,13 @@
 #include "StateFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace wtxsim {
@@ -47,7 +49,8 @@ bool WriteAll(int fd, const std::string& text) {
 
 } // namespace
 
-LockedStateFile::LockedStateFile(std::string name) : name_(std::move(name)) {
+LockedStateFile::LockedStateFile(std::string name, int lockWaitMs) : name_(std::move(name)) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
     for (;;) {
         target_ = FollowLinks(name_);
         // Without waiting for a writer, should it be a pipe: only its kind is looked at.
@@ -59,9 +62,7 @@ LockedStateFile::LockedStateFile(std::string name) : name_(std::move(name)) {
             Fail(ReadError(name_, std::strerror(errno)));
         if (!S_ISREG(opened.st_mode))
             Fail(ReadError(name_, "not a regular file"));
-        while (flock(fd_, LOCK_EX) != 0)
-            if (errno != EINTR)
-                Fail("cannot lock the target-server state file '" + name_ + "': " + std::strerror(errno));
+        Lock(giveUp, lockWaitMs);
         // The run that held the lock may have put a new file in this one's place: that one is the
         // state now.
         struct stat current {};
@@ -72,6 +73,26 @@ LockedStateFile::LockedStateFile(std::string name) : name_(std::move(name)) {
             return;
         }
         Close();
+    }
+}
+
+// Takes the lock, waiting for a process that holds it no longer than until giveUp: one that holds it
+// for ever (stopped, or hung) must not hold every other run with it.
+void LockedStateFile::Lock(std::chrono::steady_clock::time_point giveUp, int lockWaitMs) {
+    auto pause = std::chrono::milliseconds(1);
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            Fail("cannot lock the target-server state file '" + name_ + "': " + std::strerror(errno));
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= giveUp)
+            Fail("the target-server state file '" + name_ +
+                 "' is locked: held by another process for longer than " + std::to_string(lockWaitMs) +
+                 " ms");
+        std::this_thread::sleep_for(
+            std::min(pause, std::chrono::ceil<std::chrono::milliseconds>(giveUp - now)));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
 

@@ -3,6 +3,7 @@
 // nothing.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -20,14 +21,15 @@ struct StateFileError : std::runtime_error {
 };
 
 // The state file named by WTXSIM_STATE, opened, locked and read for one call. The lock is an
-// exclusive flock on the file itself, held until the object goes. Replace writes a new text to a
+// exclusive flock on the file itself, held until the object goes; the wait for it, while another
+// process holds it, ends after lockWaitMs with an error that says so. Replace writes a new text to a
 // temporary file beside the file and renames it over the file, so no reader ever sees half a state;
 // a run that waited for the lock on the file that was replaced opens the new one and waits again.
 // A symbolic link is followed to the file it names, which is read and replaced; the link stays.
 // Only a regular file is read: a pipe, a device or a folder is refused before anything waits on it.
 class LockedStateFile {
 public:
-    explicit LockedStateFile(std::string name); // throws StateFileError
+    LockedStateFile(std::string name, int lockWaitMs); // throws StateFileError
     ~LockedStateFile();
     LockedStateFile(const LockedStateFile&) = delete;
     LockedStateFile& operator=(const LockedStateFile&) = delete;
@@ -41,6 +43,7 @@ private:
     void Close();
     [[noreturn]] void Fail(const std::string& what);
     void Read(off_t size);
+    void Lock(std::chrono::steady_clock::time_point giveUp, int lockWaitMs);
 
     std::string name_;   // as named, for the messages
     std::string target_; // the file itself, its links followed

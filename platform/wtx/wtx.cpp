@@ -15,6 +15,7 @@
 #include "wtx/wtxsim.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,12 +78,34 @@ void SetError(int code, std::string message) {
     error.message = std::move(message);
 }
 
+// Milliseconds from the environment variable when it holds a whole number above 0 (limited to
+// INT_MAX), else nothing.
+std::optional<int> EnvironmentMilliseconds(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0' || std::strspn(value, "0123456789") != std::strlen(value))
+        return std::nullopt;
+    const unsigned long long number = std::strtoull(value, nullptr, 10); // saturates past its range
+    if (number == 0)
+        return std::nullopt;
+    return static_cast<int>(std::min<unsigned long long>(number, INT_MAX));
+}
+
+// How long a call waits while another process holds the state file's lock: the tools' operation
+// limit, VESKELHY_WTX_LOCK_MS or else VESKELHY_DFW_OPERATION_MS, in milliseconds; 120 seconds when
+// neither is set.
+int LockWaitFromEnvironment() {
+    if (std::optional<int> wait = EnvironmentMilliseconds("VESKELHY_WTX_LOCK_MS"))
+        return *wait;
+    return EnvironmentMilliseconds("VESKELHY_DFW_OPERATION_MS").value_or(120000);
+}
+
 // The server's state, shared by every session of the process: each call holds the mutex for its
 // whole turn, so that sessions on several threads take turns.
 struct Simulator {
     std::mutex mutex;
     SimState state;
     std::string file;   // the state file, when the state lives in one
+    int lockWaitMs = 0; // the longest wait for its lock
     bool given = false; // a state was set in the process (wtxsim::Reset)
     std::set<WtxSession*> sessions;
     std::map<const void*, std::unique_ptr<Result>> results;
@@ -92,16 +115,21 @@ struct Simulator {
         const char* path = std::getenv("WTXSIM_STATE");
         if (path != nullptr && *path != '\0')
             file = path;
+        lockWaitMs = LockWaitFromEnvironment();
     }
 
     // Locks the state file, when the state lives in one, and reads the state from it: every call
-    // reads what the runs before it wrote, whichever process they were in. Throws CallError.
-    std::unique_ptr<LockedStateFile> Load() {
+    // reads what the runs before it wrote, whichever process they were in. The wait for the lock is
+    // no longer than the session's time-out, when it has one. Throws CallError.
+    std::unique_ptr<LockedStateFile> Load(std::uint32_t timeoutSeconds) {
         if (file.empty())
             return nullptr;
         try {
-            auto locked = std::make_unique<LockedStateFile>(file);
-            state = FromJson(json::parse(locked->Text()));
+            const int wait = timeoutSeconds == 0 ? lockWaitMs
+                                                 : static_cast<int>(std::min<std::uint64_t>(
+                                                       lockWaitMs, std::uint64_t{timeoutSeconds} * 1000));
+            auto locked = std::make_unique<LockedStateFile>(file, wait);
+            state = FromJson(ParseState(locked->Text()));
             return locked;
         } catch (const StateFileError& e) {
             throw CallError{kWtxErrState, e.what()};
@@ -141,10 +169,10 @@ struct Simulator {
     // after a failure too (the log and the failure counters change). A failure, of the change or of
     // writing it, gives failValue and sets the thread's error.
     template <class R, class Change>
-    R Transact(R failValue, Change&& change) {
+    R Transact(R failValue, Change&& change, std::uint32_t timeoutSeconds = 0) {
         std::unique_ptr<LockedStateFile> locked;
         try {
-            locked = Load();
+            locked = Load(timeoutSeconds);
         } catch (const CallError& e) {
             SetError(e.code, e.message);
             return failValue;
@@ -248,14 +276,17 @@ R Call(const char* name, HWTX handle, R failValue, const std::string& args, Body
         SetError(kWtxErrBadHandle, std::string(name) + ": not an open session");
         return failValue;
     }
-    return sim.Transact(failValue, [&] {
-        sim.Log(name + args);
-        sim.Inject(name);
-        if constexpr (std::is_invocable_v<Body, Server&>)
-            return body(AttachedServer(*handle));
-        else
-            return body(*handle);
-    });
+    return sim.Transact(
+        failValue,
+        [&] {
+            sim.Log(name + args);
+            sim.Inject(name);
+            if constexpr (std::is_invocable_v<Body, Server&>)
+                return body(AttachedServer(*handle));
+            else
+                return body(*handle);
+        },
+        handle->timeout);
 }
 
 void CheckSpace(std::uint32_t space) {

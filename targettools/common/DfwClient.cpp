@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -76,6 +77,11 @@ std::optional<Token> FindKeyValue(std::string_view keyText, std::string_view nam
     return std::nullopt;
 }
 
+// The escapes of a C-string that name a byte (\n for a line end ...), and the bytes they name;
+// every other character after a backslash stands for itself (\" and \\ among them).
+constexpr char kNamedEscapes[] = "abefnrtv";
+constexpr char kEscapedBytes[] = "\a\b\x1b\f\n\r\t\v";
+
 constexpr struct {
     std::string_view word;
     DfwReply::Class resultClass;
@@ -107,6 +113,12 @@ bool DfwReply::AddLine(std::string_view line) {
         complete_ = end_ == End::kAtFirstPrompt || results_ > 0;
         return complete_;
     }
+    // A result or asynchronous record may open with the token of the command it answers ("12^done");
+    // the token is no part of the record.
+    if (const std::size_t token = line.find_first_not_of("0123456789");
+        token != 0 && token != std::string_view::npos &&
+        std::string_view("^*+=").find(line[token]) != std::string_view::npos)
+        line.remove_prefix(token);
     if (line.front() == '*' || line.front() == '+' || line.front() == '=')
         return false; // asynchronous records tell of the target, not of the command
     if (line.front() == '^' && results_++ == 0) {
@@ -157,15 +169,80 @@ std::vector<std::string_view> DfwReply::StreamRecords() const {
 }
 
 bool IsPlainToken(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > ' ' && c < 0x7f; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return c > ' ' && c < 0x7f && c != '"' && c != '\\';
+    });
+}
+
+std::string CommandParameter(std::string_view word) {
+    const bool bare = !word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) {
+        return c > ' ' && c != 0x7f && c != '"';
+    });
+    if (bare)
+        return std::string(word);
+    std::string quoted = "\"";
+    for (char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+        case '\\':
+            quoted += '\\';
+            quoted += c;
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        default:
+            if (byte < ' ' || byte == 0x7f) {
+                quoted += '\\';
+                quoted += static_cast<char>('0' + (byte >> 6));
+                quoted += static_cast<char>('0' + ((byte >> 3) & 7));
+                quoted += static_cast<char>('0' + (byte & 7));
+            } else {
+                quoted += c;
+            }
+        }
+    }
+    return quoted + '"';
+}
+
+DecodedString DecodeCString(std::string_view quoted) {
+    std::string text;
+    std::size_t pos = 1;
+    while (pos < quoted.size() && quoted[pos] != '"') {
+        char c = quoted[pos++];
+        if (c == '\\' && pos < quoted.size()) {
+            c = quoted[pos++];
+            if (c >= '0' && c <= '7') {
+                unsigned value = static_cast<unsigned>(c - '0');
+                for (int more = 0;
+                     more < 2 && pos < quoted.size() && quoted[pos] >= '0' && quoted[pos] <= '7'; ++more)
+                    value = value * 8 + static_cast<unsigned>(quoted[pos++] - '0');
+                c = static_cast<char>(value);
+            } else if (const char* named = std::strchr(kNamedEscapes, c); named != nullptr && c != '\0') {
+                c = kEscapedBytes[named - kNamedEscapes];
+            }
+        }
+        text += c;
+    }
+    return {std::move(text), std::min(pos + 1, quoted.size())};
 }
 
 std::optional<std::string> ExtractQuotedValue(std::string_view reply, std::string_view pattern) {
     std::size_t pos = reply.find(pattern);
     if (pos == std::string_view::npos || pos + pattern.size() >= reply.size())
         return std::nullopt;
-    std::string_view rest = reply.substr(pos + pattern.size() + 1);
+    std::string_view rest = reply.substr(pos + pattern.size());
+    if (rest.front() == '"')
+        return DecodeCString(rest).text;
+    // Not a C-string: one character is passed over all the same, as if it opened one.
+    rest.remove_prefix(1);
     return std::string(rest.substr(0, rest.find('"')));
 }
 
@@ -182,12 +259,26 @@ std::optional<std::string> ExtractSecondAttribute(std::string_view reply) {
     std::size_t pos = reply.find(pattern);
     if (pos == std::string_view::npos || pos + pattern.size() >= reply.size())
         return std::nullopt;
+    // The texts of the list, each a C-string or a run of other characters up to a comma or a quote;
+    // empty ones are passed over.
     std::string_view rest = reply.substr(pos + pattern.size() + 1);
-    std::optional<Token> first = NextToken(rest, "\",", 0);
-    std::optional<Token> second = first ? NextToken(rest, "\",", first->End()) : std::nullopt;
-    if (!second)
-        return std::nullopt;
-    return std::string(second->text);
+    for (int taken = 0; !rest.empty();) {
+        std::string text;
+        if (rest.front() == '"') {
+            DecodedString decoded = DecodeCString(rest);
+            text = std::move(decoded.text);
+            rest.remove_prefix(decoded.end);
+        } else {
+            const std::size_t end = std::min(rest.find_first_of("\","), rest.size());
+            text = rest.substr(0, end);
+            rest.remove_prefix(end);
+            if (!rest.empty() && rest.front() == ',')
+                rest.remove_prefix(1);
+        }
+        if (!text.empty() && ++taken == 2)
+            return text;
+    }
+    return std::nullopt;
 }
 
 std::string Excerpt(std::string_view text) {

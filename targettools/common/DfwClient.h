@@ -53,10 +53,11 @@ constexpr std::size_t kMaxReplyBytes = std::size_t{16} << 20;
 constexpr std::size_t kExcerptBytes = 200;
 
 // One reply of the server, read as gdb/MI records: the result record ("^" and its class, then its
-// results), stream records (console "~", target "@", log "&"), asynchronous records ("*", "+",
-// "=") and lines of no known kind, then the prompt. The result record's class is the command's
-// outcome; every other record is only the server's remark. Asynchronous records and prompts are left
-// out; the other lines are kept in the order they came, in one text.
+// results; the token of a command in front of it, "12^done", is dropped), stream records (console
+// "~", target "@", log "&"), asynchronous records ("*", "+", "=") and lines of no known kind, then
+// the prompt. The result record's class is the command's outcome; every other record is only the
+// server's remark. Asynchronous records and prompts are left out; the other lines are kept in the
+// order they came, in one text.
 class DfwReply {
 public:
     enum class Class { kNone, kDone, kRunning, kConnected, kError, kExit, kUnknown };
@@ -103,8 +104,23 @@ private:
 };
 
 // A value the server gives for the client to put into a command (an RTP or a thread id): one
-// token of printable characters, with no blank.
+// token of printable characters, with no blank, quote or backslash.
 bool IsPlainToken(std::string_view text);
+
+// A word as one parameter of a command: as it stands when it holds no blank, control character or
+// double quote (and is not empty), else as a C-string: in double quotes, with '"' and '\' escaped by
+// a backslash, a line end, carriage return or tab as "\n", "\r", "\t" and any other control byte as
+// a backslash and three octal digits.
+std::string CommandParameter(std::string_view word);
+
+// A C-string of the server's text, from its opening quote on: its bytes with the escapes decoded
+// ("\"" and "\\", "\n", "\t" and the other letters of C, up to three octal digits), and where it
+// ends in the text (after its closing quote, or the end of the text when it has none).
+struct DecodedString {
+    std::string text;
+    std::size_t end;
+};
+DecodedString DecodeCString(std::string_view quoted);
 
 class DfwClient {
 public:
@@ -171,14 +187,15 @@ private:
     Clock::time_point operationEnd_ = Clock::time_point::max();
 };
 
-// Values of a reply's results (DfwReply::Results). After the first occurrence of the pattern, one character
-// (the opening quote) is skipped and the value runs to the next double quote or the end of the reply; nothing
-// when the pattern is absent or ends the reply.
+// Values of a reply's results (DfwReply::Results). After the first occurrence of the pattern, a C-string
+// is the value, decoded (DecodeCString); any other character is skipped and the value runs to the next
+// double quote or the end of the reply. Nothing when the pattern is absent or ends the reply.
 std::optional<std::string> ExtractQuotedValue(std::string_view reply, std::string_view pattern);
 std::optional<std::string> ExtractThreadId(std::string_view reply); // ",thread-id="
 std::optional<std::string> ExtractNumber(std::string_view reply);   // "number="
-// The RTP id: the second of the texts separated by double quotes and commas that follow
-// "Attributes=" and the one character after it (the texts after it are not looked at).
+// The RTP id: the second of the texts that follow "Attributes=" and the one character after it, each
+// a C-string (decoded) or a run of characters up to a comma or a double quote; empty texts do not
+// count, and the texts after the second are not looked at.
 std::optional<std::string> ExtractSecondAttribute(std::string_view reply);
 // The "-wrs-info-retrieve" command that lists the RTP of a thread.
 std::string RtpInfoCommand(const std::string& threadId);

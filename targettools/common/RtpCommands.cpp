@@ -47,10 +47,32 @@ bool DeleteRtp(DfwClient& client, const std::string& rtpId) {
     return false;
 }
 
-bool DeleteUnstartedRtp(DfwClient& client, const std::string& mainThreadId, const std::string& rtpId) {
-    if (rtpId.empty() || client.SelectThread(mainThreadId) != 0) {
-        PrintToolLine("Error in RTP deletion");
+bool ContinueRtp(DfwClient& client) {
+    if (client.Send("-exec-continue \n") != 0) {
+        PrintToolLine("Error in sending command: exec-continue");
         return false;
     }
-    return DeleteRtp(client, rtpId);
+    if (!client.ReadReply().Running()) {
+        PrintToolLine("Error in exec-continue");
+        return false;
+    }
+    return true;
+}
+
+void PrintRtpStays(const std::string& rtpId) {
+    PrintToolLine("Error: the RTP " + rtpId + " stays on the target");
+}
+
+bool DeleteFailedRtp(DfwClient& client, const std::string& mainThreadId, const std::string& threadId,
+                     const std::optional<std::string>& rtpId) {
+    if (!rtpId) {
+        PrintToolLine("Error: the RTP of thread " + threadId + " stays on the target; its RTP id is unknown");
+        return false;
+    }
+    if (client.SelectThread(mainThreadId) != 0)
+        PrintToolLine("Error in RTP deletion");
+    else if (DeleteRtp(client, *rtpId))
+        return true;
+    PrintRtpStays(*rtpId);
+    return false;
 }

@@ -21,7 +21,15 @@ std::optional<std::string> SpawnRtp(DfwClient& client, const std::string& comman
 // Deletes the RTP: true when the server confirms it, else false after printing why.
 bool DeleteRtp(DfwClient& client, const std::string& rtpId);
 
-// Deletes an RTP that was created but could not be let run, from the main thread, so that none is
-// left behind unreported: true when deleted, else false after printing "Error in RTP deletion" (an
-// unknown RTP id included) and the server's reason.
-bool DeleteUnstartedRtp(DfwClient& client, const std::string& mainThreadId, const std::string& rtpId);
+// Sends the continue command to the selected thread: true when the server answers that it runs,
+// else false after printing why.
+bool ContinueRtp(DfwClient& client);
+
+// Says that the RTP stays on the target, with its id, once nothing here can delete it any more.
+void PrintRtpStays(const std::string& rtpId);
+
+// Deletes an RTP that was created by a start that then failed, from the main thread, so that none
+// is left behind unreported: true when deleted. Else, after printing why, says that the RTP stays on
+// the target with its id, or with its thread's id when its own is not known.
+bool DeleteFailedRtp(DfwClient& client, const std::string& mainThreadId, const std::string& threadId,
+                     const std::optional<std::string>& rtpId);

@@ -1,5 +1,6 @@
 #include "common/ToolOptions.h"
 
+#include "common/DfwClient.h"
 #include "common/TargetServer.h"
 
 #include <climits>
@@ -57,6 +58,7 @@ constexpr int kValueTooLong = -2;
 constexpr int kNotANumber = -3;
 constexpr int kGivenTwice = -4;
 constexpr int kTooManyArguments = -5;
+constexpr int kNotOneWord = -6;
 
 // The numbers an option takes: a context id as printed, a TCP port, and a priority (which the
 // target checks for its own range).
@@ -85,8 +87,11 @@ int StoreArgument(const char* word) {
         return kTooManyArguments;
     }
     if (options.argumentCount < kToolArgumentSlots) {
+        // procpilot keeps the word as the one parameter of the creation command that it becomes.
         std::string argument;
-        if (!AppendQuoted(word, argument)) {
+        const bool fits = IsRtp() ? (argument = CommandParameter(word)).size() < kToolPathWidth
+                                  : AppendQuoted(word, argument);
+        if (!fits) {
             return kValueTooLong;
         }
         options.argumentLength += static_cast<int>(argument.size()) + 1;
@@ -155,6 +160,10 @@ int StoreValue(const char* word, bool rtp) {
         return StoreText(word, options.server, kToolPathWidth);
     case ToolOption::Context:
         if (rtp) {
+            // The id goes into the deletion command as one word: a blank or a quote would add others.
+            if (*word != '\0' && !IsPlainToken(word)) {
+                return kNotOneWord;
+            }
             return StoreText(word, options.contextText, kToolContextWidth);
         }
         // A number beyond the ids would name another task.
@@ -227,6 +236,10 @@ std::string Rejection(int expected, int state, const char* word) {
         return "the value of " + option + " is too long";
     case kGivenTwice:
         return option + " is given twice";
+    case kNotOneWord:
+        return option +
+               " takes one word of printable characters without blanks, quotes or backslashes, not \"" +
+               word + "\"";
     case kTooManyArguments:
         return option + " takes at most " + std::to_string(kToolArgumentSlots) + " words, not also \"" +
                word + "\"";

@@ -40,7 +40,9 @@ struct ToolOptions {
     ToolOption currentOption = ToolOption::None;
     std::string executablePath; // in double quotes when it holds a blank
     std::string executableBaseName;
-    std::vector<std::string> arguments; // the stored arguments, at most kToolArgumentSlots
+    // The stored arguments, at most kToolArgumentSlots: taskpilot's in double quotes when they hold a
+    // blank, procpilot's each as the one command parameter it becomes (CommandParameter).
+    std::vector<std::string> arguments;
     int argumentCount = 0;              // every -args word counted, also those beyond the slots
     int argumentLength = 0;             // procpilot: sum of every stored argument's length + 1
     int priority = 100;                 // taskpilot
@@ -67,7 +69,9 @@ int RunTool(ToolKind tool, int argc, const char* const* argv, void (*runMode)())
 // a word is rejected. A refused value rejects the command line wherever it stands: one too long for its
 // field (except an -ip text, which is then ignored), a second -exe, a -prio that is not a decimal
 // number (of 0 to 2^31 - 1), a -port that is not one of 0 to 65535, a taskpilot context that is not one of
-// 0 to 2^32 - 1 (the range context ids are printed in), and a procpilot -args word beyond the tenth.
+// 0 to 2^32 - 1 (the range context ids are printed in), a procpilot -context that is not one word of
+// printable characters without quotes or backslashes (IsPlainToken; an empty one is taken), and a
+// procpilot -args word beyond the tenth.
 // With 0, *why (when given) tells which word and why.
 int ParseCommandLine(int argc, const char* const* argv, std::string* why = nullptr);
 

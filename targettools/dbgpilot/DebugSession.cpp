@@ -31,18 +31,57 @@ void ForgetRtp(DebugSession& s) {
     s.owner.mainThreadId.clear();
 }
 
-// Sends the insert command for a location: the breakpoint as the server holds it, or nothing when
-// the server refused it.
-std::optional<Breakpoint> InsertBreakpoint(DfwClient& client, const std::string& location) {
-    if (client.Send("-wrs-break-insert -stop-triggered-context " + location + " \n") != 0)
-        return std::nullopt;
-    DfwReply reply = client.ReadReply();
-    if (!reply.Done())
-        return std::nullopt;
-    return Breakpoint{location, ExtractNumber(reply.Results())};
+// The reason a refusal gives ("msg=", or "message="), printed after its headline.
+void PrintRefusal(const std::string& headline, const DfwReply& reply) {
+    PrintToolLine(headline);
+    std::optional<std::string> message = ExtractQuotedValue(reply.Results(), "msg=");
+    if (!message)
+        message = ExtractQuotedValue(reply.Results(), "message=");
+    if (message)
+        PrintToolLine("Error: " + Excerpt(*message));
 }
 
-// Connects, spawns the component stopped, inserts the stored breakpoints and lets it run.
+// Sends the insert command for a location: the breakpoint as the server holds it, or nothing when
+// the server refused it (printed with why when told).
+std::optional<Breakpoint> InsertBreakpoint(DfwClient& client, const std::string& location, bool tell) {
+    if (client.Send("-wrs-break-insert -stop-triggered-context " + location + " \n") != 0) {
+        if (tell)
+            PrintToolLine("Error in sending the breakpoint insert command: " + location);
+        return std::nullopt;
+    }
+    DfwReply reply = client.ReadReply();
+    if (!reply.Done()) {
+        if (tell)
+            PrintRefusal("Error in breakpoint insertion: " + location, reply);
+        return std::nullopt;
+    }
+    return Breakpoint{location, ExtractNumber(reply.Results()), true};
+}
+
+// Inserts the stored breakpoints into the new RTP; the ones the server refuses are printed, and
+// stay in the session as not inserted.
+void InsertStoredBreakpoints(DebugSession& s) {
+    for (auto& [id, breakpoint] : s.breakpoints) {
+        const std::string location = breakpoint.location;
+        breakpoint = Breakpoint{location};
+        if (s.client.IsConnected())
+            breakpoint = InsertBreakpoint(s.client, location, true).value_or(breakpoint);
+    }
+}
+
+// Lets the session's new RTP run, stopped in its thread as it was created: selects the thread,
+// inserts the stored breakpoints and continues. False after printing why.
+bool RunRtp(DebugSession& s) {
+    if (s.client.SelectThread(s.rtpThreadId) != 0) {
+        PrintToolLine("Error in thread-select during RTP creation");
+        return false;
+    }
+    InsertStoredBreakpoints(s);
+    return ContinueRtp(s.client);
+}
+
+// Connects, spawns the component stopped, learns its RTP id and lets it run. A start that fails after
+// the RTP was created deletes it, or says that it stays; the session is done with it either way.
 bool BuildInitFile(DebugSession& s) {
     if (s.client.Connect(s.owner) != 0)
         return false;
@@ -53,30 +92,16 @@ bool BuildInitFile(DebugSession& s) {
     s.rtpThreadId = *thread;
     // Without its id the RTP could never be deleted: it is not let run.
     std::optional<std::string> rtp = s.client.GetRtpId(s.rtpThreadId);
-    if (!rtp) {
+    if (rtp) {
+        s.rtpId = *rtp;
+        if (RunRtp(s))
+            return true;
+    } else {
         PrintToolLine("Error in getting the RTP id");
-        return false;
     }
-    s.rtpId = *rtp;
-    if (s.client.SelectThread(s.rtpThreadId) != 0) {
-        PrintToolLine("Error in thread-select during RTP creation");
-        return false;
-    }
-    for (auto& [id, breakpoint] : s.breakpoints)
-        breakpoint =
-            InsertBreakpoint(s.client, breakpoint.location).value_or(Breakpoint{breakpoint.location});
-    if (s.client.Send("-exec-continue \n") != 0) {
-        PrintToolLine("Error in sending command: exec-continue");
-        return true;
-    }
-    if (!s.client.ReadReply().Running()) {
-        PrintToolLine("Error in exec-continue");
-        // The RTP was created stopped and is not running: it goes rather than stay behind unreported.
-        if (DeleteUnstartedRtp(s.client, s.owner.mainThreadId, s.rtpId))
-            ForgetRtp(s);
-        return false;
-    }
-    return true;
+    DeleteFailedRtp(s.client, s.owner.mainThreadId, s.rtpThreadId, rtp);
+    ForgetRtp(s);
+    return false;
 }
 
 // Deletes the session's RTP from the main thread and closes the connection.
@@ -96,14 +121,21 @@ struct ListedBreakpoint {
     std::optional<std::string> file, line, number, threadId;
 };
 
+// The server's listing, as far as it concerns one location: whether the server answered it, and the
+// record it holds for the location.
+struct Listing {
+    bool answered = false;
+    std::optional<ListedBreakpoint> record;
+};
+
 // The first record of the server's listing whose "file:line" (or "file:line-1") is exactly the
 // location. The records are looked at one at a time, however many the listing holds.
-std::optional<ListedBreakpoint> FindListed(DfwClient& client, const std::string& location) {
+Listing ListBreakpoint(DfwClient& client, const std::string& location) {
     if (client.Send("-break-list -v \n") != 0)
-        return std::nullopt;
+        return {};
     DfwReply reply = client.ReadReply();
     if (!reply.Done())
-        return std::nullopt;
+        return {};
     constexpr std::string_view marker = "bkpt=";
     const std::string_view listing = reply.Results();
     const bool backslashes = location.find('\\') != std::string::npos;
@@ -118,17 +150,57 @@ std::optional<ListedBreakpoint> FindListed(DfwClient& client, const std::string&
         if (backslashes)
             std::replace(b.file->begin(), b.file->end(), '/', '\\');
         if (location == *b.file + ":" + *b.line)
-            return b;
+            return {true, b};
         std::optional<int> line = ListedLine(*b.line);
         if (line && location == *b.file + ":" + std::to_string(*line - 1))
-            return b;
+            return {true, b};
     }
-    return std::nullopt;
+    return {true, std::nullopt};
 }
 
-void DeleteBreakpoint(DfwClient& client, const std::string& number) {
-    if (client.Send("-break-delete " + number + " \n") == 0)
-        client.ReadReply();
+// Sends the delete command: true when the server confirms it, else false after printing why.
+bool DeleteBreakpoint(DfwClient& client, const std::string& number) {
+    if (client.Send("-break-delete " + number + " \n") != 0) {
+        PrintToolLine("Error in sending the breakpoint delete command");
+        return false;
+    }
+    DfwReply reply = client.ReadReply();
+    if (reply.Done())
+        return true;
+    PrintRefusal("Error in breakpoint deletion", reply);
+    return false;
+}
+
+// Deletes a breakpoint of the started session on the server, by the number and from the thread
+// that the server's listing gives, else by the number its insertion gave: true when the server
+// confirms the deletion, or never inserted the breakpoint and does not list it; else false after
+// printing why.
+bool DeleteOnServer(DebugSession& s, const Breakpoint& breakpoint) {
+    const Listing listing = ListBreakpoint(s.client, breakpoint.location);
+    const std::optional<std::string> number = listing.record ? listing.record->number : breakpoint.number;
+    if (!number) {
+        if (!breakpoint.inserted && listing.answered)
+            return true; // not on the target: nothing to delete
+        PrintToolLine("Error in breakpoint deletion: no breakpoint number");
+        return false;
+    }
+    if (!IsBreakpointNumber(*number)) {
+        PrintToolLine("Error in breakpoint deletion: not a breakpoint number: " + Excerpt(*number));
+        return false;
+    }
+    const std::optional<std::string> thread = listing.record ? listing.record->threadId : std::nullopt;
+    if (thread && !IsPlainToken(*thread)) {
+        PrintToolLine("Error in breakpoint deletion: not a valid thread id: " + Excerpt(*thread));
+        return false;
+    }
+    if (thread && s.client.SelectThread(*thread) != 0) {
+        PrintToolLine("Error in thread-select during breakpoint deletion");
+        return false;
+    }
+    const bool deleted = DeleteBreakpoint(s.client, *number);
+    if (thread && s.client.SelectThread(s.rtpThreadId) != 0)
+        PrintToolLine("Error in thread-select to the RTP thread");
+    return deleted;
 }
 
 } // namespace
@@ -164,7 +236,8 @@ unsigned AddBreakpoint(DebugSession& s, const std::string& file, int line) {
     Breakpoint breakpoint;
     if (s.state == DebugSessionState::Started) {
         s.client.BeginOperation();
-        std::optional<Breakpoint> inserted = InsertBreakpoint(s.client, file + ":" + std::to_string(line));
+        std::optional<Breakpoint> inserted =
+            InsertBreakpoint(s.client, file + ":" + std::to_string(line), false);
         if (!inserted)
             return 0;
         breakpoint = *inserted;
@@ -184,20 +257,8 @@ RemoveResult RemoveBreakpoint(DebugSession& s, unsigned id) {
         return RemoveResult::kUnknownId;
     if (s.state == DebugSessionState::Started) {
         s.client.BeginOperation();
-        const Breakpoint& breakpoint = it->second;
-        std::optional<ListedBreakpoint> listed = FindListed(s.client, breakpoint.location);
-        // The number to delete it by: the listing's, else the one the server gave at its insertion.
-        std::optional<std::string> number = listed ? listed->number : breakpoint.number;
-        if (number && !IsBreakpointNumber(*number)) {
-            PrintToolLine("Error in breakpoint deletion: not a breakpoint number: " + Excerpt(*number));
+        if (!DeleteOnServer(s, it->second))
             return RemoveResult::kNotDeleted;
-        }
-        if (listed && listed->threadId)
-            s.client.SelectThread(*listed->threadId);
-        if (number)
-            DeleteBreakpoint(s.client, *number);
-        if (listed && listed->threadId)
-            s.client.SelectThread(s.rtpThreadId);
     }
     s.breakpoints.erase(it);
     return RemoveResult::kRemoved;
@@ -206,7 +267,7 @@ RemoveResult RemoveBreakpoint(DebugSession& s, unsigned id) {
 // Only a breakpoint the server has not numbered is the same as a new one at its location.
 void RemoveBreakpointByLocation(DebugSession& s, const std::string& location) {
     for (auto it = s.breakpoints.begin(); it != s.breakpoints.end(); ++it)
-        if (it->second == Breakpoint{location}) {
+        if (it->second.location == location && !it->second.number) {
             s.breakpoints.erase(it);
             return;
         }

@@ -11,10 +11,11 @@
 enum class DebugSessionState { Created = 0, Initialized = 1, Started = 2, Stopped = 3, CleanedUp = 4 };
 
 // A breakpoint of the session: where it is ("file:line"), and once the server has inserted it, the
-// number the server gave it (as given: it may not be a number at all).
+// number the server gave it (as given: it may give none, or one that is not a number at all).
 struct Breakpoint {
     std::string location;
     std::optional<std::string> number{};
+    bool inserted = false; // by the server, in the session's RTP
     bool operator==(const Breakpoint&) const = default;
 };
 
@@ -41,9 +42,9 @@ bool End_WorkBench(DebugSession& session);
 // The new breakpoint id, or 0 when the server refused it.
 unsigned AddBreakpoint(DebugSession& session, const std::string& file, int line);
 enum class RemoveResult { kRemoved, kUnknownId, kNotDeleted };
-// Deletes the breakpoint on the server while started, and forgets it. kNotDeleted (after printing
-// why) when the server's number for it is not a number: the breakpoint stays, on the server and
-// in the session.
+// Deletes the breakpoint on the server while started, and forgets it. It is forgotten only when the
+// server confirmed its deletion, or when the server never inserted it and does not list it; else
+// kNotDeleted, after printing why, and the session keeps it, so that it can be cleared again.
 RemoveResult RemoveBreakpoint(DebugSession& session, unsigned id);
 void RemoveBreakpointByLocation(DebugSession& session, const std::string& location);
 void ClearBreakpoints(DebugSession& session);

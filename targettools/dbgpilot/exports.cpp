@@ -4,6 +4,7 @@
 
 #include "DebugSession.h"
 
+#include "common/RtpCommands.h"
 #include "common/TargetServer.h"
 
 #include <atomic>
@@ -84,12 +85,20 @@ int tcDestroyDebugSession(DebugSession* session) {
         DebugPrint("tcDestroySession: invalid handle\n");
         return 2;
     }
+    // The session goes in every case; the result tells whether the stop it made deleted the RTP.
+    int result = 0;
     if (session->state == DebugSessionState::Started)
-        tcStopDebugger(session);
+        result = tcStopDebugger(session);
     if (session->state == DebugSessionState::Initialized || session->state == DebugSessionState::Stopped)
         tcCleanupDebugger(session);
+    // An RTP that a stop could not delete is known by its id only here, and the session goes.
+    if (!session->rtpId.empty())
+        Guarded(0, nullptr, [&] {
+            PrintRtpStays(session->rtpId);
+            return 0;
+        });
     delete session;
-    return 0;
+    return result == 0 ? 0 : 2;
 }
 
 int tcInitializeDebugger(DebugSession* session, const char* componentPath) {

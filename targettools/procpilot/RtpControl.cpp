@@ -27,30 +27,37 @@ bool ConnectClient(DfwOwner& owner) {
     return false;
 }
 
-// The RTP creation and the steps after it; the client stays connected.
+// Lets the stopped RTP of the thread run, and selects the main thread again: false after printing
+// why.
+bool RunRtp(DfwClient& client, const std::string& thread, const std::string& mainThreadId) {
+    if (client.SelectThread(thread) != 0) {
+        PrintToolLine("Error in thread-select during RTP creation");
+        return false;
+    }
+    if (!ContinueRtp(client))
+        return false;
+    if (client.SelectThread(mainThreadId) != 0) {
+        PrintToolLine("Error in thread-select to mainthread");
+        return false;
+    }
+    return true;
+}
+
+// The RTP creation and the steps after it; the client stays connected. The RTP is created stopped
+// and its id learnt before it is let run: a start that fails after the creation deletes it, or says
+// that it stays and gives its id.
 void CreateAndRunRtp(DfwClient& client, const DfwOwner& owner) {
     std::optional<std::string> thread = SpawnRtp(client, RtpCreateCommand(), true);
     if (!thread)
         return;
-    if (client.SelectThread(*thread) != 0) {
-        PrintToolLine("Error in thread-select during RTP creation");
-        return;
-    }
-    const bool sent = client.Send("-exec-continue \n") == 0;
-    if (!sent || !client.ReadReply().Running()) {
-        PrintToolLine(sent ? "Error in exec-continue" : "Error in sending command: exec-continue");
-        // The RTP was created stopped and is not running: it goes rather than stay behind unreported.
-        DeleteUnstartedRtp(client, owner.mainThreadId, client.GetRtpId(*thread).value_or(""));
-        return;
-    }
-    if (client.SelectThread(owner.mainThreadId) != 0) {
-        PrintToolLine("Error in thread-select to mainthread");
-        return;
-    }
-    if (std::optional<std::string> rtp = client.GetRtpId(*thread))
-        PrintToolLine("::Ok:: -passback -context " + *rtp);
-    else
+    std::optional<std::string> rtp = client.GetRtpId(*thread);
+    if (!rtp) {
         PrintToolLine("Error in getting the RTP id");
+    } else if (RunRtp(client, *thread, owner.mainThreadId)) {
+        PrintToolLine("::Ok:: -passback -context " + *rtp);
+        return;
+    }
+    DeleteFailedRtp(client, owner.mainThreadId, *thread, rtp);
 }
 
 } // namespace
@@ -76,7 +83,7 @@ std::string ToTargetPath(const std::string& path, const std::string& cpu) {
 
 std::string RtpCreateCommand() {
     std::string arguments;
-    for (const std::string& argument : g_toolOptions.arguments)
+    for (const std::string& argument : g_toolOptions.arguments) // each one parameter already
         arguments += " -a " + argument;
     return RtpSpawnCommand(ToTargetPath(g_toolOptions.executablePath, g_toolOptions.cpu),
                            g_toolOptions.priorityText, arguments);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -547,6 +550,15 @@ TEST_F(WtxStateFile, MissingOrMalformedFileFailsInitializeWithItsReason) {
         {nullptr, "cannot read the target-server state file"},
         {"{ not json", "is not JSON"},
         {R"({"servers": {"t": {"cpu": true}}})", "is malformed: servers/t/cpu: expected an integer"},
+        // A key given twice is not read as one of them: the file would be written back without it.
+        {R"({"servers": {"t": {"resets": 1}, "u": {}, "t": {}}})",
+         "is malformed: servers/t: a second key of this name"},
+        {R"({"files": {"/a": {"symbols": {"main": 1, "init": 2, "main": 3}}}})",
+         "is malformed: files//a/symbols/main: a second key of this name"},
+        {R"({"servers": {"t": {"tasks": [{"id": 1}, {"id": 2, "name": "x", "id": 1}]}}})",
+         "is malformed: servers/t/tasks/1/id: a second key of this name"},
+        {R"({"log": [], "registry": [[], {"a": [1, {"b": 2}]}], "log": []})",
+         "is malformed: log: a second key of this name"},
         {kFolder, "cannot read the target-server state file"},
     };
     for (const Case& c : cases) {
@@ -652,6 +664,51 @@ TEST_F(WtxStateFile, WhatIsNoRegularFileOrTooLargeIsRefused) {
         EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
     }
     std::filesystem::remove(other);
+}
+
+// A process that holds the state file's lock for ever (stopped, or hung) holds no call longer than
+// the bound: the call fails with the reason, and the next one after the lock is given back works.
+TEST_F(WtxStateFile, AHeldLockIsWaitedForNoLongerThanTheBound) {
+    Write(kWorld.dump());
+    setenv("VESKELHY_WTX_LOCK_MS", "200", 1);
+    // A lock of its own, as another process's, on the file as it is now: every call writes a new one.
+    auto hold = [this] {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(flock(fd, LOCK_EX), 0);
+        return fd;
+    };
+    int holder = hold();
+    HWTX h = nullptr;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(wtxInitialize(&h), kWtxError);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(wtxErrGet(nullptr), kWtxErrState);
+    EXPECT_EQ(std::string(wtxErrMsgGet(nullptr)), "the target-server state file '" + path.string() +
+                                                      "' is locked: held by another process for longer "
+                                                      "than 200 ms");
+    close(holder);
+    ASSERT_EQ(wtxInitialize(&h), kWtxOk);
+    ASSERT_EQ(wtxToolAttach(h, "tgt", "VeskelHY"), kWtxOk);
+
+    // The session's own time-out bounds the wait when it is shorter.
+    setenv("VESKELHY_WTX_LOCK_MS", "60000", 1);
+    wtxTerminate(h);
+    ASSERT_EQ(wtxInitialize(&h), kWtxOk); // reads the bound again: no session was open
+    ASSERT_EQ(wtxToolAttach(h, "tgt", "VeskelHY"), kWtxOk);
+    ASSERT_EQ(wtxTimeoutSet(h, 1), kWtxOk);
+    holder = hold();
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(wtxTargetReset(h), kWtxError);
+    waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(1));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_NE(std::string(wtxErrMsgGet(h)).find("longer than 1000 ms"), std::string::npos) << wtxErrMsgGet(h);
+    close(holder);
+    EXPECT_EQ(wtxTargetReset(h), kWtxOk);
+    wtxTerminate(h);
+    unsetenv("VESKELHY_WTX_LOCK_MS");
 }
 
 // A state file that is a symbolic link stays one: the file it names is read and replaced.

@@ -488,7 +488,65 @@ TEST(DfwReplyParsing, ExtractQuotedValue) {
     for (const auto& c : cases)
         EXPECT_EQ(ExtractQuotedValue(c.reply, c.pattern), c.value) << c.reply;
     EXPECT_EQ(ExtractThreadId("^done,thread-id=\"4\""), "4");
+    EXPECT_EQ(ExtractThreadId("^done,thread-id=x4\"5"), "4"); // not a C-string: one character passed over
     EXPECT_EQ(ExtractNumber("bkpt={number=\"8\"}"), "8");
+}
+
+// C-strings are read as the server writes them: every escape stands for its byte, and only a quote
+// that is not escaped ends the string.
+TEST(DfwReplyParsing, CStringsAreDecoded) {
+    const struct {
+        std::string quoted, text;
+        std::size_t end;
+    } cases[] = {
+        {R"("plain")", "plain", 7},
+        {R"("0x2a5c0\"x",more)", "0x2a5c0\"x", 12},
+        {R"("a\\b\\")", "a\\b\\", 8},
+        {R"("no such file\n\tline 2")", "no such file\n\tline 2", 24},
+        {R"("\a\b\f\r\v\e")", "\a\b\f\r\v\x1b", 14},
+        {R"("\101\60x\0\1234")", std::string("A0x\0S4", 6), 17},
+        {R"("\'\?\q")", "'?q", 8},
+        {R"("cut \"short)", "cut \"short", 12},
+        {R"("ends in \)", "ends in \\", 10},
+        {R"("")", "", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quoted);
+        DecodedString decoded = DecodeCString(c.quoted);
+        EXPECT_EQ(decoded.text, c.text);
+        EXPECT_EQ(decoded.end, c.end);
+        EXPECT_EQ(ExtractQuotedValue("^error,msg=" + c.quoted, "msg="), c.text);
+    }
+    EXPECT_EQ(ExtractSecondAttribute(R"(,i=[Attributes=["2","0x2a5c0\"x","/a.vxe"]])"), "0x2a5c0\"x");
+    EXPECT_EQ(ExtractSecondAttribute(R"(,i=[Attributes=["a,\"b","0x1"]])"), "0x1");
+}
+
+// A word goes into a command as one parameter: bare when it can, else as a C-string the server
+// decodes back into the word.
+TEST(DfwCommands, ParametersAreOneWordEach) {
+    const struct {
+        std::string word, parameter;
+    } cases[] = {
+        {"fast", "fast"},
+        {"C:\\dir", "C:\\dir"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"two words", R"("two words")"},
+        {"", R"("")"},
+        {"say \"hi\"", R"("say \"hi\"")"},
+        {"a\"b", R"("a\"b")"},
+        {"C:\\my dir", R"("C:\\my dir")"},
+        {"tab\there", R"("tab\there")"},
+        {"line\nend\r", R"("line\nend\r")"},
+        {"bell\x07\x7f", R"("bell\007\177")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const std::string parameter = CommandParameter(c.word);
+        EXPECT_EQ(parameter, c.parameter);
+        if (parameter.front() == '"') {
+            EXPECT_EQ(DecodeCString(parameter).text, c.word);
+        }
+    }
 }
 
 TEST(DfwReplyParsing, ExtractSecondAttribute) {
@@ -534,6 +592,11 @@ TEST(DfwReplyRecords, OutcomeIsTheClassOfTheOneResultRecord) {
         {"^done\n^error\n(gdb)\n", Class::kNone, "", {}},  // two answers at once: neither counts
         {"^done,a=\"1\"\n", Class::kNone, ",a=\"1\"", {}}, // cut short of its prompt
         {"(gdb)\n^done,a=\"1\"\n(gdb)\n", Class::kDone, ",a=\"1\"", {}},
+        // A command's token in front of a record is no part of it.
+        {"12^done,a=\"1\"\n(gdb)\n", Class::kDone, ",a=\"1\"", {}},
+        {"7*stopped\n~\"x\"\n3^running\n(gdb)\n", Class::kRunning, "", {"~\"x\""}},
+        {"12\n^error\n(gdb)\n", Class::kError, "", {}},
+        {"12x^done\n(gdb)\n", Class::kNone, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -550,7 +613,8 @@ TEST(DfwReplyRecords, OutcomeIsTheClassOfTheOneResultRecord) {
 TEST(DfwReplyRecords, PlainTokens) {
     for (const char* token : {"0x2a5c0", "2", "a-b_c.d"})
         EXPECT_TRUE(IsPlainToken(token)) << token;
-    for (const char* text : {"", "0x1 -context 0x2", "0x1\r", "\x1b[2J", "0x1\t", "0x\x7f", "\xc3\xa9"})
+    for (const char* text :
+         {"", "0x1 -context 0x2", "0x1\r", "\x1b[2J", "0x1\t", "0x\x7f", "\xc3\xa9", "0x1\"", "0x1\\"})
         EXPECT_FALSE(IsPlainToken(text)) << text;
 }
 

@@ -230,15 +230,17 @@ TEST_F(Dbgpilot, StartFailures) {
          {"-wrs-tos-object-create", {dfwsim::Done()}},
          {"Error in getting the thread id"},
          "-wrs-tos-object-create"},
-        {"thread not selectable",
+        {"thread not selectable, and no thread after it",
          {"-thread-select", {dfwsim::Done(), dfwsim::Error("bad thread")}},
-         {"Error in thread-select during RTP creation"},
-         "-thread-select 2"},
+         {"Error in thread-select during RTP creation", "Error in RTP deletion",
+          "Error: the RTP 0x2a5c0 stays on the target"},
+         "-thread-select 1"},
         {"no RTP id: the RTP is not let run",
          {"-wrs-info-retrieve",
           {dfwsim::Done(",results=[i=[Attributes=[\"2\",\"0x1\"]]]"), dfwsim::Error("gone")}},
          {"Error in execution of command: " + kRtpInfo2.substr(0, kRtpInfo2.size() - 1), "",
-          "Error in getting the RTP id"},
+          "Error in getting the RTP id",
+          "Error: the RTP of thread 2 stays on the target; its RTP id is unknown"},
          "-wrs-info-retrieve"},
         {"not running: the RTP goes",
          {"-exec-continue", {dfwsim::Error("cannot run")}},
@@ -255,6 +257,145 @@ TEST_F(Dbgpilot, StartFailures) {
         EXPECT_EQ(server_->Commands().back().rfind(c.lastCommand, 0), 0u) << server_->Commands().back();
         EXPECT_EQ(g_api.stopDebugger(s), 2); // never started: no RTP id
         EXPECT_EQ(g_api.destroyDebugSession(s), 0);
+    }
+}
+
+// A start returns 0 only when the RTP was let run; one that fails after the RTP was created deletes
+// it, or says that it stays and gives its id. A breakpoint the server refuses at the start is said,
+// and the start goes on without it.
+TEST_F(Dbgpilot, StartRefusedAtEveryStepAfterTheCreation) {
+    const std::string kStays = "Error: the RTP 0x2a5c0 stays on the target";
+    const dfwsim::Rule kRefuseRtpThread{"-thread-select 2", {dfwsim::Error("bad thread")}};
+    const struct {
+        const char* name;
+        std::vector<dfwsim::Rule> rules;
+        int result;
+        Lines output;
+        bool stays; // the RTP is still on the target
+    } cases[] = {
+        {"breakpoint refused: the RTP runs without it",
+         {{"-wrs-break-insert", {dfwsim::Error("no such line"), dfwsim::Done(",bkpt={number=\"2\"}")}}},
+         0,
+         {"Error in breakpoint insertion: a.c:10", "Error: no such line"},
+         true},
+        {"RTP thread refused", {kRefuseRtpThread}, 2, {"Error in thread-select during RTP creation"}, false},
+        {"RTP thread refused, and the deletion too",
+         {kRefuseRtpThread,
+          {"-wrs-tos-object-delete", {dfwsim::Reply{{"^error,message=\"busy\"\n(gdb)\n"}}}}},
+         2,
+         {"Error in thread-select during RTP creation", "Error in RTP deletion", "Error: busy", kStays},
+         true},
+        {"connection lost while the breakpoints are inserted",
+         {{"-wrs-break-insert", {dfwsim::CloseConnection()}}},
+         2,
+         {"Error: the DFW server closed the connection", "Error in breakpoint insertion: a.c:10",
+          "Error in sending command: exec-continue", "Error in RTP deletion", kStays},
+         true},
+        {"continue refused",
+         {{"-exec-continue", {dfwsim::Error("cannot run")}}},
+         2,
+         {"Error in exec-continue"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.rules);
+        DebugSession* s = NewSession();
+        EXPECT_EQ(g_api.setBreakpointInFile(s, "a.c", 9), 1u);
+        EXPECT_EQ(g_api.setBreakpointInFile(s, "b.c", 4), 2u);
+        FdCapture out(1);
+        EXPECT_EQ(g_api.startDebugger(s, nullptr), c.result);
+        EXPECT_EQ(SplitLines(out.Text()), c.output);
+        EXPECT_EQ(server_->HeldRtps().size(), c.stays ? 1u : 0u);
+        EXPECT_EQ(g_api.destroyDebugSession(s), 0); // a started session is stopped
+        EXPECT_EQ(server_->HeldRtps().size(), c.stays && c.result != 0 ? 1u : 0u);
+    }
+}
+
+// A clear returns 0 only when the server confirmed the deletion (or never had the breakpoint, as
+// its listing shows); otherwise 2, and the session keeps the breakpoint so that it can be cleared
+// again.
+TEST_F(Dbgpilot, ClearRefusedAtEveryStep) {
+    const std::string kListed = ",BreakpointTable={body=[bkpt={number=\"3\",file=\"/src/a.c\",line=\"5\"";
+    const struct {
+        const char* name;
+        std::vector<dfwsim::Rule> rules;
+        Lines output;
+        std::string lastCommand; // what the server received last
+        int again = 0;           // the result of clearing it again
+    } cases[] = {
+        {"deletion refused",
+         {{"-break-delete", {dfwsim::Error("no breakpoint 1"), dfwsim::Done()}}},
+         {"Error in breakpoint deletion", "Error: no breakpoint 1"},
+         "-break-delete 1 \n"},
+        {"connection closed during the listing",
+         {{"-break-list", {dfwsim::CloseConnection(), dfwsim::Done()}}},
+         {"Error: the DFW server closed the connection", "Error in sending the breakpoint delete command"},
+         "-break-list -v \n",
+         2}, // the connection stays gone: the breakpoint is kept, but no clear reaches the server
+        {"inserted without a number, and not listed",
+         {{"-wrs-break-insert", {dfwsim::Done()}},
+          {"-break-list", {dfwsim::Done(",BreakpointTable={body=[]}"), dfwsim::Done(kListed + "}]}")}}},
+         {"Error in breakpoint deletion: no breakpoint number"},
+         "-break-list -v \n"},
+        {"thread id of the listing that is not one",
+         {{"-break-list",
+           {dfwsim::Done(kListed + ",thread-id=\"2 -exec-continue\"}]}"), dfwsim::Done(kListed + "}]}")}}},
+         {"Error in breakpoint deletion: not a valid thread id: 2 -exec-continue"},
+         "-break-list -v \n"},
+        {"thread of the listing refused",
+         {{"-break-list", {dfwsim::Done(kListed + ",thread-id=\"5\"}]}"), dfwsim::Done(kListed + "}]}")}},
+          {"-thread-select 5", {dfwsim::Error("no thread 5")}}},
+         {"Error in thread-select during breakpoint deletion"},
+         "-thread-select 5 \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.rules);
+        DebugSession* s = NewSession();
+        ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
+        ASSERT_EQ(g_api.setBreakpointInFile(s, "/src/a.c", 4), 1u);
+        {
+            FdCapture out(1);
+            EXPECT_EQ(g_api.clearBreakpoint(s, 1), 2);
+            EXPECT_EQ(SplitLines(out.Text()), c.output);
+        }
+        EXPECT_EQ(server_->Commands().back(), c.lastCommand);
+        FdCapture out(1);
+        EXPECT_EQ(g_api.clearBreakpoint(s, 1), c.again); // kept, and cleared once the server agrees
+        EXPECT_EQ(out.Text().empty(), c.again == 0);
+        FdCapture err(2);
+        EXPECT_EQ(g_api.clearBreakpoint(s, 1), 2);
+        EXPECT_EQ(err.Text() == "workbenchinterface: RemoveBreakpoint: unable to find breakpoint\n",
+                  c.again == 0);
+        EXPECT_EQ(g_api.destroyDebugSession(s), c.again == 0 ? 0 : 2); // no stop without the connection
+    }
+}
+
+// Destroying a started session stops it and frees it in any case; the result tells whether the RTP
+// was deleted.
+TEST_F(Dbgpilot, DestroyTellsWhetherItsStopDeletedTheRtp) {
+    const struct {
+        const char* name;
+        std::vector<dfwsim::Rule> rules;
+        int result;
+    } cases[] = {
+        {"deleted", {}, 0},
+        {"deletion refused", {{"-wrs-tos-object-delete", {dfwsim::Error("busy")}}}, 2},
+        {"main thread refused", {{"-thread-select 1", {dfwsim::Done(), dfwsim::Error("busy")}}}, 2},
+        {"connection gone", {{"-thread-select 1", {dfwsim::Done(), dfwsim::CloseConnection()}}}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.rules);
+        DebugSession* s = NewSession();
+        ASSERT_EQ(g_api.startDebugger(s, nullptr), 0);
+        FdCapture out(1);
+        EXPECT_EQ(g_api.destroyDebugSession(s), c.result);
+        EXPECT_EQ(server_->HeldRtps().size(), c.result == 0 ? 0u : 1u);
+        const Lines output = SplitLines(out.Text());
+        EXPECT_EQ(!output.empty() && output.back() == "Error: the RTP 0x2a5c0 stays on the target",
+                  c.result != 0);
     }
 }
 

@@ -65,7 +65,7 @@ TEST(DebugSession, RestartInsertsTheBreakpointsAgain) {
     AddBreakpoint(s, "a.c", 10);
     ASSERT_TRUE(Start_WorkBench(s));
     s.state = DebugSessionState::Started;
-    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, {"a.c:10", "1"}}}));
+    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, {"a.c:10", "1", true}}}));
     EXPECT_EQ(s.rtpId, "0x2a5c0");
     EXPECT_EQ(s.rtpThreadId, "2");
     EXPECT_EQ(s.owner.mainThreadId, "1");
@@ -79,7 +79,7 @@ TEST(DebugSession, RestartInsertsTheBreakpointsAgain) {
         if (command.rfind("-wrs-break-insert", 0) == 0)
             inserts.push_back(command);
     EXPECT_EQ(inserts, std::vector<std::string>(2, "-wrs-break-insert -stop-triggered-context a.c:10 \n"));
-    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, {"a.c:10", "2"}}}));
+    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, {"a.c:10", "2", true}}}));
 }
 
 // File names that hold '@' keep it, when sent and when cleared, and are never taken for the server's
@@ -99,9 +99,9 @@ TEST(DebugSession, AtSignsOfFileNamesAreNotServerNumbers) {
     ASSERT_TRUE(Start_WorkBench(s));
     s.state = DebugSessionState::Started;
     // The first was refused and keeps its plain location; the second got the server's number.
-    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, {"a@b.c:10"}}, {2, {"x@y.c:3", "2"}}}));
+    EXPECT_EQ(s.breakpoints, (BreakpointMap{{1, {"a@b.c:10"}}, {2, {"x@y.c:3", "2", true}}}));
     EXPECT_EQ(AddBreakpoint(s, "/vob/src/main.c@@/main/3", 4), 3u);
-    EXPECT_EQ(s.breakpoints[3], (Breakpoint{"/vob/src/main.c@@/main/3:4", "3"}));
+    EXPECT_EQ(s.breakpoints[3], (Breakpoint{"/vob/src/main.c@@/main/3:4", "3", true}));
     for (unsigned id : {1u, 2u, 3u})
         EXPECT_EQ(RemoveBreakpoint(s, id), RemoveResult::kRemoved);
     std::vector<std::string> commands = server.Commands();

@@ -77,6 +77,13 @@ TEST_F(ProcpilotRefusals, GarbledCommandLinesAreRefused) {
         {Execute({"-exe", "/tgt/other.vxe"}), "procpilot: -exe is given twice\n"},
         {{"-K", "-server", "ts", "-context", "0x2a5c0", "-port", "70000", "-ip", "127.0.0.1"},
          "procpilot: -port takes a number of 0 to 65535, not \"70000\"\n"},
+        // A context id goes into the deletion command as one word.
+        {{"-K", "-server", "ts", "-context", "0x1 0x2"},
+         "procpilot: -context takes one word of printable characters without blanks, quotes or backslashes, "
+         "not \"0x1 0x2\"\n"},
+        {{"-K", "-server", "ts", "-context", "0x1\""},
+         "procpilot: -context takes one word of printable characters without blanks, quotes or backslashes, "
+         "not \"0x1\"\"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -7,6 +7,8 @@
 #include "testing/DfwSim.h"
 #include "testing/TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -100,6 +102,10 @@ TEST(ProcpilotPaths, CreationCommand) {
         {{"-X", "-exe", "/t/b.vxe", "-prio", "55", "-args", "one", "two words"},
          "-wrs-tos-object-create RTP rtpSpawn -- /t/b.vxe 55 0x10000 0x11 0x0 0x0 0x0 0x0 false "
          " -a one -a \"two words\" \n"},
+        // Each word stays one parameter, whatever it holds.
+        {{"-X", "-exe", "/t/b.vxe", "-args", "say \"hi\" -a x", "", "C:\\d", "a\"b", "two\nlines"},
+         "-wrs-tos-object-create RTP rtpSpawn -- /t/b.vxe 100 0x10000 0x11 0x0 0x0 0x0 0x0 false "
+         " -a \"say \\\"hi\\\" -a x\" -a \"\" -a C:\\d -a \"a\\\"b\" -a \"two\\nlines\" \n"},
     };
     for (const auto& c : cases) {
         ResetToolOptions(ToolKind::Rtp);
@@ -119,7 +125,7 @@ TEST_F(Procpilot, ExecuteSpawnsRunsAndReportsTheRtp) {
         (Lines{"-target-select wrs-remote-dfw ts \n", "-thread-select 1 \n",
                "-wrs-tos-object-create RTP rtpSpawn -- /tgt/app.vxe 100 0x10000 0x11 0x0 0x0 0x0 0x0 false "
                " -a fast \n",
-               kRtpInfo2, "-thread-select 2 \n", "-exec-continue \n", "-thread-select 1 \n", kRtpInfo2}));
+               kRtpInfo2, kRtpInfo2, "-thread-select 2 \n", "-exec-continue \n", "-thread-select 1 \n"}));
 }
 
 TEST_F(Procpilot, ExecuteFailures) {
@@ -139,24 +145,82 @@ TEST_F(Procpilot, ExecuteFailures) {
          {"Error in creation of RTP"}},
         {"no thread id", {{"-wrs-tos-object-create", {dfwsim::Done()}}}, {"Error in getting the thread id"}},
         {"no listing", {{"-wrs-info-retrieve", {dfwsim::Error("busy")}}}, {"Error in RTP context creation"}},
-        {"thread not selectable",
+        {"thread not selectable, and no thread after it",
          {{"-thread-select", {dfwsim::Done(), dfwsim::Error("bad thread")}}},
-         {"Error in thread-select during RTP creation"}},
+         {"Error in thread-select during RTP creation", "Error in RTP deletion",
+          "Error: the RTP 0x2a5c0 stays on the target"}},
         {"not running", {{"-exec-continue", {dfwsim::Error("cannot run")}}}, {"Error in exec-continue"}},
         {"main thread gone",
          {{"-thread-select", {dfwsim::Done(), dfwsim::Done(), dfwsim::Error("bad thread")}}},
-         {"Error in thread-select to mainthread"}},
+         {"Error in thread-select to mainthread", "Error in RTP deletion",
+          "Error: the RTP 0x2a5c0 stays on the target"}},
         {"no RTP id",
          {{"-wrs-info-retrieve",
            {dfwsim::Done(",results=[i=[Attributes=[\"2\",\"0x1\"]]]"), dfwsim::Error("gone")}}},
          {"Error in execution of command: -wrs-info-retrieve -t -n Core/ObjTypeList/Rtp "
           "default:QueryResults/ExecutionContextInfo/Attributes/* -id 2 ",
-          "", "Error in getting the RTP id"}},
+          "", "Error in getting the RTP id",
+          "Error: the RTP of thread 2 stays on the target; its RTP id is unknown"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Serve(c.rules);
         EXPECT_EQ(Run({"-X", "-server", "ts", "-exe", "/tgt/app.vxe"}), c.output);
+    }
+}
+
+// A start that fails once the RTP was created leaves none on the target unreported: the RTP is
+// deleted, or the tool says that it stays and gives its id. Its id is learnt before it is let run.
+TEST_F(Procpilot, FailedStartDeletesTheRtpOrSaysItStays) {
+    const std::string kStays = "Error: the RTP 0x2a5c0 stays on the target";
+    const struct {
+        const char* name;
+        std::vector<dfwsim::Rule> rules;
+        Lines output;
+        bool stays;     // the RTP is still on the target
+        bool continued; // the continue command went out
+    } cases[] = {
+        {"RTP id that no command could name: never let run",
+         {{"-wrs-info-retrieve", {dfwsim::Done(",results=[i=[Attributes=[\"2\",\"0x2a5c0\\\"x\"]]]")}}},
+         {"Error: not a valid RTP id: 0x2a5c0\"x", "Error in getting the RTP id",
+          "Error: the RTP of thread 2 stays on the target; its RTP id is unknown"},
+         true,
+         false},
+        {"RTP thread refused",
+         {{"-thread-select 2", {dfwsim::Error("bad thread")}}},
+         {"Error in thread-select during RTP creation"},
+         false,
+         false},
+        {"continue refused",
+         {{"-exec-continue", {dfwsim::Error("cannot run")}}},
+         {"Error in exec-continue"},
+         false,
+         true},
+        {"main thread refused once after the continue",
+         {{"-thread-select 1", {dfwsim::Done(), dfwsim::Error("busy"), dfwsim::Done()}}},
+         {"Error in thread-select to mainthread"},
+         false,
+         true},
+        {"deletion refused as well",
+         {{"-thread-select 2", {dfwsim::Error("bad thread")}},
+          {"-wrs-tos-object-delete", {dfwsim::Reply{{"^error,message=\"busy\"\n(gdb)\n"}}}}},
+         {"Error in thread-select during RTP creation", "Error in RTP deletion", "Error: busy", kStays},
+         true,
+         false},
+        {"connection gone at the continue",
+         {{"-exec-continue", {dfwsim::CloseConnection()}}},
+         {"Error: the DFW server closed the connection", "Error in exec-continue", "Error in RTP deletion",
+          kStays},
+         true,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.rules);
+        EXPECT_EQ(Run({"-X", "-server", "ts", "-exe", "/tgt/app.vxe"}), c.output);
+        EXPECT_EQ(server_->HeldRtps().size(), c.stays ? 1u : 0u);
+        Lines commands = server_->Commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "-exec-continue \n"), c.continued ? 1 : 0);
     }
 }
 
@@ -192,6 +256,7 @@ TEST_F(Procpilot, HostileServers) {
     const std::string kListed = "^done,results=[i=[Attributes=[\"2\",";
     const Lines kKillOther{"-K", "-server", "ts", "-context", "0x1"};
     const Lines kOtherRefused{"Error in RTP deletion", "Error: no RTP 0x1 on the target"};
+    const std::string kStaysUnknown = "Error: the RTP of thread 2 stays on the target; its RTP id is unknown";
     const struct {
         const char* name;
         json script;
@@ -328,21 +393,21 @@ TEST_F(Procpilot, HostileServers) {
          kExecute,
          {},
          {"::Ok:: -passback -context 0x2a5c0"},
-         "-wrs-info-retrieve",
+         "-thread-select 1",
          30},
         {"stream and asynchronous records before and after every result",
          surroundAll("~\"c\"\n@\"t\"\n&\"l\"\n=thread-created,id=\"4\"\n", "*stopped\n~\"late\"\n"),
          kExecute,
          {},
          {"::Ok:: -passback -context 0x2a5c0"},
-         "-wrs-info-retrieve",
+         "-thread-select 1",
          30},
         {"every command answered twice",
          surroundAll("", "^done\n(gdb)\n"),
          kExecute,
          {},
          {"::Ok:: -passback -context 0x2a5c0"},
-         "-wrs-info-retrieve",
+         "-thread-select 1",
          30},
         {"every command answered twice, then a refused deletion",
          surroundAll("", "^done\n(gdb)\n"),
@@ -363,7 +428,7 @@ TEST_F(Procpilot, HostileServers) {
          kExecute,
          {},
          {"::Ok:: -passback -context 0x2a5c0"},
-         "-wrs-info-retrieve",
+         "-thread-select 1",
          30},
         // What a server sends shows escaped; an RTP id is one plain token or none.
         {"control bytes in a refusal",
@@ -377,14 +442,14 @@ TEST_F(Procpilot, HostileServers) {
          rule("-wrs-info-retrieve", kListed + "\"0x1 -context 0x2\"]]]\n(gdb)\n"),
          kExecute,
          {},
-         {"Error: not a valid RTP id: 0x1 -context 0x2", "Error in getting the RTP id"},
+         {"Error: not a valid RTP id: 0x1 -context 0x2", "Error in getting the RTP id", kStaysUnknown},
          "-wrs-info-retrieve",
          30},
         {"an RTP id with control bytes",
          rule("-wrs-info-retrieve", kListed + "\"0x1\x1b[2J\r\"]]]\n(gdb)\n"),
          kExecute,
          {},
-         {"Error: not a valid RTP id: 0x1\\x1b[2J\\x0d", "Error in getting the RTP id"},
+         {"Error: not a valid RTP id: 0x1\\x1b[2J\\x0d", "Error in getting the RTP id", kStaysUnknown},
          "-wrs-info-retrieve",
          30},
         {"continue refused, and so is the deletion",
@@ -393,7 +458,8 @@ TEST_F(Procpilot, HostileServers) {
             {{"prefix", "-wrs-tos-object-delete"}, {"replies", {"^error,message=\"busy\"\n(gdb)\n"}}}}}},
          kExecute,
          {},
-         {"Error in exec-continue", "Error in RTP deletion", "Error: busy"},
+         {"Error in exec-continue", "Error in RTP deletion", "Error: busy",
+          "Error: the RTP 0x2a5c0 stays on the target"},
          kDelete,
          30},
     };
@@ -498,6 +564,17 @@ TEST_F(Procpilot, Reset) {
     Lines output = Run({"-R", "-server", "ts"});
     ASSERT_EQ(output.size(), 1u);
     EXPECT_EQ(output[0].rfind("Tornado error: ", 0), 0u) << output[0];
+
+    // A state whose lock another process holds is waited for no longer than an operation may take.
+    state_.erase("failures");
+    std::ofstream(stateFile_) << state_.dump();
+    const int holder = open(stateFile_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(RunWithin(10, {"-R", "-server", "ts"}, {{"VESKELHY_DFW_OPERATION_MS", "300"}}),
+              Lines{"Tornado error: the target-server state file '" + stateFile_ +
+                    "' is locked: held by another process for longer than 300 ms"});
+    close(holder);
+    EXPECT_EQ(Run({"-R", "-server", "ts"}), Lines{"::Ok::"});
 }
 
 TEST_F(Procpilot, Usage) {
