@@ -47,6 +47,11 @@ std::string NotWritten(const fs::path& path, const char* reason) {
     return "The file " + path.string() + " could not be written: " + reason + ".";
 }
 
+// The box of a viewer's file that could not be written: the site does not open without it.
+std::string SiteNotOpened(const fs::path& path, const char* reason) {
+    return "The site cannot be opened: its file " + path.string() + " could not be written: " + reason + ".";
+}
+
 TEST(RootPage, PathThatCannotBeCreatedWritesNothingAndSaysWhy) {
     UseResourceLibrary();
     ScratchFolder site;
@@ -90,7 +95,7 @@ TEST(ViewerFiles, CopiedWhereTheSiteLooksForThem) {
         WriteFile(site / name, "the user's");
 
     ScriptedUiDriver ui;
-    ui.ExpectMessageBox(NotWritten(site / "unsupport.html", "No such file or directory"), IDOK,
+    ui.ExpectMessageBox(SiteNotOpened(site / "unsupport.html", "No such file or directory"), IDOK,
                         "Publishing HTML");
     CopyViewerFiles(source.Folder().c_str(), site.Folder().c_str());
     EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
@@ -121,7 +126,7 @@ TEST(ViewerFiles, MissingSourceFolderStillGivesTheViewerFolder) {
     ScriptedUiDriver ui;
     for (const char* name : {"webviewer/intro.html", "contents.html", "frames.html", "root.html",
                              "unsupport.html", "browser.jar"})
-        ui.ExpectMessageBox(NotWritten(site / name, "No such file or directory"), IDOK, "Publishing HTML");
+        ui.ExpectMessageBox(SiteNotOpened(site / name, "No such file or directory"), IDOK, "Publishing HTML");
     CopyViewerFiles((site.Folder() + "nowhere/").c_str(), site.Folder().c_str());
     EXPECT_TRUE(fs::is_directory(site / "webviewer"));
     EXPECT_TRUE(fs::is_empty(site / "webviewer"));
