@@ -56,11 +56,13 @@ void ReportSiteFileNotWritten(const CString& path, int reason) {
 }
 
 // A file that cannot be copied is reported and skipped; one copied is the run's.
-void CopyReporting(const CString& from, const CString& to) {
-    if (CopyFileTo(from, to))
+BOOL CopyReporting(const CString& from, const CString& to) {
+    if (CopyFileTo(from, to)) {
         NoteFileCopied(to);
-    else
-        ReportSiteFileNotWritten(to, errno);
+        return TRUE;
+    }
+    ReportSiteFileNotWritten(to, errno);
+    return FALSE;
 }
 
 } // namespace
@@ -83,11 +85,9 @@ BOOL MakeViewerFolder(const CString& outputFolder) {
     return FALSE;
 }
 
-void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder) {
-    if (!MakeViewerFolder(outputFolder))
-        return;
+BOOL CopyViewerIcons(const CString& sourceFolder, const CString& outputFolder) {
     const CString viewer = outputFolder + kViewerFolder;
-
+    BOOL copied = TRUE;
     CFileFind find;
     for (BOOL more = find.FindFile(sourceFolder + "*.gif"); more;) {
         more = find.FindNextFile();
@@ -95,9 +95,12 @@ void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder) {
             continue;
         CString name = find.GetFileName();
         name.MakeLower();
-        CopyReporting(find.GetFilePath(), viewer + name);
+        copied = CopyReporting(find.GetFilePath(), viewer + name) && copied;
     }
-    CopyReporting(sourceFolder + kIntroPage, viewer + kIntroPage);
+    return CopyReporting(sourceFolder + kIntroPage, viewer + kIntroPage) && copied;
+}
+
+void CopyFramePages(const CString& sourceFolder, const CString& outputFolder) {
     for (const char* page : kFramePages)
         CopyReporting(sourceFolder + page, outputFolder + page);
 }

@@ -275,8 +275,12 @@ BOOL CMainDialog::PrepareRun() {
         m_progressDialog->SetStepCount(static_cast<int>(std::clamp<long long>(total + 2, 0, INT_MAX)));
 
     if (SetStatus(LoadResString(IDS_CREATING_DIRECTORIES), TRUE)) {
-        // The records name icons in the viewer's folder: a run that cannot make it writes none.
+        // The records and pages name icons in the viewer's folder: a run that cannot make it, or
+        // cannot put the icons there, writes none.
+        m_viewerFiles.Empty();
         if (!MakeViewerFolder(m_outputFolder))
+            StopPublishing();
+        else if (!(m_viewerFiles = ViewerFilesFolder()).IsEmpty() && !CopyViewerIcons(m_viewerFiles, m_outputFolder))
             StopPublishing();
         for (POSITION pos = selected.GetHeadPosition(); pos && m_running;) {
             if (ElementPublisher* publisher =
@@ -354,7 +358,6 @@ void CMainDialog::TellModelError(const CString& text) {
 
 void CMainDialog::WriteFrameFiles() {
     WriteRootPage(m_rootFileName);
-    const CString source = ViewerFilesFolder();
-    if (!source.IsEmpty()) // else there is no install folder to copy the viewer from
-        CopyViewerFiles(source, m_outputFolder);
+    if (!m_viewerFiles.IsEmpty()) // else there is no install folder to copy the viewer from
+        CopyFramePages(m_viewerFiles, m_outputFolder);
 }

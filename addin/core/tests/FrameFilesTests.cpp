@@ -97,7 +97,9 @@ TEST(ViewerFiles, CopiedWhereTheSiteLooksForThem) {
     ScriptedUiDriver ui;
     ui.ExpectMessageBox(SiteNotOpened(site / "unsupport.html", "No such file or directory"), IDOK,
                         "Publishing HTML");
-    CopyViewerFiles(source.Folder().c_str(), site.Folder().c_str());
+    EXPECT_TRUE(MakeViewerFolder(site.Folder().c_str()));
+    EXPECT_TRUE(CopyViewerIcons(source.Folder().c_str(), site.Folder().c_str()));
+    CopyFramePages(source.Folder().c_str(), site.Folder().c_str());
     EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
 
     struct Copy {
@@ -127,7 +129,9 @@ TEST(ViewerFiles, MissingSourceFolderStillGivesTheViewerFolder) {
     for (const char* name : {"webviewer/intro.html", "contents.html", "frames.html", "root.html",
                              "unsupport.html", "browser.jar"})
         ui.ExpectMessageBox(SiteNotOpened(site / name, "No such file or directory"), IDOK, "Publishing HTML");
-    CopyViewerFiles((site.Folder() + "nowhere/").c_str(), site.Folder().c_str());
+    EXPECT_TRUE(MakeViewerFolder(site.Folder().c_str()));
+    EXPECT_FALSE(CopyViewerIcons((site.Folder() + "nowhere/").c_str(), site.Folder().c_str()));
+    CopyFramePages((site.Folder() + "nowhere/").c_str(), site.Folder().c_str());
     EXPECT_TRUE(fs::is_directory(site / "webviewer"));
     EXPECT_TRUE(fs::is_empty(site / "webviewer"));
     EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
@@ -145,7 +149,9 @@ TEST(ViewerFiles, LinksInTheSiteAreReplacedNotFollowed) {
     fs::create_symlink(outside / "frames.html", site / "frames.html");
     fs::create_symlink(outside / "nowhere.html", site / "root.html");
     ScriptedUiDriver ui;
-    CopyViewerFiles(source.Folder().c_str(), site.Folder().c_str());
+    EXPECT_TRUE(MakeViewerFolder(site.Folder().c_str()));
+    EXPECT_TRUE(CopyViewerIcons(source.Folder().c_str(), site.Folder().c_str()));
+    CopyFramePages(source.Folder().c_str(), site.Folder().c_str());
 
     EXPECT_THAT(ui.MessageBoxes(), ::testing::IsEmpty());
     EXPECT_EQ(ReadFile(outside / "frames.html"), "outside");
