@@ -241,24 +241,43 @@ public:
 // known: 0.
 int g_openat2 = 0;
 
+// The resolution openat2 is asked for below the held site: no level may leave it, nor be a
+// symbolic link.
+open_how BeneathHow(int flags, mode_t mode) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return how;
+}
+
+// openat2 below the descriptor; -1 with errno set. ENOSYS where the kernel has none (or a filter
+// refuses it), from then on without asking again.
+long OpenAt2(int from, const std::string& levels, const open_how& how) {
+    if (g_openat2 < 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    long fd = -1;
+    // EAGAIN: a rename elsewhere raced the walk; it is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if ((fd = ::syscall(SYS_openat2, from, levels.c_str(), &how, sizeof how)) >= 0 || errno != EAGAIN)
+            break;
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == E2BIG)) {
+        g_openat2 = -1;
+        errno = ENOSYS;
+        return -1;
+    }
+    g_openat2 = 1;
+    return fd;
+}
+
 // Opens the folder `levels` below the descriptor, each level a plain name, no symbolic link
 // followed on the way; O_PATH. -1 with errno set.
 int OpenBeneath(int from, const std::string& levels) {
-    if (g_openat2 >= 0) {
-        open_how how{};
-        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        long fd = -1;
-        // EAGAIN: a rename elsewhere raced the walk; it is tried again.
-        for (int attempt = 0; attempt < 3; ++attempt)
-            if ((fd = ::syscall(SYS_openat2, from, levels.c_str(), &how, sizeof how)) >= 0 || errno != EAGAIN)
-                break;
-        if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) {
-            g_openat2 = 1;
-            return static_cast<int>(fd);
-        }
-        g_openat2 = -1;
-    }
+    const long fd = OpenAt2(from, levels, BeneathHow(O_PATH | O_DIRECTORY, 0));
+    if (fd >= 0 || errno != ENOSYS)
+        return static_cast<int>(fd);
     // One level at a time: a symbolic link at a level is not opened (O_NOFOLLOW), and a level is
     // never "..": the levels are plain names.
     int at = from;
@@ -278,13 +297,76 @@ int OpenBeneath(int from, const std::string& levels) {
         at = next;
         begin = end + 1;
     }
-    return at == from ? ::fcntl(from, F_DUPFD_CLOEXEC, 0) : at;
+    return at;
+}
+
+// Where a path stands to the held site.
+enum class SitePart { Outside, Below, Refused };
+
+// The levels of a path below the held site's folder (none for the folder itself), without empty
+// ones ("a//b" is "a/b"), with the site's folder in *root. A level "." or ".." is refused (EINVAL):
+// no path of the site has them.
+SitePart LevelsBelowSite(std::string_view whole, int& root, std::vector<std::string_view>& levels) {
+    const HeldSiteFolder* site = SiteFolderAccess::Innermost();
+    if (site == nullptr)
+        return SitePart::Outside;
+    const std::string& folder = SiteFolderAccess::PathOf(*site);
+    if (whole != (folder.empty() ? "/" : folder) &&
+        !(whole.size() > folder.size() && whole.starts_with(folder) && whole[folder.size()] == '/'))
+        return SitePart::Outside;
+    levels.clear();
+    for (std::size_t begin = folder.size() + 1; begin < whole.size();) {
+        std::size_t end = whole.find('/', begin);
+        if (end == std::string_view::npos)
+            end = whole.size();
+        const std::string_view level = whole.substr(begin, end - begin);
+        if (level == "." || level == "..") {
+            errno = EINVAL;
+            return SitePart::Refused;
+        }
+        if (!level.empty())
+            levels.push_back(level);
+        begin = end + 1;
+    }
+    root = SiteFolderAccess::FdOf(*site);
+    return SitePart::Below;
+}
+
+std::string Joined(const std::vector<std::string_view>& levels, std::size_t count) {
+    std::string joined;
+    for (std::size_t level = 0; level < count; ++level)
+        joined.append(level == 0 ? "" : "/").append(levels[level]);
+    return joined;
+}
+
+// "folder/" names the folder.
+std::string_view WithoutFinalSlashes(const char* path) {
+    std::string_view whole(path);
+    while (whole.size() > 1 && whole.back() == '/')
+        whole.remove_suffix(1);
+    return whole;
+}
+
+// Opens a file below the held site in one step where the kernel has openat2, no symbolic link
+// followed on the way nor at its name: the descriptor, or -1 with errno set. kNotBelow where the
+// path is not below the site (or is its folder) or the kernel has no openat2: the caller then goes
+// by Locate.
+constexpr int kNotBelow = -2;
+int OpenBelowSite(const char* path, int flags, mode_t mode) {
+    int root = -1;
+    std::vector<std::string_view> levels;
+    const SitePart part = LevelsBelowSite(WithoutFinalSlashes(path), root, levels);
+    if (part == SitePart::Refused)
+        return -1;
+    if (part == SitePart::Outside || levels.empty() || g_openat2 < 0)
+        return kNotBelow;
+    const long fd = OpenAt2(root, Joined(levels, levels.size()), BeneathHow(flags, mode));
+    return fd < 0 && errno == ENOSYS ? kNotBelow : static_cast<int>(fd);
 }
 
 // Finds the folder that holds the path's last level. Below the held site it is reached from the
-// site's folder, level by level, without following a symbolic link, and a level "." or ".." is
-// refused (EINVAL): no path of the site has them. Elsewhere the folder is opened by its path. false
-// with errno set.
+// site's folder, level by level, without following a symbolic link (LevelsBelowSite). Elsewhere the
+// folder is opened by its path. false with errno set.
 bool Locate(const char* path, Place& place) {
     place.Release();
     place.belowSite = false;
@@ -292,47 +374,29 @@ bool Locate(const char* path, Place& place) {
         errno = ENOENT;
         return false;
     }
-    std::string_view whole(path);
-    // "folder/" names the folder.
-    while (whole.size() > 1 && whole.back() == '/')
-        whole.remove_suffix(1);
-    if (const HeldSiteFolder* site = SiteFolderAccess::Innermost()) {
-        const std::string& root = SiteFolderAccess::PathOf(*site);
-        if (whole == (root.empty() ? "/" : root) ||
-            (whole.size() > root.size() && whole.starts_with(root) && whole[root.size()] == '/')) {
-            place.belowSite = true;
-            // The levels below the site's folder, without empty ones ("a//b" is "a/b").
-            std::vector<std::string_view> levels;
-            for (std::size_t begin = root.size() + 1; begin < whole.size();) {
-                std::size_t end = whole.find('/', begin);
-                if (end == std::string_view::npos)
-                    end = whole.size();
-                const std::string_view level = whole.substr(begin, end - begin);
-                if (level == "." || level == "..") {
-                    errno = EINVAL;
-                    return false;
-                }
-                if (!level.empty())
-                    levels.push_back(level);
-                begin = end + 1;
-            }
-            place.folder = SiteFolderAccess::FdOf(*site);
-            if (levels.empty()) {
-                place.name = ".";
-                return true;
-            }
-            place.name = std::string(levels.back());
-            levels.pop_back();
-            if (levels.empty())
-                return true;
-            std::string parent;
-            for (const std::string_view level : levels)
-                parent.append(parent.empty() ? "" : "/").append(level);
-            const int fd = OpenBeneath(place.folder, parent);
-            place.folder = fd;
-            place.owned = fd >= 0;
-            return fd >= 0;
+    const std::string_view whole = WithoutFinalSlashes(path);
+    int root = -1;
+    std::vector<std::string_view> levels;
+    switch (LevelsBelowSite(whole, root, levels)) {
+    case SitePart::Refused:
+        return false;
+    case SitePart::Below: {
+        place.belowSite = true;
+        place.folder = root;
+        if (levels.empty()) {
+            place.name = ".";
+            return true;
         }
+        place.name = std::string(levels.back());
+        if (levels.size() == 1)
+            return true;
+        const int fd = OpenBeneath(root, Joined(levels, levels.size() - 1));
+        place.folder = fd;
+        place.owned = fd >= 0;
+        return fd >= 0;
+    }
+    case SitePart::Outside:
+        break;
     }
     const std::size_t slash = whole.rfind('/');
     const std::string parent = slash == std::string_view::npos ? std::string(".")
@@ -475,10 +539,10 @@ int CreateNewFileAt(const Place& place, const std::string& name) {
 // A new file made exclusively at the place's name when nothing stands there, else at the first
 // pending name beside it that nothing stands at, where what stands is a regular file or a link (see
 // CreateFileInPlaceOf). The descriptor, with the name in `made`; or -1 with errno set. Counts no
-// operation of the fault hook.
-int CreateInPlaceAt(const Place& place, std::string& made) {
+// operation of the fault hook. `nameTaken`: the caller found something at the name already.
+int CreateInPlaceAt(const Place& place, std::string& made, bool nameTaken = false) {
     made = place.name;
-    int fd = CreateNewFileAt(place, made);
+    int fd = nameTaken ? (errno = EEXIST, -1) : CreateNewFileAt(place, made);
     if (fd >= 0 || errno != EEXIST)
         return fd;
     if (const int reason = ReasonNotWritable(ModeAt(place, false))) {
@@ -526,21 +590,26 @@ int CreateFileInPlaceOf(const char* path, std::string& made) {
 
 int OpenFile(const char* path, int flags) {
     measure::Charge disk(measure::Account::kDisk);
-    Place place;
-    if (!Locate(path, place))
-        return -1;
-    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    const bool strict = writing || place.belowSite;
-    if (strict)
-        flags |= O_NOFOLLOW;
-    // Without O_NONBLOCK, opening a named pipe waits for the other end, possibly for ever.
-    const int fd = ::openat(place.folder, place.name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    // Without O_NONBLOCK, opening a named pipe waits for the other end, possibly for ever; on the
+    // regular file that is opened in the end it changes nothing, and it stays.
+    flags |= O_NONBLOCK;
+    bool strict = true; // written, or below the held site: a regular file, never through a link
+    int fd = OpenBelowSite(path, flags | O_NOFOLLOW, 0666);
+    if (fd == kNotBelow) {
+        Place place;
+        if (!Locate(path, place))
+            return -1;
+        strict = (flags & O_ACCMODE) != O_RDONLY || place.belowSite;
+        fd = ::openat(place.folder, place.name.c_str(), flags | (strict ? O_NOFOLLOW : 0) | O_CLOEXEC, 0666);
+    }
     if (fd < 0) {
         // A pipe no one reads, or a socket, is refused by the system as no device (ENXIO): told as
         // what it is.
         const int reason = errno;
-        const mode_t mode = strict ? ModeAt(place, false) : 0;
-        errno = mode != 0 && !S_ISLNK(mode) && ReasonNotWritable(mode) == kNotRegularFile ? kNotRegularFile : reason;
+        Place place;
+        errno = strict && Locate(path, place) && ReasonNotWritable(ModeAt(place, false)) == kNotRegularFile
+                    ? kNotRegularFile
+                    : reason;
         return -1;
     }
     struct stat info;
@@ -549,8 +618,6 @@ int OpenFile(const char* path, int flags) {
         reason = EISDIR; // written, the system refuses it; read, it is no file
     else if (reason == 0 && strict && !S_ISREG(info.st_mode))
         reason = kNotRegularFile;
-    if (reason == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        reason = LastReason();
     if (reason != 0) {
         ::close(fd);
         errno = reason;
@@ -602,7 +669,7 @@ std::string PendingPathOf(const char* path, int attempt) {
     return pending;
 }
 
-WholeFileWriter::WholeFileWriter(const char* path) {
+WholeFileWriter::WholeFileWriter(const char* path) : m_path(path) {
     // A file that is not there yet is made at its name: should its bytes not all go down, it is
     // removed and the name stays free, as it was. Where something is (a file, a link), the bytes
     // are written beside it and take its name only once they are all down.
@@ -611,12 +678,24 @@ WholeFileWriter::WholeFileWriter(const char* path) {
         Fail(LastReason());
         return;
     }
+    // Below the held site, a new file at its name is made in one step.
+    m_fd = OpenBelowSite(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (m_fd >= 0) {
+        const std::string_view whole = WithoutFinalSlashes(path);
+        m_name = m_written = std::string(whole.substr(whole.rfind('/') + 1));
+        return;
+    }
+    const bool nameTaken = m_fd != kNotBelow;
+    if (nameTaken && errno != EEXIST) {
+        Fail(LastReason());
+        return;
+    }
     Place place;
     if (!Locate(path, place)) {
         Fail(LastReason());
         return;
     }
-    m_fd = CreateInPlaceAt(place, m_written);
+    m_fd = CreateInPlaceAt(place, m_written, nameTaken);
     if (m_fd < 0) {
         Fail(LastReason());
         return;
@@ -634,13 +713,24 @@ WholeFileWriter::~WholeFileWriter() {
         ::close(m_folder);
 }
 
+void WholeFileWriter::RemoveWritten() {
+    if (m_folder >= 0) {
+        ::unlinkat(m_folder, m_written.c_str(), 0);
+        return;
+    }
+    // A file made in one step: its folder is found now.
+    Place place;
+    if (Locate(m_path.c_str(), place))
+        ::unlinkat(place.folder, m_written.c_str(), 0);
+}
+
 void WholeFileWriter::Fail(int reason) {
     if (m_failure == 0)
         m_failure = reason;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
-        ::unlinkat(m_folder, m_written.c_str(), 0);
+        RemoveWritten();
     }
     m_buffer.clear();
     m_buffer.shrink_to_fit();
@@ -696,7 +786,7 @@ int WholeFileWriter::Finish() {
     m_fd = -1;
     if (::close(fd) != 0) {
         const int reason = LastReason();
-        ::unlinkat(m_folder, m_written.c_str(), 0);
+        RemoveWritten();
         Fail(reason);
         return m_failure;
     }
@@ -706,7 +796,7 @@ int WholeFileWriter::Finish() {
     if (FileOperationFails(FileOperation::Rename) ||
         ::renameat(m_folder, m_written.c_str(), m_folder, m_name.c_str()) != 0) {
         const int reason = LastReason();
-        ::unlinkat(m_folder, m_written.c_str(), 0);
+        RemoveWritten();
         Fail(reason);
     }
     return m_failure;

@@ -166,7 +166,8 @@ std::string PendingPathOf(const char* path, int attempt);
 // at the name when nothing is there, else at a pending name beside it (CreateFileInPlaceOf: a
 // folder, a pipe, a device or a socket at the name is refused), which takes the name once every
 // byte is down, replacing what stood there (a file, or a symbolic link: never followed). The
-// folder of the file is reached once, when the writer is made, and held while it lives. The bytes
+// folder of a file written beside another is reached once, when the writer is made, and held while
+// it lives. The bytes
 // are put down in pieces of up to kPiece bytes: each piece is a "write" of the fault hook, the new
 // file a "create" and taking the name a "rename". A file that is not finished (a failure, or a
 // writer destroyed before Finish) is removed, and the name keeps what it held.
@@ -190,8 +191,11 @@ public:
 private:
     bool PutDown(const char* bytes, std::size_t length);
     void Fail(int reason);
+    // Removes the file being written.
+    void RemoveWritten();
 
-    int m_folder = -1; // the folder of the file, held while the writer lives
+    std::string m_path;
+    int m_folder = -1; // the folder of the file where it was found, held while the writer lives
     bool m_ownsFolder = false;
     std::string m_name;    // the file's name in its folder
     std::string m_written; // the name being written: the name itself or a pending name
