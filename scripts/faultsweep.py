@@ -3,7 +3,8 @@
 
     faultsweep.py calls [--every K | --runs N]   every host call of a run failed in turn
     faultsweep.py files [--every K | --runs N]   every file operation (create, write, rename, mkdir,
-                                                 copy) failed in turn
+                                                 copy) failed in turn; a disk that fills up from a
+                                                 write on; a pipe or a device at each contents file
     faultsweep.py hostile [--case NAME]...       models with hostile names and shapes, one run each
     faultsweep.py check SITE                     the site checker alone, over a written site
 
@@ -18,7 +19,9 @@ sweep publishes over a site a clean run wrote first (a mkdir fault: into an empt
 also checks that no file of that site was cut or changed into something a clean run would not
 write: only the page of a picture the run told it could not save goes without that picture, and a
 run that stopped takes its links to the pages it did not come to write out of the pages it wrote
-(those pages are the earlier run's), so that such a page is the good one but for links.
+(those pages are the earlier run's), so that such a page is the good one but for links; a run that
+stopped leaves the earlier site's contents files as they were. A pipe or a device (as /dev/null)
+in the place of a contents file is refused as no regular file, never opened, and stops the run.
 
 A hostile model is the sample with every name made hostile (slashes, "..", quotes, markup, line
 ends, NUL and control characters, 10,000 characters, CJK, emoji and right-to-left text, empty), or

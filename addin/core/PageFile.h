@@ -55,10 +55,10 @@ public:
     // opened) shows the sharing-violation warning with the file's path and the system's reason and
     // stops the run; its bytes are dropped and an existing file keeps its former content. In a
     // run, the first bytes appended to a file begin it anew, beside the earlier run's file, which
-    // stays until the run's end (CommitExtendedFiles). Once a file of the run could not be written, the writers still at work are
-    // cut short by the stop: a page closed after that replaces no existing file (the good page
-    // stays), and a file that an append could not extend takes no further records. An append of
-    // nothing leaves the disk as it is: it makes no file.
+    // stays until the run's end (CommitExtendedFiles). Once a file of the run could not be
+    // written, the writers still at work are cut short by the stop: a page closed after that
+    // replaces no existing file (the good page stays), and a file that an append could not extend
+    // takes no further records. An append of nothing leaves the disk as it is: it makes no file.
     void Close() override;
     // The recorded path (the class library's file keeps its own name, which a memory file lacks).
     CString GetFilePath() const { return m_path; }

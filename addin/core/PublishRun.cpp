@@ -280,7 +280,8 @@ BOOL CMainDialog::PrepareRun() {
         m_viewerFiles.Empty();
         if (!MakeViewerFolder(m_outputFolder))
             StopPublishing();
-        else if (!(m_viewerFiles = ViewerFilesFolder()).IsEmpty() && !CopyViewerIcons(m_viewerFiles, m_outputFolder))
+        else if (!(m_viewerFiles = ViewerFilesFolder()).IsEmpty() &&
+                 !CopyViewerIcons(m_viewerFiles, m_outputFolder))
             StopPublishing();
         for (POSITION pos = selected.GetHeadPosition(); pos && m_running;) {
             if (ElementPublisher* publisher =

@@ -68,7 +68,8 @@ void RunContext::NoteFileWithdrawn(const CString& path) {
     const CString folder = GetOutputFolder();
     CString withdrawn = path;
     NormalizePath(withdrawn, FALSE);
-    if (!folder.IsEmpty() && withdrawn.GetLength() > folder.GetLength() && withdrawn.Left(folder.GetLength()) == folder)
+    if (!folder.IsEmpty() && withdrawn.GetLength() > folder.GetLength() &&
+        withdrawn.Left(folder.GetLength()) == folder)
         m_state->files.Withdraw(withdrawn.Mid(folder.GetLength()));
 }
 

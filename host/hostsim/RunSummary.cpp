@@ -87,7 +87,7 @@ std::string Summary(const RunResult& result) {
            Counted(written.pages, "page", "pages") + ", " + Counted(written.pictures, "picture", "pictures") +
            " and " + Counted(written.files, "file", "files") + " in all (" + std::to_string(written.bytes) +
            " bytes) in " + seconds +
-           (published || stopped          ? ""
+           (published || stopped       ? ""
             : !RootPageWritten(result) ? ", but no root page"
                                        : ", but the site cannot be opened") +
            "\n" +

@@ -70,9 +70,9 @@ void TellFaultsNotReached() {
     const std::lock_guard<std::mutex> held(hook.lock);
     for (std::size_t kind = 0; kind < kKindNames.size(); ++kind)
         if (hook.kinds[kind].remaining > 0)
-            std::fprintf(stderr, "VHY_FILE_FAULT: %s:%d%s was not reached: %d %s operations\n", kKindNames[kind],
-                         hook.counts[kind] + hook.kinds[kind].remaining, hook.kinds[kind].onwards ? "+" : "",
-                         hook.counts[kind], kKindNames[kind]);
+            std::fprintf(stderr, "VHY_FILE_FAULT: %s:%d%s was not reached: %d %s operations\n",
+                         kKindNames[kind], hook.counts[kind] + hook.kinds[kind].remaining,
+                         hook.kinds[kind].onwards ? "+" : "", hook.counts[kind], kKindNames[kind]);
 }
 
 // The faults of a list "KIND:N,KIND:N+", or the reason it cannot be read.
@@ -91,7 +91,8 @@ bool ParseFaults(std::string_view list, Faults& faults, std::string& error) {
         while (index < kKindNames.size() && kind != kKindNames[index])
             ++index;
         char* end = nullptr;
-        const long nth = count.empty() || count[0] < '0' || count[0] > '9' ? 0 : std::strtol(count.c_str(), &end, 10);
+        const long nth =
+            count.empty() || count[0] < '0' || count[0] > '9' ? 0 : std::strtol(count.c_str(), &end, 10);
         if (index == kKindNames.size() || end == nullptr || *end != '\0' || nth < 1 || nth > 1000000000) {
             error = "\"" + std::string(entry) +
                     "\" is not KIND:N or KIND:N+ (KIND create, write, rename, mkdir or copy; N from 1)";
@@ -561,14 +562,6 @@ int CreateInPlaceAt(const Place& place, std::string& made, bool nameTaken = fals
 
 } // namespace
 
-int CreateNewFile(const char* path) {
-    measure::Charge disk(measure::Account::kDisk);
-    if (FileOperationFails(FileOperation::Create))
-        return -1;
-    Place place;
-    return Locate(path, place) ? CreateNewFileAt(place, place.name) : -1;
-}
-
 int CreateFileInPlaceOf(const char* path, std::string& made) {
     measure::Charge disk(measure::Account::kDisk);
     if (FileOperationFails(FileOperation::Create))
@@ -582,8 +575,9 @@ int CreateFileInPlaceOf(const char* path, std::string& made) {
         // The path's folder, as the path spells it, and the name made there.
         const std::string_view whole(path);
         const std::size_t slash = whole.rfind('/');
-        made = name == place.name ? std::string(whole)
-                                  : std::string(whole.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) + name;
+        made = name == place.name
+                   ? std::string(whole)
+                   : std::string(whole.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) + name;
     }
     return fd;
 }
@@ -645,7 +639,8 @@ bool ListFolder(const char* folder,
         struct stat info {};
         const bool known =
             ::fstatat(::dirfd(dir), entry->d_name, &info, place.belowSite ? AT_SYMLINK_NOFOLLOW : 0) == 0;
-        each(entry->d_name, known && S_ISDIR(info.st_mode), known ? static_cast<unsigned long long>(info.st_size) : 0);
+        each(entry->d_name, known && S_ISDIR(info.st_mode),
+             known ? static_cast<unsigned long long>(info.st_size) : 0);
     }
     ::closedir(dir);
     return true;
@@ -679,13 +674,14 @@ WholeFileWriter::WholeFileWriter(const char* path) : m_path(path) {
         return;
     }
     // Below the held site, a new file at its name is made in one step.
-    m_fd = OpenBelowSite(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-    if (m_fd >= 0) {
+    const int made = OpenBelowSite(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (made >= 0) {
+        m_fd = made;
         const std::string_view whole = WithoutFinalSlashes(path);
         m_name = m_written = std::string(whole.substr(whole.rfind('/') + 1));
         return;
     }
-    const bool nameTaken = m_fd != kNotBelow;
+    const bool nameTaken = made != kNotBelow;
     if (nameTaken && errno != EEXIST) {
         Fail(LastReason());
         return;
@@ -814,9 +810,9 @@ int RewriteShorter(const char* path, const void* bytes, std::size_t length) {
     if (fd < 0)
         return LastReason();
     struct stat info;
-    int reason = ::fstat(fd, &info) != 0 ? LastReason()
+    int reason = ::fstat(fd, &info) != 0                                  ? LastReason()
                  : static_cast<unsigned long long>(info.st_size) < length ? EFBIG
-                                                                         : 0;
+                                                                          : 0;
     const char* from = static_cast<const char*>(bytes);
     for (std::size_t done = 0; reason == 0 && done < length;) {
         const ssize_t put = ::pwrite(fd, from + done, length - done, static_cast<off_t>(done));

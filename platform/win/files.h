@@ -26,7 +26,8 @@
 // program ends is told there too, with the count of operations of its kind ("VHY_FILE_FAULT:
 // write:9 was not reached: 4 write operations"). The operations of a kind:
 //   create  opening a file with CFile::modeCreate,  (fails as access denied; nothing is created)
-//           or CreateNewFile
+//           CreateFileInPlaceOf, or the new file of
+//           a WholeFileWriter
 //   write   one CFile::Write, or one piece a         (the first half of the bytes is written, then
 //           WholeFileWriter puts down               it fails as on a full disk)
 //   rename  RenameFile                              (fails as access denied; nothing moves)
@@ -104,9 +105,6 @@ bool CreateFolder(const char* path);
 // removed first, so that nothing is written through it; then the level is made when it is missing.
 // false, with errno set, when no folder stands there afterwards.
 bool MakeRealFolder(const char* path);
-// Creates a new file for writing, exclusively: fails (EEXIST) when anything, a symbolic link too,
-// is at the path. The descriptor, or -1 with errno set. A "create" operation of the fault hook.
-int CreateNewFile(const char* path);
 // Creates a new file for writing that is to take the path's place: at the path itself when nothing
 // stands there, else, where a regular file or a symbolic link stands (the file replaces it once it
 // is whole), at a pending name beside it (PendingPathOf). Anything else at the path is refused, and

@@ -126,7 +126,8 @@ TEST_F(ContentsFileTest, RecordsAppendInPublishingOrderAndARunStartsAfresh) {
         WriteRun(element);
         if (pass == 1) {
             EXPECT_THAT(ReadFile(scratch / "logicalview/logpkg7/contents.cnt"),
-                        ::testing::StartsWith("Motor\n")) << "the earlier run's, until the run's end";
+                        ::testing::StartsWith("Motor\n"))
+                << "the earlier run's, until the run's end";
         }
         CPageFile::CommitExtendedFiles(TRUE);
         EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "View documentation\n"

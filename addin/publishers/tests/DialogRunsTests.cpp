@@ -123,17 +123,6 @@ fs::path SampleWithDeepPackage(const fs::path& folder) {
     return folder / "junction.json";
 }
 
-// Every file below a folder by its path in it, with its bytes ("link" for a symbolic link).
-std::map<std::string, std::string> Contents(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_symlink())
-            files[fs::relative(entry.path(), folder).string()] = "link";
-        else if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = testsupport::ReadFile(entry.path());
-    return files;
-}
-
 // A user who follows the script, and answers each warning of a file of the site that could not be
 // written with OK, keeping its text: for runs that a file stops at a place the test does not know.
 class FileWarningsUser : public ScriptedUiDriver {
@@ -375,9 +364,10 @@ TEST_F(DialogRuns, AFolderSwappedForALinkDuringARunIsNeverFollowed) {
     const fs::path model = SampleWithDeepPackage(scratch / "model");
     const fs::path outside = scratch / "outside";
     fs::create_directories(outside);
-    for (const char* name : {"contents.cnt", "logpkgpkg-deep.htm", "classcls-deep.htm", "classcls-timing.htm"})
+    for (const char* name :
+         {"contents.cnt", "logpkgpkg-deep.htm", "classcls-deep.htm", "classcls-timing.htm"})
         testsupport::WriteFile(outside / name, "the user's own file\n");
-    const auto userFiles = Contents(outside);
+    const auto userFiles = testsupport::FilesBelow(outside);
     user.takeFileWarnings = true;
     const char* const folders[] = {"logicalview", "logicalview/logpkgpkg-control",
                                    "logicalview/logpkgpkg-control/logpkgpkg-deep"};
@@ -399,7 +389,7 @@ TEST_F(DialogRuns, AFolderSwappedForALinkDuringARunIsNeverFollowed) {
             }
             fs::rename(site / folder, away);
             fs::create_directory_symlink(outside, site / folder);
-            movedAway = Contents(away);
+            movedAway = testsupport::FilesBelow(away);
         };
         SetFileAction(FileOperation::Create, 1, watch);
         user.fileWarnings.clear();
@@ -409,8 +399,8 @@ TEST_F(DialogRuns, AFolderSwappedForALinkDuringARunIsNeverFollowed) {
         ClearFileFaults();
 
         ASSERT_FALSE(movedAway.empty());
-        EXPECT_EQ(Contents(outside), userFiles);
-        EXPECT_EQ(Contents(away), movedAway);
+        EXPECT_EQ(testsupport::FilesBelow(outside), userFiles);
+        EXPECT_EQ(testsupport::FilesBelow(away), movedAway);
         EXPECT_TRUE(fs::is_symlink(site / folder));
         // A warning for each file the writer at work tries before the stop reaches it.
         ASSERT_FALSE(user.fileWarnings.empty());
@@ -440,7 +430,7 @@ TEST_F(DialogRuns, ARepublishThatStopsKeepsTheEarlierSite) {
         Publish(site / "index.html");
         ShowDialog(host);
     }
-    const auto earlier = Contents(site);
+    const auto earlier = testsupport::FilesBelow(site);
     user.takeFileWarnings = true;
     const std::string pipe = "logicalview/logpkgpkg-control/contents.cnt";
     const struct {
@@ -448,7 +438,8 @@ TEST_F(DialogRuns, ARepublishThatStopsKeepsTheEarlierSite) {
         std::function<void()> stop;
         const char* told;
     } stops[] = {
-        {"a disk that fills up", [] { SetFileFault(FileOperation::Write, 150, true); }, "No space left on device"},
+        {"a disk that fills up", [] { SetFileFault(FileOperation::Write, 150, true); },
+         "No space left on device"},
         {"no file can be made", [] { SetFileFault(FileOperation::Create, 150, true); }, "Permission denied"},
         {"a pipe at a contents file",
          [&] {
@@ -471,10 +462,11 @@ TEST_F(DialogRuns, ARepublishThatStopsKeepsTheEarlierSite) {
         ShowDialog(host);
         ClearFileFaults();
         ASSERT_FALSE(user.fileWarnings.empty());
-        EXPECT_THAT(user.fileWarnings[0], ::testing::StartsWith(LoadResString(IDS_SHARING_VIOLATION).GetString()));
+        EXPECT_THAT(user.fileWarnings[0],
+                    ::testing::StartsWith(LoadResString(IDS_SHARING_VIOLATION).GetString()));
         EXPECT_THAT(user.fileWarnings[0], ::testing::HasSubstr(stop.told));
 
-        const auto after = Contents(site);
+        const auto after = testsupport::FilesBelow(site);
         for (const auto& [path, bytes] : earlier) {
             const auto now = after.find(path);
             if (path == pipe && std::string(stop.told) == "not a regular file") {
@@ -490,7 +482,8 @@ TEST_F(DialogRuns, ARepublishThatStopsKeepsTheEarlierSite) {
             EXPECT_TRUE(earlier.count(path)) << path << ": a file the earlier site did not have";
         // The earlier site's record of the pipe's place leads to the pipe, no file.
         std::vector<std::string> faults = SiteFaults(site);
-        std::erase(faults, "logicalview/contents.cnt:1: links logpkgpkg-control/contents.cnt, which is not there");
+        std::erase(faults,
+                   "logicalview/contents.cnt:1: links logpkgpkg-control/contents.cnt, which is not there");
         EXPECT_THAT(faults, IsEmpty());
     }
 }

@@ -2,6 +2,7 @@
 // whole publish run.
 #include "testsupport/Programs.h"
 #include "testsupport/ScratchFolder.h"
+#include "testsupport/SiteCheck.h"
 #include "testsupport/SourceTree.h"
 
 #include <gmock/gmock.h>
@@ -56,6 +57,34 @@ TEST(FileFaults, TheEnvironmentFailsOneOperationOfTheRun) {
         } else {
             EXPECT_THAT(run.output, Not(HasSubstr("sharing violation"))) << c.fault;
         }
+    }
+}
+
+// A disk that fills up, at a write early, halfway and late in a run into an empty folder: the run
+// stops and says why, and nothing it wrote links a file that is not there, its viewer's icons
+// among them, which go into the site before any page names them.
+TEST(FileFaults, ADiskThatFillsUpLeavesNoLinkToAFileThatIsNotThere) {
+    const testsupport::ScratchFolder scratch;
+    const testsupport::Environment host = {{"VHY_CLASS_REGISTRY", (scratch / "classes.json").string()},
+                                           {"VHY_HOST_SETTINGS", (scratch / "settings.json").string()}};
+    const std::string hostsim = testsupport::BuiltFile("hostsim");
+    ASSERT_EQ(testsupport::RunProgram(hostsim, {"register"}, host).status, 0);
+    const std::string model = (testsupport::SourceTreeRoot() / "host" / "models" / "junction.json").string();
+    for (const char* fault : {"write:2+", "write:150+", "write:400+"}) {
+        const fs::path site = scratch / "site" / fault;
+        testsupport::ProgramOptions options;
+        options.environment = host;
+        options.environment.emplace_back("VHY_FILE_FAULT", fault);
+        options.withErrors = true;
+        const testsupport::ProgramRun run = testsupport::RunProgram(
+            hostsim, {"publish", model, "--root", (site / "index.html").string(), "--yes"}, options);
+        EXPECT_EQ(run.status, 1) << fault << ": " << run.output;
+        EXPECT_THAT(run.output, HasSubstr("could not be written: No space left on device.")) << fault;
+        // The contents files of the folders the run wrote last are named by records it did not come
+        // to: no reader reaches them.
+        for (const std::string& problem : testsupport::CheckSite(site).faults)
+            if (!problem.ends_with("contents.cnt: no record names this contents file"))
+                ADD_FAILURE() << fault << ": " << problem;
     }
 }
 

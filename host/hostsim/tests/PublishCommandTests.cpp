@@ -296,8 +296,8 @@ TEST_F(PublishCommand, ASiteWithoutAViewersFileDoesNotOpen) {
     fs::create_directories(Site() / "frames.html");
     const Outcome run = Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' --yes");
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    const std::string told =
-        "the site cannot be opened: its file " + (Site() / "frames.html").string() + " could not be written: Is a directory";
+    const std::string told = "the site cannot be opened: its file " + (Site() / "frames.html").string() +
+                             " could not be written: Is a directory";
     EXPECT_THAT(run.output, HasSubstr("Publishing HTML: T" + told.substr(1) + ".\n"));
     EXPECT_THAT(run.output, HasSubstr(", but the site cannot be opened\n"));
     EXPECT_THAT(run.output, HasSubstr("\nhostsim: " + told + "\n"));

@@ -15,12 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::FilesBelow;
 using testsupport::ReadFile;
 using testsupport::ScratchFolder;
 using testsupport::WriteFile;
@@ -318,17 +318,6 @@ TEST_F(Files, FaultListsInTheFormatOfTheEnvironment) {
     }
 }
 
-// Every file below a folder, by its path in it, with its bytes (or "link" for a symbolic link).
-std::map<std::string, std::string> Contents(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_symlink())
-            files[fs::relative(entry.path(), folder).string()] = "link";
-        else if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
-    return files;
-}
-
 // Below the held site no symbolic link is followed at any level, whichever way the folders are
 // reached: a level swapped for a link out of the site fails every operation that would go through
 // it, and what the link leads to stays as it was.
@@ -339,15 +328,17 @@ TEST_F(Files, BelowTheHeldSiteNoLinkIsFollowedAtAnyLevel) {
     WriteFile(outside / "page.htm", "the user's page");
     WriteFile(outside / "d/page.htm", "the user's page");
     WriteFile(scratch / "source", "bytes");
-    const auto before = Contents(outside);
+    const auto before = FilesBelow(outside);
     const struct {
         const char* name;
         std::function<bool(const std::string& path)> operation;
     } operations[] = {
-        {"replace whole", [](const std::string& path) { return ReplaceFileWhole(path.c_str(), "x", 1) == 0; }},
-        {"create new",
+        {"replace whole",
+         [](const std::string& path) { return ReplaceFileWhole(path.c_str(), "x", 1) == 0; }},
+        {"create in place",
          [](const std::string& path) {
-             const int fd = CreateNewFile((path + ".new").c_str());
+             std::string made;
+             const int fd = CreateFileInPlaceOf(path.c_str(), made);
              if (fd >= 0)
                  ::close(fd);
              return fd >= 0;
@@ -369,7 +360,8 @@ TEST_F(Files, BelowTheHeldSiteNoLinkIsFollowedAtAnyLevel) {
          }},
         {"make folder", [](const std::string& path) { return CreateFolder((path + ".d").c_str()); }},
         {"make real folder", [](const std::string& path) { return MakeRealFolder((path + ".d/").c_str()); }},
-        {"rename", [this](const std::string& path) { return RenameFile(At("source").c_str(), path.c_str()); }},
+        {"rename",
+         [this](const std::string& path) { return RenameFile(At("source").c_str(), path.c_str()); }},
         {"remove", [](const std::string& path) { return RemoveFile(path.c_str()); }},
         {"file exists", [](const std::string& path) { return FileExists(path.c_str()); }},
         {"list folder",
@@ -390,12 +382,13 @@ TEST_F(Files, BelowTheHeldSiteNoLinkIsFollowedAtAnyLevel) {
                 ASSERT_EQ(held.Failure(), 0);
                 // The folder is swapped for a link after the site's folder was opened.
                 fs::remove_all(site / level);
-                fs::create_directory_symlink(std::string(level) == "a/b/c" ? outside / "d" : outside, site / level);
+                fs::create_directory_symlink(std::string(level) == "a/b/c" ? outside / "d" : outside,
+                                             site / level);
                 const std::string page = (site / "a/b/c/page.htm").string();
                 errno = 0;
                 EXPECT_FALSE(operation.operation(page));
                 EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR || errno == ENOENT) << std::strerror(errno);
-                EXPECT_EQ(Contents(outside), before);
+                EXPECT_EQ(FilesBelow(outside), before);
                 WriteFile(scratch / "source", "bytes");
             }
         }
@@ -426,8 +419,8 @@ TEST_F(Files, OnlyARegularFileOrALinkGivesWayToAFile) {
     fs::create_directory(scratch / "folder");
     WriteFile(scratch / "source", "bytes");
     const HeldSiteFolder held(scratch.Path().c_str());
-    const std::pair<const char*, int> places[] = {{"pipe", kNotRegularFile}, {"socket", kNotRegularFile},
-                                                  {"folder", EISDIR}};
+    const std::pair<const char*, int> places[] = {
+        {"pipe", kNotRegularFile}, {"socket", kNotRegularFile}, {"folder", EISDIR}};
     for (const auto& [name, reason] : places) {
         SCOPED_TRACE(name);
         const std::string path = At(name);
@@ -447,7 +440,8 @@ TEST_F(Files, OnlyARegularFileOrALinkGivesWayToAFile) {
         }
         EXPECT_EQ(fs::symlink_status(path).type(), type);
         EXPECT_FALSE(fs::exists(PendingPathOf(path.c_str(), 1)));
-        EXPECT_EQ(FileFailureText(reason), reason == kNotRegularFile ? std::string("not a regular file") : std::strerror(reason));
+        EXPECT_EQ(FileFailureText(reason),
+                  reason == kNotRegularFile ? std::string("not a regular file") : std::strerror(reason));
     }
     ::close(listener);
     fs::create_symlink(scratch / "source", scratch / "link");
