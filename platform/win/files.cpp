@@ -178,6 +178,7 @@ bool FileOperationFails(FileOperation operation) {
     FaultHook& hook = Hook();
     std::function<void()> action;
     bool fails = false;
+    int code = FailureCode(operation);
     {
         const std::lock_guard<std::mutex> held(hook.lock);
         ReadEnvironment(hook);
@@ -191,13 +192,18 @@ bool FileOperationFails(FileOperation operation) {
         } else if (state.remaining > 0 && --state.remaining == 0) {
             fails = true;
             state.failingOn = state.onwards;
+        } else if (operation == FileOperation::Copy &&
+                   hook.kinds[static_cast<std::size_t>(FileOperation::Write)].failingOn) {
+            // A disk that filled up takes no copy either.
+            fails = true;
+            code = ENOSPC;
         }
     }
     // The action comes just before the operation, outside the lock: it may work on the disk itself.
     if (action)
         action();
     if (fails)
-        errno = FailureCode(operation);
+        errno = code;
     return fails;
 }
 

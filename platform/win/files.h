@@ -21,7 +21,8 @@
 // mkdir, copy and N counts the operations of that kind from 1 (VHY_FILE_FAULT=write:3 fails the
 // third write; VHY_FILE_FAULT=create:1,copy:2 fails the first file created and the second copy).
 // KIND:N+ fails the Nth and every later operation of the kind: write:5+ is a disk that fills up at
-// the fifth write, create:1+ a folder no file can be made in. A value that cannot be read is
+// the fifth write (every copy after it fails too, as on a full disk), create:1+ a folder no file can
+// be made in. A value that cannot be read is
 // reported on standard error and ignored; a fault of the variable that was not reached when the
 // program ends is told there too, with the count of operations of its kind ("VHY_FILE_FAULT:
 // write:9 was not reached: 4 write operations"). The operations of a kind:

@@ -61,8 +61,8 @@ TEST(FileFaults, TheEnvironmentFailsOneOperationOfTheRun) {
 }
 
 // A disk that fills up, at a write early, halfway and late in a run into an empty folder: the run
-// stops and says why, and nothing it wrote links a file that is not there, its viewer's icons
-// among them, which go into the site before any page names them.
+// stops and says why, and nothing it wrote links a file that is not there, an icon of the viewer
+// neither (a run copies them before anything names them).
 TEST(FileFaults, ADiskThatFillsUpLeavesNoLinkToAFileThatIsNotThere) {
     const testsupport::ScratchFolder scratch;
     const testsupport::Environment host = {{"VHY_CLASS_REGISTRY", (scratch / "classes.json").string()},

@@ -461,6 +461,14 @@ TEST_F(Files, AFaultFromTheNthOnStaysAndAnActionComesBeforeItsOperation) {
         EXPECT_FALSE(CreateFolder(At(name).c_str())) << name;
     ClearFileFaults();
     EXPECT_TRUE(CreateFolder(At("e").c_str()));
+    // A disk that filled up takes no copy either.
+    WriteFile(scratch / "source", "bytes");
+    ASSERT_TRUE(SetFileFaults("write:1+"));
+    EXPECT_TRUE(CopyFileTo(At("source").c_str(), At("copy1").c_str()));
+    EXPECT_EQ(ReplaceFileWhole(At("page").c_str(), "x", 1), ENOSPC);
+    EXPECT_FALSE(CopyFileTo(At("source").c_str(), At("copy2").c_str()));
+    EXPECT_EQ(errno, ENOSPC);
+    ClearFileFaults();
     for (const char* bad : {"write:+", "write:2++", "write:+2"}) {
         std::string error;
         EXPECT_FALSE(SetFileFaults(bad, &error)) << bad;
