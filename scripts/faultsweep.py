@@ -3,7 +3,8 @@
 
     faultsweep.py calls [--every K | --runs N]   every host call of a run failed in turn
     faultsweep.py files [--every K | --runs N]   every file operation (create, write, rename, mkdir,
-                                                 copy) failed in turn
+                                                 copy) failed in turn; a disk that fills up from a
+                                                 write on; a pipe or a device at each contents file
     faultsweep.py hostile [--case NAME]...       models with hostile names and shapes, one run each
     faultsweep.py check SITE                     the site checker alone, over a written site
 
@@ -18,7 +19,9 @@ sweep publishes over a site a clean run wrote first (a mkdir fault: into an empt
 also checks that no file of that site was cut or changed into something a clean run would not
 write: only the page of a picture the run told it could not save goes without that picture, and a
 run that stopped takes its links to the pages it did not come to write out of the pages it wrote
-(those pages are the earlier run's), so that such a page is the good one but for links.
+(those pages are the earlier run's), so that such a page is the good one but for links; a run that
+stopped leaves the earlier site's contents files as they were. A pipe or a device (as /dev/null)
+in the place of a contents file is refused as no regular file, never opened, and stops the run.
 
 A hostile model is the sample with every name made hostile (slashes, "..", quotes, markup, line
 ends, NUL and control characters, 10,000 characters, CJK, emoji and right-to-left text, empty), or
@@ -39,6 +42,7 @@ import html
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -49,6 +53,8 @@ ROOT = Path(__file__).resolve().parent.parent
 SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                      "ERROR: UndefinedBehaviorSanitizer")
 FAULT_KINDS = ("create", "write", "rename", "mkdir", "copy")
+# What the file sweep puts in the place of a contents file of the earlier site.
+SPECIAL_FILES = ("pipe", "device")
 FAR = 1000000000  # a fault no run reaches: the run tells the count of operations instead
 RUN_TIMEOUT = 300
 
@@ -147,6 +153,8 @@ def check_site(site):
             path = os.path.join(folder, name)
             if os.path.islink(path):
                 problems.append(f"{os.path.relpath(path, site)}: a symbolic link")
+            elif not os.path.isfile(path):
+                continue  # a pipe or a device the user left, which no run opens
             elif PENDING.search(name):
                 problems.append(f"{os.path.relpath(path, site)}: a file left half-written")
             elif name == "contents.cnt":
@@ -176,7 +184,8 @@ def manifest(folder, skip=(), run=None):
             key = os.path.relpath(path, folder)
             if run:  # a copied document's path holds the folder it was copied from
                 key = key.replace(str(run).lstrip("/"), "<run>")
-            files[key] = "link" if os.path.islink(path) else digest(path, run)
+            files[key] = ("link" if os.path.islink(path) else digest(path, run) if os.path.isfile(path)
+                          else "special")
     return files
 
 
@@ -459,41 +468,65 @@ def sweep_files(runner, args):
         # Folders are made only where they are missing: the mkdir faults publish into an empty folder.
         count = (empty if kind == "mkdir" else over)[kind]
         items += [(kind, n) for n in chosen(count, args.every, args.runs and max(1, args.runs // len(FAULT_KINDS)))]
+    # A disk that fills up at writes spread over the run (every write from the Nth on fails).
+    items += [("write+", n) for n in chosen(over["write"], 0, max(1, (args.runs or over["write"]) // 25))]
+    # A pipe (and, for the super-user, a device) in the place of each contents file of the earlier
+    # site: the run refuses it, never opens it, and stops.
+    contents = sorted(path for path in first.files if os.path.basename(path) == "contents.cnt")
+    items += [(special, path) for path in contents for special in SPECIAL_FILES
+              if special == "pipe" or os.geteuid() == 0]
     print("file operations of a clean run: " +
           ", ".join(f"{kind} {(empty if kind == 'mkdir' else over)[kind]}" for kind in FAULT_KINDS) +
-          f"; sweeping {len(items)} runs", flush=True)
+          f"; {len(contents)} contents files; sweeping {len(items)} runs", flush=True)
     total = sum((empty if kind == "mkdir" else over)[kind] for kind in FAULT_KINDS)
 
     def run_one(item):
         kind, nth = item
-        folder = runner.new_folder(f"file-{kind}-{nth}")
+        special = kind in SPECIAL_FILES
+        folder = runner.new_folder(f"file-{kind}-{nth}".replace("/", "_"))
         if kind != "mkdir":
             copy_site(first.folder, folder)
+        if special:
+            place = folder / "site" / nth
+            place.unlink()
+            if kind == "pipe":
+                os.mkfifo(place)
+            else:
+                os.mknod(place, 0o600 | stat.S_IFCHR, os.makedev(1, 3))  # as /dev/null: it takes every byte
+        fault = f"write:{nth}+" if kind == "write+" else f"{kind}:{nth}"
         before = manifest(folder, skip={str(folder / "site")})
-        status, output, errors = runner.publish(folder, environment={"VHY_FILE_FAULT": f"{kind}:{nth}"})
+        status, output, errors = runner.publish(folder, environment={} if special else {"VHY_FILE_FAULT": fault})
         problems = clean_run_checks(status, errors) + outside_checks(folder, before)
         problems += site_checks(status, folder / "site", empty_baseline if kind == "mkdir" else baseline)
-        if f"VHY_FILE_FAULT: {kind}:{nth} was not reached" in errors:
+        if f"VHY_FILE_FAULT: {fault} was not reached" in errors:
             problems.append("the fault was not reached")
+        if special:
+            if status != 1 or f"{place} could not be written: not a regular file" not in errors:
+                problems.append(f"the {kind} at {nth} is not refused as no regular file (exit {status})")
+            if not (place.is_fifo() if kind == "pipe" else place.is_char_device()):
+                problems.append(f"the {kind} at {nth} is gone")
         if kind != "mkdir":
-            # Contents files are made anew by every run (emptied, then appended to): a stopped run
-            # leaves them shorter but balanced. Every other file is the good one or the new one, but
-            # for the page of a picture the run told it could not save, which goes without it, and
-            # a page of a run that stopped, which goes without its links to the pages the run did
-            # not come to write.
+            # Every file of the earlier site is still there. A page is the good one or the new one, but
+            # for the page of a picture the run told it could not save, which goes without it, and a
+            # page of a run that stopped, which goes without its links to the pages the run did not
+            # come to write. A run that stopped keeps the earlier site's contents files as they were.
             unsaved = pages_without_pictures(errors, folder / "site")
             for path, sum_ in manifest(folder / "site", run=folder).items():
-                if path in first.files and first.files[path] != sum_ and not path.endswith("contents.cnt"):
-                    good = (first.site / path).read_bytes().replace(str(first.folder).encode(), str(folder).encode())
-                    if status == 1 and only_links_taken_out(good, (folder / "site" / path).read_bytes()):
-                        continue
-                    if path not in unsaved:
-                        problems.append(f"{path}: a good file of the site was cut or changed")
-                    elif os.path.basename(unsaved[path]).encode() in (folder / "site" / path).read_bytes():
-                        problems.append(f"{path}: the page shows the picture the run could not save")
+                if path not in first.files or first.files[path] == sum_ or (special and path == nth):
+                    continue
+                if path.endswith("contents.cnt"):
+                    if status == 1:
+                        problems.append(f"{path}: the earlier contents file was changed by a run that stopped")
+                    continue
+                good = (first.site / path).read_bytes().replace(str(first.folder).encode(), str(folder).encode())
+                if status == 1 and only_links_taken_out(good, (folder / "site" / path).read_bytes()):
+                    continue
+                if path not in unsaved:
+                    problems.append(f"{path}: a good file of the site was cut or changed")
+                elif os.path.basename(unsaved[path]).encode() in (folder / "site" / path).read_bytes():
+                    problems.append(f"{path}: the page shows the picture the run could not save")
             problems += [f"{path}: a good file of the site is gone"
-                         for path in sorted(set(first.files) - set(manifest(folder / "site", run=folder)))
-                         if not path.endswith("contents.cnt")][:5]
+                         for path in sorted(set(first.files) - set(manifest(folder / "site", run=folder)))][:5]
         clean = empty_baseline if kind == "mkdir" else baseline
         problems += tells_its_failure(status, run_folder_named(errors, folder), folder / "site", clean, [], output)
         if not problems:

@@ -30,4 +30,16 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string path = std::filesystem::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            files[path] = "link";
+        else if (entry.is_regular_file())
+            files[path] = ReadFile(entry.path());
+    }
+    return files;
+}
+
 } // namespace testsupport

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace testsupport {
@@ -28,5 +29,8 @@ private:
 std::string ReadFile(const std::filesystem::path& path);
 // Replaces the file with the bytes.
 void WriteFile(const std::filesystem::path& path, const std::string& text);
+// Every file below the folder by its path in it, with its bytes; a symbolic link, never followed,
+// as "link".
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& folder);
 
 } // namespace testsupport

@@ -50,14 +50,8 @@ ElementPublisher::~ElementPublisher() {
 
 void ElementPublisher::CreateFolders() const {
     const CString output = OutputFolderOf(m_run);
-    const CString contentsFile = LoadResString(IDS_CONTENTS_FILE);
-    for (int slash = m_folder.Find('/'); slash >= 0; slash = m_folder.Find('/', slash + 1)) {
-        const CString level = output + m_folder.Left(slash + 1);
-        CreateMissingFolder(m_run, level);
-        const CString stale = level + contentsFile;
-        if (FileExists(stale))
-            RemoveFile(stale);
-    }
+    for (int slash = m_folder.Find('/'); slash >= 0; slash = m_folder.Find('/', slash + 1))
+        CreateMissingFolder(m_run, output + m_folder.Left(slash + 1));
 }
 
 CString ElementPublisher::FullOutputPath(const CString& path) const {

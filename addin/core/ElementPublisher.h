@@ -49,8 +49,8 @@ public:
     BOOL IsPublished() const { return m_publishState == Selected || m_publishState == SelectedPartly; }
 
     // Site paths.
-    // Creates the levels of the element's folder under the output folder, each without a stale
-    // contents file.
+    // Creates the levels of the element's folder under the output folder. A contents file an
+    // earlier run left there stays until this run has written the one that takes its place.
     void CreateFolders() const;
     // The full path of a site path, after creating the missing folders on the way. Only the
     // site-relative part is lower-cased; the output folder keeps its case.

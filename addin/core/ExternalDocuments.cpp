@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <stdlib.h> // realpath
 
@@ -23,6 +24,8 @@ constexpr char kDocumentsFolder[] = "documents/";
 constexpr char kIconFolder[] = "webviewer/";
 constexpr char kUrlIcon[] = "url.gif";
 constexpr char kFileIcon[] = "doc.gif";
+// The most bytes read of a document whose size reads 0; one that holds more is told, not copied.
+constexpr std::size_t kMaxUnsizedDocument = 16 << 20;
 
 // The external documents of an element or a diagram; none for no element.
 HostList ExternalDocumentsOf(LPDISPATCH element) {
@@ -100,6 +103,13 @@ CString PlaceNewDocument(const ElementPublisher& publisher, DocumentCopies& copi
         TellNotRead(path, LoadResString(IDS_NOT_REGULAR_FILE));
         return CString();
     }
+    // A file that tells no size (one of /proc) may hold bytes all the same: they are read to their
+    // end and copied, never an empty copy in their place.
+    std::string unsized;
+    if (size == 0 && !ReadUnsizedFile(source, unsized, kMaxUnsizedDocument)) {
+        TellNotRead(path, std::strerror(errno));
+        return CString();
+    }
     char* resolved = ::realpath(path, nullptr);
     if (resolved == nullptr) {
         TellNotRead(path, std::strerror(errno));
@@ -118,6 +128,13 @@ CString PlaceNewDocument(const ElementPublisher& publisher, DocumentCopies& copi
     // A copy made before is kept only where it is a copy of this file: a regular file of the same
     // bytes. Anything else there (the copy of another file, an older copy, a symbolic link) is
     // replaced whole, the new copy written beside it first; a link is never followed.
+    if (!unsized.empty()) {
+        const int failure = ReplaceFileWhole(copy, unsized.data(), unsized.size());
+        if (failure == 0)
+            return target;
+        ReportFileNotWritten(copy, failure);
+        return CString();
+    }
     if (HoldsSameBytes(copy, source, size))
         return target;
     if (CopyOpenFileTo(source, size, copy))

@@ -47,12 +47,22 @@ CString RootPageText() {
     return text;
 }
 
+// A frame file that could not be written: without it the site does not open.
+void ReportSiteFileNotWritten(const CString& path, int reason) {
+    CString text;
+    text.Format(LoadResString(IDS_SITE_FILE_NOT_WRITTEN), static_cast<LPCTSTR>(path),
+                static_cast<LPCTSTR>(ReasonText(reason)));
+    ShowWarningText(IDS_PUBLISHING_HTML, text);
+}
+
 // A file that cannot be copied is reported and skipped; one copied is the run's.
-void CopyReporting(const CString& from, const CString& to) {
-    if (CopyFileTo(from, to))
+BOOL CopyReporting(const CString& from, const CString& to) {
+    if (CopyFileTo(from, to)) {
         NoteFileCopied(to);
-    else
-        ReportFileNotWritten(to, errno);
+        return TRUE;
+    }
+    ReportSiteFileNotWritten(to, errno);
+    return FALSE;
 }
 
 } // namespace
@@ -61,7 +71,7 @@ BOOL WriteRootPage(LPCTSTR path) {
     const CString text = RootPageText();
     const int failure = ReplaceFileWhole(path, static_cast<LPCTSTR>(text), static_cast<UINT>(text.GetLength()));
     if (failure != 0)
-        ReportFileNotWritten(path, failure);
+        ReportFileNotWritten(path, failure); // no root page: the run wrote nothing a reader opens
     else
         NoteFileCopied(path);
     return failure == 0;
@@ -71,15 +81,13 @@ BOOL MakeViewerFolder(const CString& outputFolder) {
     const CString viewer = outputFolder + kViewerFolder;
     if (MakeRealFolder(viewer))
         return TRUE;
-    ReportFileNotWritten(viewer, errno);
+    ReportSiteFileNotWritten(viewer, errno);
     return FALSE;
 }
 
-void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder) {
-    if (!MakeViewerFolder(outputFolder))
-        return;
+BOOL CopyViewerIcons(const CString& sourceFolder, const CString& outputFolder) {
     const CString viewer = outputFolder + kViewerFolder;
-
+    BOOL copied = TRUE;
     CFileFind find;
     for (BOOL more = find.FindFile(sourceFolder + "*.gif"); more;) {
         more = find.FindNextFile();
@@ -87,9 +95,12 @@ void CopyViewerFiles(const CString& sourceFolder, const CString& outputFolder) {
             continue;
         CString name = find.GetFileName();
         name.MakeLower();
-        CopyReporting(find.GetFilePath(), viewer + name);
+        copied = CopyReporting(find.GetFilePath(), viewer + name) && copied;
     }
-    CopyReporting(sourceFolder + kIntroPage, viewer + kIntroPage);
+    return CopyReporting(sourceFolder + kIntroPage, viewer + kIntroPage) && copied;
+}
+
+void CopyFramePages(const CString& sourceFolder, const CString& outputFolder) {
     for (const char* page : kFramePages)
         CopyReporting(sourceFolder + page, outputFolder + page);
 }

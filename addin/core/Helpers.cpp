@@ -3,6 +3,7 @@
 #include "resources/ResourceIds.h"
 
 #include "ui/messagebox.h"
+#include "win/files.h"
 #include "win/resource.h"
 
 #include <cctype>
@@ -39,8 +40,13 @@ void ShowWarningText(UINT captionId, const CString& text) {
 
 CString FileNotWrittenText(const CString& path, int reason) {
     CString text;
-    text.Format(LoadResString(IDS_FILE_NOT_WRITTEN), static_cast<LPCTSTR>(path), std::strerror(reason));
+    text.Format(LoadResString(IDS_FILE_NOT_WRITTEN), static_cast<LPCTSTR>(path),
+                static_cast<LPCTSTR>(ReasonText(reason)));
     return text;
+}
+
+CString ReasonText(int reason) {
+    return reason == kNotRegularFile ? LoadResString(IDS_NOT_REGULAR_FILE) : CString(std::strerror(reason));
 }
 
 void ReportFileNotWritten(const CString& path, int reason) {

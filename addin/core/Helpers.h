@@ -20,7 +20,9 @@ int StringToInt(LPCTSTR text);
 void ShowWarning(UINT captionId, UINT textId);
 // The same with a text of its own.
 void ShowWarningText(UINT captionId, const CString& text);
-// The text of a file that could not be written: its path and the system's reason (an errno code).
+// The text of a failure's reason (an errno code, or the file layer's kNotRegularFile).
+CString ReasonText(int reason);
+// The text of a file that could not be written: its path and the reason (ReasonText).
 CString FileNotWrittenText(const CString& path, int reason);
 // The warning box of a file of the site that could not be written, with that text.
 void ReportFileNotWritten(const CString& path, int reason);

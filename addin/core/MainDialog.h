@@ -107,6 +107,7 @@ protected:
     // which the viewer reaches theirs.
     std::map<HTREEITEM, std::unique_ptr<ElementPublisher>> m_unloadedPackages;
     CString m_outputFolder;
+    CString m_viewerFiles; // the run's source of the viewer's files (ViewerFilesFolder), or empty
     // The run's dialogs: created and destroyed by the run, null between runs.
     CProgressDialog* m_progressDialog = nullptr;
     CImageConverterDialog* m_imageConverter = nullptr;

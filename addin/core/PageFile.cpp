@@ -127,7 +127,7 @@ void DropLinksToMissingFiles(const std::string& path, ULONGLONG offset) {
     // From the last field to the first, so the places of those before stay as they are.
     for (auto line = dropped.rbegin(); line != dropped.rend(); ++line)
         text.erase(lines[*line].first, lines[*line].second);
-    ReplaceFileWhole(path.c_str(), text.data(), static_cast<UINT>(text.size()));
+    RewriteMendedFile(path.c_str(), text);
 }
 
 // The system's reason of a failed file operation, never 0.
@@ -137,6 +137,16 @@ int ReasonOf(const CFileException* error, int fallback) {
     return fallback != 0 ? fallback : EIO;
 }
 } // namespace
+
+BOOL RewriteMendedFile(const CString& path, const std::string& text) {
+    int reason = ReplaceFileWhole(path, text.data(), text.size());
+    // The text only lost bytes: cut in place, it needs no room of its own.
+    if (IsNoRoom(reason))
+        reason = RewriteShorter(path, text.data(), text.size());
+    if (reason != 0)
+        ReportFileNotWritten(path, reason);
+    return reason == 0;
+}
 
 CPageFile::CPageFile() : CMemFile(kGrowBytes) {}
 
@@ -259,6 +269,22 @@ void CPageFile::ForgetAddedRecords() {
     RunFiles().addedRecords.clear();
 }
 
+void CPageFile::CommitExtendedFiles(BOOL wentToItsEnd) {
+    const std::map<std::string, std::string> extended = std::move(RunFiles().extended);
+    RunFiles().extended.clear();
+    for (const auto& [path, pending] : extended) {
+        if (pending.empty())
+            continue; // made where nothing stood: it is in its place already
+        if (wentToItsEnd) {
+            if (RenameFile(pending.c_str(), path.c_str()))
+                continue;
+            ReportFileNotWritten(path.c_str(), errno);
+        }
+        RemoveFile(pending.c_str());
+        NoteFileWithdrawn(path.c_str());
+    }
+}
+
 BOOL CPageFile::IsWrittenInPlace() const {
     return m_append || (m_openFlags & CFile::modeNoTruncate) != 0 || (m_openFlags & CFile::modeCreate) == 0;
 }
@@ -268,12 +294,21 @@ int CPageFile::WriteOut(const BYTE* bytes, UINT length) {
 }
 
 int CPageFile::AppendToFile(const BYTE* bytes, UINT length) {
+    // In a run, the bytes go to the file the run began; its first bytes begin one.
+    CString target = m_path;
+    if (m_append && GetMainDialog() != nullptr) {
+        const auto begun = RunFiles().extended.find(std::string(m_path));
+        if (begun == RunFiles().extended.end())
+            return BeginExtendedFile(bytes, length);
+        if (!begun->second.empty())
+            target = begun->second.c_str();
+    }
     CFile file;
     CFileException opening;
-    BOOL opened = file.Open(m_path, m_openFlags, &opening);
-    if (!opened && opening.m_lOsError == ELOOP && RemoveFile(m_path)) {
+    BOOL opened = file.Open(target, m_openFlags, &opening);
+    if (!opened && opening.m_lOsError == ELOOP && RemoveFile(target)) {
         // A symbolic link at the name is replaced by the file, not followed.
-        opened = file.Open(m_path, m_openFlags, &opening);
+        opened = file.Open(target, m_openFlags, &opening);
     }
     if (!opened) {
         if (m_error != nullptr) {
@@ -290,7 +325,7 @@ int CPageFile::AppendToFile(const BYTE* bytes, UINT length) {
         file.Write(bytes, length);
         file.Close();
         if (m_append && IsContentsFile(m_path))
-            RunFiles().addedRecords.try_emplace(std::string(m_path), before);
+            RunFiles().addedRecords.try_emplace(std::string(target), before);
         return 0;
     } catch (CFileException* e) {
         reason = ReasonOf(e, 0);
@@ -303,4 +338,26 @@ int CPageFile::AppendToFile(const BYTE* bytes, UINT length) {
     }
     file.Abort();
     return reason;
+}
+
+int CPageFile::BeginExtendedFile(const BYTE* bytes, UINT length) {
+    std::string made;
+    const int fd = CreateFileInPlaceOf(m_path, made);
+    if (fd < 0)
+        return ReasonOf(nullptr, errno);
+    CFile file(fd, made.c_str());
+    try {
+        file.Write(bytes, length);
+        file.Close();
+    } catch (CFileException* e) {
+        const int reason = ReasonOf(e, 0);
+        e->Delete();
+        file.Abort();
+        RemoveFile(made.c_str());
+        return reason;
+    }
+    RunFiles().extended.emplace(std::string(m_path), made == std::string(m_path) ? std::string() : made);
+    if (IsContentsFile(m_path))
+        RunFiles().addedRecords.try_emplace(made, 0);
+    return 0;
 }

@@ -25,7 +25,18 @@ struct PageFilesOfRun {
     // length before the first of those appends: the records after it are the publisher's.
     std::map<std::string, ULONGLONG> addedRecords;
     std::vector<const CPageFile*> open; // the files open now, the one opened last at the end
+    // The files the run extends (its contents files), by full path, each with the file its bytes go
+    // to: the file itself (empty) where nothing stood when the run began it, else a pending name
+    // beside the earlier run's file, which takes its place only at the run's end
+    // (CPageFile::CommitExtendedFiles).
+    std::map<std::string, std::string> extended;
 };
+
+// Replaces a file the run wrote itself by its text mended (links or fields taken out, nothing
+// added): whole, or in place where the disk has no room for the new file beside the old
+// (RewriteShorter). A file that cannot be mended is reported with its path and the system's reason:
+// FALSE.
+BOOL RewriteMendedFile(const CString& path, const std::string& text);
 
 class CPageFile : public CMemFile {
 public:
@@ -40,12 +51,14 @@ public:
     // Writes the memory content to the recorded file, whole or not at all: a replaced file is
     // written beside its name and then takes it, an extended one is cut back to its former end
     // when the write fails. A symbolic link at the name is replaced, never written through. A file
-    // that cannot be written shows the sharing-violation warning with the file's path and the
-    // system's reason and stops the run; its bytes are dropped and an existing file keeps its
-    // former content. Once a file of the run could not be written, the writers still at work are
-    // cut short by the stop: a page closed after that replaces no existing file (the good page
-    // stays), and a file that an append could not extend takes no further records. An append of
-    // nothing leaves the disk as it is: it makes no file.
+    // that cannot be written (a pipe, a device or a folder at its name among the reasons: never
+    // opened) shows the sharing-violation warning with the file's path and the system's reason and
+    // stops the run; its bytes are dropped and an existing file keeps its former content. In a
+    // run, the first bytes appended to a file begin it anew, beside the earlier run's file, which
+    // stays until the run's end (CommitExtendedFiles). Once a file of the run could not be
+    // written, the writers still at work are cut short by the stop: a page closed after that
+    // replaces no existing file (the good page stays), and a file that an append could not extend
+    // takes no further records. An append of nothing leaves the disk as it is: it makes no file.
     void Close() override;
     // The recorded path (the class library's file keeps its own name, which a memory file lacks).
     CString GetFilePath() const { return m_path; }
@@ -76,6 +89,11 @@ public:
     static void DropLinksToMissingFilesIn(const CString& contentsFile);
     // Forgets what the last publisher added to contents files (it ended as it should).
     static void ForgetAddedRecords();
+    // The end of the files the run extended: in a run that went to its end, each that it began
+    // beside an earlier run's file takes that file's place (one that cannot is reported, and the
+    // earlier file stays); in a run that stopped, the earlier files stay as they were. A file of the
+    // run that does not take its place is removed and no longer counts as written (NoteFileWithdrawn).
+    static void CommitExtendedFiles(BOOL wentToItsEnd);
 
 private:
     // Whether the bytes extend the file (or write into it) rather than replace it whole.
@@ -83,6 +101,9 @@ private:
     // 0, or the system's reason why the file could not be written.
     int WriteOut(const BYTE* bytes, UINT length);
     int AppendToFile(const BYTE* bytes, UINT length);
+    // The run's first bytes of a file it extends: a new file in the place of the earlier run's
+    // (CreateFileInPlaceOf), which keeps what it held until the run commits.
+    int BeginExtendedFile(const BYTE* bytes, UINT length);
 
     CFileException* m_error = nullptr;
     CString m_path;

@@ -112,6 +112,17 @@ void CMainDialog::OnOK() {
     }
     if (!ValidatePublish())
         return;
+    // The site's folder is held while the run writes: every file and folder below it is reached from
+    // it, no symbolic link followed.
+    const HeldSiteFolder site(m_outputFolder);
+    if (const int reason = site.Failure()) {
+        CString text;
+        text.Format(LoadResString(IDS_FOLDER_NOT_OPENED),
+                    static_cast<LPCTSTR>(m_outputFolder.Left(m_outputFolder.GetLength() - 1)),
+                    std::strerror(reason));
+        MessageBox(m_hWnd, text, LoadResString(IDS_PUBLISHING_HTML), MB_OK | MB_ICONWARNING);
+        return;
+    }
 
     EnableWindow(FALSE);
     CProgressDialog progress;
@@ -152,8 +163,14 @@ void CMainDialog::OnOK() {
         e->Delete();
     }
     CPageFile::CloseOpenBlocks();
+    // The contents files take the places of the earlier run's only when the run went to its end: a
+    // run that stopped leaves the earlier site's as they were.
+    CPageFile::CommitExtendedFiles(wentToItsEnd);
     // However the run ended, what it wrote leads to no page it did not write: a run that stopped
-    // takes out its links to the pages it had not reached yet as well, without a word of its own.
+    // takes out its links to the pages it had not reached yet as well, and to those no longer where
+    // it wrote them, without a word of its own.
+    if (!wentToItsEnd)
+        WithdrawFilesGone();
     TakeOutLinksToUnwrittenPages(*this, wentToItsEnd);
 
     converter.DestroyWindow();
@@ -258,11 +275,13 @@ BOOL CMainDialog::PrepareRun() {
         m_progressDialog->SetStepCount(static_cast<int>(std::clamp<long long>(total + 2, 0, INT_MAX)));
 
     if (SetStatus(LoadResString(IDS_CREATING_DIRECTORIES), TRUE)) {
-        const CString contents = m_outputFolder + LoadResString(IDS_CONTENTS_FILE);
-        if (FileExists(contents))
-            RemoveFile(contents);
-        // The records name icons in the viewer's folder: a run that cannot make it writes none.
+        // The records and pages name icons in the viewer's folder: a run that cannot make it, or
+        // cannot put the icons there, writes none.
+        m_viewerFiles.Empty();
         if (!MakeViewerFolder(m_outputFolder))
+            StopPublishing();
+        else if (!(m_viewerFiles = ViewerFilesFolder()).IsEmpty() &&
+                 !CopyViewerIcons(m_viewerFiles, m_outputFolder))
             StopPublishing();
         for (POSITION pos = selected.GetHeadPosition(); pos && m_running;) {
             if (ElementPublisher* publisher =
@@ -340,7 +359,6 @@ void CMainDialog::TellModelError(const CString& text) {
 
 void CMainDialog::WriteFrameFiles() {
     WriteRootPage(m_rootFileName);
-    const CString source = ViewerFilesFolder();
-    if (!source.IsEmpty()) // else there is no install folder to copy the viewer from
-        CopyViewerFiles(source, m_outputFolder);
+    if (!m_viewerFiles.IsEmpty()) // else there is no install folder to copy the viewer from
+        CopyFramePages(m_viewerFiles, m_outputFolder);
 }

@@ -41,6 +41,11 @@ void NoteFileCopied(const CString& path) {
         g_run->NoteFileWritten(path, true);
 }
 
+void NoteFileWithdrawn(const CString& path) {
+    if (g_run != nullptr)
+        g_run->NoteFileWithdrawn(path);
+}
+
 void RunContext::BeginRun(const RunNames& startNames) {
     m_state = std::make_unique<RunState>(startNames);
 }
@@ -57,6 +62,26 @@ void RunContext::NoteFileWritten(const CString& path, bool copied) {
         m_state->files.NoteCopied(written);
     else
         m_state->files.NoteWritten(written);
+}
+
+void RunContext::NoteFileWithdrawn(const CString& path) {
+    const CString folder = GetOutputFolder();
+    CString withdrawn = path;
+    NormalizePath(withdrawn, FALSE);
+    if (!folder.IsEmpty() && withdrawn.GetLength() > folder.GetLength() &&
+        withdrawn.Left(folder.GetLength()) == folder)
+        m_state->files.Withdraw(withdrawn.Mid(folder.GetLength()));
+}
+
+void RunContext::WithdrawFilesGone() {
+    const CString folder = GetOutputFolder();
+    std::vector<CString> gone;
+    m_state->files.ForEachWritten([&](std::string_view sitePath) {
+        if (!FileExists(folder + CString(sitePath)))
+            gone.emplace_back(sitePath);
+    });
+    for (const CString& sitePath : gone)
+        m_state->files.Withdraw(sitePath);
 }
 
 void RunContext::NoteLinked(const CString& sitePath) {

@@ -97,6 +97,12 @@ public:
     // A file the run wrote into its site (a full path): its own (WrittenFiles::NoteWritten), or a
     // copy (WrittenFiles::NoteCopied). A path outside the output folder is no file of the site.
     void NoteFileWritten(const CString& path, bool copied);
+    // A file the run wrote (a full path) that is not in its site after all (WrittenFiles::Withdraw).
+    void NoteFileWithdrawn(const CString& path);
+    // After a run that stopped: the files it wrote that are no longer where it wrote them, reached
+    // as the run reaches them (a folder swapped for a symbolic link meanwhile), no longer count as
+    // written, so that no link of the run leads to them.
+    void WithdrawFilesGone();
     // A link to the page (a site path): the run notes it, with the file being written as the place
     // of a page's first link while the page is not written yet.
     void NoteLinked(const CString& sitePath);
@@ -146,3 +152,4 @@ void PassOverHostError(CException* error);
 // RunContext::NoteFileWritten of the current run, if any: a file it wrote itself, or one it copied.
 void NoteFileWritten(const CString& path);
 void NoteFileCopied(const CString& path);
+void NoteFileWithdrawn(const CString& path);

@@ -254,13 +254,16 @@ bool ReadWhole(const CString& path, std::string& text) {
 void TakeOutLinksToUnwrittenPages(RunContext& run, bool tellEach) {
     const std::map<std::string, WrittenFiles::Place> unwritten = run.Files().UnwrittenPages();
     const CString outputFolder = run.GetOutputFolder();
-    if (unwritten.empty() || outputFolder.IsEmpty())
+    const std::set<std::string>& withdrawn = run.Files().Withdrawn();
+    if ((unwritten.empty() && withdrawn.empty()) || outputFolder.IsEmpty())
         return;
     std::set<std::string> pages;
     for (const auto& [page, place] : unwritten)
         pages.insert(page);
-    if (tellEach)
+    if (tellEach && !unwritten.empty())
         TellUnwrittenPages(run, unwritten, pages);
+    // A file the run wrote and then gave up is linked as one it never wrote.
+    pages.insert(withdrawn.begin(), withdrawn.end());
     const std::string contentsName(LoadResString(IDS_CONTENTS_FILE));
     const std::string_view pageExtension(sitefile::kPage);
     // Only the files the run wrote itself: a copy (a document, a viewer's file) is never changed.
@@ -279,9 +282,7 @@ void TakeOutLinksToUnwrittenPages(RunContext& run, bool tellEach) {
         const std::string folder(slash == std::string_view::npos ? std::string_view()
                                                                  : sitePath.substr(0, slash + 1));
         const std::string mended = WithoutLinksTo(text, folder, pages, changed);
-        if (changed) {
-            if (const int reason = ReplaceFileWhole(path, mended.data(), static_cast<UINT>(mended.size())))
-                ReportFileNotWritten(path, reason);
-        }
+        if (changed)
+            RewriteMendedFile(path, mended);
     });
 }

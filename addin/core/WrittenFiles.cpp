@@ -29,7 +29,13 @@ void WrittenFiles::NoteCopied(const CString& sitePath) {
 }
 
 bool WrittenFiles::WasWritten(const CString& sitePath) const {
-    return m_written.Find(TakenNames::Hash(sitePath)) != nullptr;
+    return m_written.Find(TakenNames::Hash(sitePath)) != nullptr &&
+           (m_withdrawnPaths.empty() || !m_withdrawnPaths.contains(std::string(sitePath)));
+}
+
+void WrittenFiles::Withdraw(const CString& sitePath) {
+    if (m_written.Find(TakenNames::Hash(sitePath)) != nullptr)
+        m_withdrawnPaths.insert(std::string(sitePath));
 }
 
 std::map<std::string, WrittenFiles::Place> WrittenFiles::UnwrittenPages() const {

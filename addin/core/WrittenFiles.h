@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -32,13 +33,21 @@ public:
     // page): it counts as written, and its text is never changed.
     void NoteCopied(const CString& sitePath);
     bool WasWritten(const CString& sitePath) const;
+    // A file the run wrote that is not in the site after all (a file it began beside an earlier
+    // one and gave up, a page that is gone from its place): it no longer counts as written, and the
+    // links to it are taken out at the run's end as those to a page not written.
+    void Withdraw(const CString& sitePath);
+    // The files withdrawn, by site path.
+    const std::set<std::string>& Withdrawn() const { return m_withdrawnPaths; }
 
     // The files the run wrote itself (NoteWritten), each once, in the order first written.
     template <class Each>
     void ForEachWritten(Each each) const {
         for (std::size_t at = 0; at < m_writtenPaths.size();) {
             const std::size_t end = m_writtenPaths.find('\0', at);
-            each(std::string_view(m_writtenPaths).substr(at, end - at));
+            const std::string_view path = std::string_view(m_writtenPaths).substr(at, end - at);
+            if (m_withdrawnPaths.empty() || !m_withdrawnPaths.contains(std::string(path)))
+                each(path);
             at = end + 1;
         }
     }
@@ -52,6 +61,7 @@ private:
     bool Note(const CString& sitePath);
 
     TakenNames m_written;       // the site paths written or copied
+    std::set<std::string> m_withdrawnPaths; // written, then withdrawn
     std::string m_writtenPaths; // the paths of the files written, each ended by a NUL
     struct Linked {
         explicit Linked(const CString& page) : path(page) {}

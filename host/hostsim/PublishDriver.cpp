@@ -27,6 +27,9 @@ constexpr int kBarWidth = 30;
 constexpr std::size_t kPathsTold = 20;
 // The add-in's message when a file of the site cannot be written; the run stops after it.
 constexpr char kFileNotWritten[] = "Plexivo has encountered a sharing violation.";
+// The add-in's message when a file the site does not open without (the root page, the viewer's
+// files) cannot be written.
+constexpr char kSiteNotOpened[] = "The site cannot be opened: ";
 
 constexpr std::array<const char*, 3> kDetails = {"basic", "intermediate", "full"};
 constexpr std::array<const char*, 4> kDiagrams = {"none", "bmp", "png", "jpeg"};
@@ -419,6 +422,15 @@ int PublishDriver::OnMessageBox(const MessageBoxEvent& box) {
             if (started && box.text.starts_with(kFileNotWritten) && !result_.stopped) {
                 result_.stopped = true;
                 result_.problem = "the run stopped: a file of the site could not be written";
+            }
+            if (started && box.text.starts_with(kSiteNotOpened) && !result_.unopenable) {
+                result_.unopenable = true;
+                if (result_.problem.empty()) {
+                    // "the site cannot be opened: its file ... could not be written: ..."
+                    result_.problem = "t" + box.text.substr(1);
+                    if (result_.problem.ends_with('.'))
+                        result_.problem.pop_back();
+                }
             }
         }
         return CancellingAnswer(box.type);

@@ -78,14 +78,19 @@ std::string Summary(const RunResult& result) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s", result.seconds);
     const bool stopped = Stopped(result);
-    // A run that went to its end without its root page published nothing a reader can open.
-    const bool published = !stopped && RootPageWritten(result);
+    // A run that went to its end without its root page, or without a file of the viewer, published
+    // nothing a reader can open.
+    const bool published = !stopped && RootPageWritten(result) && !result.unopenable;
     return std::string(stopped     ? "Stopped before its end after writing "
                        : published ? "Published "
                                    : "Wrote ") +
            Counted(written.pages, "page", "pages") + ", " + Counted(written.pictures, "picture", "pictures") +
            " and " + Counted(written.files, "file", "files") + " in all (" + std::to_string(written.bytes) +
-           " bytes) in " + seconds + (published || stopped ? "" : ", but no root page") + "\n" +
+           " bytes) in " + seconds +
+           (published || stopped       ? ""
+            : !RootPageWritten(result) ? ", but no root page"
+                                       : ", but the site cannot be opened") +
+           "\n" +
            (result.errors == 0 ? ""
             : published        ? "Published with errors: " + Counted(result.errors, "error", "errors") +
                               " reported during the run\n"
@@ -102,6 +107,8 @@ std::string ProblemOf(const RunResult& result) {
         return "the run stopped after the error it reported, before the site's frame files";
     if (!RootPageWritten(result))
         return "the run wrote no root page \"" + result.rootPage + "\"";
+    if (result.unopenable)
+        return "the site cannot be opened: a file it opens with was not written";
     if (result.errors > 0)
         return "published with errors (" + Counted(result.errors, "error", "errors") + ")";
     return {};
@@ -110,5 +117,7 @@ std::string ProblemOf(const RunResult& result) {
 int ExitCode(const RunResult& result) {
     if (ProblemOf(result).empty())
         return 0;
-    return result.started && !Stopped(result) && RootPageWritten(result) ? kPublishedWithErrors : 1;
+    return result.started && !Stopped(result) && RootPageWritten(result) && !result.unopenable
+               ? kPublishedWithErrors
+               : 1;
 }

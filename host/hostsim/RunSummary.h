@@ -17,6 +17,7 @@ struct WrittenFiles {
 struct RunResult {
     bool started = false;  // the progress dialog came up
     bool stopped = false;  // the run ended before its last publisher (problem says why)
+    bool unopenable = false; // a file the site does not open without was not written
     std::string problem;   // what kept the run from starting or stopped it; empty when nothing did
     std::string rootPage;  // as the main dialog shows it after the run
     int errors = 0;        // failures the add-in reported during the run, its questions among them
@@ -30,8 +31,9 @@ struct RunResult {
 WrittenFiles CountWrittenFiles(const std::filesystem::path& folder, const std::timespec& since);
 
 // The summary's lines: what was written, how long it took, whether the run stopped before its end
-// or ended without its root page, how many errors it met, and where the root page is (when this run
-// wrote it). Only a run that gives 0 or kPublishedWithErrors calls its site published.
+// or ended without its root page or a site that opens, how many errors it met, and where the root
+// page is (when this run wrote it). Only a run that gives 0 or kPublishedWithErrors calls its site
+// published.
 std::string Summary(const RunResult& result);
 
 // Why the run failed, the first cause first: its own problem (what kept it from starting, or what
@@ -40,6 +42,6 @@ std::string Summary(const RunResult& result);
 std::string ProblemOf(const RunResult& result);
 // The exit status of hostsim publish: 0 for a clean run; kPublishedWithErrors for a run that went to
 // its end and wrote its root page but reported errors on the way; 1 for a run that did not start,
-// stopped before its end or wrote no root page.
+// stopped before its end, or wrote no root page or not every file the site opens with.
 constexpr int kPublishedWithErrors = 3;
 int ExitCode(const RunResult& result);

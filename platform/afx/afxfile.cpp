@@ -32,7 +32,7 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
     measure::Charge disk(measure::Account::kDisk);
     ASSERT(m_hFile == hFileNull);
     m_strFileName = fileName;
-    int flags = O_CLOEXEC;
+    int flags = 0;
     switch (openFlags & 3) {
     case modeRead:
         flags |= O_RDONLY;
@@ -46,25 +46,18 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
     }
     if (openFlags & modeCreate)
         flags |= (openFlags & modeNoTruncate) ? O_CREAT : O_CREAT | O_TRUNC;
-    // Nothing is ever written through a symbolic link: opening one to write fails (ELOOP).
-    if ((openFlags & 3) != modeRead)
-        flags |= O_NOFOLLOW;
 
+    // Through the file layer: nothing is ever written through a symbolic link (ELOOP), nor is a
+    // pipe or a device opened to wait on (kNotRegularFile), and below the held site no link is
+    // followed at all; a folder is no file (EISDIR).
     int err = 0;
     int fd = -1;
     if (!fileName || !*fileName)
         errno = ENOENT;
     else if (!(openFlags & modeCreate) || !FileOperationFails(FileOperation::Create))
-        fd = ::open(fileName, flags, 0666);
-    // A folder opened to write is refused by the system (EISDIR); one opened to read is not.
-    struct stat info;
+        fd = OpenFile(fileName, flags);
     if (fd < 0)
         err = errno;
-    else if ((openFlags & 3) == modeRead && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        err = EISDIR;
-    }
     if (fd < 0) {
         if (error) {
             error->m_cause = CFileException::OsErrorToException(err);
@@ -280,18 +273,11 @@ BOOL CFileFind::FindFile(LPCTSTR pattern) {
     if (namePattern == "*.*")
         namePattern = "*";
 
-    DIR* dir = ::opendir(m_root.IsEmpty() ? "." : m_root.GetString());
-    if (!dir)
-        return FALSE;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!Matches(namePattern, entry->d_name))
-            continue;
-        struct stat info {};
-        bool known = ::stat(m_root + entry->d_name, &info) == 0;
-        m_entries.push_back(Entry{entry->d_name, known && S_ISDIR(info.st_mode),
-                                  known ? static_cast<ULONGLONG>(info.st_size) : 0});
-    }
-    ::closedir(dir);
+    ListFolder(m_root.IsEmpty() ? "." : m_root.GetString(),
+               [&](const char* name, bool isFolder, unsigned long long size) {
+                   if (Matches(namePattern, name))
+                       m_entries.push_back(Entry{name, isFolder, static_cast<ULONGLONG>(size)});
+               });
     std::sort(m_entries.begin(), m_entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return !m_entries.empty();

@@ -118,10 +118,18 @@ void WriteRun(LPDISPATCH element) {
     file.Close();
 }
 
+// A run's records begin each file anew: the earlier run's file stays until the run goes to its end,
+// and then gives way to the new one whole.
 TEST_F(ContentsFileTest, RecordsAppendInPublishingOrderAndARunStartsAfresh) {
     for (int pass = 0; pass < 2; ++pass) {
-        fs::remove(scratch / "contents.cnt"); // as the run does for the output folder's file
+        run.StartAnotherRun();
         WriteRun(element);
+        if (pass == 1) {
+            EXPECT_THAT(ReadFile(scratch / "logicalview/logpkg7/contents.cnt"),
+                        ::testing::StartsWith("Motor\n"))
+                << "the earlier run's, until the run's end";
+        }
+        CPageFile::CommitExtendedFiles(TRUE);
         EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "View documentation\n"
                                                       "Model\nwebviewer/model.gif\nproj.htm\n\n\n\n")
             << "pass " << pass;

@@ -151,19 +151,27 @@ TEST_F(ElementPublisherTest, FullOutputPathKeepsTheCaseOfTheOutputFolder) {
     EXPECT_EQ(ReadFile(expected), "page\n");
 }
 
+// A page replaces the earlier file at once; a file the run extends begins anew beside the earlier
+// one, is extended there, and takes its place at the run's end.
 TEST_F(ElementPublisherTest, OpenPageFileReplacesOrExtends) {
     FolderPublisher publisher(element, "pkg/");
     for (const BOOL append : {FALSE, TRUE}) {
         WriteFile(scratch / "old.txt", "old\n");
         CPageFile file;
-        EXPECT_TRUE(publisher.OpenPageFile(file, "old.txt", append));
-        ElementPublisher::WriteLine(file, "new");
-        file.Close();
-        EXPECT_EQ(ReadFile(scratch / "old.txt"), append ? "old\nnew\n" : "new\n");
+        for (const char* line : {"new", "more"}) {
+            EXPECT_TRUE(publisher.OpenPageFile(file, "old.txt", append));
+            ElementPublisher::WriteLine(file, line);
+            file.Close();
+        }
+        EXPECT_EQ(ReadFile(scratch / "old.txt"), append ? "old\n" : "more\n");
+        CPageFile::CommitExtendedFiles(TRUE);
+        EXPECT_EQ(ReadFile(scratch / "old.txt"), append ? "new\nmore\n" : "more\n");
     }
 }
 
-TEST_F(ElementPublisherTest, CreateFoldersMakesEveryLevelWithoutStaleContentsFiles) {
+// The contents files an earlier run left in the folders stay: each gives way only to the one this
+// run writes in its place.
+TEST_F(ElementPublisherTest, CreateFoldersMakesEveryLevelAndKeepsTheEarlierContentsFiles) {
     fs::create_directories(scratch / "a/b");
     WriteFile(scratch / "a/contents.cnt", "stale\n");
     WriteFile(scratch / "a/b/contents.cnt", "stale\n");
@@ -174,8 +182,8 @@ TEST_F(ElementPublisherTest, CreateFoldersMakesEveryLevelWithoutStaleContentsFil
     FolderPublisher(element, "x/y/").CreateFolders();
 
     EXPECT_TRUE(fs::is_directory(scratch / "a/b"));
-    EXPECT_FALSE(fs::exists(scratch / "a/contents.cnt"));
-    EXPECT_FALSE(fs::exists(scratch / "a/b/contents.cnt"));
+    EXPECT_EQ(ReadFile(scratch / "a/contents.cnt"), "stale\n");
+    EXPECT_EQ(ReadFile(scratch / "a/b/contents.cnt"), "stale\n");
     EXPECT_TRUE(fs::exists(scratch / "a/page.htm"));
     EXPECT_TRUE(fs::exists(scratch / "contents.cnt"));
     EXPECT_TRUE(fs::is_directory(scratch / "x/y"));

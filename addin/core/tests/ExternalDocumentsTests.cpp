@@ -116,6 +116,8 @@ TEST_F(ExternalDocumentsTest, EachPathLeadsToTheCopyOfItsRealFile) {
         {source, "", "The document " + source + notRegular, ""},
         {source + "/pipe", "", "The document " + source + "/pipe" + notRegular, ""},
         {"/dev/zero", "", "The document /dev/zero" + notRegular, ""},
+        // A file that tells no size and holds bytes is copied whole.
+        {"/proc/version", "documents/proc/version", "", ReadFile("/proc/version")},
         {source + "/Gone.doc", "",
          "The document " + source + "/Gone.doc could not be read: No such file or directory.", ""},
     };

@@ -47,6 +47,11 @@ std::string NotWritten(const fs::path& path, const char* reason) {
     return "The file " + path.string() + " could not be written: " + reason + ".";
 }
 
+// The box of a viewer's file that could not be written: the site does not open without it.
+std::string SiteNotOpened(const fs::path& path, const char* reason) {
+    return "The site cannot be opened: its file " + path.string() + " could not be written: " + reason + ".";
+}
+
 TEST(RootPage, PathThatCannotBeCreatedWritesNothingAndSaysWhy) {
     UseResourceLibrary();
     ScratchFolder site;
@@ -90,9 +95,11 @@ TEST(ViewerFiles, CopiedWhereTheSiteLooksForThem) {
         WriteFile(site / name, "the user's");
 
     ScriptedUiDriver ui;
-    ui.ExpectMessageBox(NotWritten(site / "unsupport.html", "No such file or directory"), IDOK,
+    ui.ExpectMessageBox(SiteNotOpened(site / "unsupport.html", "No such file or directory"), IDOK,
                         "Publishing HTML");
-    CopyViewerFiles(source.Folder().c_str(), site.Folder().c_str());
+    EXPECT_TRUE(MakeViewerFolder(site.Folder().c_str()));
+    EXPECT_TRUE(CopyViewerIcons(source.Folder().c_str(), site.Folder().c_str()));
+    CopyFramePages(source.Folder().c_str(), site.Folder().c_str());
     EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
 
     struct Copy {
@@ -121,8 +128,10 @@ TEST(ViewerFiles, MissingSourceFolderStillGivesTheViewerFolder) {
     ScriptedUiDriver ui;
     for (const char* name : {"webviewer/intro.html", "contents.html", "frames.html", "root.html",
                              "unsupport.html", "browser.jar"})
-        ui.ExpectMessageBox(NotWritten(site / name, "No such file or directory"), IDOK, "Publishing HTML");
-    CopyViewerFiles((site.Folder() + "nowhere/").c_str(), site.Folder().c_str());
+        ui.ExpectMessageBox(SiteNotOpened(site / name, "No such file or directory"), IDOK, "Publishing HTML");
+    EXPECT_TRUE(MakeViewerFolder(site.Folder().c_str()));
+    EXPECT_FALSE(CopyViewerIcons((site.Folder() + "nowhere/").c_str(), site.Folder().c_str()));
+    CopyFramePages((site.Folder() + "nowhere/").c_str(), site.Folder().c_str());
     EXPECT_TRUE(fs::is_directory(site / "webviewer"));
     EXPECT_TRUE(fs::is_empty(site / "webviewer"));
     EXPECT_THAT(ui.Failures(), ::testing::IsEmpty());
@@ -140,7 +149,9 @@ TEST(ViewerFiles, LinksInTheSiteAreReplacedNotFollowed) {
     fs::create_symlink(outside / "frames.html", site / "frames.html");
     fs::create_symlink(outside / "nowhere.html", site / "root.html");
     ScriptedUiDriver ui;
-    CopyViewerFiles(source.Folder().c_str(), site.Folder().c_str());
+    EXPECT_TRUE(MakeViewerFolder(site.Folder().c_str()));
+    EXPECT_TRUE(CopyViewerIcons(source.Folder().c_str(), site.Folder().c_str()));
+    CopyFramePages(source.Folder().c_str(), site.Folder().c_str());
 
     EXPECT_THAT(ui.MessageBoxes(), ::testing::IsEmpty());
     EXPECT_EQ(ReadFile(outside / "frames.html"), "outside");

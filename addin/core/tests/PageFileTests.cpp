@@ -73,6 +73,7 @@ TEST_P(PageFileWriteTest, CreatesReplacesOrExtendsTheFile) {
         WriteFile(scratch / "page.htm", c.before);
     CPageFile file;
     WritePage(file, "page.htm", c.written, c.append);
+    CPageFile::CommitExtendedFiles(TRUE); // the run's end
 
     ASSERT_TRUE(std::filesystem::exists(scratch / "page.htm"));
     EXPECT_EQ(ReadFile(scratch / "page.htm"), c.after);
@@ -86,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PageFileWriteTest,
     ::testing::Values(WriteCase{"NewFile", nullptr, false, "<HTML>\n", "<HTML>\n"},
                       WriteCase{"ReplacesLongerFile", "old text that is longer\n", false, "new\n", "new\n"},
-                      WriteCase{"AppendsToFile", "line 1\n", true, "line 2\n", "line 1\nline 2\n"},
+                      // A run's first records begin the file anew, in place of the earlier run's.
+                      WriteCase{"FirstAppendOfTheRunReplacesTheEarlierFile", "line 1\n", true, "line 2\n",
+                                "line 2\n"},
                       WriteCase{"AppendCreatesMissingFile", nullptr, true, "line 1\n", "line 1\n"},
                       WriteCase{"EmptyBufferCreatesEmptyFile", nullptr, false, "", ""},
                       WriteCase{"EmptyBufferReplacesWithEmptyFile", "old\n", false, "", ""},
@@ -431,7 +434,8 @@ TEST_F(PageFileTest, RecordsOfACutPublisherLinkOnlyFilesThatTheRunWrote) {
     run.StartAnotherRun();
     WritePage(file, "contents.cnt", "Late\nfolder.gif\n\n\npkg/contents.cnt\npkg/\n", true);
     CPageFile::DropLinksToUnwrittenFiles();
-    EXPECT_THAT(ReadFile(scratch / "contents.cnt"), ::testing::EndsWith("\nLate\nfolder.gif\n\n\n\n\n"));
+    CPageFile::CommitExtendedFiles(TRUE);
+    EXPECT_EQ(ReadFile(scratch / "contents.cnt"), "Late\nfolder.gif\n\n\n\n\n");
 }
 
 // The fields are hrefs: each is looked for as a web server reads it, escapes decoded and "./" a
@@ -472,6 +476,7 @@ TEST_F(PageFileTest, SymbolicLinksAtTheNameAreReplacedNotFollowed) {
     WritePage(file, "page.htm", "page\n", false);
     WritePage(file, "contents.cnt", "record\n", true);
     WritePage(file, "dangling.htm", "dangling\n", false);
+    CPageFile::CommitExtendedFiles(TRUE);
 
     EXPECT_EQ(ReadFile(outside), "outside\n");
     EXPECT_FALSE(std::filesystem::exists(scratch / "nowhere"));

@@ -405,7 +405,7 @@ TEST_F(PublishRun, FolderThatCannotBeCreatedStopsTheRunBeforeAnyPage) {
 TEST_F(PublishRun, ViewerFolderThatCannotBeMadeStopsTheRunBeforeAnyRecord) {
     RunDialog dialog(element_, kTree, Root());
     SetFileFault(FileOperation::MakeFolder, 1); // the output folder is there: the viewer's comes first
-    Publish().ExpectMessageBox("The file " + site_.Folder() +
+    Publish().ExpectMessageBox("The site cannot be opened: its file " + site_.Folder() +
                                    "webviewer/ could not be written: Permission denied.",
                                IDOK, kProgressCaption);
     Run(dialog);

@@ -13,6 +13,7 @@
 #include "testsupport/SourceTree.h"
 #include "testsupport/TextAids.h"
 #include "ui/ui.h"
+#include "win/files.h"
 
 #include "SimHost.h"
 
@@ -20,7 +21,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -95,6 +99,46 @@ fs::path SampleWithMoved(const fs::path& folder, const std::string& id) {
     return folder / "junction.json";
 }
 
+// The sample model in a folder of its own (with the documents it names), with a package in the
+// package Control that holds a class: the site's folders then go three levels deep.
+fs::path SampleWithDeepPackage(const fs::path& folder) {
+    nlohmann::json model = nlohmann::json::parse(testsupport::ReadFile(kModels / "junction.json"));
+    std::function<nlohmann::json*(nlohmann::json&, const std::string&)> find =
+        [&](nlohmann::json& node, const std::string& id) -> nlohmann::json* {
+        if (node.is_object() && node.value("id", "") == id)
+            return &node;
+        if (node.is_structured())
+            for (auto& child : node)
+                if (nlohmann::json* found = find(child, id))
+                    return found;
+        return nullptr;
+    };
+    (*find(model, "pkg-control"))["GetSubPackages"] = nlohmann::json::parse(
+        R"([{"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep", "IsLoaded": true,
+             "GetClasses": [{"id": "cls-deep", "type": "Class", "GetName": "Deeper"}]}])");
+    (*find(model, "model"))["GetAllClasses"].push_back("cls-deep");
+    fs::create_directories(folder);
+    fs::copy(kModels / "docs", folder / "docs", fs::copy_options::recursive);
+    testsupport::WriteFile(folder / "junction.json", model.dump());
+    return folder / "junction.json";
+}
+
+// A user who follows the script, and answers each warning of a file of the site that could not be
+// written with OK, keeping its text: for runs that a file stops at a place the test does not know.
+class FileWarningsUser : public ScriptedUiDriver {
+public:
+    int OnMessageBox(const MessageBoxEvent& box) override {
+        if (takeFileWarnings && box.caption == kProgressCaption &&
+            box.text.find("could not be written") != std::string::npos) {
+            fileWarnings.push_back(box.text);
+            return IDOK;
+        }
+        return ScriptedUiDriver::OnMessageBox(box);
+    }
+    bool takeFileWarnings = false;
+    std::vector<std::string> fileWarnings;
+};
+
 class DialogRuns : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(UseResourceLibrary(), nullptr); }
@@ -131,9 +175,11 @@ protected:
         return scratch / name;
     }
 
+    void TearDown() override { ClearFileFaults(); }
+
     testsupport::ScopedLocale locale{"en_US.UTF-8"};
     testsupport::ScratchFolder scratch;
-    ScriptedUiDriver user;
+    FileWarningsUser user;
 };
 
 // The second Publish of a dialog publishes as the first did: the same root page name, the same
@@ -308,6 +354,138 @@ TEST_F(DialogRuns, ACancelledRepublishLeadsToNoPageOfTheEarlierRun) {
         EXPECT_TRUE(written(to)) << from << " leads to " << to << ", a file of the earlier run";
     }
     EXPECT_GT(links, 100);
+}
+
+// At each depth of the site's folders, the folder is swapped for a symbolic link out of the site
+// (the folder moved away) as soon as the run has written a file into it: nothing the run writes
+// goes through the link, what the link leads to and the folder moved away stay as they were, the
+// run stops at the first file it cannot write there, and no page it wrote links into the folder.
+TEST_F(DialogRuns, AFolderSwappedForALinkDuringARunIsNeverFollowed) {
+    const fs::path model = SampleWithDeepPackage(scratch / "model");
+    const fs::path outside = scratch / "outside";
+    fs::create_directories(outside);
+    for (const char* name :
+         {"contents.cnt", "logpkgpkg-deep.htm", "classcls-deep.htm", "classcls-timing.htm"})
+        testsupport::WriteFile(outside / name, "the user's own file\n");
+    const auto userFiles = testsupport::FilesBelow(outside);
+    user.takeFileWarnings = true;
+    const char* const folders[] = {"logicalview", "logicalview/logpkgpkg-control",
+                                   "logicalview/logpkgpkg-control/logpkgpkg-deep"};
+    for (int depth = 1; depth <= 3; ++depth) {
+        const std::string folder = folders[depth - 1];
+        SCOPED_TRACE(folder);
+        const fs::path site = Site("site" + std::to_string(depth));
+        const fs::path away = scratch / ("away" + std::to_string(depth));
+        std::map<std::string, std::string> movedAway;
+        // Just before each file the run makes: once the folder holds a file, it is swapped.
+        std::function<void()> watch = [&] {
+            std::error_code error;
+            const bool holdsAFile =
+                std::any_of(fs::directory_iterator(site / folder, error), fs::directory_iterator(),
+                            [](const fs::directory_entry& entry) { return entry.is_regular_file(); });
+            if (!holdsAFile) {
+                SetFileAction(FileOperation::Create, 1, watch);
+                return;
+            }
+            fs::rename(site / folder, away);
+            fs::create_directory_symlink(outside, site / folder);
+            movedAway = testsupport::FilesBelow(away);
+        };
+        SetFileAction(FileOperation::Create, 1, watch);
+        user.fileWarnings.clear();
+        simhost::Host host(model);
+        Publish(site / "index.html");
+        ShowDialog(host);
+        ClearFileFaults();
+
+        ASSERT_FALSE(movedAway.empty());
+        EXPECT_EQ(testsupport::FilesBelow(outside), userFiles);
+        EXPECT_EQ(testsupport::FilesBelow(away), movedAway);
+        EXPECT_TRUE(fs::is_symlink(site / folder));
+        // A warning for each file the writer at work tries before the stop reaches it.
+        ASSERT_FALSE(user.fileWarnings.empty());
+        for (const std::string& warning : user.fileWarnings) {
+            EXPECT_THAT(warning, ::testing::HasSubstr((site / folder).string() + "/"));
+            EXPECT_THAT(warning, ::testing::HasSubstr("Too many levels of symbolic links"));
+        }
+        // The run stopped before the records that name the contents files of the folders it wrote
+        // last: those files are no part of the site a reader meets.
+        std::vector<std::string> faults = SiteFaults(site);
+        std::erase_if(faults, [](const std::string& fault) {
+            return fault.ends_with("contents.cnt: no record names this contents file");
+        });
+        EXPECT_THAT(faults, IsEmpty());
+        for (const auto& [from, to] : testsupport::CheckSite(site).reached)
+            EXPECT_FALSE(to.starts_with(folder + "/")) << from << " leads into the swapped folder: " << to;
+    }
+}
+
+// A republish that stops (a full disk, a folder where no file can be made, a pipe where a contents
+// file stood) keeps every file of the earlier site, each contents file as the earlier run wrote it,
+// leaves nothing half-written, and nothing the site's pages and records link is missing.
+TEST_F(DialogRuns, ARepublishThatStopsKeepsTheEarlierSite) {
+    const fs::path site = Site("site");
+    {
+        simhost::Host host(kModels / "junction.json");
+        Publish(site / "index.html");
+        ShowDialog(host);
+    }
+    const auto earlier = testsupport::FilesBelow(site);
+    user.takeFileWarnings = true;
+    const std::string pipe = "logicalview/logpkgpkg-control/contents.cnt";
+    const struct {
+        const char* name;
+        std::function<void()> stop;
+        const char* told;
+    } stops[] = {
+        {"a disk that fills up", [] { SetFileFault(FileOperation::Write, 150, true); },
+         "No space left on device"},
+        {"no file can be made", [] { SetFileFault(FileOperation::Create, 150, true); }, "Permission denied"},
+        {"a pipe at a contents file",
+         [&] {
+             fs::remove(site / pipe);
+             ASSERT_EQ(::mkfifo((site / pipe).c_str(), 0600), 0);
+         },
+         "not a regular file"},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        fs::remove_all(site);
+        for (const auto& [path, bytes] : earlier) {
+            fs::create_directories((site / path).parent_path());
+            testsupport::WriteFile(site / path, bytes);
+        }
+        stop.stop();
+        user.fileWarnings.clear();
+        simhost::Host host(kModels / "junction.json");
+        Publish(site / "index.html", true);
+        ShowDialog(host);
+        ClearFileFaults();
+        ASSERT_FALSE(user.fileWarnings.empty());
+        EXPECT_THAT(user.fileWarnings[0],
+                    ::testing::StartsWith(LoadResString(IDS_SHARING_VIOLATION).GetString()));
+        EXPECT_THAT(user.fileWarnings[0], ::testing::HasSubstr(stop.told));
+
+        const auto after = testsupport::FilesBelow(site);
+        for (const auto& [path, bytes] : earlier) {
+            const auto now = after.find(path);
+            if (path == pipe && std::string(stop.told) == "not a regular file") {
+                EXPECT_TRUE(fs::is_fifo(site / path));
+                continue;
+            }
+            ASSERT_NE(now, after.end()) << path << ": a file of the earlier site is gone";
+            if (path.ends_with("contents.cnt")) {
+                EXPECT_EQ(now->second, bytes) << path << ": the earlier contents file is changed";
+            }
+        }
+        for (const auto& [path, bytes] : after)
+            EXPECT_TRUE(earlier.count(path)) << path << ": a file the earlier site did not have";
+        // The earlier site's record of the pipe's place leads to the pipe, no file.
+        std::vector<std::string> faults = SiteFaults(site);
+        std::erase(faults,
+                   "logicalview/contents.cnt:1: links logpkgpkg-control/contents.cnt, which is not there");
+        EXPECT_THAT(faults, IsEmpty());
+    }
 }
 
 } // namespace

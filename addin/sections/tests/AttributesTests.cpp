@@ -37,10 +37,14 @@ TEST_F(Attributes, PagesAndRecordsAtEachDetailLevel) {
     for (int level = 0; level <= 2; ++level) {
         SCOPED_TRACE(kLevels[level]);
         StartRun(level);
-        // Records are appended to what stands in the folder's contents file.
+        // Records are appended to what the run wrote into the folder's contents file.
         std::filesystem::create_directories(site / kMotorFolder);
-        WriteFile(site / InFolder("contents.cnt"),
-                  "Motor\n../../webviewer/class.gif\nclasscls-motor.htm\n\n\n\n");
+        CPageFile owner;
+        owner.Open((site / InFolder("contents.cnt")).c_str(),
+                   CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite);
+        owner.SetAppend();
+        ElementPublisher::WriteLine(owner, "Motor\n../../webviewer/class.gif\nclasscls-motor.htm\n\n\n");
+        owner.Close();
         PublishAttributesOf("cls-motor", TRUE);
         const std::string suffix = std::string("-") + kLevels[level];
         EXPECT_THAT(run->statuses, ElementsAre("Publishing Attributes speed", "Publishing Attributes gear",

@@ -290,6 +290,21 @@ TEST_F(PublishCommand, RunsThatCannotWriteTheSiteFail) {
     }
 }
 
+// A site whose viewer's file cannot be written (a folder stands at the frame page's place) does not
+// open: the run goes to its end and writes its root page, but it ends failed and says why.
+TEST_F(PublishCommand, ASiteWithoutAViewersFileDoesNotOpen) {
+    fs::create_directories(Site() / "frames.html");
+    const Outcome run = Hostsim("publish '" + model_.string() + "' --root '" + Root().string() + "' --yes");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string told = "the site cannot be opened: its file " + (Site() / "frames.html").string() +
+                             " could not be written: Is a directory";
+    EXPECT_THAT(run.output, HasSubstr("Publishing HTML: T" + told.substr(1) + ".\n"));
+    EXPECT_THAT(run.output, HasSubstr(", but the site cannot be opened\n"));
+    EXPECT_THAT(run.output, HasSubstr("\nhostsim: " + told + "\n"));
+    EXPECT_THAT(run.output, Not(HasSubstr("Published")));
+    EXPECT_TRUE(fs::is_directory(Site() / "frames.html"));
+}
+
 // A failure of the host is named with the package it happened in: here the model page reads the
 // root package that the host has not loaded, and the host fails.
 TEST_F(PublishCommand, HostFailuresNameTheirPackage) {
@@ -416,10 +431,11 @@ TEST_F(PublishCommand, HostFailuresOverTheSampleModel) {
         {property, "GetValue", "missing", 3, {}, {"pkg-control"}},
         {property, "GetValue", "error", 3, {}, {"pkg-control"}},
         {property, "GetValue", "code", 3, {}, {"pkg-control"}},
-        // The add-in's install folder: the viewer's files cannot be copied.
-        {addIn, "GetInstallDirectory", "missing", 3, {}, {}},
-        {addIn, "GetInstallDirectory", "error", 3, {}, {}},
-        {addIn, "GetInstallDirectory", "code", 3, {}, {}},
+        // The add-in's install folder: the viewer's files cannot be copied, and the run, whose
+        // records and pages name their icons, stops before its first page.
+        {addIn, "GetInstallDirectory", "missing", 1, all, {}},
+        {addIn, "GetInstallDirectory", "error", 1, all, {}},
+        {addIn, "GetInstallDirectory", "code", 1, all, {}},
         // The add-in's stored settings, read while the dialog comes up: the error box tells that
         // the run did not go as asked.
         {addIn, "ReadSetting", "missing", 3, {}, {}},

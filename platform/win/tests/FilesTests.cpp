@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::FilesBelow;
 using testsupport::ReadFile;
 using testsupport::ScratchFolder;
 using testsupport::WriteFile;
@@ -152,7 +158,7 @@ TEST_F(Files, AFailedWholeFileReplaceLeavesTheNameAsItWas) {
         int reason;
     } cases[] = {
         {"new file not made", FileOperation::Create, 1, false, EACCES},
-        {"replacement not made", FileOperation::Create, 2, true, EACCES},
+        {"replacement not made", FileOperation::Create, 1, true, EACCES},
         {"first piece cut", FileOperation::Write, 1, false, ENOSPC},
         {"last piece cut", FileOperation::Write, 2, true, ENOSPC},
         {"name not taken", FileOperation::Rename, 1, true, EACCES},
@@ -310,6 +316,217 @@ TEST_F(Files, FaultListsInTheFormatOfTheEnvironment) {
         EXPECT_NE(error.find("is not KIND:N"), std::string::npos) << bad;
         EXPECT_TRUE(CreateFolder(At(std::string("made-") + bad).c_str())) << "nothing was set: " << bad;
     }
+}
+
+// Below the held site no symbolic link is followed at any level, whichever way the folders are
+// reached: a level swapped for a link out of the site fails every operation that would go through
+// it, and what the link leads to stays as it was.
+TEST_F(Files, BelowTheHeldSiteNoLinkIsFollowedAtAnyLevel) {
+    const fs::path site = scratch / "site";
+    const fs::path outside = scratch / "outside";
+    fs::create_directories(outside / "d");
+    WriteFile(outside / "page.htm", "the user's page");
+    WriteFile(outside / "d/page.htm", "the user's page");
+    WriteFile(scratch / "source", "bytes");
+    const auto before = FilesBelow(outside);
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& path)> operation;
+    } operations[] = {
+        {"replace whole",
+         [](const std::string& path) { return ReplaceFileWhole(path.c_str(), "x", 1) == 0; }},
+        {"create in place",
+         [](const std::string& path) {
+             std::string made;
+             const int fd = CreateFileInPlaceOf(path.c_str(), made);
+             if (fd >= 0)
+                 ::close(fd);
+             return fd >= 0;
+         }},
+        {"copy", [this](const std::string& path) { return CopyFileTo(At("source").c_str(), path.c_str()); }},
+        {"open to write",
+         [](const std::string& path) {
+             const int fd = OpenFile(path.c_str(), O_WRONLY | O_CREAT);
+             if (fd >= 0)
+                 ::close(fd);
+             return fd >= 0;
+         }},
+        {"open to read",
+         [](const std::string& path) {
+             const int fd = OpenFile(path.c_str(), O_RDONLY);
+             if (fd >= 0)
+                 ::close(fd);
+             return fd >= 0;
+         }},
+        {"make folder", [](const std::string& path) { return CreateFolder((path + ".d").c_str()); }},
+        {"make real folder", [](const std::string& path) { return MakeRealFolder((path + ".d/").c_str()); }},
+        {"rename",
+         [this](const std::string& path) { return RenameFile(At("source").c_str(), path.c_str()); }},
+        {"remove", [](const std::string& path) { return RemoveFile(path.c_str()); }},
+        {"file exists", [](const std::string& path) { return FileExists(path.c_str()); }},
+        {"list folder",
+         [](const std::string& path) {
+             return ListFolder(path.substr(0, path.rfind('/')).c_str(), [](const char*, bool, auto) {});
+         }},
+    };
+    for (const bool levelByLevel : {false, true}) {
+        ReachFoldersLevelByLevel(levelByLevel);
+        for (const char* level : {"a", "a/b", "a/b/c"}) {
+            for (const auto& operation : operations) {
+                SCOPED_TRACE(std::string(operation.name) + " with " + level + " a link" +
+                             (levelByLevel ? ", level by level" : ""));
+                fs::remove_all(site);
+                fs::create_directories(site / "a/b/c");
+                WriteFile(site / "a/b/c/page.htm", "the site's page");
+                const HeldSiteFolder held(site.c_str());
+                ASSERT_EQ(held.Failure(), 0);
+                // The folder is swapped for a link after the site's folder was opened.
+                fs::remove_all(site / level);
+                fs::create_directory_symlink(std::string(level) == "a/b/c" ? outside / "d" : outside,
+                                             site / level);
+                const std::string page = (site / "a/b/c/page.htm").string();
+                errno = 0;
+                EXPECT_FALSE(operation.operation(page));
+                EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR || errno == ENOENT) << std::strerror(errno);
+                EXPECT_EQ(FilesBelow(outside), before);
+                WriteFile(scratch / "source", "bytes");
+            }
+        }
+    }
+    ReachFoldersLevelByLevel(false);
+    // Outside the held site a path is taken as it is named, links and all; the site's own folder too.
+    fs::remove_all(site);
+    fs::create_directory_symlink(outside, site);
+    const HeldSiteFolder held(site.c_str());
+    EXPECT_EQ(ReadFile(outside / "page.htm"), "the user's page");
+    EXPECT_EQ(ReplaceFileWhole((site / "new.htm").c_str(), "new", 3), 0);
+    EXPECT_EQ(ReadFile(outside / "new.htm"), "new");
+    EXPECT_EQ(ReplaceFileWhole((site / "d/page.htm").c_str(), "mine", 4), 0) << "a folder of the site";
+    EXPECT_TRUE(FileExists((scratch / "outside/page.htm").c_str()));
+}
+
+// A pipe, a socket or a folder where a file is to be written is refused, never opened (a pipe no one
+// reads would hold the writer for ever) and never replaced; a symbolic link there is replaced.
+TEST_F(Files, OnlyARegularFileOrALinkGivesWayToAFile) {
+    ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = At("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_directory(scratch / "folder");
+    WriteFile(scratch / "source", "bytes");
+    const HeldSiteFolder held(scratch.Path().c_str());
+    const std::pair<const char*, int> places[] = {
+        {"pipe", kNotRegularFile}, {"socket", kNotRegularFile}, {"folder", EISDIR}};
+    for (const auto& [name, reason] : places) {
+        SCOPED_TRACE(name);
+        const std::string path = At(name);
+        const auto type = fs::symlink_status(path).type();
+        EXPECT_EQ(ReplaceFileWhole(path.c_str(), "x", 1), reason);
+        std::string made;
+        errno = 0;
+        EXPECT_EQ(CreateFileInPlaceOf(path.c_str(), made), -1);
+        EXPECT_EQ(errno, reason);
+        errno = 0;
+        EXPECT_FALSE(CopyFileTo(At("source").c_str(), path.c_str()));
+        EXPECT_EQ(errno, reason);
+        for (const int flags : {O_WRONLY | O_CREAT | O_APPEND, O_RDONLY}) {
+            errno = 0;
+            EXPECT_EQ(OpenFile(path.c_str(), flags), -1);
+            EXPECT_EQ(errno, reason);
+        }
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
+        EXPECT_FALSE(fs::exists(PendingPathOf(path.c_str(), 1)));
+        EXPECT_EQ(FileFailureText(reason),
+                  reason == kNotRegularFile ? std::string("not a regular file") : std::strerror(reason));
+    }
+    ::close(listener);
+    fs::create_symlink(scratch / "source", scratch / "link");
+    std::string made;
+    const int fd = CreateFileInPlaceOf(At("link").c_str(), made);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(made, PendingPathOf(At("link").c_str(), 1));
+}
+
+// A fault from the nth operation on stays, as a disk that filled up; an action runs once, just before
+// its operation.
+TEST_F(Files, AFaultFromTheNthOnStaysAndAnActionComesBeforeItsOperation) {
+    ASSERT_TRUE(SetFileFaults("mkdir:2+"));
+    EXPECT_TRUE(CreateFolder(At("a").c_str()));
+    for (const char* name : {"b", "c", "d"})
+        EXPECT_FALSE(CreateFolder(At(name).c_str())) << name;
+    ClearFileFaults();
+    EXPECT_TRUE(CreateFolder(At("e").c_str()));
+    // A disk that filled up takes no copy either.
+    WriteFile(scratch / "source", "bytes");
+    ASSERT_TRUE(SetFileFaults("write:1+"));
+    EXPECT_TRUE(CopyFileTo(At("source").c_str(), At("copy1").c_str()));
+    EXPECT_EQ(ReplaceFileWhole(At("page").c_str(), "x", 1), ENOSPC);
+    EXPECT_FALSE(CopyFileTo(At("source").c_str(), At("copy2").c_str()));
+    EXPECT_EQ(errno, ENOSPC);
+    ClearFileFaults();
+    for (const char* bad : {"write:+", "write:2++", "write:+2"}) {
+        std::string error;
+        EXPECT_FALSE(SetFileFaults(bad, &error)) << bad;
+        EXPECT_NE(error.find("is not KIND:N or KIND:N+"), std::string::npos) << bad;
+    }
+
+    int actions = 0;
+    SetFileAction(FileOperation::MakeFolder, 2, [&] {
+        ++actions;
+        fs::create_directory(scratch / "g"); // the disk as the operation then meets it
+    });
+    EXPECT_TRUE(CreateFolder(At("f").c_str()));
+    EXPECT_EQ(actions, 0);
+    EXPECT_FALSE(CreateFolder(At("g").c_str()));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_TRUE(CreateFolder(At("h").c_str()));
+    EXPECT_EQ(actions, 1);
+}
+
+// Cutting a file in place takes no room: it goes through where a disk without room keeps a whole
+// new file from being written, and it writes through no link.
+TEST_F(Files, AFileCutInPlaceNeedsNoRoom) {
+    WriteFile(scratch / "page.htm", "<a href=\"gone.htm\">text</a>");
+    SetFileFault(FileOperation::Write, 1, true);
+    EXPECT_EQ(ReplaceFileWhole(At("page.htm").c_str(), "text", 4), ENOSPC);
+    EXPECT_TRUE(IsNoRoom(ENOSPC));
+    EXPECT_EQ(RewriteShorter(At("page.htm").c_str(), "text", 4), 0);
+    EXPECT_EQ(ReadFile(scratch / "page.htm"), "text");
+    EXPECT_EQ(RewriteShorter(At("page.htm").c_str(), "longer text", 11), EFBIG);
+    EXPECT_EQ(ReadFile(scratch / "page.htm"), "text");
+    fs::create_symlink(scratch / "page.htm", scratch / "link.htm");
+    EXPECT_EQ(RewriteShorter(At("link.htm").c_str(), "t", 1), ELOOP);
+    EXPECT_EQ(ReadFile(scratch / "page.htm"), "text");
+}
+
+// A file that tells a size other than what it holds is copied as it holds: one of /proc tells 0, one
+// of /sys 4096.
+TEST_F(Files, SourcesAreCopiedAsTheyHoldWhateverSizeTheyTell) {
+    bool regular = false;
+    long long size = -1;
+    const int fd = OpenToRead("/proc/self/status", regular, size);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(regular);
+    EXPECT_EQ(size, 0);
+    std::string bytes;
+    EXPECT_TRUE(ReadUnsizedFile(fd, bytes, 1 << 20));
+    EXPECT_NE(bytes.find("Name:"), std::string::npos);
+    EXPECT_FALSE(ReadUnsizedFile(fd, bytes, 16));
+    EXPECT_EQ(errno, EFBIG);
+    CloseFile(fd);
+
+    const char* const told = "/sys/devices/system/cpu/online";
+    struct stat info;
+    if (::stat(told, &info) != 0 || info.st_size != 4096)
+        GTEST_SKIP() << told << " does not tell 4096 bytes here";
+    ASSERT_TRUE(CopyFileTo(told, At("copy").c_str()));
+    EXPECT_EQ(ReadFile(scratch / "copy"), ReadFile(told));
+    EXPECT_LT(fs::file_size(scratch / "copy"), 4096u);
 }
 
 TEST_F(Files, ClearingRemovesEveryFault) {
