@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -247,6 +249,116 @@ LPDISPATCH HostList::At(short index) const {
 
 bool IsOfKinds(LPDISPATCH element, const HostListKinds& kinds) {
     return kinds.probe ? AnswersOperation(element, *kinds.probe) : IsOfKindsNamed(element, kinds.kinds);
+}
+
+namespace {
+
+// The operation that Kinds names ("EnumValueProxy::GetValue"), or null for Kinds of type names.
+const HostOperation* ProbeNamed(std::string_view kinds) {
+    const std::size_t colons = kinds.find("::");
+    return colons == std::string_view::npos ? nullptr
+                                            : FindHostOperation(kinds.substr(0, colons), kinds.substr(colons + 2));
+}
+
+// The row of a reference for the object asked: the one that names its type among its owners, else
+// the one for all owners; null when none is (the answer is then taken as it comes).
+const HostReference* RowFor(LPDISPATCH asked, std::span<const HostReference> rows) {
+    if (rows.size() == 1 && rows.front().owners.empty())
+        return &rows.front();
+    CString typeName;
+    Answers([&] { typeName = Ask<ModelElementProxy>(asked, &ModelElementProxy::GetTypeName); });
+    const HostReference* forAll = nullptr;
+    for (const HostReference& row : rows) {
+        if (row.owners.empty())
+            forAll = &row;
+        bool named = false;
+        ForEachKind(row.owners, [&](std::string_view owner, bool) { named = named || owner == typeName.View(); });
+        if (named)
+            return &row;
+    }
+    return forAll;
+}
+
+// The element that refers to another: "uses", a LogicalPackageDependency; as far as it answers its
+// name and kind.
+CString ReferringPhrase(LPDISPATCH asked) {
+    Description owner = Describe(asked);
+    if (owner.named)
+        Answers([&] { owner.name = OwnerName(asked); });
+    CString phrase;
+    if (owner.named)
+        phrase.Format(LoadResString(TakesAn(owner.kind) ? IDS_NAMED_OF_KIND_AN : IDS_NAMED_OF_KIND),
+                      static_cast<LPCTSTR>(owner.name), static_cast<LPCTSTR>(owner.kind));
+    else if (owner.kindKnown)
+        phrase.Format(LoadResString(TakesAn(owner.kind) ? IDS_OF_KIND_AN : IDS_OF_KIND),
+                      static_cast<LPCTSTR>(owner.kind));
+    else
+        phrase = LoadResString(IDS_AN_ELEMENT);
+    return phrase;
+}
+
+// Tells the run, the first time it meets it there, that the element the asked object refers to by
+// the row's operation is of another kind.
+void TellWrongReference(LPDISPATCH asked, const HostReference& row, LPDISPATCH answer) {
+    RunContext* run = GetMainDialog();
+    if (run == nullptr)
+        return;
+    run->PassOverWrongKind({asked, row.name.data(), answer}, [&] {
+        const CString words = ListWords(row.name);
+        const CString referring = ReferringPhrase(asked);
+        const Description element = Describe(answer);
+        CString text;
+        if (element.named)
+            text.Format(LoadResString(TakesAn(element.kind) ? IDS_WRONG_KIND_REFERENCE_AN : IDS_WRONG_KIND_REFERENCE),
+                        static_cast<LPCTSTR>(element.name), static_cast<LPCTSTR>(element.kind),
+                        static_cast<LPCTSTR>(words), static_cast<LPCTSTR>(referring));
+        else if (element.kindKnown)
+            text.Format(LoadResString(TakesAn(element.kind) ? IDS_WRONG_KIND_REFERENCE_NO_NAME_AN
+                                                            : IDS_WRONG_KIND_REFERENCE_NO_NAME),
+                        static_cast<LPCTSTR>(element.kind), static_cast<LPCTSTR>(words),
+                        static_cast<LPCTSTR>(referring));
+        else
+            text.Format(LoadResString(IDS_OTHER_KIND_REFERENCE), static_cast<LPCTSTR>(words),
+                        static_cast<LPCTSTR>(referring));
+        return text;
+    });
+}
+
+// The check of every object a proxy's operation with HOST_REF rows gives (hostcall::ReferenceCheck).
+LPDISPATCH CheckReferenceKind(LPDISPATCH asked, std::span<const HostReference> rows, LPDISPATCH answer) {
+    HostRef held(answer);
+    const HostReference* row = RowFor(asked, rows);
+    if (row == nullptr || IsOfKinds(answer, row->kinds))
+        return held.Detach();
+    TellWrongReference(asked, *row, answer);
+    return nullptr;
+}
+
+} // namespace
+
+bool IsOfKinds(LPDISPATCH element, std::string_view kinds) {
+    // Each row's Kinds is a text of the table: its operation is looked for once.
+    static std::unordered_map<const char*, const HostOperation*> probes;
+    const auto [at, fresh] = probes.try_emplace(kinds.data(), nullptr);
+    if (fresh)
+        at->second = ProbeNamed(kinds);
+    return at->second ? AnswersOperation(element, *at->second) : IsOfKindsNamed(element, kinds);
+}
+
+void CheckReferencesOfKinds() {
+    hostcall::SetReferenceCheck(&CheckReferenceKind);
+}
+
+LPDISPATCH NextNamedHeld(const HostList& list, short after, const CString& name) {
+    const short count = list.Count();
+    for (int index = after + 1; index <= count; ++index) {
+        HostRef element(list.At(static_cast<short>(index)));
+        CString elementName;
+        if (element && Answers([&] { elementName = Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetName); }) &&
+            elementName == name && list.Holds(element.get()))
+            return element.Detach();
+    }
+    return nullptr;
 }
 
 LPDISPATCH EnclosingState(LPDISPATCH vertex) {

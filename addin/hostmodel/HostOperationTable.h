@@ -39,6 +39,48 @@ inline constexpr HostOperation kTable[] = {
 };
 } // namespace hostops
 
+// What an operation that gives one object may give: a HOST_REF row of HostOperations.def.
+struct HostReference {
+    std::string_view name;   // "Proxy::Operation"
+    std::string_view owners; // the host types of the objects asked that the row is for; "" for all
+    std::string_view kinds;  // as a list's Kinds
+};
+
+namespace hostops {
+inline constexpr HostReference kReferences[] = {
+#define HOST_PROXY(Proxy)
+#define HOST_PROXY_END(Proxy)
+#define HOST_OP(Proxy, Operation, Call, Dispid, Args, Result)
+#define HOST_REF(Proxy, Operation, Owners, Kinds) {#Proxy "::" #Operation, Owners, Kinds},
+#include "HostOperations.def"
+#undef HOST_REF
+#undef HOST_OP
+#undef HOST_PROXY_END
+#undef HOST_PROXY
+};
+} // namespace hostops
+
+// The rows of one operation in hostops::kReferences (they stand together): where they begin and how
+// many there are; none for an operation without rows.
+struct HostReferenceRows {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    constexpr std::span<const HostReference> Rows() const {
+        return std::span<const HostReference>(hostops::kReferences).subspan(first, count);
+    }
+};
+
+// The rows of the operation "Proxy::Operation".
+constexpr HostReferenceRows HostReferenceRowsOf(std::string_view name) {
+    HostReferenceRows rows;
+    while (rows.first < std::size(hostops::kReferences) && hostops::kReferences[rows.first].name != name)
+        ++rows.first;
+    while (rows.first + rows.count < std::size(hostops::kReferences) &&
+           hostops::kReferences[rows.first + rows.count].name == name)
+        ++rows.count;
+    return rows;
+}
+
 // Every row of the table.
 constexpr std::span<const HostOperation> HostOperations() {
     return hostops::kTable;

@@ -133,7 +133,9 @@ TEST(ModelCaches, EmptyAnswersAreKeptToo) {
         BuildToolNameListsOf(host->Application());
     }
     EXPECT_EQ(asked(kGetAllComponents), 1);
-    EXPECT_EQ(asked(kGetAddIns), 1);
+    // Once to learn that the manager is one (it answers its add-ins), once for the add-ins: outside
+    // a run the first answer is not kept.
+    EXPECT_EQ(asked(kGetAddIns), 2);
     ClearModelCaches();
     BuildComponentMapOf(host->Find("model"));
     EXPECT_EQ(asked(kGetAllComponents), 2); // emptied with the dialog: asked again
