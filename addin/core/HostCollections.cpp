@@ -10,7 +10,6 @@
 #include <cctype>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -36,9 +35,9 @@ bool TakesHyphen(const CString& word) {
     return word == "sub" || word == "add";
 }
 
-// The words a list goes by, from the operation that gives it: "GetContainedMessages" lists the
-// "contained messages", "GetSubPackages" the "sub-packages", "GetAllStates" and "GetRelationsOf"
-// the "states" and "relations".
+// The words a list or a reference goes by, from the operation that gives it: "GetContainedMessages"
+// lists the "contained messages", "GetSubPackages" the "sub-packages", "GetAllStates" and
+// "GetRelationsOf" the "states" and "relations"; "GetDataClass" gives the "data class".
 CString ListWords(std::string_view list) {
     std::string_view operation = list.substr(list.rfind(':') + 1);
     for (const std::string_view word : {"Get", "All"}) {
@@ -165,27 +164,46 @@ Description Describe(LPDISPATCH element) {
     return description;
 }
 
+// Whether the host lacks the member that the question (a type name, a type test) asks: the model,
+// which answers both, does not answer it either.
+template <class Question>
+bool HostLacks(Question question) {
+    const LPDISPATCH model = RunningModel();
+    return model != nullptr && !Answers([&] { question(model); });
+}
+
 // Whether the element's type name is one of the kinds, or, for a kind written "Name+", IsClass
 // says it is one. An element that answers neither question (a point, a property setting, a view
-// asked IsClass) is of none of them.
+// asked IsClass) is of none of them; but where the host lacks the question itself (an older host),
+// no kind can be told from another, and the element is taken as it comes.
 bool IsOfKindsNamed(LPDISPATCH element, std::string_view kinds) {
     ModelElementProxy proxy;
     proxy.AttachDispatch(element, FALSE);
+    CString typeName;
+    if (!Answers([&] { typeName = proxy.GetTypeName(); }))
+        return HostLacks([](LPDISPATCH model) { Ask<ModelElementProxy>(model, &ModelElementProxy::GetTypeName); });
     bool holds = false;
-    Answers([&] {
-        const CString typeName = proxy.GetTypeName();
-        bool withSubKinds = false;
-        ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
-            holds = holds || std::string_view(typeName) == kind;
-            withSubKinds = withSubKinds || subKinds;
-        });
-        if (!holds && withSubKinds) {
+    bool withSubKinds = false;
+    ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
+        holds = holds || std::string_view(typeName) == kind;
+        withSubKinds = withSubKinds || subKinds;
+    });
+    if (!holds && withSubKinds) {
+        const bool answered = Answers([&] {
             ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
                 holds = holds || (subKinds && proxy.IsClass(CString(kind.data(), static_cast<int>(kind.size()))));
             });
-        }
-    });
+        });
+        if (!answered)
+            return HostLacks([](LPDISPATCH model) { ModelElementProxy(model, FALSE).IsClass("Model"); });
+    }
     return holds;
+}
+
+// Whether the element is of the Kinds of a row of the table: it answers the row's operation, or its
+// type is one of the row's type names.
+bool IsOfKinds(LPDISPATCH element, std::string_view kinds, const HostOperation* probe) {
+    return probe ? AnswersOperation(element, *probe) : IsOfKindsNamed(element, kinds);
 }
 
 // Whether a kind's name is said with "an": it begins with a vowel sound.
@@ -195,6 +213,33 @@ bool TakesAn(const CString& kind) {
     const char first = kind[0];
     return first == 'A' || first == 'E' || first == 'I' || first == 'O' ||
            (first == 'U' && kind.GetLength() > 1 && kind[1] == 'n');
+}
+
+// The texts that tell an element as far as it answers its name and kind: by both (its kind said with
+// "a", or with "an"), by its kind alone (the same two), or by neither.
+struct DescribingTexts {
+    UINT named;
+    UINT namedAn;
+    UINT kindOnly;
+    UINT kindOnlyAn;
+    UINT neither;
+};
+
+// The text that fits the element, filled with its name and kind as far as it answers them, then
+// with the further texts.
+template <class... More>
+CString DescribedText(const Description& element, const DescribingTexts& texts, const More&... more) {
+    CString text;
+    if (element.named)
+        text.Format(LoadResString(TakesAn(element.kind) ? texts.namedAn : texts.named),
+                    static_cast<LPCTSTR>(element.name), static_cast<LPCTSTR>(element.kind),
+                    static_cast<LPCTSTR>(more)...);
+    else if (element.kindKnown)
+        text.Format(LoadResString(TakesAn(element.kind) ? texts.kindOnlyAn : texts.kindOnly),
+                    static_cast<LPCTSTR>(element.kind), static_cast<LPCTSTR>(more)...);
+    else
+        text.Format(LoadResString(texts.neither), static_cast<LPCTSTR>(more)...);
+    return text;
 }
 
 } // namespace
@@ -248,17 +293,10 @@ LPDISPATCH HostList::At(short index) const {
 }
 
 bool IsOfKinds(LPDISPATCH element, const HostListKinds& kinds) {
-    return kinds.probe ? AnswersOperation(element, *kinds.probe) : IsOfKindsNamed(element, kinds.kinds);
+    return IsOfKinds(element, kinds.kinds, kinds.probe);
 }
 
 namespace {
-
-// The operation that Kinds names ("EnumValueProxy::GetValue"), or null for Kinds of type names.
-const HostOperation* ProbeNamed(std::string_view kinds) {
-    const std::size_t colons = kinds.find("::");
-    return colons == std::string_view::npos ? nullptr
-                                            : FindHostOperation(kinds.substr(0, colons), kinds.substr(colons + 2));
-}
 
 // The row of a reference for the object asked: the one that names its type among its owners, else
 // the one for all owners; null when none is (the answer is then taken as it comes).
@@ -279,48 +317,23 @@ const HostReference* RowFor(LPDISPATCH asked, std::span<const HostReference> row
     return forAll;
 }
 
-// The element that refers to another: "uses", a LogicalPackageDependency; as far as it answers its
-// name and kind.
-CString ReferringPhrase(LPDISPATCH asked) {
-    Description owner = Describe(asked);
-    if (owner.named)
-        Answers([&] { owner.name = OwnerName(asked); });
-    CString phrase;
-    if (owner.named)
-        phrase.Format(LoadResString(TakesAn(owner.kind) ? IDS_NAMED_OF_KIND_AN : IDS_NAMED_OF_KIND),
-                      static_cast<LPCTSTR>(owner.name), static_cast<LPCTSTR>(owner.kind));
-    else if (owner.kindKnown)
-        phrase.Format(LoadResString(TakesAn(owner.kind) ? IDS_OF_KIND_AN : IDS_OF_KIND),
-                      static_cast<LPCTSTR>(owner.kind));
-    else
-        phrase = LoadResString(IDS_AN_ELEMENT);
-    return phrase;
-}
-
 // Tells the run, the first time it meets it there, that the element the asked object refers to by
-// the row's operation is of another kind.
+// the row's operation is of another kind: the element, the reference's words and the element that
+// refers to it ("uses", a LogicalPackageDependency), each as far as it answers its name and kind.
 void TellWrongReference(LPDISPATCH asked, const HostReference& row, LPDISPATCH answer) {
     RunContext* run = GetMainDialog();
     if (run == nullptr)
         return;
     run->PassOverWrongKind({asked, row.name.data(), answer}, [&] {
-        const CString words = ListWords(row.name);
-        const CString referring = ReferringPhrase(asked);
-        const Description element = Describe(answer);
-        CString text;
-        if (element.named)
-            text.Format(LoadResString(TakesAn(element.kind) ? IDS_WRONG_KIND_REFERENCE_AN : IDS_WRONG_KIND_REFERENCE),
-                        static_cast<LPCTSTR>(element.name), static_cast<LPCTSTR>(element.kind),
-                        static_cast<LPCTSTR>(words), static_cast<LPCTSTR>(referring));
-        else if (element.kindKnown)
-            text.Format(LoadResString(TakesAn(element.kind) ? IDS_WRONG_KIND_REFERENCE_NO_NAME_AN
-                                                            : IDS_WRONG_KIND_REFERENCE_NO_NAME),
-                        static_cast<LPCTSTR>(element.kind), static_cast<LPCTSTR>(words),
-                        static_cast<LPCTSTR>(referring));
-        else
-            text.Format(LoadResString(IDS_OTHER_KIND_REFERENCE), static_cast<LPCTSTR>(words),
-                        static_cast<LPCTSTR>(referring));
-        return text;
+        Description owner = Describe(asked);
+        if (owner.named)
+            Answers([&] { owner.name = OwnerName(asked); });
+        const CString referring = DescribedText(
+            owner, {IDS_NAMED_OF_KIND, IDS_NAMED_OF_KIND_AN, IDS_OF_KIND, IDS_OF_KIND_AN, IDS_AN_ELEMENT});
+        return DescribedText(Describe(answer),
+                             {IDS_WRONG_KIND_REFERENCE, IDS_WRONG_KIND_REFERENCE_AN, IDS_WRONG_KIND_REFERENCE_NO_NAME,
+                              IDS_WRONG_KIND_REFERENCE_NO_NAME_AN, IDS_OTHER_KIND_REFERENCE},
+                             ListWords(row.name), referring);
     });
 }
 
@@ -328,22 +341,13 @@ void TellWrongReference(LPDISPATCH asked, const HostReference& row, LPDISPATCH a
 LPDISPATCH CheckReferenceKind(LPDISPATCH asked, std::span<const HostReference> rows, LPDISPATCH answer) {
     HostRef held(answer);
     const HostReference* row = RowFor(asked, rows);
-    if (row == nullptr || IsOfKinds(answer, row->kinds))
+    if (row == nullptr || IsOfKinds(answer, row->kinds, row->probe))
         return held.Detach();
     TellWrongReference(asked, *row, answer);
     return nullptr;
 }
 
 } // namespace
-
-bool IsOfKinds(LPDISPATCH element, std::string_view kinds) {
-    // Each row's Kinds is a text of the table: its operation is looked for once.
-    static std::unordered_map<const char*, const HostOperation*> probes;
-    const auto [at, fresh] = probes.try_emplace(kinds.data(), nullptr);
-    if (fresh)
-        at->second = ProbeNamed(kinds);
-    return at->second ? AnswersOperation(element, *at->second) : IsOfKindsNamed(element, kinds);
-}
 
 void CheckReferencesOfKinds() {
     hostcall::SetReferenceCheck(&CheckReferenceKind);
@@ -354,8 +358,9 @@ LPDISPATCH NextNamedHeld(const HostList& list, short after, const CString& name)
     for (int index = after + 1; index <= count; ++index) {
         HostRef element(list.At(static_cast<short>(index)));
         CString elementName;
-        if (element && Answers([&] { elementName = Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetName); }) &&
-            elementName == name && list.Holds(element.get()))
+        const bool named =
+            element && Answers([&] { elementName = Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetName); });
+        if (named && elementName == name && list.Holds(element.get()))
             return element.Detach();
     }
     return nullptr;
@@ -391,18 +396,9 @@ void HostList::TellWrongKind(LPDISPATCH listed) const {
         else
             list.Format(LoadResString(IDS_LIST_OF_NO_NAME), static_cast<LPCTSTR>(ListWords(m_kinds->list)));
         // The element by its name and kind, as far as it answers them.
-        const Description element = Describe(listed);
-        CString text;
-        if (element.named)
-            text.Format(LoadResString(TakesAn(element.kind) ? IDS_WRONG_KIND_LEFT_OUT_AN : IDS_WRONG_KIND_LEFT_OUT),
-                        static_cast<LPCTSTR>(element.name), static_cast<LPCTSTR>(element.kind),
-                        static_cast<LPCTSTR>(list));
-        else if (element.kindKnown)
-            text.Format(LoadResString(TakesAn(element.kind) ? IDS_WRONG_KIND_NO_NAME_LEFT_OUT_AN
-                                                            : IDS_WRONG_KIND_NO_NAME_LEFT_OUT),
-                        static_cast<LPCTSTR>(element.kind), static_cast<LPCTSTR>(list));
-        else
-            text.Format(LoadResString(IDS_OTHER_KIND_LEFT_OUT), static_cast<LPCTSTR>(list));
-        return text;
+        return DescribedText(Describe(listed),
+                             {IDS_WRONG_KIND_LEFT_OUT, IDS_WRONG_KIND_LEFT_OUT_AN, IDS_WRONG_KIND_NO_NAME_LEFT_OUT,
+                              IDS_WRONG_KIND_NO_NAME_LEFT_OUT_AN, IDS_OTHER_KIND_LEFT_OUT},
+                             list);
     });
 }

@@ -31,14 +31,11 @@ namespace hostlists {
 // kept operation of the table that takes no argument will do: the writers ask it of each element
 // anyway, so asking it first costs no call of its own.
 consteval const HostOperation* ProbeOf(std::string_view kinds) {
-    const std::size_t colons = kinds.find("::");
-    if (colons == std::string_view::npos)
+    const std::size_t at = hostops::ProbeIndexOfKinds(kinds);
+    if (at == std::size(hostops::kTable))
         return nullptr;
-    const std::size_t at = HostOperationIndex(kinds.substr(0, colons), kinds.substr(colons + 2));
-    if (at == std::size(hostops::kTable) || hostops::kTable[at].args != HostArgKind::kNONE ||
-        hostops::kTable[at].result == HostResultKind::kVOID ||
-        !hostcall::IsKeptOperation(hostops::kTable[at].operation))
-        throw "a list's Kinds names no kept operation without arguments";
+    if (!hostcall::IsKeptOperation(hostops::kTable[at].operation))
+        throw "a list's Kinds names no kept operation";
     return &hostops::kTable[at];
 }
 
@@ -164,8 +161,6 @@ LPDISPATCH NextNamedHeld(const HostList& list, short after, const CString& name)
 
 // Whether the element is of the kinds of a list (HostList::Holds), told to no one.
 bool IsOfKinds(LPDISPATCH element, const HostListKinds& kinds);
-// The same of Kinds as a row of the table writes them.
-bool IsOfKinds(LPDISPATCH element, std::string_view kinds);
 
 // From here on, every object that an operation with HOST_REF rows gives is read as a list's element
 // is: one of another kind than its row allows is told to the run, the first time the run meets it

@@ -227,6 +227,33 @@ TEST_F(ModelCachesTest, ToolListsKeepCommonAndLanguageToolsApart) {
     EXPECT_EQ(FilterCommonTool("Deployment"), ""); // no add-in is running to fill them again
 }
 
+// The tool names are each run's own: a host error while they are read reaches the run that reads
+// them (which tells it) once, and the run goes on with what was read; the next run reads them again,
+// and meets the error again, rather than going on with what the first one kept.
+TEST_F(ModelCachesTest, EachRunReadsTheToolNamesAgain) {
+    std::string failingModel = kModel;
+    const std::string docs = R"("GetName": "Docs",)";
+    failingModel.replace(failingModel.find(docs), docs.size(), docs + R"( "fail": {"GetToolNames": "missing"},)");
+    const auto failing = simhost::Host::FromText(failingModel);
+    const auto build = [&] {
+        try {
+            BuildToolNameListsOf(failing->Application());
+        } catch (COleException* e) {
+            e->Delete();
+            return false;
+        }
+        return true;
+    };
+    for (int runs = 0; runs < 2; ++runs) {
+        EXPECT_FALSE(build());
+        EXPECT_TRUE(build()); // read once in a run
+        EXPECT_EQ(FilterCommonTool("Shared"), "Shared");
+        EXPECT_EQ(FilterCommonTool("Notes"), "");
+        run.StartAnotherRun();
+    }
+    ClearModelCaches();
+}
+
 TEST_F(ModelCachesTest, NoteViewsLinkTheirDiagramOnlyAtFullDetail) {
     const ULONG before = host->LiveReferences();
     for (const int detail : {0, 1, 2}) {
