@@ -341,9 +341,9 @@ HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* 
 
     if (rare_) {
         auto& failures = rare_->failures;
-        if (auto failure = EntryOf(failures, member); failure != failures.end() && failure->first == member &&
-                                                      (failure->second.times == 0 ||
-                                                       failure->second.failed < failure->second.times)) {
+        if (auto failure = EntryOf(failures, member);
+            failure != failures.end() && failure->first == member &&
+            (failure->second.times == 0 || failure->second.failed < failure->second.times)) {
             ++failure->second.failed;
             return finish(Report(failure->second, excepInfo));
         }

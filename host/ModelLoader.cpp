@@ -288,7 +288,8 @@ void ModelLoader::LoadFailures(HostObject& object, ModelValue failures) {
                     if (!value.IsUnsigned() || (field == "times" && value.Unsigned() > 1000000))
                         Fail(id, key + "." + std::string(field),
                              std::string("expected a whole number, not ") + value.KindName());
-                    (field == "times" ? failure.times : failure.helpContext) = static_cast<DWORD>(value.Unsigned());
+                    (field == "times" ? failure.times : failure.helpContext) =
+                        static_cast<DWORD>(value.Unsigned());
                 } else if (field == "description" || field == "source" || field == "helpFile") {
                     if (!value.IsText())
                         Fail(id, key + "." + std::string(field),

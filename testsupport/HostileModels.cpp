@@ -1318,7 +1318,8 @@ std::vector<std::string_view> Words(std::string_view text) {
 // Whether an element of the type may stand where the operation's reference rows say, for an owner
 // of the owner type: the row that names the owner's type, else the row for every owner. A kind
 // "Proxy::Operation" takes the types that answer that operation.
-bool TakesKind(std::span<const HostReference> rows, const std::string& ownerType, const simhost::HostType& type) {
+bool TakesKind(std::span<const HostReference> rows, const std::string& ownerType,
+               const simhost::HostType& type) {
     const HostReference* row = nullptr;
     for (const HostReference& each : rows) {
         const std::vector<std::string_view> owners = Words(each.owners);
@@ -1330,7 +1331,8 @@ bool TakesKind(std::span<const HostReference> rows, const std::string& ownerType
     if (row == nullptr)
         return true;
     if (const std::size_t colons = row->kinds.find("::"); colons != std::string_view::npos) {
-        const HostOperation* probe = FindHostOperation(row->kinds.substr(0, colons), row->kinds.substr(colons + 2));
+        const HostOperation* probe =
+            FindHostOperation(row->kinds.substr(0, colons), row->kinds.substr(colons + 2));
         const simhost::OperationSlot* slot = probe ? type.Slot(probe->dispid) : nullptr;
         return slot && slot->op->operation == probe->operation;
     }
@@ -1433,7 +1435,8 @@ std::vector<std::string> TreeFillFault(Model& model, Draw& draw, HostileModel& h
     Json& object = *model.Elements()[failing].object;
     if (!object["fail"].is_object())
         object["fail"] = Json::object();
-    object["fail"][operation] = Json{{"description", "The unit is busy (failed once on purpose)."}, {"times", 1}};
+    object["fail"][operation] =
+        Json{{"description", "The unit is busy (failed once on purpose)."}, {"times", 1}};
     model.Index();
     hostile.hostFaults = true;
     done.push_back(operation + " of " + model.Named(model.ById(model.IdOf(failing))) +
@@ -1553,7 +1556,9 @@ HostileModel DrawHostileModel(std::uint64_t seed, const fs::path& sourceTree) {
     // The later shapes, each of a seed in a few: a wrong kind behind references, or Publish pressed
     // twice after a host call failed while the dialog came up, or with a member the host lacks.
     Draw later(seed ^ 0x9E3779B97F4A7C15ull);
-    const std::size_t laterShape = later.Below(100) < 25 ? 0 : later.Below(100) < 10 ? 1 + later.Below(2) : kNone;
+    const std::size_t laterShape = later.Below(100) < 25   ? 0
+                                   : later.Below(100) < 10 ? 1 + later.Below(2)
+                                                           : kNone;
     if (laterShape != kNone) {
         const Json before = model.Root();
         const HostileModel kept = hostile;
@@ -2166,9 +2171,11 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
             const PageMatch match = MatchPages(pages, site, stale);
             // A run that tells a host failure may go without what the failure touched.
             const bool toldHostFaults = model.hostFaults && run.status == 3;
-            for (const ExpectedPage* page : toldHostFaults ? std::vector<const ExpectedPage*>() : match.missing)
+            for (const ExpectedPage* page :
+                 toldHostFaults ? std::vector<const ExpectedPage*>() : match.missing)
                 faults.push_back("no page shows " + Described(*page) + ", which the model lists");
-            for (const ExpectedPage* page : toldHostFaults ? std::vector<const ExpectedPage*>() : match.missingRecords)
+            for (const ExpectedPage* page :
+                 toldHostFaults ? std::vector<const ExpectedPage*>() : match.missingRecords)
                 faults.push_back("no contents record names " + Described(*page));
             // What the run must name: an element in a list for other kinds, that it reads; an element
             // a diagram links, whose page it does not write.
@@ -2197,8 +2204,8 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
             // reference.
             for (const HostileModel::Misplaced& wrong : model.wrongReferences)
                 if (asked.count({wrong.ownerId, wrong.key.substr(wrong.key.rfind(':') + 1)}))
-                    mustTell(wrong.name, "the " + wrong.type + " " + Shown(wrong.name) + " stands as " + wrong.key +
-                                             " of " + wrong.ownerId);
+                    mustTell(wrong.name, "the " + wrong.type + " " + Shown(wrong.name) + " stands as " +
+                                             wrong.key + " of " + wrong.ownerId);
             for (const LinkedElement& linked : pages.linkedUnlisted)
                 mustTell(linked.name, "the diagram " + Shown(linked.diagram) + " links the " + linked.type +
                                           " " + Shown(linked.name) + " (" + linked.id +

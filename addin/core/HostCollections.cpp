@@ -181,7 +181,8 @@ bool IsOfKindsNamed(LPDISPATCH element, std::string_view kinds) {
     proxy.AttachDispatch(element, FALSE);
     CString typeName;
     if (!Answers([&] { typeName = proxy.GetTypeName(); }))
-        return HostLacks([](LPDISPATCH model) { Ask<ModelElementProxy>(model, &ModelElementProxy::GetTypeName); });
+        return HostLacks(
+            [](LPDISPATCH model) { Ask<ModelElementProxy>(model, &ModelElementProxy::GetTypeName); });
     bool holds = false;
     bool withSubKinds = false;
     ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
@@ -310,7 +311,8 @@ const HostReference* RowFor(LPDISPATCH asked, std::span<const HostReference> row
         if (row.owners.empty())
             forAll = &row;
         bool named = false;
-        ForEachKind(row.owners, [&](std::string_view owner, bool) { named = named || owner == typeName.View(); });
+        ForEachKind(row.owners,
+                    [&](std::string_view owner, bool) { named = named || owner == typeName.View(); });
         if (named)
             return &row;
     }
@@ -331,8 +333,9 @@ void TellWrongReference(LPDISPATCH asked, const HostReference& row, LPDISPATCH a
         const CString referring = DescribedText(
             owner, {IDS_NAMED_OF_KIND, IDS_NAMED_OF_KIND_AN, IDS_OF_KIND, IDS_OF_KIND_AN, IDS_AN_ELEMENT});
         return DescribedText(Describe(answer),
-                             {IDS_WRONG_KIND_REFERENCE, IDS_WRONG_KIND_REFERENCE_AN, IDS_WRONG_KIND_REFERENCE_NO_NAME,
-                              IDS_WRONG_KIND_REFERENCE_NO_NAME_AN, IDS_OTHER_KIND_REFERENCE},
+                             {IDS_WRONG_KIND_REFERENCE, IDS_WRONG_KIND_REFERENCE_AN,
+                              IDS_WRONG_KIND_REFERENCE_NO_NAME, IDS_WRONG_KIND_REFERENCE_NO_NAME_AN,
+                              IDS_OTHER_KIND_REFERENCE},
                              ListWords(row.name), referring);
     });
 }
@@ -358,8 +361,10 @@ LPDISPATCH NextNamedHeld(const HostList& list, short after, const CString& name)
     for (int index = after + 1; index <= count; ++index) {
         HostRef element(list.At(static_cast<short>(index)));
         CString elementName;
-        const bool named =
-            element && Answers([&] { elementName = Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetName); });
+        const bool named = element && Answers([&] {
+                               elementName =
+                                   Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetName);
+                           });
         if (named && elementName == name && list.Holds(element.get()))
             return element.Detach();
     }
@@ -397,8 +402,9 @@ void HostList::TellWrongKind(LPDISPATCH listed) const {
             list.Format(LoadResString(IDS_LIST_OF_NO_NAME), static_cast<LPCTSTR>(ListWords(m_kinds->list)));
         // The element by its name and kind, as far as it answers them.
         return DescribedText(Describe(listed),
-                             {IDS_WRONG_KIND_LEFT_OUT, IDS_WRONG_KIND_LEFT_OUT_AN, IDS_WRONG_KIND_NO_NAME_LEFT_OUT,
-                              IDS_WRONG_KIND_NO_NAME_LEFT_OUT_AN, IDS_OTHER_KIND_LEFT_OUT},
+                             {IDS_WRONG_KIND_LEFT_OUT, IDS_WRONG_KIND_LEFT_OUT_AN,
+                              IDS_WRONG_KIND_NO_NAME_LEFT_OUT, IDS_WRONG_KIND_NO_NAME_LEFT_OUT_AN,
+                              IDS_OTHER_KIND_LEFT_OUT},
                              list);
     });
 }

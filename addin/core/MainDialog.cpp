@@ -92,11 +92,9 @@ BOOL CMainDialog::ReportComingUp(Work&& work) {
 }
 
 void CMainDialog::KeepComingUpError(CException* error) {
-    char message[256] = "";
-    error->GetErrorMessage(message, sizeof message);
-    const CString text(message);
-    m_comingUpErrors.push_back({m_comingUpAt == TVI_ROOT ? nullptr : m_comingUpAt, text,
-                                text.Find("Member not found.") >= 0});
+    const CString message = ErrorMessage(error);
+    m_comingUpErrors.push_back(
+        {m_comingUpAt == TVI_ROOT ? nullptr : m_comingUpAt, message, IsMemberMissing(message)});
 }
 
 void CMainDialog::DoDataExchange(CDataExchange* pDX) {

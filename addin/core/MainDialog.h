@@ -74,6 +74,11 @@ protected:
     // old-host warning once per run (and nothing after that in the run), any other error its standard
     // box.
     void ReportPublishError(CException* error);
+    // The warning that the host lacks a member the add-in asks, the first time in the run.
+    void WarnOfOldHost();
+    // An error's message, and whether it tells of a member the host does not have.
+    static CString ErrorMessage(CException* error);
+    static bool IsMemberMissing(const CString& message);
     // The first host error passed over in a publisher is told as one that cuts it short; those
     // after it are only counted.
     void TellPassedOverError(CException* error) override;

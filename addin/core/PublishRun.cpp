@@ -308,14 +308,27 @@ void CMainDialog::PublishGuarded(ElementPublisher& publisher) {
         CPageFile::ForgetAddedRecords();
 }
 
-void CMainDialog::ReportPublishError(CException* error) {
+CString CMainDialog::ErrorMessage(CException* error) {
     char message[kMaxErrorMessage] = "";
     error->GetErrorMessage(message, kMaxErrorMessage);
-    if (CString(message).Find(kMemberNotFound) < 0) {
+    return message;
+}
+
+bool CMainDialog::IsMemberMissing(const CString& message) {
+    return message.Find(kMemberNotFound) >= 0;
+}
+
+void CMainDialog::WarnOfOldHost() {
+    if (TakeOldHostWarning())
+        MessageBox(m_hWnd, LoadResString(IDS_OLD_HOST), LoadResString(IDS_PUBLISHING_HTML),
+                   MB_OK | MB_ICONWARNING);
+}
+
+void CMainDialog::ReportPublishError(CException* error) {
+    if (IsMemberMissing(ErrorMessage(error)))
+        WarnOfOldHost();
+    else
         error->ReportError();
-    } else if (TakeOldHostWarning()) {
-        MessageBox(m_hWnd, LoadResString(IDS_OLD_HOST), LoadResString(IDS_PUBLISHING_HTML), MB_OK | MB_ICONWARNING);
-    }
     error->Delete();
 }
 
@@ -345,9 +358,7 @@ void CMainDialog::TellComingUpErrors() {
         if (!published(error.touched))
             continue;
         if (error.memberMissing) {
-            if (TakeOldHostWarning())
-                MessageBox(m_hWnd, LoadResString(IDS_OLD_HOST), LoadResString(IDS_PUBLISHING_HTML),
-                           MB_OK | MB_ICONWARNING);
+            WarnOfOldHost();
             continue;
         }
         CString text;

@@ -72,7 +72,8 @@ consteval std::size_t ProbeIndexOfKinds(std::string_view kinds) {
     if (colons == std::string_view::npos)
         return std::size(kTable);
     const std::size_t at = HostOperationIndex(kinds.substr(0, colons), kinds.substr(colons + 2));
-    if (at == std::size(kTable) || kTable[at].args != HostArgKind::kNONE || kTable[at].result == HostResultKind::kVOID)
+    if (at == std::size(kTable) || kTable[at].args != HostArgKind::kNONE ||
+        kTable[at].result == HostResultKind::kVOID)
         throw "Kinds name no operation of the table without arguments";
     return at;
 }
@@ -87,7 +88,8 @@ inline constexpr HostReference kReferences[] = {
 #define HOST_PROXY(Proxy)
 #define HOST_PROXY_END(Proxy)
 #define HOST_OP(Proxy, Operation, Call, Dispid, Args, Result)
-#define HOST_REF(Proxy, Operation, Owners, Kinds) {#Proxy "::" #Operation, Owners, Kinds, ProbeOfKinds(Kinds)},
+#define HOST_REF(Proxy, Operation, Owners, Kinds)                                                            \
+    {#Proxy "::" #Operation, Owners, Kinds, ProbeOfKinds(Kinds)},
 #include "HostOperations.def"
 #undef HOST_REF
 #undef HOST_OP

@@ -69,7 +69,8 @@ R Answer(COleDispatchDriver& driver, DISPID dispid, Ask ask, const Keys&... keys
 // What checks the object an operation gave against the operation's rows: it gives the object back,
 // or, for an object of another kind, releases it and gives null. Without a check every object is
 // taken as it comes.
-using ReferenceCheck = LPDISPATCH (*)(LPDISPATCH asked, std::span<const HostReference> rows, LPDISPATCH answer);
+using ReferenceCheck = LPDISPATCH (*)(LPDISPATCH asked, std::span<const HostReference> rows,
+                                      LPDISPATCH answer);
 void SetReferenceCheck(ReferenceCheck check);
 // The answer as the check takes it; null stays null.
 LPDISPATCH CheckReference(LPDISPATCH asked, std::span<const HostReference> rows, LPDISPATCH answer);
@@ -135,7 +136,7 @@ R Method(COleDispatchDriver& driver, DISPID dispid, ParamTypes paramTypes, Args.
     R Operation() {                                                                                          \
         return HOST_CHECKED(Proxy, Operation, R,                                                             \
                             hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                      \
-                                *this, Dispid, [&] { return hostcall::Method<R>(*this, Dispid, nullptr); })); \
+                                *this, Dispid, [&] { return hostcall::Method<R>(*this, Dispid, nullptr); }));\
     }
 #define HOST_MEMBER_METHOD_I2(Proxy, Operation, Dispid, R)                                                   \
     R Operation(short index) {                                                                               \

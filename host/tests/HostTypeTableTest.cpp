@@ -136,7 +136,8 @@ TEST(HostTypeTable, EveryReferenceHasRowsOfTheHostsKinds) {
     };
     const auto words = [](std::string_view text) {
         std::vector<std::string_view> found;
-        for (std::size_t blank; !text.empty(); text = blank == std::string_view::npos ? "" : text.substr(blank + 1)) {
+        for (std::size_t blank; !text.empty();
+             text = blank == std::string_view::npos ? "" : text.substr(blank + 1)) {
             blank = text.find(' ');
             found.push_back(text.substr(0, blank));
         }
@@ -145,7 +146,8 @@ TEST(HostTypeTable, EveryReferenceHasRowsOfTheHostsKinds) {
     for (const HostOperation& op : HostOperations()) {
         const std::string name = HostOperationName(op);
         const HostReferenceRows rows = HostReferenceRowsOf(name);
-        const bool reference = op.result == HostResultKind::kOBJECT && op.operation != "GetAt" && !lists.count(name);
+        const bool reference =
+            op.result == HostResultKind::kOBJECT && op.operation != "GetAt" && !lists.count(name);
         EXPECT_EQ(rows.count > 0, reference) << name;
     }
     std::map<std::string_view, std::size_t> rowsOf;
@@ -155,12 +157,13 @@ TEST(HostTypeTable, EveryReferenceHasRowsOfTheHostsKinds) {
         for (std::string_view owner : words(row.owners))
             EXPECT_NE(table->Find(owner), nullptr) << owner;
         if (const std::size_t colons = row.kinds.find("::"); colons != std::string_view::npos) {
-            const HostOperation* probe = FindHostOperation(row.kinds.substr(0, colons), row.kinds.substr(colons + 2));
+            const HostOperation* probe =
+                FindHostOperation(row.kinds.substr(0, colons), row.kinds.substr(colons + 2));
             ASSERT_NE(probe, nullptr) << row.kinds;
             EXPECT_TRUE(hostcall::IsKeptOperation(probe->operation)) << row.kinds;
-            EXPECT_TRUE(std::any_of(table->All().begin(), table->All().end(),
-                                    [&](const HostType& type) { return type.Slot(probe->dispid) != nullptr; }))
-                << row.kinds;
+            EXPECT_TRUE(std::any_of(table->All().begin(), table->All().end(), [&](const HostType& type) {
+                return type.Slot(probe->dispid) != nullptr;
+            })) << row.kinds;
             continue;
         }
         ASSERT_FALSE(row.kinds.empty());

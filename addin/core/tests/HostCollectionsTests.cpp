@@ -284,16 +284,19 @@ TEST_F(HostReferences, AnObjectOfAnotherKindIsToldAndGivesNull) {
         const char* given; // null: none
     };
     const Case cases[] = {
-        {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetSupplier); }, "dep-class", nullptr},
-        {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetClient); }, "dep-class", "pkg-top"},
+        {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetSupplier); }, "dep-class",
+         nullptr},
+        {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetClient); }, "dep-class",
+         "pkg-top"},
         // The same operation takes another kind for another kind of relation.
-        {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetSupplier); }, "cdep-package", nullptr},
+        {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetSupplier); }, "cdep-package",
+         nullptr},
         {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetSupplier); }, "cdep-component",
          "comp-app"},
         {[](LPDISPATCH d) { return Ask<SignalProxy>(d, &SignalProxy::GetDataClass); }, "sig-go", nullptr},
         {[](LPDISPATCH d) { return Ask<SignalProxy>(d, &SignalProxy::GetProtocol); }, "sig-go", nullptr},
-        {[](LPDISPATCH d) { return Ask<ClassifierProxy>(d, &ClassifierProxy::GetExportControl); }, "cls-motor",
-         nullptr},
+        {[](LPDISPATCH d) { return Ask<ClassifierProxy>(d, &ClassifierProxy::GetExportControl); },
+         "cls-motor", nullptr},
         {[](LPDISPATCH d) { return Ask<AttributeProxy>(d, &AttributeProxy::GetExportControl); }, "att-speed",
          "att-speed.GetExportControl"},
     };

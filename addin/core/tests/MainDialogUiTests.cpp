@@ -259,14 +259,17 @@ TEST_F(MainDialogUi, WhatTheDialogMetComingUpIsToldByEveryRunThatPublishesWhatIt
     for (const auto& [marker, added] : std::vector<std::pair<std::string, std::string>>{
              {R"("id": "bulbs", )", R"("fail": {"IsLoaded": {"description": "Host is busy"}}, )"},
              {R"("id": "cv", )", R"("fail": {"GetSubPackages": "missing"}, )"},
-             {R"("GetHelpFile": ")" + HelpFile() + R"("})", R"(, {"id": "cls", "type": "Class", "GetName": "Gear"})"}})
+             {R"("GetHelpFile": ")" + HelpFile() + R"("})",
+              R"(, {"id": "cls", "type": "Class", "GetName": "Gear"})"}})
         model.insert(model.find(marker) + marker.size(), added);
     const fs::path site = scratch_ / "site";
     fs::create_directories(site);
-    WriteStore(Store(), {{"RootFileName", (site / "index.html").string()}, {"LevelOfDetail", "0"}, {"DiagramType", "0"}});
-    const std::string busy =
-        "While the dialog came up, the host failed at \"Bulbs (Unloaded)\": Host is busy\nThis run goes without "
-        "what could not be read there.";
+    WriteStore(
+        Store(),
+        {{"RootFileName", (site / "index.html").string()}, {"LevelOfDetail", "0"}, {"DiagramType", "0"}});
+    const std::string busy = "While the dialog came up, the host failed at \"Bulbs (Unloaded)\": Host is "
+                             "busy\nThis run goes without "
+                             "what could not be read there.";
     const std::string addIn = R"("Gear", a Class, is listed among the add-ins; it is left out.)";
     const std::string oldHost = LoadResString(IDS_OLD_HOST).GetString();
     ui_.ExpectMessageBox("Host is busy");

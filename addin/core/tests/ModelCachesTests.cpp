@@ -233,7 +233,8 @@ TEST_F(ModelCachesTest, ToolListsKeepCommonAndLanguageToolsApart) {
 TEST_F(ModelCachesTest, EachRunReadsTheToolNamesAgain) {
     std::string failingModel = kModel;
     const std::string docs = R"("GetName": "Docs",)";
-    failingModel.replace(failingModel.find(docs), docs.size(), docs + R"( "fail": {"GetToolNames": "missing"},)");
+    failingModel.replace(failingModel.find(docs), docs.size(),
+                         docs + R"( "fail": {"GetToolNames": "missing"},)");
     const auto failing = simhost::Host::FromText(failingModel);
     const auto build = [&] {
         try {
