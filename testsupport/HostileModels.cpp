@@ -1330,10 +1330,8 @@ bool TakesKind(std::span<const HostReference> rows, const std::string& ownerType
     }
     if (row == nullptr)
         return true;
-    if (const std::size_t colons = row->kinds.find("::"); colons != std::string_view::npos) {
-        const HostOperation* probe =
-            FindHostOperation(row->kinds.substr(0, colons), row->kinds.substr(colons + 2));
-        const simhost::OperationSlot* slot = probe ? type.Slot(probe->dispid) : nullptr;
+    if (const HostOperation* probe = row->probe) {
+        const simhost::OperationSlot* slot = type.Slot(probe->dispid);
         return slot && slot->op->operation == probe->operation;
     }
     for (std::string_view kind : Words(row->kinds)) {
