@@ -2204,7 +2204,10 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
                 if (asked.count({wrong.ownerId, wrong.key.substr(wrong.key.rfind(':') + 1)}))
                     mustTell(wrong.name, "the " + wrong.type + " " + Shown(wrong.name) + " stands as " +
                                              wrong.key + " of " + wrong.ownerId);
-            for (const LinkedElement& linked : pages.linkedUnlisted)
+            // A diagram that links an element no list leads to is told where the run wrote it: a run
+            // that told a host failure may not have.
+            for (const LinkedElement& linked :
+                 toldHostFaults ? std::vector<LinkedElement>() : pages.linkedUnlisted)
                 mustTell(linked.name, "the diagram " + Shown(linked.diagram) + " links the " + linked.type +
                                           " " + Shown(linked.name) + " (" + linked.id +
                                           "), whose page no list of the model leads to");
