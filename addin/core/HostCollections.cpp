@@ -174,31 +174,37 @@ bool HostLacks(Question question) {
 
 // Whether the element's type name is one of the kinds, or, for a kind written "Name+", IsClass
 // says it is one. An element that answers neither question (a point, a property setting, a view
-// asked IsClass) is of none of them; but where the host lacks the question itself (an older host),
-// no kind can be told from another, and the element is taken as it comes.
+// asked IsClass) is of none of them. Where the host lacks the type name (an older host), IsClass
+// tells the kinds as far as it can (a sub-kind passes for its kind); where it lacks both, no kind
+// can be told from another, and the element is taken as it comes.
 bool IsOfKindsNamed(LPDISPATCH element, std::string_view kinds) {
     ModelElementProxy proxy;
     proxy.AttachDispatch(element, FALSE);
+    // Whether IsClass says the element is one of the kinds (of every kind, or of those written
+    // "Name+"), into holds; false where the element does not answer it.
+    bool holds = false;
+    const auto isClass = [&](bool everyKind) {
+        return Answers([&] {
+            ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
+                if (!holds && (everyKind || subKinds))
+                    holds = proxy.IsClass(CString(kind.data(), static_cast<int>(kind.size())));
+            });
+        });
+    };
+    const auto hostLacksIsClass = [] {
+        return HostLacks([](LPDISPATCH model) { ModelElementProxy(model, FALSE).IsClass("Model"); });
+    };
     CString typeName;
     if (!Answers([&] { typeName = proxy.GetTypeName(); }))
-        return HostLacks(
-            [](LPDISPATCH model) { Ask<ModelElementProxy>(model, &ModelElementProxy::GetTypeName); });
-    bool holds = false;
+        return isClass(true) ? holds : hostLacksIsClass();
     bool withSubKinds = false;
     ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
         holds = holds || std::string_view(typeName) == kind;
         withSubKinds = withSubKinds || subKinds;
     });
-    if (!holds && withSubKinds) {
-        const bool answered = Answers([&] {
-            ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
-                holds = holds || (subKinds && proxy.IsClass(CString(kind.data(), static_cast<int>(kind.size()))));
-            });
-        });
-        if (!answered)
-            return HostLacks([](LPDISPATCH model) { ModelElementProxy(model, FALSE).IsClass("Model"); });
-    }
-    return holds;
+    if (holds || !withSubKinds)
+        return holds;
+    return isClass(false) ? holds : hostLacksIsClass();
 }
 
 // Whether the element is of the Kinds of a row of the table: it answers the row's operation, or its
@@ -300,19 +306,29 @@ bool IsOfKinds(LPDISPATCH element, const HostListKinds& kinds) {
 namespace {
 
 // The row of a reference for the object asked: the one that names its type among its owners, else
-// the one for all owners; null when none is (the answer is then taken as it comes).
+// the one for all owners; null when none is (the answer is then taken as it comes). Where the host
+// lacks the type name, the type test tells the owner's kind.
 const HostReference* RowFor(LPDISPATCH asked, std::span<const HostReference> rows) {
     if (rows.size() == 1 && rows.front().owners.empty())
         return &rows.front();
+    ModelElementProxy proxy;
+    proxy.AttachDispatch(asked, FALSE);
     CString typeName;
-    Answers([&] { typeName = Ask<ModelElementProxy>(asked, &ModelElementProxy::GetTypeName); });
+    const bool typed = Answers([&] { typeName = proxy.GetTypeName(); });
     const HostReference* forAll = nullptr;
     for (const HostReference& row : rows) {
         if (row.owners.empty())
             forAll = &row;
         bool named = false;
-        ForEachKind(row.owners,
-                    [&](std::string_view owner, bool) { named = named || owner == typeName.View(); });
+        ForEachKind(row.owners, [&](std::string_view owner, bool) {
+            const CString kind(owner.data(), static_cast<int>(owner.size()));
+            if (named)
+                return;
+            if (typed)
+                named = typeName == kind;
+            else
+                Answers([&] { named = proxy.IsClass(kind); });
+        });
         if (named)
             return &row;
     }

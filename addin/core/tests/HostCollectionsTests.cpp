@@ -1,4 +1,5 @@
 #include "core/HostCollections.h"
+#include "core/RunningHost.h"
 
 #include "SimHost.h"
 #include "testsupport/FakeRunContext.h"
@@ -319,6 +320,31 @@ TEST_F(HostReferences, AnObjectOfAnotherKindIsToldAndGivesNull) {
     run.StartAnotherRun();
     EXPECT_EQ(HostRef(Ask<SignalProxy>(Find("sig-go"), &SignalProxy::GetDataClass)).get(), nullptr);
     EXPECT_EQ(run.ModelErrors().size(), 6u);
+}
+
+// A host that lacks the type name (an older host) has the kinds told by the type test; one that
+// lacks the type test too has each element taken as it comes, as the writers' own questions then
+// meet the missing member.
+TEST(OlderHostReferences, KindsAreToldAsFarAsTheHostAnswers) {
+    struct Case {
+        const char* lacks;
+        const char* supplier; // of the package dependency: the class, or none
+        std::size_t told;
+    };
+    for (const Case& c : {Case{"[7121]", nullptr, 1}, Case{"[7121, 7120]", "cls-motor", 0}}) {
+        std::string model = kReferences;
+        model.insert(1, std::string(R"("host": {"lacks": )") + c.lacks + "}, ");
+        const auto host = simhost::Host::FromText(model);
+        const StandInRunningHost running(host->Application(), host->Find("model"));
+        testsupport::FakeRunContext run;
+        EXPECT_EQ(HostRef(Ask<RelationProxy>(host->Find("dep-class"), &RelationProxy::GetSupplier)).get(),
+                  c.supplier ? host->Find(c.supplier) : nullptr)
+            << c.lacks;
+        EXPECT_EQ(HostRef(Ask<RelationProxy>(host->Find("dep-class"), &RelationProxy::GetClient)).get(),
+                  host->Find("pkg-top"))
+            << c.lacks;
+        EXPECT_EQ(run.ModelErrors().size(), c.told) << c.lacks;
+    }
 }
 
 } // namespace
