@@ -1442,12 +1442,13 @@ std::vector<std::string> TreeFillFault(Model& model, Draw& draw, HostileModel& h
     return done;
 }
 
-// The members without which the add-in's dialog cannot come up or a run cannot start (the add-ins,
-// the model, collections, the names and ids of packages, their loaded state, the settings' store):
-// an older host that lacks one of them gets nothing published, as it should.
-const std::set<DISPID> kMembersWithoutARun = {5030, 5057, 5064, 5191, 5260, 5350, 7030, 7226, 7291, 7582,
-                                              // the install folder, without which no viewer file is copied
-                                              5196};
+// The members without which the add-in's dialog cannot come up or a run cannot start (the model,
+// the add-in manager, collections, the names and ids of packages, their loaded state, the settings'
+// store): an older host that lacks one of them gets nothing published, as it should; and those
+// without which the site has no viewer files (the add-ins and their names, by which the add-in finds
+// its own entry, and the entry's install folder).
+const std::set<DISPID> kMembersWithoutARun = {5030, 5057, 5064, 5260, 7030, 7226, 7291, 7582,
+                                              5191, 5196, 5350};
 
 // A member the host lacks (an older host), of those the add-in calls; then Publish pressed twice.
 std::vector<std::string> MissingMember(Model& model, Draw& draw, HostileModel& hostile) {
