@@ -340,9 +340,13 @@ HRESULT HostObject::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* 
         calls[record].args = args;
 
     if (rare_) {
-        const auto& failures = rare_->failures;
-        if (auto failure = EntryOf(failures, member); failure != failures.end() && failure->first == member)
+        auto& failures = rare_->failures;
+        if (auto failure = EntryOf(failures, member);
+            failure != failures.end() && failure->first == member &&
+            (failure->second.times == 0 || failure->second.failed < failure->second.times)) {
+            ++failure->second.failed;
             return finish(Report(failure->second, excepInfo));
+        }
     }
 
     HostValue value;

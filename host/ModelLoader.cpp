@@ -284,11 +284,12 @@ void ModelLoader::LoadFailures(HostObject& object, ModelValue failures) {
             for (const auto& [field, value] : spec.Members()) {
                 if (field == "code") {
                     failure.code = ReadCode(id, key, value);
-                } else if (field == "helpContext") {
-                    if (!value.IsUnsigned())
-                        Fail(id, key + ".helpContext",
+                } else if (field == "helpContext" || field == "times") {
+                    if (!value.IsUnsigned() || (field == "times" && value.Unsigned() > 1000000))
+                        Fail(id, key + "." + std::string(field),
                              std::string("expected a whole number, not ") + value.KindName());
-                    failure.helpContext = static_cast<DWORD>(value.Unsigned());
+                    (field == "times" ? failure.times : failure.helpContext) =
+                        static_cast<DWORD>(value.Unsigned());
                 } else if (field == "description" || field == "source" || field == "helpFile") {
                     if (!value.IsText())
                         Fail(id, key + "." + std::string(field),
@@ -299,7 +300,7 @@ void ModelLoader::LoadFailures(HostObject& object, ModelValue failures) {
                 } else {
                     Fail(id, key + "." + std::string(field),
                          "unknown key (a failure has \"description\", \"source\", "
-                         "\"helpFile\", \"helpContext\" and \"code\")");
+                         "\"helpFile\", \"helpContext\", \"code\" and \"times\")");
                 }
             }
             if (spec.Contains("description"))

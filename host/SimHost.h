@@ -44,6 +44,9 @@ struct Failure {
     std::string source;
     std::string helpFile;
     DWORD helpContext = 0;
+    // How many calls fail, the first ones; 0 for every call. The calls that failed so far.
+    unsigned times = 0;
+    unsigned failed = 0;
 };
 
 // A failure that a computed operation reports: thrown, it becomes DISP_E_EXCEPTION with the

@@ -9,6 +9,7 @@
 
 #include "HostTypeTable.h"
 #include "SimHost.h"
+#include "hostmodel/HostOperationTable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <span>
 #include <thread>
 
 extern char** environ;
@@ -1299,6 +1301,187 @@ const std::vector<std::pair<const char*, Change>>& Changes() {
     return kChanges;
 }
 
+// ---- Shapes drawn from a draw of their own, after the others ----
+
+// The words of a text, blank-separated.
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        if (blank != 0)
+            words.push_back(text.substr(0, blank));
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+    }
+    return words;
+}
+
+// Whether an element of the type may stand where the operation's reference rows say, for an owner
+// of the owner type: the row that names the owner's type, else the row for every owner. A kind
+// "Proxy::Operation" takes the types that answer that operation.
+bool TakesKind(std::span<const HostReference> rows, const std::string& ownerType,
+               const simhost::HostType& type) {
+    const HostReference* row = nullptr;
+    for (const HostReference& each : rows) {
+        const std::vector<std::string_view> owners = Words(each.owners);
+        if (std::find(owners.begin(), owners.end(), ownerType) != owners.end())
+            row = &each;
+        else if (owners.empty() && row == nullptr)
+            row = &each;
+    }
+    if (row == nullptr)
+        return true;
+    if (const HostOperation* probe = row->probe) {
+        const simhost::OperationSlot* slot = type.Slot(probe->dispid);
+        return slot && slot->op->operation == probe->operation;
+    }
+    for (std::string_view kind : Words(row->kinds)) {
+        if (kind.ends_with('+') ? type.IsA(kind.substr(0, kind.size() - 1)) : type.name == kind)
+            return true;
+    }
+    return false;
+}
+
+// The reference rows of the element's key: the operation the key names, when it gives one object.
+std::span<const HostReference> ReferenceRowsOf(const simhost::HostType& type, const std::string& key) {
+    try {
+        const simhost::OperationSlot* slot = type.Slot(type.KeyDispid(key));
+        if (slot && slot->op->result == HostResultKind::kOBJECT)
+            return HostReferenceRowsOf(HostOperationName(*slot->op)).Rows();
+    } catch (const std::invalid_argument&) {
+    }
+    return {};
+}
+
+// One or two references of the model pointed at elements of kinds they cannot take: a dependency's
+// supplier at a class, a view's element at an attribute, an export control at a signal. Only
+// references that name an element by its id, or give none or an enumeration value, are pointed
+// elsewhere: nothing the model holds inline goes with them.
+std::vector<std::string> WrongReferences(Model& model, Draw& draw, HostileModel& hostile) {
+    std::vector<std::pair<std::size_t, std::string>> found; // (owner, key)
+    for (std::size_t e = 0; e < model.Elements().size(); ++e) {
+        const Element& element = model.Elements()[e];
+        if (kKeepName.count(element.type->name))
+            continue;
+        for (const auto& [key, value] : element.object->items()) {
+            const bool replaceable =
+                value.is_string() || value.is_null() || (value.is_object() && !value.contains("type"));
+            if (replaceable && key != "id" && key != "type" && !ReferenceRowsOf(*element.type, key).empty())
+                found.push_back({e, key});
+        }
+    }
+    std::vector<std::string> done;
+    for (std::size_t n = 1 + draw.Below(2); n > 0 && !found.empty(); --n) {
+        // Each reference once: a second element put there would take the first one's place.
+        const std::size_t picked = draw.Below(found.size());
+        const auto [owner, key] = found[picked];
+        found.erase(found.begin() + static_cast<long>(picked));
+        const simhost::HostType& ownerType = *model.Elements()[owner].type;
+        const std::span<const HostReference> rows = ReferenceRowsOf(ownerType, key);
+        std::vector<std::size_t> others;
+        for (const std::size_t element : Named(model))
+            if (element != owner && !TakesKind(rows, ownerType.name, *model.Elements()[element].type))
+                others.push_back(element);
+        if (others.empty())
+            continue;
+        const std::size_t target = draw.Pick(others);
+        const std::string line = model.Named(target) + " given as " + key + " of " + model.Named(owner);
+        // Ids given where they are missing make the index anew; its elements keep their order.
+        const std::string ownerId = model.IdOf(owner);
+        const std::string targetId = model.IdOf(target);
+        (*model.Elements()[owner].object)[key] = targetId;
+        model.Index();
+        hostile.wrongReferences.push_back(
+            {model.NameOf(target), model.Elements()[target].type->name, ownerId, key, targetId});
+        done.push_back(line);
+    }
+    return done;
+}
+
+// Publish pressed twice in one dialog, unless the seed publishes over an earlier site.
+bool PressedTwice(Draw& draw, HostileModel& hostile, std::vector<std::string>& done) {
+    if (!hostile.earlierText.empty())
+        return false;
+    if (!hostile.twice) {
+        hostile.twice = true;
+        hostile.rootName = draw.Pick(std::vector<std::string>{"start.htm", "index.html", "Home.HTML"});
+        done.push_back("Publish pressed twice in one dialog, the root page named " + Shown(hostile.rootName));
+    }
+    return true;
+}
+
+// A host call that fails once while the main dialog fills its package tree: a root package asked of
+// the model, or a package's name, loaded state or sub-packages; then Publish pressed twice.
+std::vector<std::string> TreeFillFault(Model& model, Draw& draw, HostileModel& hostile) {
+    std::vector<std::string> done;
+    // The packages the tree holds: the roots and their sub-packages, as the file nests them.
+    std::vector<std::size_t> packages;
+    for (std::size_t i = 0; i < model.Elements().size(); ++i) {
+        const Element& element = model.Elements()[i];
+        if (element.type->IsA("Package") && element.owner != kNone &&
+            (element.key.find("Root") != std::string::npos || element.key == "GetSubPackages"))
+            packages.push_back(i);
+    }
+    const std::vector<std::size_t> models = model.OfType("Model");
+    if (packages.empty() || models.empty() || !PressedTwice(draw, hostile, done))
+        return {};
+    const bool root = draw.Chance(30);
+    const std::size_t failing = root ? models.front() : draw.Pick(packages);
+    const std::string operation =
+        root ? draw.Pick(std::vector<std::string>{"GetFirstRootLogicalPackage", "GetSecondRootLogicalPackage",
+                                                  "GetRootComponentPackage", "GetRootDeploymentPackage"})
+             : draw.Pick(std::vector<std::string>{"GetName", "IsLoaded", "GetSubPackages"});
+    Json& object = *model.Elements()[failing].object;
+    if (!object["fail"].is_object())
+        object["fail"] = Json::object();
+    object["fail"][operation] =
+        Json{{"description", "The unit is busy (failed once on purpose)."}, {"times", 1}};
+    model.Index();
+    hostile.hostFaults = true;
+    done.push_back(operation + " of " + model.Named(model.ById(model.IdOf(failing))) +
+                   " fails the first time it is asked");
+    return done;
+}
+
+// The members without which the add-in's dialog cannot come up or a run cannot start (the model,
+// the add-in manager, collections, the names and ids of packages, their loaded state, the settings'
+// store): an older host that lacks one of them gets nothing published, as it should; and those
+// without which the site has no viewer files (the add-ins and their names, by which the add-in finds
+// its own entry, and the entry's install folder).
+const std::set<DISPID> kMembersWithoutARun = {5030, 5057, 5064, 5260, 7030, 7226, 7291, 7582,
+                                              5191, 5196, 5350};
+
+// A member the host lacks (an older host), of those the add-in calls; then Publish pressed twice.
+std::vector<std::string> MissingMember(Model& model, Draw& draw, HostileModel& hostile) {
+    std::vector<DISPID> dispids;
+    for (const HostOperation& op : HostOperations())
+        if (!kMembersWithoutARun.count(op.dispid) &&
+            std::find(dispids.begin(), dispids.end(), op.dispid) == dispids.end())
+            dispids.push_back(op.dispid);
+    std::vector<std::string> done;
+    if (!PressedTwice(draw, hostile, done))
+        return {};
+    const DISPID lacked = draw.Pick(dispids);
+    Json& host = model.Root()["host"];
+    if (!host.is_object())
+        host = Json::object();
+    if (!host["lacks"].is_array())
+        host["lacks"] = Json::array();
+    host["lacks"].push_back(lacked);
+    hostile.hostFaults = true;
+    done.push_back("the host lacks the member " + std::to_string(lacked));
+    return done;
+}
+
+// The shapes of a draw of their own, so that the seeds keep the shapes the changes above give them.
+const std::vector<std::pair<const char*, Change>>& LaterChanges() {
+    static const std::vector<std::pair<const char*, Change>> kChanges = {
+        {"wrong references", WrongReferences},
+        {"tree fill fault", TreeFillFault},
+        {"missing member", MissingMember},
+    };
+    return kChanges;
+}
+
 // The simulated host's loader is used by one thread at a time.
 std::mutex loaderMutex;
 
@@ -1363,6 +1546,24 @@ HostileModel DrawHostileModel(std::uint64_t seed, const fs::path& sourceTree) {
         if (!done.empty() && LoadProblem(model.Root().dump()).empty()) {
             hostile.changes.insert(hostile.changes.end(), done.begin(), done.end());
             --wanted;
+        } else {
+            model.Root() = before;
+            hostile = kept;
+        }
+        model.Index();
+    }
+    // The later shapes, each of a seed in a few: a wrong kind behind references, or Publish pressed
+    // twice after a host call failed while the dialog came up, or with a member the host lacks.
+    Draw later(seed ^ 0x9E3779B97F4A7C15ull);
+    const std::size_t laterShape = later.Below(100) < 25   ? 0
+                                   : later.Below(100) < 10 ? 1 + later.Below(2)
+                                                           : kNone;
+    if (laterShape != kNone) {
+        const Json before = model.Root();
+        const HostileModel kept = hostile;
+        const std::vector<std::string> done = LaterChanges()[laterShape].second(model, later, hostile);
+        if (!done.empty() && LoadProblem(model.Root().dump()).empty()) {
+            hostile.changes.insert(hostile.changes.end(), done.begin(), done.end());
         } else {
             model.Root() = before;
             hostile = kept;
@@ -1845,7 +2046,11 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
     }
     const std::map<std::string, FileIdentity> earlierFiles = Identities(site);
 
-    const auto environment = environmentOf("settings.json");
+    auto environment = environmentOf("settings.json");
+    // What the add-in asked of the host, where the seed must know which references the run read.
+    const fs::path callLog = folder / "calls.txt";
+    if (!model.wrongReferences.empty() || model.hostFaults)
+        environment.emplace_back("VHY_HOST_CALL_LOG", callLog.string());
     const auto words = wordsOf(modelFile, site, model.twice);
     outcome.command += commandOf(environment, words);
     const Spawned run = Spawn(hostsim, words, environment, folder / "stdout.txt", folder / "stderr.txt",
@@ -1863,7 +2068,8 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
     const std::map<std::string, std::string> after = Inventory(folder, {site, once});
     for (const auto& [path, state] : after) {
         if ((path.starts_with("settings") && path.ends_with(".json")) ||
-            ((path.starts_with("stdout") || path.starts_with("stderr")) && path.ends_with(".txt")))
+            ((path.starts_with("stdout") || path.starts_with("stderr")) && path.ends_with(".txt")) ||
+            path == callLog.filename().string())
             continue;
         const auto was = before.find(path);
         if (was == before.end())
@@ -1892,7 +2098,9 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
     } else if (run.status > 0 && LastLine(errorLines).rfind("hostsim: ", 0) != 0) {
         faults.push_back("exits " + std::to_string(run.status) + " without a line that says why");
     }
-    const bool mayStop = !model.plantedFolders.empty() || model.readOnlyFolders;
+    // A host that fails on purpose may leave a run nothing to publish, as long as every run in the
+    // dialog says so alike.
+    const bool mayStop = !model.plantedFolders.empty() || model.readOnlyFolders || model.hostFaults;
     if (run.status == 1 && !mayStop && !refused)
         faults.push_back(
             "stops before its end (exit 1), though the seed keeps no file of the site from being "
@@ -1901,10 +2109,10 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
     for (const std::string& line : errorLines) {
         if (line.find("sharing violation") != std::string::npos && !mayStop)
             faults.push_back("a file of the site could not be written: " + line);
-        // The host fails no call on purpose and lacks nothing: a failure told as the host's is a shape
-        // of the model the run took for one.
-        if (line.starts_with("veskelhyplexivo: ") ||
-            line.find("running an old version of") != std::string::npos)
+        // Where the host fails no call on purpose and lacks nothing, a failure told as the host's is a
+        // shape of the model the run took for one.
+        if (!model.hostFaults && (line.starts_with("veskelhyplexivo: ") ||
+                                  line.find("running an old version of") != std::string::npos))
             faults.push_back("tells a host failure where the host fails nothing: " + line.substr(0, 160));
     }
     if (model.twice && cameToAnEnd && run.status != single.status)
@@ -1960,9 +2168,13 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
         if (whole) {
             const ModelPages pages = PagesOfModel(model.text, pictures);
             const PageMatch match = MatchPages(pages, site, stale);
-            for (const ExpectedPage* page : match.missing)
+            // A run that tells a host failure may go without what the failure touched.
+            const bool toldHostFaults = model.hostFaults && run.status == 3;
+            for (const ExpectedPage* page :
+                 toldHostFaults ? std::vector<const ExpectedPage*>() : match.missing)
                 faults.push_back("no page shows " + Described(*page) + ", which the model lists");
-            for (const ExpectedPage* page : match.missingRecords)
+            for (const ExpectedPage* page :
+                 toldHostFaults ? std::vector<const ExpectedPage*>() : match.missingRecords)
                 faults.push_back("no contents record names " + Described(*page));
             // What the run must name: an element in a list for other kinds, that it reads; an element
             // a diagram links, whose page it does not write.
@@ -1974,18 +2186,35 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
                 else if (told.find(TellTale(name, charset)) == std::string::npos)
                     faults.push_back(what + ", and the run does not name it");
             };
+            // What the add-in asked of the host, where the seed logs it: (the element's id, the
+            // operation).
+            std::set<std::pair<std::string, std::string>> asked;
+            for (const std::string& line : SplitLines(ReadFile(callLog)))
+                if (const std::size_t tab = line.find('\t'); tab != std::string::npos)
+                    asked.emplace(line.substr(0, tab), line.substr(tab + 1));
+            // A run that went without what a host failure touched need not have read the lists there.
             for (const HostileModel::Misplaced& misplaced : model.misplaced)
-                if (pages.readLists.count({misplaced.ownerId, misplaced.key}))
+                if (pages.readLists.count({misplaced.ownerId, misplaced.key}) &&
+                    (!toldHostFaults || asked.count({misplaced.ownerId, misplaced.key})))
                     mustTell(misplaced.name, "the " + misplaced.type + " " + Shown(misplaced.name) +
                                                  " stands among the " + misplaced.key + " of " +
                                                  misplaced.ownerId);
-            for (const LinkedElement& linked : pages.linkedUnlisted)
+            // An element of another kind where one element refers to another, when the run read that
+            // reference.
+            for (const HostileModel::Misplaced& wrong : model.wrongReferences)
+                if (asked.count({wrong.ownerId, wrong.key.substr(wrong.key.rfind(':') + 1)}))
+                    mustTell(wrong.name, "the " + wrong.type + " " + Shown(wrong.name) + " stands as " +
+                                             wrong.key + " of " + wrong.ownerId);
+            // A diagram that links an element no list leads to is told where the run wrote it: a run
+            // that told a host failure may not have.
+            for (const LinkedElement& linked :
+                 toldHostFaults ? std::vector<LinkedElement>() : pages.linkedUnlisted)
                 mustTell(linked.name, "the diagram " + Shown(linked.diagram) + " links the " + linked.type +
                                           " " + Shown(linked.name) + " (" + linked.id +
                                           "), whose page no list of the model leads to");
             // A diagram's page shows its picture, which this run wrote; or the run names the picture.
             for (const MatchedPage& matched : match.matched) {
-                if (!matched.expected->withPicture)
+                if (!matched.expected->withPicture || toldHostFaults)
                     continue;
                 const std::string picture = PictureOf(ReadFile(site / matched.path));
                 const fs::path file =
@@ -2010,7 +2239,7 @@ HostileOutcome PublishHostileModel(const HostileModel& model, const HostilePlace
             std::set<std::string> paged;
             for (const MatchedPage& matched : match.matched)
                 paged.insert(matched.expected->id);
-            if (model.settings.detail != "basic")
+            if (model.settings.detail != "basic" && !toldHostFaults)
                 for (const auto& [owner, document] : model.documents)
                     if (paged.count(owner) && !copies.count(document))
                         faults.push_back("documents: no copy holds " + Shown(document));

@@ -7,13 +7,15 @@
 // percent-encoded names, '/', '\', "..", "::", "(" and ")", "View documentation", empty names and
 // ids), elements of the wrong kind in collections (a message end among an interaction's instances,
 // a diagram among a package's sub-packages, an instance moved into a view's points), deep and
-// self-listing packages, notes that link any diagram, documents that differ only in case or whose
+// self-listing packages, elements of another kind where an element refers to one (a dependency's
+// supplier, a view's element), notes that link any diagram, documents that differ only in case or whose
 // names are each other's pending names, symbolic links and folders planted where the site writes
 // its pages, pictures, contents files and folders, the user's own files beside the root page, a
 // single-byte locale (ISO-8859-15, CP1255, CP1258, KOI8-R) with names in its own letters, a
 // republish over an earlier site (read-only, or with elements the model no longer lists) and a
-// second Publish in one dialog. The model always loads in the simulated host: a change the loader
-// would refuse is not made.
+// second Publish in one dialog, also after a host call that failed while the dialog came up or with
+// a member the host lacks. The model always loads in the simulated host: a change the loader would
+// refuse is not made.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +67,16 @@ struct HostileModel {
         std::string id;      // the element's id in the file, where it has one
     };
     std::vector<Misplaced> misplaced;
+    // Elements of another kind than a reference takes, put where one element refers to another (a
+    // dependency's supplier, a view's element, an attribute's export control): where the run reads
+    // the reference (the host's log of what the add-in asked shows it), it names the element. The
+    // key is the operation that gives the reference.
+    std::vector<Misplaced> wrongReferences;
+    // The host fails on purpose: an operation of an element fails the first time it is asked (while
+    // the main dialog comes up and fills its package tree), or the host lacks a member. The runs
+    // may then tell host failures and go without what those touch, as long as they say so; a run
+    // that exits 0 has written everything.
+    bool hostFaults = false;
     // A republish: the site is published first from this model (empty: no earlier run), then from
     // the model itself; with read-only files, and folders, left by the earlier run.
     std::string earlierText;

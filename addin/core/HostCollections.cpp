@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -34,9 +35,9 @@ bool TakesHyphen(const CString& word) {
     return word == "sub" || word == "add";
 }
 
-// The words a list goes by, from the operation that gives it: "GetContainedMessages" lists the
-// "contained messages", "GetSubPackages" the "sub-packages", "GetAllStates" and "GetRelationsOf"
-// the "states" and "relations".
+// The words a list or a reference goes by, from the operation that gives it: "GetContainedMessages"
+// lists the "contained messages", "GetSubPackages" the "sub-packages", "GetAllStates" and
+// "GetRelationsOf" the "states" and "relations"; "GetDataClass" gives the "data class".
 CString ListWords(std::string_view list) {
     std::string_view operation = list.substr(list.rfind(':') + 1);
     for (const std::string_view word : {"Get", "All"}) {
@@ -163,27 +164,53 @@ Description Describe(LPDISPATCH element) {
     return description;
 }
 
+// Whether the host lacks the member that the question (a type name, a type test) asks: the model,
+// which answers both, does not answer it either.
+template <class Question>
+bool HostLacks(Question question) {
+    const LPDISPATCH model = RunningModel();
+    return model != nullptr && !Answers([&] { question(model); });
+}
+
 // Whether the element's type name is one of the kinds, or, for a kind written "Name+", IsClass
 // says it is one. An element that answers neither question (a point, a property setting, a view
-// asked IsClass) is of none of them.
+// asked IsClass) is of none of them. Where the host lacks the type name (an older host), IsClass
+// tells the kinds as far as it can (a sub-kind passes for its kind); where it lacks both, no kind
+// can be told from another, and the element is taken as it comes.
 bool IsOfKindsNamed(LPDISPATCH element, std::string_view kinds) {
     ModelElementProxy proxy;
     proxy.AttachDispatch(element, FALSE);
+    // Whether IsClass says the element is one of the kinds (of every kind, or of those written
+    // "Name+"), into holds; false where the element does not answer it.
     bool holds = false;
-    Answers([&] {
-        const CString typeName = proxy.GetTypeName();
-        bool withSubKinds = false;
-        ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
-            holds = holds || std::string_view(typeName) == kind;
-            withSubKinds = withSubKinds || subKinds;
-        });
-        if (!holds && withSubKinds) {
+    const auto isClass = [&](bool everyKind) {
+        return Answers([&] {
             ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
-                holds = holds || (subKinds && proxy.IsClass(CString(kind.data(), static_cast<int>(kind.size()))));
+                if (!holds && (everyKind || subKinds))
+                    holds = proxy.IsClass(CString(kind.data(), static_cast<int>(kind.size())));
             });
-        }
+        });
+    };
+    const auto hostLacksIsClass = [] {
+        return HostLacks([](LPDISPATCH model) { ModelElementProxy(model, FALSE).IsClass("Model"); });
+    };
+    CString typeName;
+    if (!Answers([&] { typeName = proxy.GetTypeName(); }))
+        return isClass(true) ? holds : hostLacksIsClass();
+    bool withSubKinds = false;
+    ForEachKind(kinds, [&](std::string_view kind, bool subKinds) {
+        holds = holds || std::string_view(typeName) == kind;
+        withSubKinds = withSubKinds || subKinds;
     });
-    return holds;
+    if (holds || !withSubKinds)
+        return holds;
+    return isClass(false) ? holds : hostLacksIsClass();
+}
+
+// Whether the element is of the Kinds of a row of the table: it answers the row's operation, or its
+// type is one of the row's type names.
+bool IsOfKinds(LPDISPATCH element, std::string_view kinds, const HostOperation* probe) {
+    return probe ? AnswersOperation(element, *probe) : IsOfKindsNamed(element, kinds);
 }
 
 // Whether a kind's name is said with "an": it begins with a vowel sound.
@@ -193,6 +220,33 @@ bool TakesAn(const CString& kind) {
     const char first = kind[0];
     return first == 'A' || first == 'E' || first == 'I' || first == 'O' ||
            (first == 'U' && kind.GetLength() > 1 && kind[1] == 'n');
+}
+
+// The texts that tell an element as far as it answers its name and kind: by both (its kind said with
+// "a", or with "an"), by its kind alone (the same two), or by neither.
+struct DescribingTexts {
+    UINT named;
+    UINT namedAn;
+    UINT kindOnly;
+    UINT kindOnlyAn;
+    UINT neither;
+};
+
+// The text that fits the element, filled with its name and kind as far as it answers them, then
+// with the further texts.
+template <class... More>
+CString DescribedText(const Description& element, const DescribingTexts& texts, const More&... more) {
+    CString text;
+    if (element.named)
+        text.Format(LoadResString(TakesAn(element.kind) ? texts.namedAn : texts.named),
+                    static_cast<LPCTSTR>(element.name), static_cast<LPCTSTR>(element.kind),
+                    static_cast<LPCTSTR>(more)...);
+    else if (element.kindKnown)
+        text.Format(LoadResString(TakesAn(element.kind) ? texts.kindOnlyAn : texts.kindOnly),
+                    static_cast<LPCTSTR>(element.kind), static_cast<LPCTSTR>(more)...);
+    else
+        text.Format(LoadResString(texts.neither), static_cast<LPCTSTR>(more)...);
+    return text;
 }
 
 } // namespace
@@ -246,7 +300,91 @@ LPDISPATCH HostList::At(short index) const {
 }
 
 bool IsOfKinds(LPDISPATCH element, const HostListKinds& kinds) {
-    return kinds.probe ? AnswersOperation(element, *kinds.probe) : IsOfKindsNamed(element, kinds.kinds);
+    return IsOfKinds(element, kinds.kinds, kinds.probe);
+}
+
+namespace {
+
+// The row of a reference for the object asked: the one that names its type among its owners, else
+// the one for all owners; null when none is (the answer is then taken as it comes). Where the host
+// lacks the type name, the type test tells the owner's kind.
+const HostReference* RowFor(LPDISPATCH asked, std::span<const HostReference> rows) {
+    if (rows.size() == 1 && rows.front().owners.empty())
+        return &rows.front();
+    ModelElementProxy proxy;
+    proxy.AttachDispatch(asked, FALSE);
+    CString typeName;
+    const bool typed = Answers([&] { typeName = proxy.GetTypeName(); });
+    const HostReference* forAll = nullptr;
+    for (const HostReference& row : rows) {
+        if (row.owners.empty())
+            forAll = &row;
+        bool named = false;
+        ForEachKind(row.owners, [&](std::string_view owner, bool) {
+            const CString kind(owner.data(), static_cast<int>(owner.size()));
+            if (named)
+                return;
+            if (typed)
+                named = typeName == kind;
+            else
+                Answers([&] { named = proxy.IsClass(kind); });
+        });
+        if (named)
+            return &row;
+    }
+    return forAll;
+}
+
+// Tells the run, the first time it meets it there, that the element the asked object refers to by
+// the row's operation is of another kind: the element, the reference's words and the element that
+// refers to it ("uses", a LogicalPackageDependency), each as far as it answers its name and kind.
+void TellWrongReference(LPDISPATCH asked, const HostReference& row, LPDISPATCH answer) {
+    RunContext* run = GetMainDialog();
+    if (run == nullptr)
+        return;
+    run->PassOverWrongKind({asked, row.name.data(), answer}, [&] {
+        Description owner = Describe(asked);
+        if (owner.named)
+            Answers([&] { owner.name = OwnerName(asked); });
+        const CString referring = DescribedText(
+            owner, {IDS_NAMED_OF_KIND, IDS_NAMED_OF_KIND_AN, IDS_OF_KIND, IDS_OF_KIND_AN, IDS_AN_ELEMENT});
+        return DescribedText(Describe(answer),
+                             {IDS_WRONG_KIND_REFERENCE, IDS_WRONG_KIND_REFERENCE_AN,
+                              IDS_WRONG_KIND_REFERENCE_NO_NAME, IDS_WRONG_KIND_REFERENCE_NO_NAME_AN,
+                              IDS_OTHER_KIND_REFERENCE},
+                             ListWords(row.name), referring);
+    });
+}
+
+// The check of every object a proxy's operation with HOST_REF rows gives (hostcall::ReferenceCheck).
+LPDISPATCH CheckReferenceKind(LPDISPATCH asked, std::span<const HostReference> rows, LPDISPATCH answer) {
+    HostRef held(answer);
+    const HostReference* row = RowFor(asked, rows);
+    if (row == nullptr || IsOfKinds(answer, row->kinds, row->probe))
+        return held.Detach();
+    TellWrongReference(asked, *row, answer);
+    return nullptr;
+}
+
+} // namespace
+
+void CheckReferencesOfKinds() {
+    hostcall::SetReferenceCheck(&CheckReferenceKind);
+}
+
+LPDISPATCH NextNamedHeld(const HostList& list, short after, const CString& name) {
+    const short count = list.Count();
+    for (int index = after + 1; index <= count; ++index) {
+        HostRef element(list.At(static_cast<short>(index)));
+        CString elementName;
+        const bool named = element && Answers([&] {
+                               elementName =
+                                   Ask<ModelElementProxy>(element.get(), &ModelElementProxy::GetName);
+                           });
+        if (named && elementName == name && list.Holds(element.get()))
+            return element.Detach();
+    }
+    return nullptr;
 }
 
 LPDISPATCH EnclosingState(LPDISPATCH vertex) {
@@ -279,18 +417,10 @@ void HostList::TellWrongKind(LPDISPATCH listed) const {
         else
             list.Format(LoadResString(IDS_LIST_OF_NO_NAME), static_cast<LPCTSTR>(ListWords(m_kinds->list)));
         // The element by its name and kind, as far as it answers them.
-        const Description element = Describe(listed);
-        CString text;
-        if (element.named)
-            text.Format(LoadResString(TakesAn(element.kind) ? IDS_WRONG_KIND_LEFT_OUT_AN : IDS_WRONG_KIND_LEFT_OUT),
-                        static_cast<LPCTSTR>(element.name), static_cast<LPCTSTR>(element.kind),
-                        static_cast<LPCTSTR>(list));
-        else if (element.kindKnown)
-            text.Format(LoadResString(TakesAn(element.kind) ? IDS_WRONG_KIND_NO_NAME_LEFT_OUT_AN
-                                                            : IDS_WRONG_KIND_NO_NAME_LEFT_OUT),
-                        static_cast<LPCTSTR>(element.kind), static_cast<LPCTSTR>(list));
-        else
-            text.Format(LoadResString(IDS_OTHER_KIND_LEFT_OUT), static_cast<LPCTSTR>(list));
-        return text;
+        return DescribedText(Describe(listed),
+                             {IDS_WRONG_KIND_LEFT_OUT, IDS_WRONG_KIND_LEFT_OUT_AN,
+                              IDS_WRONG_KIND_NO_NAME_LEFT_OUT, IDS_WRONG_KIND_NO_NAME_LEFT_OUT_AN,
+                              IDS_OTHER_KIND_LEFT_OUT},
+                             list);
     });
 }

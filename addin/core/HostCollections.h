@@ -1,10 +1,11 @@
-// Reading the host's collections. A list is read through the operation of its owner that gives it
-// (ReadList) and walked by the one walk here (ForEachElement), which hands its caller only the
-// elements of the kinds the operations table says the list holds: the HOST_LIST row beside the
-// operation in hostmodel/HostOperations.def. An element of another kind is told to the run, the
+// Reading the host's collections and references. A list is read through the operation of its owner
+// that gives it (ReadList) and walked by the one walk here (ForEachElement), which hands its caller
+// only the elements of the kinds the operations table says the list holds: the HOST_LIST row beside
+// the operation in hostmodel/HostOperations.def. An element of another kind is told to the run, the
 // first time the run meets it in that list, by its name and kind (as far as it answers them), the
 // list and the list's owner; it counts as an error of the run and is passed over, and the walk
-// goes on.
+// goes on. An object that one element refers to is checked the same way against the HOST_REF rows
+// of the operation that gives it (CheckReferencesOfKinds).
 #pragma once
 
 #include "core/HostObjects.h"
@@ -30,14 +31,11 @@ namespace hostlists {
 // kept operation of the table that takes no argument will do: the writers ask it of each element
 // anyway, so asking it first costs no call of its own.
 consteval const HostOperation* ProbeOf(std::string_view kinds) {
-    const std::size_t colons = kinds.find("::");
-    if (colons == std::string_view::npos)
+    const std::size_t at = hostops::ProbeIndexOfKinds(kinds);
+    if (at == std::size(hostops::kTable))
         return nullptr;
-    const std::size_t at = HostOperationIndex(kinds.substr(0, colons), kinds.substr(colons + 2));
-    if (at == std::size(hostops::kTable) || hostops::kTable[at].args != HostArgKind::kNONE ||
-        hostops::kTable[at].result == HostResultKind::kVOID ||
-        !hostcall::IsKeptOperation(hostops::kTable[at].operation))
-        throw "a list's Kinds names no kept operation without arguments";
+    if (!hostcall::IsKeptOperation(hostops::kTable[at].operation))
+        throw "a list's Kinds names no kept operation";
     return &hostops::kTable[at];
 }
 
@@ -156,8 +154,20 @@ inline int CountHeld(const HostList& list) {
     return count;
 }
 
+// The first element after the index with the name that the list holds (its elements of other kinds
+// of that name told); null for none. Elements that answer no name are passed over. A counted
+// reference.
+LPDISPATCH NextNamedHeld(const HostList& list, short after, const CString& name);
+
 // Whether the element is of the kinds of a list (HostList::Holds), told to no one.
 bool IsOfKinds(LPDISPATCH element, const HostListKinds& kinds);
+
+// From here on, every object that an operation with HOST_REF rows gives is read as a list's element
+// is: one of another kind than its row allows is told to the run, the first time the run meets it
+// there, by its name and kind, the reference's words and the element that refers to it (by its name
+// and kind); it counts as an error of the run, and the proxy gives null in its place, so that the
+// writers go on without it.
+void CheckReferencesOfKinds();
 
 // The state that encloses a vertex of a state machine (a counted reference), or null for none. An
 // enclosing element of another kind than a state machine's states (an analysis state) is none: the
@@ -165,7 +175,9 @@ bool IsOfKinds(LPDISPATCH element, const HostListKinds& kinds);
 LPDISPATCH EnclosingState(LPDISPATCH vertex);
 
 // The first element of the list that the operation gives on the owner with the name (the list's
-// FindFirst), when the list holds it; else null. A counted reference.
+// FindFirst), when the list holds it; an element of another kind of that name is told (as a walk
+// tells it) and passed over to the next of the name. Null when the list holds none. A counted
+// reference.
 template <auto Operation>
 LPDISPATCH FindNamed(LPDISPATCH owner, const CString& name) {
     const HostList list = ReadList<Operation>(owner);
@@ -174,8 +186,12 @@ LPDISPATCH FindNamed(LPDISPATCH owner, const CString& name) {
     typename hostlists::Row<Operation>::Collection items;
     items.AttachDispatch(list.get(), FALSE);
     const short index = items.FindFirst(name);
-    HostRef found(index > 0 ? items.GetAt(index) : nullptr);
-    return found && list.Holds(found.get()) ? found.Detach() : nullptr;
+    if (index <= 0)
+        return nullptr;
+    HostRef found(items.GetAt(index));
+    if (found && list.Holds(found.get()))
+        return found.Detach();
+    return NextNamedHeld(list, index, name);
 }
 
 // Calls each(text) for every text of a string collection, index 1 to its count, in collection order.

@@ -11,7 +11,9 @@
 #include "resources/ResourceIds.h"
 #include "win/files.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -64,14 +66,35 @@ BOOL CMainDialog::OnInitDialog() {
         SetIcon(icon, ICON_BIG);
     }
     m_packageTree.SetStateImageList();
-    // A host error in any of these is reported as it is; the dialog opens with what could be read.
-    ReportExceptions([this] { SetHelpFile(AddInHelpFile()); });
-    ReportExceptions([this] { LoadSettings(); });
+    // A host error in any of these is reported as it is, and told again by each run; the dialog
+    // opens with what could be read.
+    ReportComingUp([this] { SetHelpFile(AddInHelpFile()); });
+    ReportComingUp([this] { LoadSettings(); });
     FillPackageTree();
+    m_comingUp = FALSE;
     m_elapsedText.Format(LoadResString(IDS_ELAPSED_TIME), 0, 0, 0);
     UpdateData(FALSE);
     OnRootFileNameUpdate();
     return TRUE;
+}
+
+template <class Work>
+BOOL CMainDialog::ReportComingUp(Work&& work) {
+    try {
+        work();
+        return TRUE;
+    } catch (CException* error) {
+        KeepComingUpError(error);
+        error->ReportError();
+        error->Delete();
+        return FALSE;
+    }
+}
+
+void CMainDialog::KeepComingUpError(CException* error) {
+    const CString message = ErrorMessage(error);
+    m_comingUpErrors.push_back(
+        {m_comingUpAt == TVI_ROOT ? nullptr : m_comingUpAt, message, IsMemberMissing(message)});
 }
 
 void CMainDialog::DoDataExchange(CDataExchange* pDX) {
@@ -159,22 +182,23 @@ void CMainDialog::FillPackageTree() {
     };
     m_packagesInTree.clear();
     m_packagesListedAgain.clear();
-    m_wrongKindsInTree.clear();
-    m_fillingTree = TRUE;
+    m_comingUpAt = nullptr;
     for (const auto& root : kRoots) {
         HostRef package;
-        if (ReportExceptions([&] { package.Reset((model->*root.root)()); }))
+        if (ReportComingUp([&] { package.Reset((model->*root.root)()); }))
             (this->*root.add)(TVI_ROOT, package.get());
     }
-    m_fillingTree = FALSE;
     // Every run starts from them (OnOK).
     m_namesOfTree = HandOverNames();
 }
 
 void CMainDialog::PassOverWrongKind(const Listing& listing, const std::function<CString()>& text) {
-    // What the tree leaves out is told in every run, as the run's own (once, as any listing is).
-    if (m_fillingTree) {
-        m_wrongKindsInTree.emplace_back(listing, text());
+    // What the dialog leaves out while it comes up is told in every run, as the run's own (once, as
+    // any listing is).
+    if (m_comingUp) {
+        if (std::none_of(m_wrongKindsComingUp.begin(), m_wrongKindsComingUp.end(),
+                         [&](const auto& kept) { return kept.first == listing; }))
+            m_wrongKindsComingUp.emplace_back(listing, text());
         return;
     }
     RunContext::PassOverWrongKind(listing, text);
@@ -196,12 +220,19 @@ void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const Pac
     if (!package) {
         return;
     }
+    // What is read of a package touches its parent's item until the package has its own; the next
+    // package is read at its own parent's again.
+    struct Touching {
+        HTREEITEM& at;
+        HTREEITEM was;
+        ~Touching() { at = was; }
+    } touching{m_comingUpAt, std::exchange(m_comingUpAt, parent)};
     // Each host error is reported once and costs only what it touches: a package without a name is
     // left out with its sub-packages, one whose loaded state cannot be read or whose publisher cannot
     // be made shows as not loaded, and a package whose sub-packages cannot be read keeps those read
     // before the error.
     CString name;
-    if (!ReportExceptions([&] { name = Ask<ModelElementProxy>(package, &ModelElementProxy::GetName); }))
+    if (!ReportComingUp([&] { name = Ask<ModelElementProxy>(package, &ModelElementProxy::GetName); }))
         return;
     // A package listed below itself, or in two places, stands in the tree where it was met first:
     // a second item would publish its pages and records again.
@@ -221,14 +252,19 @@ void CMainDialog::AddPackageItem(HTREEITEM parent, LPDISPATCH package, const Pac
         std::unique_ptr<ElementPublisher> publisher;
         const int passedOver = HostErrorsPassedOver();
         m_passedOverTold = FALSE;
-        ReportExceptions([&] { publisher = MakePublisher(kind.publisher, package); });
+        ReportComingUp([&] { publisher = MakePublisher(kind.publisher, package); });
         if (HostErrorsPassedOver() != passedOver)
             publisher.reset();
         return publisher;
     };
+    const std::size_t keptBefore = m_comingUpErrors.size();
     const BOOL loaded = IsPackageLoaded(package);
     HTREEITEM item = InsertPackageItem(parent, loaded ? makePublisher().release() : nullptr, name);
-    ReportExceptions([&] {
+    // What failed before the package had its item touched the package.
+    for (std::size_t at = keptBefore; at < m_comingUpErrors.size(); ++at)
+        m_comingUpErrors[at].touched = item;
+    m_comingUpAt = item;
+    ReportComingUp([&] {
         kind.forEachSubPackage(package, [&](LPDISPATCH sub) {
             if (depth + 1 < RunContext::kMaxModelNesting)
                 AddPackageItem(item, sub, kind, depth + 1);
@@ -262,7 +298,7 @@ HTREEITEM CMainDialog::InsertPackageItem(HTREEITEM parent, ElementPublisher* pub
 
 BOOL CMainDialog::IsPackageLoaded(LPDISPATCH package) {
     BOOL loaded = FALSE;
-    ReportExceptions([&] { loaded = Ask<ControlledUnitProxy>(package, &ControlledUnitProxy::IsLoaded); });
+    ReportComingUp([&] { loaded = Ask<ControlledUnitProxy>(package, &ControlledUnitProxy::IsLoaded); });
     return loaded;
 }
 

@@ -66,17 +66,38 @@ protected:
     void AddDeploymentPackageItem(HTREEITEM parent, LPDISPATCH package);
     HTREEITEM InsertPackageItem(HTREEITEM parent, ElementPublisher* publisher, const CString& name);
     // Whether the host says the package is loaded; a host error is reported and gives FALSE.
-    static BOOL IsPackageLoaded(LPDISPATCH package);
+    BOOL IsPackageLoaded(LPDISPATCH package);
     // Publish of one publisher of the run: a host error inside it is reported, and the contents
     // blocks it left open are closed.
     void PublishGuarded(ElementPublisher& publisher);
+    // An error of the class library inside one publisher: an older host's missing member brings up the
+    // old-host warning once per run (and nothing after that in the run), any other error its standard
+    // box.
+    void ReportPublishError(CException* error);
+    // The warning that the host lacks a member the add-in asks, the first time in the run.
+    void WarnOfOldHost();
+    // An error's message, and whether it tells of a member the host does not have.
+    static CString ErrorMessage(CException* error);
+    static bool IsMemberMissing(const CString& message);
     // The first host error passed over in a publisher is told as one that cuts it short; those
     // after it are only counted.
     void TellPassedOverError(CException* error) override;
     void TellModelError(const CString& text) override;
-    // While the package tree is filled, an element of a wrong kind among sub-packages is kept, to be
-    // told in every run.
+    // While the dialog comes up, an element of a wrong kind (among the add-ins or sub-packages, or
+    // where an element refers to it) is kept, to be told in every run.
     void PassOverWrongKind(const Listing& listing, const std::function<CString()>& text) override;
+
+    // ---- What the dialog met while it came up (MainDialog.cpp) ----
+    // Runs work while the dialog comes up: a host error is reported as the class library reports it,
+    // and kept (KeepComingUpError). FALSE when one was raised.
+    template <class Work>
+    BOOL ReportComingUp(Work&& work);
+    // Keeps a host error met while the dialog came up, with the tree item of what it touched, to be
+    // told again by every run that publishes that.
+    void KeepComingUpError(CException* error);
+    // Tells the host errors met while the dialog came up that touched what this run publishes: a
+    // missing member by the old-host warning, any other error by its text (PublishRun.cpp).
+    void TellComingUpErrors();
 
     void OnView();
     void OnDiagramOptions();
@@ -145,9 +166,19 @@ private:
     CString m_packagesTooDeep; // the name of a package whose sub-packages are left out, or empty
     std::unordered_set<LPDISPATCH> m_packagesInTree; // each package stands once in the tree
     std::vector<CString> m_packagesListedAgain;      // what the run tells of those left out again
-    // Elements of other kinds listed among sub-packages, left out of the tree: what each run tells.
-    std::vector<std::pair<Listing, CString>> m_wrongKindsInTree;
-    BOOL m_fillingTree = FALSE;
+    // Elements of wrong kinds met while the dialog came up (among the add-ins and sub-packages, or
+    // where an element refers to them): what each run tells.
+    std::vector<std::pair<Listing, CString>> m_wrongKindsComingUp;
+    // A host error met while the dialog came up: the tree item of what it touched (null for the tree
+    // as a whole and the dialog's settings), its message, and whether it was a missing member.
+    struct ComingUpError {
+        HTREEITEM touched;
+        CString message;
+        bool memberMissing;
+    };
+    std::vector<ComingUpError> m_comingUpErrors;
+    HTREEITEM m_comingUpAt = nullptr; // the item that what the dialog reads now touches
+    BOOL m_comingUp = TRUE;           // from construction to the end of OnInitDialog
     // The names the tree's publishers took for their folders and pages: every run starts from them.
     RunNames m_namesOfTree;
 };

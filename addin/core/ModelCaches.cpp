@@ -33,10 +33,14 @@ unsigned long CurrentRun() {
 }
 
 using ToolList = std::vector<CString>;
+// The tool lists are each run's own, as the component map is: a run that could not read them (an
+// older host without the add-ins' tool names) tells so, and the run after it reads them again and
+// tells so again, rather than going on with what the first one kept.
 struct ToolNameLists {
     ToolList common;
     std::unordered_map<CString, ToolList> languages; // by language add-in name
-    bool built = false; // also when no add-in has tools
+    bool built = false;    // also when no add-in has tools
+    unsigned long run = 0; // the run they were read in (RunContext::RunNumber)
 };
 ToolNameLists g_toolLists;
 
@@ -124,9 +128,12 @@ const CPtrList* GetAssignedComponents(const CString& classUniqueName) {
 }
 
 void BuildToolNameListsOf(LPDISPATCH application) {
-    if (g_toolLists.built || application == nullptr)
+    if ((g_toolLists.built && g_toolLists.run == CurrentRun()) || application == nullptr)
         return;
+    // Read once in a run: a host error on the way is told once, and the run goes on with what was read.
+    FreeToolLists();
     g_toolLists.built = true;
+    g_toolLists.run = CurrentRun();
     const HostRef manager(Ask<ApplicationProxy>(application, &ApplicationProxy::GetAddInManager));
     ForEachElement(ReadList<&AddInManagerProxy::GetAddIns>(manager.get()), [](LPDISPATCH addIn) {
         AddInProxy proxy;

@@ -1,8 +1,8 @@
 // Answers that are expensive to get from the host one element at a time: the components each class
-// is assigned to, kept for one publish run (its keys are the run's unique names), and the tool names
-// of the host's add-ins, kept for the life of one main dialog. Both caches are filled on the first
-// question and emptied by ClearModelCaches when the main dialog closes; the map is built anew by
-// the first question of a later run. Names are compared exactly.
+// is assigned to and the tool names of the host's add-ins, each kept for one publish run (the map's
+// keys are the run's unique names, and a run tells what it could not read of them). Both caches are
+// filled on the first question of a run and emptied by ClearModelCaches when the main dialog closes.
+// Names are compared exactly.
 #pragma once
 
 #include "afx/afx.h"
@@ -27,7 +27,7 @@ CString FilterCommonTool(const CString& tool);
 CString FilterLanguageTool(const CString& addInName, const CString& tool);
 // The name through the add-ins' name map, which maps every add-in's name to itself: the name unchanged.
 CString MapToolName(const CString& name);
-// Fills the tool-name lists from the running host's add-ins while all of them are empty.
+// Fills the tool-name lists from the running host's add-ins unless the current run has read them.
 void BuildToolNameLists();
 // The same from the add-ins of the given application.
 void BuildToolNameListsOf(LPDISPATCH application);

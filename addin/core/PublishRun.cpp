@@ -26,9 +26,6 @@ namespace {
 constexpr char kMemberNotFound[] = "Member not found.";
 constexpr UINT kMaxErrorMessage = 256;
 
-// Shown once per load of the add-in.
-BOOL g_oldHostWarningShown = FALSE;
-
 BOOL EndsWithNoCase(const CString& text, LPCTSTR ending) {
     const CString tail(ending);
     return text.GetLength() >= tail.GetLength() && text.Right(tail.GetLength()).CompareNoCase(tail) == 0;
@@ -52,21 +49,6 @@ LPCTSTR ReasonNotCreated(int error) {
 
 ElementPublisher* PublisherOf(const CTreeCtrl& tree, HTREEITEM item) {
     return reinterpret_cast<ElementPublisher*>(tree.GetItemData(item));
-}
-
-// An error of the class library inside one publisher: an older host's missing member brings up the
-// old-host warning once per load (and nothing after that), any other error its standard box.
-void ReportPublishError(HWND owner, CException* error) {
-    char message[kMaxErrorMessage] = "";
-    error->GetErrorMessage(message, kMaxErrorMessage);
-    if (CString(message).Find(kMemberNotFound) < 0) {
-        error->ReportError();
-    } else if (!g_oldHostWarningShown) {
-        MessageBox(owner, LoadResString(IDS_OLD_HOST), LoadResString(IDS_PUBLISHING_HTML),
-                   MB_OK | MB_ICONWARNING);
-        g_oldHostWarningShown = TRUE;
-    }
-    error->Delete();
 }
 
 } // namespace
@@ -151,7 +133,8 @@ void CMainDialog::OnOK() {
                 PassOverTooDeep(m_packagesTooDeep, IDS_PACKAGES);
             for (const CString& text : m_packagesListedAgain)
                 PassOverModelError(text);
-            for (const auto& [listing, text] : m_wrongKindsInTree)
+            TellComingUpErrors();
+            for (const auto& [listing, text] : m_wrongKindsComingUp)
                 RunContext::PassOverWrongKind(listing, [&] { return text; });
             PublishTree(m_packageTree.GetRootItem());
             WriteFrameFiles();
@@ -331,7 +314,7 @@ void CMainDialog::PublishGuarded(ElementPublisher& publisher) {
     try {
         publisher.Publish();
     } catch (CException* e) {
-        ReportPublishError(m_hWnd, e);
+        ReportPublishError(e);
         cut = true;
     }
     // Whichever way the publisher ended, every contents block it opened is closed; one cut short
@@ -344,13 +327,68 @@ void CMainDialog::PublishGuarded(ElementPublisher& publisher) {
         CPageFile::ForgetAddedRecords();
 }
 
+CString CMainDialog::ErrorMessage(CException* error) {
+    char message[kMaxErrorMessage] = "";
+    error->GetErrorMessage(message, kMaxErrorMessage);
+    return message;
+}
+
+bool CMainDialog::IsMemberMissing(const CString& message) {
+    return message.Find(kMemberNotFound) >= 0;
+}
+
+void CMainDialog::WarnOfOldHost() {
+    if (TakeOldHostWarning())
+        MessageBox(m_hWnd, LoadResString(IDS_OLD_HOST), LoadResString(IDS_PUBLISHING_HTML),
+                   MB_OK | MB_ICONWARNING);
+}
+
+void CMainDialog::ReportPublishError(CException* error) {
+    if (IsMemberMissing(ErrorMessage(error)))
+        WarnOfOldHost();
+    else
+        error->ReportError();
+    error->Delete();
+}
+
 void CMainDialog::TellPassedOverError(CException* error) {
     if (m_passedOverTold) {
         error->Delete();
         return;
     }
     m_passedOverTold = TRUE;
-    ReportPublishError(m_hWnd, error);
+    if (m_comingUp)
+        KeepComingUpError(error);
+    ReportPublishError(error);
+}
+
+void CMainDialog::TellComingUpErrors() {
+    // The error touched a package that this run publishes when the nearest of the package and the
+    // packages above it that the user can choose is chosen; an error of no package, or of packages
+    // none of which can be chosen, touched every run.
+    const auto published = [&](HTREEITEM item) {
+        for (; item != nullptr; item = m_packageTree.GetParentItem(item)) {
+            if (PublisherOf(m_packageTree, item))
+                return m_packageTree.GetItemSelection(item) != Unselected;
+        }
+        return true;
+    };
+    for (const ComingUpError& error : m_comingUpErrors) {
+        if (!published(error.touched))
+            continue;
+        if (error.memberMissing) {
+            WarnOfOldHost();
+            continue;
+        }
+        CString text;
+        if (error.touched != nullptr)
+            text.Format(LoadResString(IDS_HOST_FAILED_AT_PACKAGE),
+                        static_cast<LPCTSTR>(m_packageTree.GetItemText(error.touched)),
+                        static_cast<LPCTSTR>(error.message));
+        else
+            text.Format(LoadResString(IDS_HOST_FAILED_COMING_UP), static_cast<LPCTSTR>(error.message));
+        TellModelError(text);
+    }
 }
 
 void CMainDialog::TellModelError(const CString& text) {

@@ -2,6 +2,7 @@
 
 #include "core/ElementPublisher.h"
 #include "core/Helpers.h"
+#include "core/HostCollections.h"
 #include "core/PageFile.h"
 #include "resources/ResourceIds.h"
 #include "win/files.h"
@@ -13,6 +14,7 @@ RunContext* g_run = nullptr;
 
 RunContext::RunContext() : m_state(std::make_unique<RunState>()) {
     g_run = this;
+    CheckReferencesOfKinds();
 }
 
 RunContext::~RunContext() {

@@ -87,6 +87,9 @@ public:
     void PassOverTooDeep(const CString& elementName, UINT kindWordId);
     // The host errors passed over so far in the run.
     int HostErrorsPassedOver() const { return m_state->hostErrorsPassedOver; }
+    // Whether the warning that the host lacks a member the add-in asks is yet to be shown in this run:
+    // true the first time in each run, so that every run that goes without a member says so.
+    bool TakeOldHostWarning() { return !std::exchange(m_state->oldHostWarned, true); }
 
     // The file documents copied into the site in this run.
     DocumentCopies& Documents() { return m_state->documents; }

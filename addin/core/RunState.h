@@ -46,6 +46,7 @@ struct RunState {
     std::unordered_set<CString> realFolders; // folders made sure of in this run
     int hostErrorsPassedOver = 0;
     bool tooDeepTold = false;
+    bool oldHostWarned = false; // the old-host warning shown
     // The element whose status the run posted last (RunContext::SetStatusForElement): its kind word
     // and name.
     UINT kindAtWork = 0;

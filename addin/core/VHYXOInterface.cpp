@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "core/HostCollections.h"
 #include "core/MainDialog.h"
+#include "core/RunContext.h"
 #include "core/RunningHost.h"
 #include "resources/ResourceIds.h"
 
@@ -90,24 +91,37 @@ BOOL VHYXOInterface::AttachHost(LPDISPATCH application) {
     m_model.AttachDispatch(m_application.GetCurrentModel(), TRUE);
     m_addInName = LoadResString(IDS_ADDIN_NAME);
 
-    const HostRef manager(m_application.GetAddInManager());
-    // Each add-in is asked its name once: the walk's question of its kind keeps the answer.
+    // Each add-in is asked its name once: the walk's question of its kind keeps the answer. The walk
+    // goes to the end, so that every element of another kind among the add-ins is met (and told by
+    // every run, as the main dialog keeps what it meets while it comes up); the first add-in of the
+    // name is the entry.
     const KeptAnswersScope keep;
-    ForEachElement(ReadList<&AddInManagerProxy::GetAddIns>(manager.get()), [&](LPDISPATCH addIn) {
-        if (Ask<AddInProxy>(addIn, &AddInProxy::GetName) != m_addInName)
-            return true;
-        addIn->AddRef();
-        m_addIn.AttachDispatch(addIn, TRUE);
-        return false;
-    });
+    const HostRef manager(m_application.GetAddInManager());
+    bool found = false;
+    try {
+        ForEachElement(ReadList<&AddInManagerProxy::GetAddIns>(manager.get()), [&](LPDISPATCH addIn) {
+            if (found || Ask<AddInProxy>(addIn, &AddInProxy::GetName) != m_addInName)
+                return;
+            found = true;
+            addIn->AddRef();
+            m_addIn.AttachDispatch(addIn, TRUE);
+        });
+    } catch (CException* error) {
+        // Without its entry the add-in cannot come up; a host error after it costs only the rest of
+        // the walk, and is told.
+        if (!found)
+            throw;
+        PassOverHostError(error);
+    }
     return TRUE;
 }
 
 void VHYXOInterface::ShowDialog(LPDISPATCH application) {
     RunningInterface running(this);
+    // The dialog is there before the host is read: what the add-in meets on the way is its.
+    CMainDialog dialog(nullptr);
     if (!AttachHost(application)) {
         return;
     }
-    CMainDialog dialog(nullptr);
     dialog.DoModal();
 }

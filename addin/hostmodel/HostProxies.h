@@ -1,13 +1,16 @@
 // The proxy classes of the host's interfaces, one class per interface and one member per row of
 // HostOperations.def. Each member makes one late-bound call: a property get through GetProperty,
 // a method through InvokeHelper with DISPATCH_METHOD and the parameter types of its arguments;
-// unless a publish run keeps the answer from an earlier call (KeptAnswers.h).
+// unless a publish run keeps the answer from an earlier call (KeptAnswers.h). An object that an
+// operation with HOST_REF rows gives is checked for its kind (SetReferenceCheck).
 #pragma once
 
 #include "afx/afx.h"
+#include "hostmodel/HostOperationTable.h"
 #include "hostmodel/KeptAnswers.h"
 
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -63,6 +66,33 @@ R Answer(COleDispatchDriver& driver, DISPID dispid, Ask ask, const Keys&... keys
     }
 }
 
+// What checks the object an operation gave against the operation's rows: it gives the object back,
+// or, for an object of another kind, releases it and gives null. Without a check every object is
+// taken as it comes.
+using ReferenceCheck = LPDISPATCH (*)(LPDISPATCH asked, std::span<const HostReference> rows,
+                                      LPDISPATCH answer);
+void SetReferenceCheck(ReferenceCheck check);
+// The answer as the check takes it; null stays null.
+LPDISPATCH CheckReference(LPDISPATCH asked, std::span<const HostReference> rows, LPDISPATCH answer);
+
+// The rows of an operation whose result is R: only an object is checked.
+template <class R>
+consteval HostReferenceRows RowsOf(std::string_view name) {
+    if constexpr (std::is_same_v<R, LPDISPATCH>)
+        return HostReferenceRowsOf(name);
+    else
+        return {};
+}
+
+// The answer of call, checked against the rows when there are any.
+template <class R, HostReferenceRows rows, class Call>
+R Checked(COleDispatchDriver& driver, Call call) {
+    if constexpr (rows.count > 0)
+        return CheckReference(driver.m_lpDispatch, rows.Rows(), call());
+    else
+        return call();
+}
+
 template <class R>
 R Get(COleDispatchDriver& driver, DISPID dispid) {
     R result{};
@@ -92,37 +122,44 @@ R Method(COleDispatchDriver& driver, DISPID dispid, ParamTypes paramTypes, Args.
 #define HOST_RESULT_VOID void
 
 // One member per call form (call kind and arguments); every call goes through hostcall::Answer,
-// which counts its failures and answers the kept operations.
-#define HOST_MEMBER_GET_NONE(Operation, Dispid, R)                                                           \
+// which counts its failures and answers the kept operations, and an object answer through
+// hostcall::Checked.
+#define HOST_CHECKED(Proxy, Operation, R, ...)                                                               \
+    hostcall::Checked<R, hostcall::RowsOf<R>(#Proxy "::" #Operation)>(*this, [&] { return __VA_ARGS__; })
+#define HOST_MEMBER_GET_NONE(Proxy, Operation, Dispid, R)                                                    \
     R Operation() {                                                                                          \
-        return hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                                   \
-            *this, Dispid, [&] { return hostcall::Get<R>(*this, Dispid); });                                 \
+        return HOST_CHECKED(Proxy, Operation, R,                                                             \
+                            hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                      \
+                                *this, Dispid, [&] { return hostcall::Get<R>(*this, Dispid); }));            \
     }
-#define HOST_MEMBER_METHOD_NONE(Operation, Dispid, R)                                                        \
+#define HOST_MEMBER_METHOD_NONE(Proxy, Operation, Dispid, R)                                                 \
     R Operation() {                                                                                          \
-        return hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                                   \
-            *this, Dispid, [&] { return hostcall::Method<R>(*this, Dispid, nullptr); });                     \
+        return HOST_CHECKED(Proxy, Operation, R,                                                             \
+                            hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                      \
+                                *this, Dispid, [&] { return hostcall::Method<R>(*this, Dispid, nullptr); }));\
     }
-#define HOST_MEMBER_METHOD_I2(Operation, Dispid, R)                                                          \
+#define HOST_MEMBER_METHOD_I2(Proxy, Operation, Dispid, R)                                                   \
     R Operation(short index) {                                                                               \
         static const BYTE params[] = VTS_I2;                                                                 \
         return hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                                   \
             *this, Dispid, [&] { return hostcall::Method<R>(*this, Dispid, params, index); },                \
             hostcall::IndexKey(index));                                                                      \
     }
-#define HOST_MEMBER_METHOD_STR(Operation, Dispid, R)                                                         \
+#define HOST_MEMBER_METHOD_STR(Proxy, Operation, Dispid, R)                                                  \
     R Operation(LPCTSTR text) {                                                                              \
         static const BYTE params[] = VTS_BSTR;                                                               \
         return hostcall::Answer<R, hostcall::IsKeptOperation(#Operation)>(                                   \
             *this, Dispid, [&] { return hostcall::Method<R>(*this, Dispid, params, text); }, text);          \
     }
-#define HOST_MEMBER_METHOD_DISP(Operation, Dispid, R)                                                        \
+#define HOST_MEMBER_METHOD_DISP(Proxy, Operation, Dispid, R)                                                 \
     R Operation(LPDISPATCH object) {                                                                         \
         static const BYTE params[] = VTS_DISPATCH;                                                           \
-        return hostcall::Answer<R, false>(*this, Dispid,                                                     \
-                                          [&] { return hostcall::Method<R>(*this, Dispid, params, object); }); \
+        return HOST_CHECKED(Proxy, Operation, R,                                                             \
+                            hostcall::Answer<R, false>(*this, Dispid, [&] {                                  \
+                                return hostcall::Method<R>(*this, Dispid, params, object);                   \
+                            }));                                                                             \
     }
-#define HOST_MEMBER_METHOD_STR3(Operation, Dispid, R)                                                        \
+#define HOST_MEMBER_METHOD_STR3(Proxy, Operation, Dispid, R)                                                 \
     R Operation(LPCTSTR text1, LPCTSTR text2, LPCTSTR text3) {                                               \
         static const BYTE params[] = VTS_BSTR VTS_BSTR VTS_BSTR;                                             \
         return hostcall::Answer<R, false>(                                                                   \
@@ -134,7 +171,7 @@ R Method(COleDispatchDriver& driver, DISPID dispid, ParamTypes paramTypes, Args.
     public:                                                                                                  \
         using COleDispatchDriver::COleDispatchDriver;
 #define HOST_OP(Proxy, Operation, Call, Dispid, Args, Result)                                                \
-    HOST_MEMBER_##Call##_##Args(Operation, Dispid, HOST_RESULT_##Result)
+    HOST_MEMBER_##Call##_##Args(Proxy, Operation, Dispid, HOST_RESULT_##Result)
 #define HOST_PROXY_END(Proxy)                                                                                \
     }                                                                                                        \
     ;

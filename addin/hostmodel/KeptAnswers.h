@@ -17,9 +17,9 @@ namespace hostcall {
 // The operations whose answers are kept: reads of the model that take no argument, a collection
 // index or a name.
 constexpr std::string_view kKeptOperations[] = {
-    "Count", "FindFirst", "GetAllCapsules", "GetAllClasses", "GetAllComponents", "GetAllProtocols",
-    "GetAssociation", "GetAssociations", "GetAt", "GetAttributes", "GetClass", "GetClassDependencies",
-    "GetClient", "GetConst", "GetDocumentation", "GetEnd1", "GetEnd2", "GetExportControl",
+    "Count", "FindFirst", "GetAddIns", "GetAllCapsules", "GetAllClasses", "GetAllComponents",
+    "GetAllProtocols", "GetAssociation", "GetAssociations", "GetAt", "GetAttributes", "GetClass",
+    "GetClassDependencies", "GetClient", "GetConst", "GetDocumentation", "GetEnd1", "GetEnd2", "GetExportControl",
     "GetExternalDocuments", "GetGeneralizations", "GetInitValue", "GetLanguage", "GetModelElement",
     "GetName", "GetNestedClasses", "GetOperations", "GetOwner", "GetParameters", "GetParentClass",
     "GetParentPackage", "GetParentState", "GetQualifiedName", "GetRealizeRelations", "GetReturnType",

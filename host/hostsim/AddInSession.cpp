@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -151,6 +154,22 @@ void ShowDialogOf(Library& library, const CLSID& clsid, simhost::Host& host) {
     }
 }
 
+// For tests that must know what the add-in read (VHY_HOST_CALL_LOG names the file): every object
+// and operation the add-in asked, one "id<TAB>operation" line each, once, in the order first asked.
+void WriteCallLog(const simhost::Host& host, const char* file) {
+    std::set<std::pair<std::string, std::string_view>> written;
+    std::string lines;
+    for (const simhost::CallRecord& call : host.Calls()) {
+        const std::string_view operation = call.op ? call.op->operation : std::string_view("?");
+        if (written.emplace(call.object->Id(), operation).second)
+            lines += call.object->Id() + "\t" + std::string(operation) + "\n";
+    }
+    if (std::FILE* out = std::fopen(file, "w")) {
+        std::fwrite(lines.data(), 1, lines.size(), out);
+        std::fclose(out);
+    }
+}
+
 } // namespace
 
 void ShowAddIn(const std::string& modelFile, PublishDriver* user, const SessionHooks& hooks) {
@@ -167,21 +186,26 @@ void ShowAddIn(const std::string& modelFile, PublishDriver* user, const SessionH
     }
     ReportInstallFolder(entry->server);
     simhost::Host host(modelFile, SettingsFile()); // before the add-in, so that it outlives every reference
-    host.KeepAllCalls(false); // the user looks at failed calls alone
+    const char* callLog = std::getenv("VHY_HOST_CALL_LOG");
+    host.KeepAllCalls(callLog && *callLog); // else the user looks at failed calls alone
     if (user)
         user->Watch(host);
     if (hooks.loaded)
         hooks.loaded(host);
     Library library(entry->server);
+    const auto shown = [&] {
+        if (callLog && *callLog)
+            WriteCallLog(host, callLog);
+        if (hooks.shown)
+            hooks.shown(host);
+    };
     try {
         ShowDialogOf(library, clsid, host);
     } catch (const AddInFailure&) {
-        if (hooks.shown)
-            hooks.shown(host);
+        shown();
         throw;
     }
-    if (hooks.shown)
-        hooks.shown(host);
+    shown();
     // The add-in has let go of everything: whatever the host still counts, or saw done wrong, is
     // the add-in's fault.
     std::string audit;

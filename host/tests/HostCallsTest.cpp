@@ -40,7 +40,8 @@ const char* const kModel = R"({
         "fail": {"GetStereotype": "missing",
                  "GetDocumentation": {"description": "Unit not loaded", "source": "Host", "code": "0x80040201",
                                       "helpFile": "host.hlp", "helpContext": 12},
-                 "GetName": {"code": "0x80004005"}}}}}})";
+                 "GetName": {"code": "0x80004005"},
+                 "GetLanguage": {"description": "Busy", "times": 2}}}}}})";
 
 class HostCalls : public ::testing::Test {
 protected:
@@ -206,6 +207,13 @@ TEST_F(HostCalls, InjectedFailuresAndLackedDispids) {
     EXPECT_EQ(code.hr, E_FAIL);
     Method(&Object("model"), kGetQualifiedName, {}, lacked);
     EXPECT_EQ(lacked.hr, DISP_E_MEMBERNOTFOUND);
+    // A failure of so many times fails the first calls alone.
+    const DISPID language = lamp.Type().KeyDispid("GetLanguage");
+    for (const HRESULT expected : {DISP_E_EXCEPTION, DISP_E_EXCEPTION, S_OK}) {
+        Reply busy;
+        Get(&lamp, language, busy);
+        EXPECT_EQ(busy.hr, expected);
+    }
     // Other calls of the same objects go on working.
     Get(&Object("model"), kGetName, fine);
     EXPECT_EQ(fine.Text(), "Junction");

@@ -1,9 +1,11 @@
 #include "HostTypeTable.h"
+#include "hostmodel/KeptAnswers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -106,6 +108,70 @@ TEST(HostTypeTable, TheListRowsNameTheHostsOperationsAndKinds) {
             }
         }
     }
+}
+
+// Every operation that gives one object (no list, no collection's element) has reference rows;
+// each row names the host types of its owners and kinds as a list row's are (types, "Name+", or an
+// operation that host types answer and whose answers the add-in keeps), and the rows of one
+// operation stand together.
+TEST(HostTypeTable, EveryReferenceHasRowsOfTheHostsKinds) {
+    std::set<std::string> lists;
+#define HOST_PROXY(Proxy)
+#define HOST_OP(Proxy, Operation, Call, Dispid, Args, Result)
+#define HOST_PROXY_END(Proxy)
+#define HOST_LIST(Proxy, Operation, Collection, Kinds) lists.insert(#Proxy "::" #Operation);
+#include "hostmodel/HostOperations.def"
+#undef HOST_LIST
+#undef HOST_PROXY_END
+#undef HOST_OP
+#undef HOST_PROXY
+    std::shared_ptr<const HostTypeTable> table = HostTypeTable::Standard();
+    const auto isType = [&](std::string_view kind) {
+        if (kind.ends_with('+')) {
+            kind.remove_suffix(1);
+            return std::any_of(table->All().begin(), table->All().end(),
+                               [&](const HostType& type) { return type.IsA(kind); });
+        }
+        return table->Find(kind) != nullptr;
+    };
+    const auto words = [](std::string_view text) {
+        std::vector<std::string_view> found;
+        for (std::size_t blank; !text.empty();
+             text = blank == std::string_view::npos ? "" : text.substr(blank + 1)) {
+            blank = text.find(' ');
+            found.push_back(text.substr(0, blank));
+        }
+        return found;
+    };
+    for (const HostOperation& op : HostOperations()) {
+        const std::string name = HostOperationName(op);
+        const HostReferenceRows rows = HostReferenceRowsOf(name);
+        const bool reference =
+            op.result == HostResultKind::kOBJECT && op.operation != "GetAt" && !lists.count(name);
+        EXPECT_EQ(rows.count > 0, reference) << name;
+    }
+    std::map<std::string_view, std::size_t> rowsOf;
+    for (const HostReference& row : hostops::kReferences) {
+        SCOPED_TRACE(std::string(row.name));
+        ++rowsOf[row.name];
+        for (std::string_view owner : words(row.owners))
+            EXPECT_NE(table->Find(owner), nullptr) << owner;
+        if (const std::size_t colons = row.kinds.find("::"); colons != std::string_view::npos) {
+            const HostOperation* probe =
+                FindHostOperation(row.kinds.substr(0, colons), row.kinds.substr(colons + 2));
+            ASSERT_NE(probe, nullptr) << row.kinds;
+            EXPECT_TRUE(hostcall::IsKeptOperation(probe->operation)) << row.kinds;
+            EXPECT_TRUE(std::any_of(table->All().begin(), table->All().end(), [&](const HostType& type) {
+                return type.Slot(probe->dispid) != nullptr;
+            })) << row.kinds;
+            continue;
+        }
+        ASSERT_FALSE(row.kinds.empty());
+        for (std::string_view kind : words(row.kinds))
+            EXPECT_TRUE(isType(kind)) << kind;
+    }
+    for (const auto& [name, count] : rowsOf)
+        EXPECT_EQ(HostReferenceRowsOf(name).count, count) << name;
 }
 
 TEST(HostTypeTable, TypesAnswerTheDispidsOfTheirInterfaces) {

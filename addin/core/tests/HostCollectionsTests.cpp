@@ -1,4 +1,5 @@
 #include "core/HostCollections.h"
+#include "core/RunningHost.h"
 
 #include "SimHost.h"
 #include "testsupport/FakeRunContext.h"
@@ -198,6 +199,20 @@ TEST_F(HostLists, FindNamedFindsOnlyTheListsKinds) {
                 ElementsAre(R"("Belt", a Capsule, is listed among the classes of "Shop"; it is left out.)"));
 }
 
+// A name is found as the first element of the list's kinds of that name: an element of another kind
+// before it is told and passed over.
+TEST_F(HostLists, FindNamedPassesOverAnotherKindToTheNextOfTheName) {
+    auto host = simhost::Host::FromText(R"({"application": {"type": "Application", "GetCurrentModel":
+      {"id": "model", "type": "Model", "GetName": "Shop",
+       "GetAllClasses": [{"id": "cap-motor", "type": "Capsule", "GetName": "Motor"},
+                         {"id": "cls-belt", "type": "Class", "GetName": "Belt"},
+                         {"id": "cls-motor", "type": "Class", "GetName": "Motor"}]}}})");
+    EXPECT_EQ(HostRef(FindNamed<&ModelProxy::GetAllClasses>(host->Find("model"), "Motor")).get(),
+              host->Find("cls-motor"));
+    EXPECT_THAT(run.told,
+                ElementsAre(R"("Motor", a Capsule, is listed among the classes of "Shop"; it is left out.)"));
+}
+
 // Without an owner there is no list.
 TEST_F(HostLists, NoOwnerNoList) {
     EXPECT_THAT(Walked(ReadList<&LogicalPackageProxy::GetClasses>(nullptr)), IsEmpty());
@@ -221,6 +236,115 @@ TEST(ForEachElement, WalksACollectionOfTheLargestCountOnce) {
     });
     EXPECT_EQ(calls, kLargest);
     EXPECT_EQ(last, "c32767");
+}
+
+} // namespace
+
+namespace {
+
+// References to elements of their kinds and of others: a package dependency supplied by a class, a
+// component dependency supplied by a logical package (which a package dependency takes), a signal
+// whose data class is a capsule, a class whose export control is a signal, and a signal whose
+// protocol is an enumeration value (which answers no kind at all).
+constexpr char kReferences[] = R"({"application": {"type": "Application", "GetCurrentModel":
+  {"id": "model", "type": "Model", "GetName": "Shop",
+   "GetFirstRootLogicalPackage": {"id": "pkg-top", "type": "LogicalPackage", "GetName": "Top",
+     "GetPackageDependencies": [
+       {"id": "dep-class", "type": "LogicalPackageDependency", "GetName": "uses", "GetClient": "pkg-top",
+        "GetSupplier": "cls-motor"}],
+     "GetCapsules": [{"id": "cap-belt", "type": "Capsule", "GetName": "Belt"}],
+     "GetClasses": [{"id": "cls-motor", "type": "Class", "GetName": "Motor", "GetExportControl": "sig-go",
+       "GetAttributes": [{"id": "att-speed", "type": "Attribute", "GetName": "speed",
+                          "GetExportControl": {"value": 0, "text": "Public"}}]}],
+     "GetProtocols": [{"id": "pro-wire", "type": "Protocol", "GetName": "Wire",
+       "GetInSignals": [{"id": "sig-go", "type": "Signal", "GetName": "go", "GetDataClass": "cap-belt",
+                         "GetProtocol": {"value": 1, "text": "Odd"}}]}]},
+   "GetRootComponentPackage": {"id": "cpkg", "type": "ComponentPackage", "GetName": "Parts",
+     "GetComponents": [{"id": "comp-app", "type": "Component", "GetName": "App"},
+       {"id": "cdep-package", "type": "ComponentDependency", "GetName": "needs", "GetClient": "comp-app",
+        "GetSupplier": "pkg-top"},
+       {"id": "cdep-component", "type": "ComponentDependency", "GetName": "runs", "GetClient": "comp-app",
+        "GetSupplier": "comp-app"}]}}}})";
+
+class HostReferences : public ::testing::Test {
+protected:
+    HostReferences() : host(simhost::Host::FromText(kReferences)) {}
+    LPDISPATCH Find(const char* id) const { return host->Find(id); }
+
+    std::unique_ptr<simhost::Host> host;
+    testsupport::FakeRunContext run;
+};
+
+// What an operation gives is of the kinds its rows take for the kind of the object asked; an object
+// of another kind is told once per run by its name and kind (as far as it answers them), the
+// reference and the element that refers to it, and the proxy gives null in its place.
+TEST_F(HostReferences, AnObjectOfAnotherKindIsToldAndGivesNull) {
+    struct Case {
+        LPDISPATCH (*read)(LPDISPATCH asked);
+        const char* asked;
+        const char* given; // null: none
+    };
+    const Case cases[] = {
+        {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetSupplier); }, "dep-class",
+         nullptr},
+        {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetClient); }, "dep-class",
+         "pkg-top"},
+        // The same operation takes another kind for another kind of relation.
+        {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetSupplier); }, "cdep-package",
+         nullptr},
+        {[](LPDISPATCH d) { return Ask<RelationProxy>(d, &RelationProxy::GetSupplier); }, "cdep-component",
+         "comp-app"},
+        {[](LPDISPATCH d) { return Ask<SignalProxy>(d, &SignalProxy::GetDataClass); }, "sig-go", nullptr},
+        {[](LPDISPATCH d) { return Ask<SignalProxy>(d, &SignalProxy::GetProtocol); }, "sig-go", nullptr},
+        {[](LPDISPATCH d) { return Ask<ClassifierProxy>(d, &ClassifierProxy::GetExportControl); },
+         "cls-motor", nullptr},
+        {[](LPDISPATCH d) { return Ask<AttributeProxy>(d, &AttributeProxy::GetExportControl); }, "att-speed",
+         "att-speed.GetExportControl"},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.asked);
+            const HostRef given(c.read(Find(c.asked)));
+            EXPECT_EQ(given.get(), c.given ? Find(c.given) : nullptr);
+        }
+    }
+    EXPECT_THAT(
+        run.ModelErrors(),
+        ElementsAre(
+            R"("Motor", a Class, stands as the supplier of "uses", a LogicalPackageDependency; it is left out there.)",
+            R"("Top", a LogicalPackage, stands as the supplier of "needs", a ComponentDependency; it is left out there.)",
+            R"("Belt", a Capsule, stands as the data class of "go", a Signal; it is left out there.)",
+            R"(An element of another kind stands as the protocol of "go", a Signal; it is left out there.)",
+            R"("go", a Signal, stands as the export control of "Motor", a Class; it is left out there.)"));
+    // A run after it tells them again.
+    run.StartAnotherRun();
+    EXPECT_EQ(HostRef(Ask<SignalProxy>(Find("sig-go"), &SignalProxy::GetDataClass)).get(), nullptr);
+    EXPECT_EQ(run.ModelErrors().size(), 6u);
+}
+
+// A host that lacks the type name (an older host) has the kinds told by the type test; one that
+// lacks the type test too has each element taken as it comes, as the writers' own questions then
+// meet the missing member.
+TEST(OlderHostReferences, KindsAreToldAsFarAsTheHostAnswers) {
+    struct Case {
+        const char* lacks;
+        const char* supplier; // of the package dependency: the class, or none
+        std::size_t told;
+    };
+    for (const Case& c : {Case{"[7121]", nullptr, 1}, Case{"[7121, 7120]", "cls-motor", 0}}) {
+        std::string model = kReferences;
+        model.insert(1, std::string(R"("host": {"lacks": )") + c.lacks + "}, ");
+        const auto host = simhost::Host::FromText(model);
+        const StandInRunningHost running(host->Application(), host->Find("model"));
+        testsupport::FakeRunContext run;
+        EXPECT_EQ(HostRef(Ask<RelationProxy>(host->Find("dep-class"), &RelationProxy::GetSupplier)).get(),
+                  c.supplier ? host->Find(c.supplier) : nullptr)
+            << c.lacks;
+        EXPECT_EQ(HostRef(Ask<RelationProxy>(host->Find("dep-class"), &RelationProxy::GetClient)).get(),
+                  host->Find("pkg-top"))
+            << c.lacks;
+        EXPECT_EQ(run.ModelErrors().size(), c.told) << c.lacks;
+    }
 }
 
 } // namespace

@@ -250,6 +250,47 @@ TEST_F(MainDialogUi, AWrongKindAmongSubPackagesIsLeftOutOfTheTreeAndToldInEveryR
     Show(model);
 }
 
+// What the dialog met while it came up is told again by every run that publishes what it touched: a
+// host error by its text (a missing member by the old-host warning, once in a run), an element of
+// another kind among the add-ins at every detail level. A run that publishes none of what an error
+// touched does not tell it.
+TEST_F(MainDialogUi, WhatTheDialogMetComingUpIsToldByEveryRunThatPublishesWhatItTouched) {
+    std::string model = Model(HelpFile());
+    for (const auto& [marker, added] : std::vector<std::pair<std::string, std::string>>{
+             {R"("id": "bulbs", )", R"("fail": {"IsLoaded": {"description": "Host is busy"}}, )"},
+             {R"("id": "cv", )", R"("fail": {"GetSubPackages": "missing"}, )"},
+             {R"("GetHelpFile": ")" + HelpFile() + R"("})",
+              R"(, {"id": "cls", "type": "Class", "GetName": "Gear"})"}})
+        model.insert(model.find(marker) + marker.size(), added);
+    const fs::path site = scratch_ / "site";
+    fs::create_directories(site);
+    WriteStore(
+        Store(),
+        {{"RootFileName", (site / "index.html").string()}, {"LevelOfDetail", "0"}, {"DiagramType", "0"}});
+    const std::string busy = "While the dialog came up, the host failed at \"Bulbs (Unloaded)\": Host is "
+                             "busy\nThis run goes without "
+                             "what could not be read there.";
+    const std::string addIn = R"("Gear", a Class, is listed among the add-ins; it is left out.)";
+    const std::string oldHost = LoadResString(IDS_OLD_HOST).GetString();
+    ui_.ExpectMessageBox("Host is busy");
+    ui_.ExpectMessageBox("Member not found.");
+    for (int run = 0; run < 2; ++run) {
+        ui_.Click(IDOK).In(kCaption);
+        if (run > 0)
+            ui_.ExpectMessageBox(LoadResString(IDS_FILES_FOUND).GetString(), IDYES, "Publishing HTML");
+        ui_.ExpectMessageBox(busy, IDOK, "Publishing HTML");
+        ui_.ExpectMessageBox(oldHost, IDOK, "Publishing HTML");
+        ui_.ExpectMessageBox(addIn, IDOK, "Publishing HTML");
+    }
+    // Without the logical packages, the run publishes nothing the failure there touched.
+    ui_.ActOnTreeItem(IDC_PACKAGE_TREE, "Logical View", ui::TreeAction::ClickStateIcon).In(kCaption);
+    ui_.Click(IDOK).In(kCaption);
+    ui_.ExpectMessageBox(LoadResString(IDS_FILES_FOUND).GetString(), IDYES, "Publishing HTML");
+    ui_.ExpectMessageBox(oldHost, IDOK, "Publishing HTML");
+    ui_.ExpectMessageBox(addIn, IDOK, "Publishing HTML");
+    Show(model);
+}
+
 // A host error while the tree is filled costs only what it touches: it is reported once, and
 // every other package still comes up.
 struct TreeFailure {

@@ -133,7 +133,9 @@ TEST(ModelCaches, EmptyAnswersAreKeptToo) {
         BuildToolNameListsOf(host->Application());
     }
     EXPECT_EQ(asked(kGetAllComponents), 1);
-    EXPECT_EQ(asked(kGetAddIns), 1);
+    // Once to learn that the manager is one (it answers its add-ins), once for the add-ins: outside
+    // a run the first answer is not kept.
+    EXPECT_EQ(asked(kGetAddIns), 2);
     ClearModelCaches();
     BuildComponentMapOf(host->Find("model"));
     EXPECT_EQ(asked(kGetAllComponents), 2); // emptied with the dialog: asked again
@@ -223,6 +225,34 @@ TEST_F(ModelCachesTest, ToolListsKeepCommonAndLanguageToolsApart) {
         EXPECT_EQ(c.actual, c.expected);
     ClearModelCaches();
     EXPECT_EQ(FilterCommonTool("Deployment"), ""); // no add-in is running to fill them again
+}
+
+// The tool names are each run's own: a host error while they are read reaches the run that reads
+// them (which tells it) once, and the run goes on with what was read; the next run reads them again,
+// and meets the error again, rather than going on with what the first one kept.
+TEST_F(ModelCachesTest, EachRunReadsTheToolNamesAgain) {
+    std::string failingModel = kModel;
+    const std::string docs = R"("GetName": "Docs",)";
+    failingModel.replace(failingModel.find(docs), docs.size(),
+                         docs + R"( "fail": {"GetToolNames": "missing"},)");
+    const auto failing = simhost::Host::FromText(failingModel);
+    const auto build = [&] {
+        try {
+            BuildToolNameListsOf(failing->Application());
+        } catch (COleException* e) {
+            e->Delete();
+            return false;
+        }
+        return true;
+    };
+    for (int runs = 0; runs < 2; ++runs) {
+        EXPECT_FALSE(build());
+        EXPECT_TRUE(build()); // read once in a run
+        EXPECT_EQ(FilterCommonTool("Shared"), "Shared");
+        EXPECT_EQ(FilterCommonTool("Notes"), "");
+        run.StartAnotherRun();
+    }
+    ClearModelCaches();
 }
 
 TEST_F(ModelCachesTest, NoteViewsLinkTheirDiagramOnlyAtFullDetail) {

@@ -512,7 +512,7 @@ TEST_F(PublishRun, HostErrorInAPageLeavesItsFilesWellFormed) {
     EXPECT_TRUE(Exists("component_view/pkg.htm"));
 }
 
-TEST_F(PublishRun, MissingMembersWarnOfAnOldHostOncePerLoad) {
+TEST_F(PublishRun, MissingMembersWarnOfAnOldHostOncePerRun) {
     RunDialog dialog(element_,
                      {{"Logical View", 1, Fault::MemberNotFound},
                       {"Use Case View", 1, Fault::MemberNotFound},
@@ -520,8 +520,10 @@ TEST_F(PublishRun, MissingMembersWarnOfAnOldHostOncePerLoad) {
                       {"Deployment View"}},
                      Root());
     Publish().ExpectMessageBox(kOldHost, IDOK, kProgressCaption);
-    // A second run in the same load: the warning is not shown again.
-    Publish().ExpectMessageBox(LoadResString(IDS_FILES_FOUND).GetString(), IDYES, kProgressCaption);
+    // A second run in the same dialog goes without the same members, and says so once as well.
+    Publish()
+        .ExpectMessageBox(LoadResString(IDS_FILES_FOUND).GetString(), IDYES, kProgressCaption)
+        .ExpectMessageBox(kOldHost, IDOK, kProgressCaption);
     Run(dialog);
     EXPECT_EQ(dialog.log.published.size(), 8u);
     EXPECT_TRUE(Exists("deployment_view/pkg.htm"));

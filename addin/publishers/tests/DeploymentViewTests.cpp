@@ -35,10 +35,14 @@ TEST_F(DeploymentViews, PagesAtFullDetail) {
     EXPECT_THAT(run->statuses, ElementsAre("Publishing Package Deployment View", "Publishing Processor Board",
                                            "Publishing Device Lamp Head", "Publishing Device Blank"));
     // The nodes connected to a processor are processors and devices; a component or an instance
-    // listed there is told and left out of the lists.
-    EXPECT_THAT(run->ModelErrors(),
-                ElementsAre(R"("Driver", a Component, is listed among the connected processors of "Board"; it is left out.)",
-                            R"("bare", a ComponentInstance, is listed among the connected devices of "Board"; it is left out.)"));
+    // listed there is told and left out of the lists. The component package's dependency whose
+    // supplier is a logical package was told when the package was published.
+    EXPECT_THAT(
+        run->ModelErrors(),
+        ElementsAre(
+            R"("Shown", a LogicalPackage, stands as the supplier of "odd", a ComponentDependency; it is left out there.)",
+            R"("Driver", a Component, is listed among the connected processors of "Board"; it is left out.)",
+            R"("bare", a ComponentInstance, is listed among the connected devices of "Board"; it is left out.)"));
     EXPECT_EQ(run->GetProgressPosition() - componentSteps, Package("dv").GetStepCount());
     EXPECT_THAT(testsupport::CheckPageLinks(site.Path(), WrittenByOthers).faults, ::testing::IsEmpty());
     sectiontests::ExpectCompletePages(site.Path());
