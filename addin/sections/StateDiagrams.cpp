@@ -90,9 +90,22 @@ void ElementPublisher::PublishStateDiagram(const CString& ownerName, LPDISPATCH 
              .collectRegions =
                  [&](CPtrList& regions) {
                      ForEachElement(ReadList<&DiagramProxy::GetItemViews>(shown), [&](LPDISPATCH view) {
+                         // A composite state's view leads to the diagram nested in it, whatever
+                         // element it shows: the owner's name stands for a state it does not show.
+                         const auto publishNested = [&](const auto& nestedOwner) {
+                             const HostRef nested(Ask<ItemViewProxy>(view, &ItemViewProxy::GetSubDiagram));
+                             if (nested) {
+                                 ++depth;
+                                 publish(nestedOwner(), nested.get());
+                                 --depth;
+                             }
+                         };
                          const HostRef element(Ask<ItemViewProxy>(view, &ItemViewProxy::GetModelElement));
-                         if (!element)
+                         if (!element) {
+                             if (Ask<ItemViewProxy>(view, &ItemViewProxy::GetTypeName) == "CompositeStateView")
+                                 publishNested([&] { return owner; });
                              return true;
+                         }
                          const CString viewType = Ask<ItemViewProxy>(view, &ItemViewProxy::GetTypeName);
                          const BOOL compositeView = viewType == "CompositeStateView";
                          if (IsLinkedStateKind(view) && IsStatePageHere(element.get())) {
@@ -104,14 +117,8 @@ void ElementPublisher::PublishStateDiagram(const CString& ownerName, LPDISPATCH 
                          if (!compositeView && TypeNameOf(element.get()) == "Transition" &&
                              IsTransitionPageWritten(element.get()))
                              AddHotRegion(regions, view, TransitionPagePath(element.get()), TRUE, FALSE);
-                         if (compositeView) {
-                             const HostRef nested(Ask<ItemViewProxy>(view, &ItemViewProxy::GetSubDiagram));
-                             if (nested) {
-                                 ++depth;
-                                 publish(StatePathOf(element.get()), nested.get());
-                                 --depth;
-                             }
-                         }
+                         if (compositeView)
+                             publishNested([&] { return StatePathOf(element.get()); });
                          return true;
                      });
                  },

@@ -7,12 +7,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace sectiontests {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -79,6 +81,26 @@ TEST_F(StatesSite, PublishesEveryNestedDiagramOnceDepthFirst) {
     EXPECT_THAT(InShown("stdsd-loop.htm"),
                 HasSubstr(HeadingEnd("State&nbsp;Diagram:&nbsp;Loop&nbsp;/&nbsp;Loop")));
     EXPECT_EQ(InShown("stdsd-top.txt"), "How the switch goes.\n");
+}
+
+// A composite state's view that shows an element of another kind is told, and that element gets
+// no area; the diagram nested in the view is published all the same, under the owner's name.
+TEST_F(StatesSite, AViewOfAnotherKindStillLeadsToTheDiagramNestedInIt) {
+    std::string model = ReadFile(kTestFolder / "states.json");
+    const std::string view = R"("GetModelElement": "st-on", "GetXPosition": 220)";
+    model.replace(model.find(view), view.size(), R"("GetModelElement": "pkg-hidden", "GetXPosition": 220)");
+    const ScratchFolder folder;
+    const std::filesystem::path file = folder.Path() / "states.json";
+    std::ofstream(file) << model;
+    host = std::make_unique<simhost::Host>(file);
+    StartRun(1);
+    PublishDiagram();
+    EXPECT_THAT(run->ModelErrors(),
+                ElementsAre(R"("Hidden", a LogicalPackage, stands as the model element of a CompositeStateView; it is left out there.)"));
+    EXPECT_THAT(PagesInShown("std"), UnorderedElementsAreArray({"stdsd-idle.htm", "stdsd-loop.htm",
+                                                                "stdsd-on.htm", "stdsd-top.htm"}));
+    EXPECT_THAT(InShown("stdsd-on.htm"), HasSubstr(HeadingEnd("State&nbsp;Diagram:&nbsp;Switch")));
+    EXPECT_THAT(HrefsOf("stdsd-top.htm"), Not(::testing::Contains("staonsm-scap-s.htm")));
 }
 
 TEST_F(StatesSite, WithoutPicturesWritesNoDiagram) {
