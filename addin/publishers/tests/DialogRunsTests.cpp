@@ -6,6 +6,7 @@
 #include "core/VHYXOInterface.h"
 #include "resources/ResourceIds.h"
 #include "resources/TestResources.h"
+#include "testsupport/ModelJson.h"
 #include "testsupport/ScopedLocale.h"
 #include "testsupport/ScratchFolder.h"
 #include "testsupport/ScriptedUiDriver.h"
@@ -103,20 +104,10 @@ fs::path SampleWithMoved(const fs::path& folder, const std::string& id) {
 // package Control that holds a class: the site's folders then go three levels deep.
 fs::path SampleWithDeepPackage(const fs::path& folder) {
     nlohmann::json model = nlohmann::json::parse(testsupport::ReadFile(kModels / "junction.json"));
-    std::function<nlohmann::json*(nlohmann::json&, const std::string&)> find =
-        [&](nlohmann::json& node, const std::string& id) -> nlohmann::json* {
-        if (node.is_object() && node.value("id", "") == id)
-            return &node;
-        if (node.is_structured())
-            for (auto& child : node)
-                if (nlohmann::json* found = find(child, id))
-                    return found;
-        return nullptr;
-    };
-    (*find(model, "pkg-control"))["GetSubPackages"] = nlohmann::json::parse(
+    (*testsupport::ElementById(model, "pkg-control"))["GetSubPackages"] = nlohmann::json::parse(
         R"([{"id": "pkg-deep", "type": "LogicalPackage", "GetName": "Deep", "IsLoaded": true,
              "GetClasses": [{"id": "cls-deep", "type": "Class", "GetName": "Deeper"}]}])");
-    (*find(model, "model"))["GetAllClasses"].push_back("cls-deep");
+    (*testsupport::ElementById(model, "model"))["GetAllClasses"].push_back("cls-deep");
     fs::create_directories(folder);
     fs::copy(kModels / "docs", folder / "docs", fs::copy_options::recursive);
     testsupport::WriteFile(folder / "junction.json", model.dump());

@@ -6,6 +6,7 @@
 // reported errors.
 #include "HostsimTest.h"
 
+#include "testsupport/ModelJson.h"
 #include "testsupport/Programs.h"
 #include "testsupport/SiteCheck.h"
 #include "testsupport/SourceTree.h"
@@ -18,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -369,24 +369,14 @@ TEST_F(ModelShapes, AWrongKindInAnyListIsToldAndTheRestIsPublished) {
     const fs::path sample = testsupport::SourceTreeRoot() / "host" / "models";
     fs::copy(sample / "docs", folder_ / "docs"); // the model's documents
     nlohmann::json model = nlohmann::json::parse(ReadFile(sample / "junction.json"));
-    std::function<nlohmann::json*(nlohmann::json&, const std::string&)> find =
-        [&](nlohmann::json& value, const std::string& id) -> nlohmann::json* {
-        if (value.is_object() && value.value("id", "") == id)
-            return &value;
-        if (value.is_structured())
-            for (auto& item : value)
-                if (nlohmann::json* found = find(item, id))
-                    return found;
-        return nullptr;
-    };
     // A package of no elements of its own, whose record then leads to no contents file of its folder.
-    (*find(model, "pkg-logical"))["GetSubPackages"].push_back(
+    (*testsupport::ElementById(model, "pkg-logical"))["GetSubPackages"].push_back(
         {{"id", "pkg-empty"}, {"type", "LogicalPackage"}, {"GetName", "Empty"}, {"IsLoaded", true}});
     const fs::path clean = folder_ / "clean.json";
     const fs::path listed = folder_ / "listed.json";
     std::ofstream(clean) << model.dump();
     for (const auto& row : rows) {
-        nlohmann::json* owner = find(model, row.owner);
+        nlohmann::json* owner = testsupport::ElementById(model, row.owner);
         ASSERT_NE(owner, nullptr) << row.owner;
         if (row.view >= 0)
             owner = &(*owner)["GetItemViews"].at(row.view);
